@@ -1,0 +1,280 @@
+#include "config.h"
+
+#include "ini_file.h"
+#include "log.h"
+#include "trace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <mutex>
+#include <optional>
+#include <variant>
+
+namespace nightloom::config {
+
+namespace {
+constexpr const char* LOGGER_NAME = "nightloom.config";
+
+const QString MAIN = QStringLiteral("main");
+const QString DEFAULT_GEOMETRY = QStringLiteral("50,100,1400,900");
+
+// A default (and a setter's value) is a number or a text; a number never equals a text.
+using Value = std::variant<long long, QString>;
+
+struct Default {
+    const char* key;
+    Value value;
+};
+
+const std::array<Default, 23>& defaults() {
+    static const std::array<Default, 23> table{{
+        {"scan_folder_path", QString()},
+        {"work_folder_path", QString()},
+        {"web_folder_path", QString()},
+        {"www_dedicated_folder", 0LL},
+        {"log_level", QStringLiteral("INFO")},
+        {"www_server_port", QStringLiteral("8000")},
+        {"window_geometry", DEFAULT_GEOMETRY},
+        {"window_maximized", 0LL},
+        {"image_save_format", QStringLiteral("jpg")},
+        {"full_screen", 0LL},
+        {"alignment_minimum_match_count", 25LL},
+        {"use_master_dark", 0LL},
+        {"use_master_flat", 0LL},
+        {"master_dark_file_path", QString()},
+        {"master_flat_file_path", QString()},
+        {"use_hot_pixel_remover", 0LL},
+        {"lang", QStringLiteral("sys")},
+        {"bayer_pattern", QStringLiteral("AUTO")},
+        {"night_mode", 0LL},
+        {"save_on_stop", 1LL},
+        {"profile", 0LL},
+        {"preserved_mem", 1LL},
+        {"send_stats", 0LL},
+    }};
+    return table;
+}
+
+const Default* default_of(const QString& key) {
+    for (const auto& entry : defaults())
+        if (key == QLatin1String(entry.key)) return &entry;
+    return nullptr;
+}
+
+QString text_of_value(const Value& value) {
+    if (const auto* number = std::get_if<long long>(&value)) return QString::number(*number);
+    return std::get<QString>(value);
+}
+
+struct Store {
+    std::mutex mutex;
+    IniDocument document;
+};
+
+Store& store() {
+    static Store instance;
+    return instance;
+}
+
+IniSection& main_section_locked() {
+    auto& document = store().document;
+    if (IniSection* section = document.section(MAIN)) return *section;
+    return document.add_section(MAIN);
+}
+
+// The stored text, or the default's text when absent.
+QString get_text(const char* key) {
+    std::lock_guard lock(store().mutex);
+    if (const IniSection* section = store().document.section(MAIN))
+        if (const QString* value = section->find(QLatin1String(key))) return *value;
+    return text_of_value(default_of(QLatin1String(key))->value);
+}
+
+// A value is stored only when it differs from the current one (stored text or default).
+void set_value(const char* key, const Value& value) {
+    std::lock_guard lock(store().mutex);
+    const QString name = QLatin1String(key);
+    IniSection& section = main_section_locked();
+    const QString* stored = section.find(name);
+    const Value current = stored ? Value(*stored) : default_of(name)->value;
+    if (value != current) section.set(name, text_of_value(value));
+}
+
+std::optional<long long> parse_int(const QString& text) {
+    bool ok = false;
+    const long long number = text.trimmed().toLongLong(&ok, 10);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+int get_int(const char* key, int fallback) { return static_cast<int>(parse_int(get_text(key)).value_or(fallback)); }
+
+bool get_flag(const char* key, bool fallback) {
+    const auto number = parse_int(get_text(key));
+    return number ? *number == 1 : fallback;
+}
+
+Value flag(bool value) { return QString(value ? QStringLiteral("1") : QStringLiteral("0")); }
+
+std::optional<std::array<int, 4>> parse_geometry(const QString& text) {
+    const QStringList pieces = text.split(QLatin1Char(','));
+    if (pieces.size() != 4) return std::nullopt;
+    std::array<int, 4> geometry{};
+    for (int i = 0; i < 4; ++i) {
+        const auto number = parse_int(pieces[i]);
+        if (!number) return std::nullopt;
+        geometry[i] = static_cast<int>(*number);
+    }
+    return geometry;
+}
+
+void setup_logging(const NightloomLogAdapter& logger, bool console_on_stderr) {
+    const QString level_text = get_text("log_level");
+    spdlog::level::level_enum level = spdlog::level::info;
+    const bool known = level_from_name(level_text, level);
+    configure_logging(known ? level : spdlog::level::info, log_file_path(), console_on_stderr);
+    if (!known) logger.warning(QStringLiteral("Unknown log level '%1' in settings: using INFO").arg(level_text));
+}
+
+void tidy_and_dump(const NightloomLogAdapter& logger) {
+    std::lock_guard lock(store().mutex);
+    if (!store().document.section(MAIN)) {
+        logger.debug(QStringLiteral("adding main section to config"));
+        store().document.add_section(MAIN);
+    }
+    IniSection& section = main_section_locked();
+    for (const auto& [key, value] : std::vector(section.entries)) {
+        if (!default_of(key)) {
+            logger.debug(QStringLiteral("Removed obsolete config option : '%1'").arg(key));
+            section.remove(key);
+        }
+    }
+    const QString stars(75, QLatin1Char('*'));
+    logger.debug(stars);
+    logger.debug(QStringLiteral("User config file dump - START"));
+    for (const auto& [key, value] : section.entries)
+        logger.debug(QStringLiteral("%1 : %2").arg(key, -30).arg(value));
+    logger.debug(QStringLiteral("User config file dump - END"));
+    logger.debug(stars);
+}
+
+}  // namespace
+
+QString settings_file_path() { return QDir::homePath() + QStringLiteral("/.nightloom.cfg"); }
+QString log_file_path() { return QDir::homePath() + QStringLiteral("/nightloom.log"); }
+
+bool setup(bool console_on_stderr) {
+    const QString path = settings_file_path();
+    const bool first_run = !QFile::exists(path);
+    IniDocument document;
+    if (!first_run) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw ConfigParseError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()).toStdString());
+        try {
+            document = IniDocument::parse(QString::fromUtf8(file.readAll()), path);
+        } catch (const IniParseError& error) {
+            throw ConfigParseError(error.what());
+        }
+    }
+    {
+        std::lock_guard lock(store().mutex);
+        store().document = std::move(document);
+    }
+    const NightloomLogAdapter logger(LOGGER_NAME);
+    setup_logging(logger, console_on_stderr);
+    tidy_and_dump(logger);
+    if (!parse_geometry(get_text("window_geometry")))
+        logger.warning(QStringLiteral("Invalid window geometry '%1' in settings: using %2")
+                           .arg(get_text("window_geometry"), DEFAULT_GEOMETRY));
+    return first_run;
+}
+
+void save() {
+    NL_TRACE();
+    QString text;
+    {
+        std::lock_guard lock(store().mutex);
+        text = store().document.to_text();
+    }
+    QSaveFile file(settings_file_path());
+    // A writable file in a folder we may not create files in is still saved.
+    file.setDirectWriteFallback(true);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
+    const NightloomLogAdapter logger(LOGGER_NAME);
+    if (!written) {
+        const QString reason = file.errorString();
+        logger.error(QStringLiteral("Could not save settings : %1").arg(reason));
+        throw CouldNotSaveConfig(QStringLiteral("Could not save settings"), reason);
+    }
+    logger.info(QStringLiteral("User configuration saved"));
+}
+
+QString stored_text(const QString& key) {
+    std::lock_guard lock(store().mutex);
+    if (const IniSection* section = store().document.section(MAIN))
+        if (const QString* value = section->find(key)) return *value;
+    return {};
+}
+
+void reset_store() {
+    std::lock_guard lock(store().mutex);
+    store().document = IniDocument();
+}
+
+QString get_scan_folder_path() { return get_text("scan_folder_path"); }
+QString get_work_folder_path() { return get_text("work_folder_path"); }
+QString get_web_folder_path() { return get_text("web_folder_path"); }
+bool get_www_use_dedicated_folder() { return get_flag("www_dedicated_folder", false); }
+bool is_debug_log_on() { return get_text("log_level") == QLatin1String("DEBUG"); }
+int get_www_server_port_number() { return get_int("www_server_port", 8000); }
+std::array<int, 4> get_window_geometry() {
+    return parse_geometry(get_text("window_geometry")).value_or(*parse_geometry(DEFAULT_GEOMETRY));
+}
+bool get_window_maximized() { return get_flag("window_maximized", false); }
+QString get_image_save_format() { return get_text("image_save_format"); }
+bool get_full_screen_active() { return get_flag("full_screen", false); }
+int get_minimum_match_count() { return get_int("alignment_minimum_match_count", 25); }
+bool get_use_master_dark() { return get_text("use_master_dark") == QLatin1String("1"); }
+bool get_use_master_flat() { return get_text("use_master_flat") == QLatin1String("1"); }
+QString get_master_dark_file_path() { return get_text("master_dark_file_path"); }
+QString get_master_flat_file_path() { return get_text("master_flat_file_path"); }
+bool get_hot_pixel_remover() { return get_flag("use_hot_pixel_remover", false); }
+QString get_lang() { return get_text("lang"); }
+QString get_bayer_pattern() { return get_text("bayer_pattern"); }
+bool get_night_mode_active() { return get_flag("night_mode", false); }
+bool get_save_on_stop() { return get_flag("save_on_stop", true); }
+int get_profile() { return get_int("profile", 0); }
+int get_preserved_mem() { return get_int("preserved_mem", 1); }
+bool get_send_stats_active() { return get_flag("send_stats", false); }
+
+void set_scan_folder_path(const QString& path) { set_value("scan_folder_path", path); }
+void set_work_folder_path(const QString& path) { set_value("work_folder_path", path); }
+void set_web_folder_path(const QString& path) { set_value("web_folder_path", path); }
+void set_www_use_dedicated_folder(bool use) { set_value("www_dedicated_folder", flag(use)); }
+void set_debug_log(bool debug) {
+    set_value("log_level", debug ? QStringLiteral("DEBUG") : QStringLiteral("INFO"));
+}
+void set_www_server_port_number(int port) { set_value("www_server_port", static_cast<long long>(port)); }
+void set_window_geometry(int x, int y, int width, int height) {
+    set_value("window_geometry", QStringLiteral("%1,%2,%3,%4").arg(x).arg(y).arg(width).arg(height));
+}
+void set_window_maximized(bool maximized) { set_value("window_maximized", flag(maximized)); }
+void set_image_save_format(const QString& format) { set_value("image_save_format", format); }
+void set_full_screen_active(bool active) { set_value("full_screen", flag(active)); }
+void set_minimum_match_count(int count) { set_value("alignment_minimum_match_count", QString::number(count)); }
+void set_use_master_dark(bool use) { set_value("use_master_dark", flag(use)); }
+void set_use_master_flat(bool use) { set_value("use_master_flat", flag(use)); }
+void set_master_dark_file_path(const QString& path) { set_value("master_dark_file_path", path); }
+void set_master_flat_file_path(const QString& path) { set_value("master_flat_file_path", path); }
+void set_hot_pixel_remover(bool use) { set_value("use_hot_pixel_remover", flag(use)); }
+void set_lang(const QString& lang) { set_value("lang", lang); }
+void set_bayer_pattern(const QString& pattern) { set_value("bayer_pattern", pattern); }
+void set_night_mode_active(bool active) { set_value("night_mode", flag(active)); }
+void set_save_on_stop(bool save) { set_value("save_on_stop", flag(save)); }
+void set_profile(int profile) { set_value("profile", static_cast<long long>(profile)); }
+void set_preserved_mem(int index) { set_value("preserved_mem", static_cast<long long>(index)); }
+void set_send_stats_active(bool send) { set_value("send_stats", flag(send)); }
+
+}  // namespace nightloom::config

@@ -1,0 +1,92 @@
+#pragma once
+// The user's settings: one INI file in the home folder, read once at start-up, written on
+// request. Setters change only the store in memory; save() writes the file.
+// Every get and set is indivisible: one lock guards the store.
+
+#include "code_utilities.h"
+
+#include <QString>
+
+#include <array>
+
+namespace nightloom {
+
+class CouldNotSaveConfig : public NightloomException {
+public:
+    using NightloomException::NightloomException;
+};
+
+// An unparsable settings file; what() describes the problem and where it is.
+class ConfigParseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace config {
+
+QString settings_file_path();  // ~/.nightloom.cfg
+QString log_file_path();       // ~/nightloom.log
+
+// Reads the file, sets up logging, tidies and dumps the store. Gives true on a first run
+// (no settings file). Throws ConfigParseError; the file is then left as it was.
+// Tools that print results on the standard output send the console log to the error output.
+bool setup(bool console_on_stderr = false);
+
+// Writes the store to the settings file; throws CouldNotSaveConfig (memory keeps the values).
+void save();
+
+QString get_scan_folder_path();
+QString get_work_folder_path();
+QString get_web_folder_path();
+bool get_www_use_dedicated_folder();
+bool is_debug_log_on();
+int get_www_server_port_number();
+std::array<int, 4> get_window_geometry();
+bool get_window_maximized();
+QString get_image_save_format();
+bool get_full_screen_active();
+int get_minimum_match_count();
+bool get_use_master_dark();
+bool get_use_master_flat();
+QString get_master_dark_file_path();
+QString get_master_flat_file_path();
+bool get_hot_pixel_remover();
+QString get_lang();
+QString get_bayer_pattern();
+bool get_night_mode_active();
+bool get_save_on_stop();
+int get_profile();
+int get_preserved_mem();
+bool get_send_stats_active();
+
+void set_scan_folder_path(const QString& path);
+void set_work_folder_path(const QString& path);
+void set_web_folder_path(const QString& path);
+void set_www_use_dedicated_folder(bool use_dedicated_folder);
+void set_debug_log(bool debug);
+void set_www_server_port_number(int port);
+void set_window_geometry(int x, int y, int width, int height);
+void set_window_maximized(bool maximized);
+void set_image_save_format(const QString& format);
+void set_full_screen_active(bool active);
+void set_minimum_match_count(int count);
+void set_use_master_dark(bool use);
+void set_use_master_flat(bool use);
+void set_master_dark_file_path(const QString& path);
+void set_master_flat_file_path(const QString& path);
+void set_hot_pixel_remover(bool use);
+void set_lang(const QString& lang);
+void set_bayer_pattern(const QString& pattern);
+void set_night_mode_active(bool active);
+void set_save_on_stop(bool save);
+void set_profile(int profile);
+void set_preserved_mem(int index);
+void set_send_stats_active(bool send);
+
+// Text stored under a key of section "main", empty when absent (for tests and tools).
+QString stored_text(const QString& key);
+// Forgets every stored value (a fresh store, as before setup).
+void reset_store();
+
+}  // namespace config
+}  // namespace nightloom

@@ -1,0 +1,52 @@
+#pragma once
+// The record that travels through every queue and stage: pixels plus what is known of them.
+
+#include <opencv2/core.hpp>
+
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace nightloom {
+
+class Image {
+public:
+    static constexpr double UNDEF_EXP_TIME = -1;
+
+    explicit Image(cv::Mat data = {});
+
+    // Same fields; shares the pixel array when keep_ref_to_data, else copies it.
+    std::shared_ptr<Image> clone(bool keep_ref_to_data = false) const;
+
+    // Sizes without the colour axis (the first smallest one when more than 2 dimensions).
+    std::vector<int> dimensions() const;
+    int width() const;   // the larger dimension
+    int height() const;  // the smaller dimension
+
+    bool needs_debayering() const;
+    bool is_color() const;
+    bool is_bw() const;
+    bool is_same_shape_as(const Image& other) const;
+    // Moves the colour axis (the first smallest dimension) to wanted_axis, others keeping order.
+    void set_color_axis_as(int wanted_axis);
+
+    // "Image(ID=..., Color=True, Exp. t=..., ...)"
+    QString to_text() const;
+
+    cv::Mat data;
+    QString bayer_pattern;
+    QString origin = QStringLiteral("UNDEFINED");
+    QString destination = QStringLiteral("UNDEFINED");
+    QString ticket;
+    double exposure_time = UNDEF_EXP_TIME;
+};
+
+using ImagePtr = std::shared_ptr<Image>;
+
+QString to_trace_text(const Image& image);
+
+}  // namespace nightloom
+
+Q_DECLARE_METATYPE(nightloom::ImagePtr)

@@ -1,0 +1,48 @@
+#include "model/data.h"
+#include "model/profiles.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace nightloom;
+
+TEST(I18n, LabelsHoldTempUntilSetupThenTheirEnglishText) {
+    EXPECT_EQ(I18n::STACKING_MODE_MEAN, QStringLiteral("TEMP"));
+    I18n::setup();
+    EXPECT_EQ(I18n::STACKING_MODE_MEAN, QStringLiteral("mean"));
+    EXPECT_EQ(I18n::RUNNING_F, QStringLiteral("running"));
+    EXPECT_EQ(I18n::RUNNING_M, QStringLiteral("running"));
+    EXPECT_EQ(I18n::TOOLTIP_SATURATION_LEVEL, QStringLiteral("Color saturation"));
+}
+
+TEST(HistogramContainer, BinCount) {
+    HistogramContainer container;
+    EXPECT_EQ(container.bin_count(), 0);
+    for (int i = 0; i < 3; ++i) container.add_histogram(std::vector<int>(512, i));
+    EXPECT_EQ(container.bin_count(), 512);
+    EXPECT_EQ(container.get_histograms().size(), 3u);
+}
+
+TEST(Session, SetStatusEmitsForKnownValuesOnly) {
+    Session session;
+    QSignalSpy spy(&session, &Session::status_changed_signal);
+    session.set_status(Session::running);
+    session.set_status(Session::running);
+    session.set_status(5);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_TRUE(session.is_running());
+}
+
+TEST(Profiles, VisualAndPhotoValues) {
+    const VisualProfile visual;
+    const PhotoProfile photo;
+    EXPECT_EQ(visual.ratios(), (std::vector<double>{0.1, 0.33, 1.0}));
+    EXPECT_EQ(photo.ratios(), (std::vector<double>{1.0}));
+    EXPECT_EQ(visual.get_stacking_priority(), QThread::HighestPriority);
+    EXPECT_EQ(photo.get_post_process_priority(), QThread::HighestPriority);
+    EXPECT_EQ(visual.get_file_read_size_polling_period(), 0.01);
+    EXPECT_EQ(photo.get_file_read_size_polling_period(), 1.5);
+    EXPECT_EQ(visual.is_sigma_clipping_enabled(), false);
+    EXPECT_EQ(photo.is_sigma_clipping_enabled(), true);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The post-process chain as the controller and the command-line tools build it: the
+// adjustable stages (AutoStretch, Levels, ColorBalance) and the stages that always close it
+// (ConvertForOutput, HistogramComputer, QImageGenerator).
+
+#include "processing/pipeline.h"
+
+#include <vector>
+
+namespace nightloom {
+
+struct PostProcessStages {
+    std::vector<ProcessorPtr> processes;        // each with its parameter list
+    std::vector<ProcessorPtr> final_processes;
+};
+
+PostProcessStages make_post_process_stages();
+
+}  // namespace nightloom

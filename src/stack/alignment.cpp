@@ -1,0 +1,24 @@
+#include "alignment.h"
+
+#include <algorithm>
+
+namespace nightloom::alignment {
+
+cv::Rect centred_subset(int width, int height, double ratio, cv::Size frame_size) {
+    const int horizontal_margin = static_cast<int>((width - width * ratio) / 2);
+    const int vertical_margin = static_cast<int>((height - height * ratio) / 2);
+    const int left = horizontal_margin;
+    const int right = std::min(width - horizontal_margin - 1, frame_size.width);
+    const int top = vertical_margin;
+    const int bottom = std::min(height - vertical_margin - 1, frame_size.height);
+    return cv::Rect(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+stelmatch::SimilarityTransform to_whole_frame(const stelmatch::SimilarityTransform& subset_transform,
+                                              cv::Point origin) {
+    const cv::Matx33d to_subset(1, 0, -origin.x, 0, 1, -origin.y, 0, 0, 1);
+    const cv::Matx33d to_frame(1, 0, origin.x, 0, 1, origin.y, 0, 0, 1);
+    return stelmatch::SimilarityTransform::from_matrix(to_frame * subset_transform.params() * to_subset);
+}
+
+}  // namespace nightloom::alignment

@@ -1,0 +1,23 @@
+#pragma once
+// Where on a frame the stacker searches for stars, and how a transformation found there is
+// referred to the whole frame.
+
+#include <stelmatch/stelmatch.h>
+
+#include <opencv2/core.hpp>
+
+namespace nightloom::alignment {
+
+// Centred subset for a ratio of a frame whose larger size is width and smaller is height:
+// margins are the integer parts of (W − W·r) / 2 and (H − H·r) / 2; the subset runs from the
+// margins up to, not including, W − margin − 1 and H − margin − 1. Rows come from the smaller
+// size and columns from the larger; a column range past the frame's last column stops there.
+cv::Rect centred_subset(int width, int height, double ratio, cv::Size frame_size);
+
+// A transformation measured between two subsets sharing the origin o (their top-left corner),
+// as a map of whole frames: p -> T(p - o) + o. Applying the subset's own map as it stands
+// would turn every rotated frame about the wrong centre.
+stelmatch::SimilarityTransform to_whole_frame(const stelmatch::SimilarityTransform& subset_transform,
+                                              cv::Point origin);
+
+}  // namespace nightloom::alignment

@@ -1,0 +1,208 @@
+#include "stacker.h"
+
+#include "alignment.h"
+#include "combine.h"
+#include "core/code_utilities.h"
+#include "core/config.h"
+#include "core/messaging.h"
+#include "core/trace.h"
+#include "model/array_utils.h"
+#include "model/data.h"
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = STACK_LOGGER;
+
+const QString REFERENCES_GONE = QStringLiteral("Our reference images are gone.");
+
+const NightloomLogAdapter& logger() {
+    static const NightloomLogAdapter adapter(LOGGER_NAME);
+    return adapter;
+}
+
+// The array searched for stars: the green plane of a colour frame, the whole of a grey one.
+cv::Mat detection_plane(const Image& image) {
+    return image.is_color() ? arrays::plane(image.data, 1) : image.data;
+}
+
+QString point_text(const cv::Point2d& point) {
+    return QStringLiteral("(%1, %2)").arg(text_of(point.x), text_of(point.y));
+}
+}  // namespace
+
+Stacker::Stacker(SignalingQueue& queue, const RunningProfile& profile)
+    : QueueConsumer(QStringLiteral("stack"), queue), _profile(profile), _stacking_mode(I18n::STACKING_MODE_MEAN) {}
+
+QString Stacker::stacking_mode() const {
+    std::lock_guard lock(_mutex);
+    return _stacking_mode;
+}
+
+void Stacker::set_stacking_mode(const QString& mode) {
+    std::lock_guard lock(_mutex);
+    _stacking_mode = mode;
+}
+
+int Stacker::size() const {
+    std::lock_guard lock(_mutex);
+    return _state.size;
+}
+
+void Stacker::set_size(int size) {
+    {
+        std::lock_guard lock(_mutex);
+        _state.size = size;
+    }
+    emit stack_size_changed_signal(size);
+}
+
+void Stacker::reset() {
+    NL_TRACE(this);
+    {
+        std::lock_guard lock(_mutex);
+        const auto generation = _state.generation;
+        _state = StackState{};
+        _state.generation = generation + 1;
+    }
+    emit stack_size_changed_signal(0);
+}
+
+Stacker::StackState Stacker::_snapshot() const {
+    std::lock_guard lock(_mutex);
+    return _state;
+}
+
+int Stacker::_commit(StackState state) {
+    std::lock_guard lock(_mutex);
+    if (state.generation != _state.generation) throw StackingError(REFERENCES_GONE);
+    state.size = _state.size + 1;
+    _state = std::move(state);
+    return _state.size;
+}
+
+void Stacker::_handle_item(const QueueItem& item) {
+    NL_TRACE(this, item_text(item));
+    const ImagePtr frame = image_in(item);
+    if (!frame) return;
+    StackState state = _snapshot();
+    int new_size = 0;
+    try {
+        if (state.size == 0 || !state.last_result) {
+            state.reference = frame;
+        } else {
+            _stack(*frame, state);
+        }
+        state.last_result = frame;
+        new_size = _commit(std::move(state));
+    } catch (const std::exception& error) {
+        MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Could not stack image {} : {}. Image is DISCARDED"),
+                                     {frame->origin, QString::fromUtf8(error.what())});
+        return;
+    }
+    emit stack_size_changed_signal(new_size);
+    emit new_result_signal(frame);
+}
+
+void Stacker::_stack(Image& frame, StackState& state) {
+    if (!state.reference || !state.last_result) throw StackingError(REFERENCES_GONE);
+    const Image& last = *state.last_result;
+    if (!frame.is_same_shape_as(last))
+        throw StackingError(
+            QStringLiteral("Image dimensions or color don't match stack content. New image shape : %1 <=> Reference shape : %2")
+                .arg(arrays::shape_text(frame.data), arrays::shape_text(last.data)));
+    if (_align_before_stack) _align(frame, state);
+    _combine(frame, state, state.size);
+}
+
+void Stacker::_align(Image& frame, StackState& state) {
+    Timer search_timer;
+    const stelmatch::SimilarityTransform transform = _find_transform(frame, state);
+    search_timer.stop();
+    logger().debug(QStringLiteral("Found transformation for alignment of %1 in %2 ms")
+                       .arg(frame.origin, search_timer.elapsed_in_milli_as_str));
+
+    Timer apply_timer;
+    const Image& last = *state.last_result;
+    if (frame.is_color()) {
+        for (int k = 0; k < 3; ++k) {
+            const cv::Mat target_plane = arrays::plane(last.data, k);
+            cv::Mat frame_plane = arrays::plane(frame.data, k);
+            cv::Mat warped = stelmatch::apply_transform(transform, frame_plane, target_plane.size());
+            warped.convertTo(frame_plane, CV_32F);
+        }
+    } else {
+        cv::Mat warped = stelmatch::apply_transform(transform, frame.data, last.data.size());
+        warped.convertTo(frame.data, CV_32F);
+    }
+    apply_timer.stop();
+    logger().debug(QStringLiteral("Applied transformation for alignment of %1 in %2 ms")
+                       .arg(frame.origin, apply_timer.elapsed_in_milli_as_str));
+}
+
+stelmatch::SimilarityTransform Stacker::_find_transform(const Image& frame, StackState& state) {
+    const int minimum_match_count = config::get_minimum_match_count();
+    logger().debug(QStringLiteral("*SD-REQ* configured minimum match count: %1").arg(minimum_match_count));
+    const Image& last = *state.last_result;
+    const cv::Mat frame_plane = detection_plane(frame);
+    const cv::Mat reference_plane = detection_plane(*state.reference);
+    const auto& ratios = _profile.ratios();
+    for (std::size_t index = 0; index < ratios.size(); ++index) {
+        const double ratio = ratios[index];
+        const bool last_try = index + 1 == ratios.size();
+        const cv::Rect subset = alignment::centred_subset(last.width(), last.height(), ratio, frame_plane.size());
+        logger().debug(QStringLiteral("Searching valid transformation on subset with ratio:%1 and shape: (%2, %3)")
+                           .arg(text_of(ratio))
+                           .arg(subset.height)
+                           .arg(subset.width));
+        try {
+            // The reference's stars do not change within a stack: detect them once per ratio.
+            auto cached = state.reference_stars.find(ratio);
+            if (cached == state.reference_stars.end())
+                cached = state.reference_stars
+                             .emplace(ratio, stelmatch::find_control_points(reference_plane(subset)))
+                             .first;
+            const stelmatch::TransformMatch match = stelmatch::find_transform(frame_plane(subset), cached->second);
+            const auto match_count = static_cast<int>(match.match_count());
+            if (match_count < minimum_match_count)
+                throw StackingError(QStringLiteral("Alignment matches count is lower than configured threshold : %1 < %2.")
+                                        .arg(match_count)
+                                        .arg(minimum_match_count));
+            logger().debug(QStringLiteral("*SD-ALIGNOK* Image matching vs ref: Accepted"));
+            logger().debug(QStringLiteral("*SD-RATIO* Accepted transformation with subset ratio: %1").arg(text_of(ratio)));
+            logger().debug(QStringLiteral("*SD-ROT* Accepted rotation: %1").arg(text_of(match.transform.rotation())));
+            logger().debug(QStringLiteral("*SD-TRANS* Accepted translation: %1").arg(point_text(match.transform.translation())));
+            logger().debug(QStringLiteral("*SD-SCALE* Accepted scale: %1").arg(text_of(match.transform.scale())));
+            logger().debug(QStringLiteral("*SD-MATCHES* Accepted image matched features count : %1").arg(match_count));
+            return alignment::to_whole_frame(match.transform, subset.tl());
+        } catch (const std::exception& error) {
+            if (last_try) {
+                logger().debug(QStringLiteral("*SD-ALIGNOK* Image matching vs ref: Rejected"));
+                throw StackingError(QString::fromUtf8(error.what()));
+            }
+            logger().debug(QStringLiteral("Could not find valid transformation on subset with ratio = %1.").arg(text_of(ratio)));
+        }
+    }
+    throw StackingError(QStringLiteral("No alignment subset ratio configured."));
+}
+
+void Stacker::_combine(Image& frame, StackState& state, int n) {
+    const QString mode = stacking_mode();
+    const cv::Mat& stack = state.last_result->data;
+    if (mode == I18n::STACKING_MODE_SUM) {
+        combine::sum(frame.data, stack);
+    } else if (mode == I18n::STACKING_MODE_MEAN) {
+        if (_profile.is_sigma_clipping_enabled().value_or(false)) {
+            // The accumulator is written in place only here, after every check has passed.
+            const long long clipped = combine::sigma_clipped_mean(frame.data, stack, state.variance_accumulator, n,
+                                                                  _sigma_clip_k, _sigma_clip_min_size);
+            logger().debug(QStringLiteral("Sigma clipping removed %1 pixels out of sub %2").arg(clipped).arg(frame.origin));
+        } else {
+            combine::mean(frame.data, stack, n);
+        }
+    } else {
+        throw StackingError(QStringLiteral("Unsupported stacking mode : %1").arg(mode));
+    }
+}
+
+}  // namespace nightloom

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "core/code_utilities.h"
 #include "core/config.h"
+#include "core/memory_tuning.h"
 #include "core/log.h"
 #include "core/messaging.h"
 #include "model/data.h"
@@ -54,6 +55,7 @@ CommandLine parse_command_line(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    nightloom::keep_freed_memory_for_reuse();
     const CommandLine command_line = parse_command_line(argc, argv);
     Timer startup_timer;
     QApplication app(argc, argv);

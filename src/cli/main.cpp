@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "core/config.h"
+#include "core/memory_tuning.h"
 #include "model/data.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,7 @@ int usage_error(const char* usage, const QString& problem) {
 }  // namespace nightloom::cli
 
 int main(int argc, char* argv[]) {
+    nightloom::keep_freed_memory_for_reuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nightloom-cli"));
     using nightloom::cli::commands;

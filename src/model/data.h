@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,7 +43,7 @@ public:
     DynamicData();
 
     Session session;
-    bool web_server_is_running = false;
+    std::atomic<bool> web_server_is_running{false};  // also read by the saver's thread
     QString web_server_ip;
     int stack_size = 0;
     ImagePtr post_processor_result;

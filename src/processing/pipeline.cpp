@@ -64,8 +64,9 @@ void QueueConsumer::run() {
     set_current_thread_name(_name.toStdString());
     while (!_stop_asked) {
         // Waiting on the queue instead of sleeping hands a new item over at once, while a stop
-        // request is still seen within one polling period.
-        if (!_queue.wait_not_empty(POLLING_PERIOD_S)) continue;
+        // request is still seen within one polling period; a stop asked during the wait wins
+        // over an item that arrived meanwhile.
+        if (!_queue.wait_not_empty(POLLING_PERIOD_S) || _stop_asked) continue;
         emit busy_signal();
         QueueItem item;
         try {

@@ -1,0 +1,135 @@
+// Post-process chain and saver on a stack result of a 4144 x 2822 colour camera.
+//   bench_enhancement --benchmark_filter=Chain
+
+#include "model/array_utils.h"
+#include "processing/post_process.h"
+#include "streams/output/image_writer.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+using namespace nightloom;
+
+namespace {
+
+constexpr int ROWS = 2822;
+constexpr int COLS = 4144;
+
+// A mean stack of 16-bit frames: a sky with a gradient and a colour cast, noise, a few thousand
+// stars of all brightnesses, and a zero border left by the alignment.
+const Image& stack_result() {
+    static const Image result = [] {
+        std::mt19937 random(42);
+        std::vector<cv::Mat> planes;
+        const double sky[] = {2400, 1800, 1500};
+        cv::Mat stars(ROWS, COLS, CV_32F, cv::Scalar(0));
+        std::uniform_int_distribution<int> row(0, ROWS - 1), col(0, COLS - 1);
+        std::exponential_distribution<float> flux(1 / 4000.f);
+        for (int s = 0; s < 4000; ++s)
+            cv::circle(stars, {col(random), row(random)}, 2, cv::Scalar(std::min(60000.f, flux(random))), cv::FILLED);
+        cv::GaussianBlur(stars, stars, {7, 7}, 1.5);
+        for (int k = 0; k < 3; ++k) {
+            cv::Mat plane(ROWS, COLS, CV_32F);
+            cv::randn(plane, sky[k], 60);
+            for (int r = 0; r < ROWS; ++r) plane.row(r) += r * 0.1;
+            plane += stars;
+            plane.rowRange(0, 12).setTo(0);
+            plane.colRange(0, 20).setTo(0);
+            planes.push_back(plane);
+        }
+        return Image(arrays::from_planes(planes));
+    }();
+    return result;
+}
+
+ImagePtr run(const std::vector<ProcessorPtr>& stages, ImagePtr image) {
+    QueueItem current = image;
+    for (const ProcessorPtr& stage : stages) current = stage->process_image(current);
+    return image_in(current);
+}
+
+ImagePtr stack_copy() { return stack_result().clone(); }
+
+std::vector<ProcessorPtr> whole_chain() {
+    PostProcessStages stages = make_post_process_stages();
+    stages.processes.insert(stages.processes.end(), stages.final_processes.begin(), stages.final_processes.end());
+    return stages.processes;
+}
+
+void BM_ChainWithDefaults(benchmark::State& state) {
+    const std::vector<ProcessorPtr> chain = whole_chain();
+    const ImagePtr stack = stack_copy();
+    for (auto _ : state) benchmark::DoNotOptimize(run(chain, stack));
+}
+BENCHMARK(BM_ChainWithDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One stage of the chain on what the stages before it hand on; stages that work in place get a
+// fresh copy outside the timing.
+void bench_stage(benchmark::State& state, int position, void (*configure)(ImageProcessor&)) {
+    const std::vector<ProcessorPtr> chain = whole_chain();
+    const ImagePtr input = run({chain.begin(), chain.begin() + position}, stack_copy());
+    if (configure) configure(*chain[position]);
+    ImagePtr image;
+    ImagePtr result;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Releasing the previous copy and result is not part of the stage.
+        result.reset();
+        image = input->clone();
+        state.ResumeTiming();
+        result = chain[position]->process_image(image);
+    }
+}
+
+void set(ImageProcessor& stage, const char* name, double value) {
+    for (const ParameterPtr& parameter : stage.get_parameters())
+        if (parameter->name == QLatin1String(name)) parameter->set_value(value);
+}
+
+void BM_AutoStretch(benchmark::State& state) { bench_stage(state, 0, nullptr); }
+void BM_LevelsDefaults(benchmark::State& state) { bench_stage(state, 1, nullptr); }
+void BM_LevelsMidsBlackWhite(benchmark::State& state) {
+    bench_stage(state, 1, [](ImageProcessor& s) { set(s, "mids", 1.4), set(s, "black", 2000), set(s, "white", 60000); });
+}
+void BM_LevelsBlackOnly(benchmark::State& state) {
+    bench_stage(state, 1, [](ImageProcessor& s) { set(s, "black", 2000); });
+}
+void BM_ColorBalanceDefaults(benchmark::State& state) { bench_stage(state, 2, nullptr); }
+void BM_ColorBalanceGainsAndSaturation(benchmark::State& state) {
+    bench_stage(state, 2, [](ImageProcessor& s) { set(s, "red", 1.2), set(s, "blue", 0.9), set(s, "saturation", 1.5); });
+}
+void BM_ConvertForOutput(benchmark::State& state) { bench_stage(state, 3, nullptr); }
+void BM_HistogramComputer(benchmark::State& state) { bench_stage(state, 4, nullptr); }
+void BM_QImageGenerator(benchmark::State& state) { bench_stage(state, 5, nullptr); }
+BENCHMARK(BM_AutoStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LevelsDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LevelsBlackOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LevelsMidsBlackWhite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColorBalanceDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColorBalanceGainsAndSaturation)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertForOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HistogramComputer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QImageGenerator)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void bench_save(benchmark::State& state, const char* file_name) {
+    const ImagePtr result = run(whole_chain(), stack_copy());
+    QTemporaryDir dir;
+    const QString destination = dir.filePath(QLatin1String(file_name));
+    for (auto _ : state)
+        if (!write_image_file(result->data, destination).success) state.SkipWithError("write failed");
+}
+void BM_SaveJpeg(benchmark::State& state) { bench_save(state, "web_image.jpg"); }
+void BM_SavePng(benchmark::State& state) { bench_save(state, "stack_image.png"); }
+void BM_SaveTiff(benchmark::State& state) { bench_save(state, "stack_image.tiff"); }
+BENCHMARK(BM_SaveJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SavePng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_SaveTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

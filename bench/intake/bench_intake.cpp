@@ -1,0 +1,132 @@
+// Frame intake on a 4144 x 2822 16-bit RGGB frame: each stage alone, then the whole
+// pre-process chain with calibration off and on. Wall-clock times, and the CPU time of all
+// threads (the stages run parallel).
+
+#include "image_fixtures.h"
+
+#include "core/config.h"
+#include "model/profiles.h"
+#include "processing/debayer.h"
+#include "processing/hot_pixel_remover.h"
+#include "processing/pre_process.h"
+#include "processing/remove_dark.h"
+#include "processing/remove_flat.h"
+#include "processing/standardize.h"
+#include "streams/readers/disk_image_reader.h"
+
+#include <benchmark/benchmark.h>
+#include <fitsio.h>
+
+#include <QTemporaryDir>
+
+using namespace nightloom;
+
+namespace {
+constexpr int ROWS = 2822;
+constexpr int COLS = 4144;
+
+// Light, dark and flat frames on disk, written once.
+struct Frames {
+    Frames() {
+        cv::RNG random(42);
+        light = cv::Mat(ROWS, COLS, CV_16U);
+        random.fill(light, cv::RNG::UNIFORM, 500, 4000);
+        for (int i = 0; i < 2000; ++i) light.at<std::uint16_t>(random.uniform(0, ROWS), random.uniform(0, COLS)) = 60000;
+        cv::Mat dark(ROWS, COLS, CV_16U);
+        random.fill(dark, cv::RNG::UNIFORM, 300, 500);
+        cv::Mat flat(ROWS, COLS, CV_16U);
+        random.fill(flat, cv::RNG::UNIFORM, 20000, 30000);
+        fixtures::write_fits(light_path(), light, USHORT_IMG, {.bayer_pattern = "RGGB", .exposure_time = 10});
+        fixtures::write_fits(dark_path(), dark, USHORT_IMG);
+        fixtures::write_fits(flat_path(), flat, USHORT_IMG);
+        config::reset_store();
+        config::set_master_dark_file_path(dark_path());
+        config::set_master_flat_file_path(flat_path());
+    }
+    QString light_path() const { return dir.filePath(QStringLiteral("light.fits")); }
+    QString dark_path() const { return dir.filePath(QStringLiteral("dark.fits")); }
+    QString flat_path() const { return dir.filePath(QStringLiteral("flat.fits")); }
+    ImagePtr mosaic() const {
+        auto image = std::make_shared<Image>(light.clone());
+        image->bayer_pattern = QStringLiteral("RGGB");
+        return image;
+    }
+    QTemporaryDir dir;
+    cv::Mat light;
+};
+
+const Frames& frames() {
+    static const Frames instance;
+    return instance;
+}
+
+void set_calibration(bool on) {
+    config::set_hot_pixel_remover(on);
+    config::set_use_master_dark(on);
+    config::set_use_master_flat(on);
+}
+
+// Runs one stage on a fresh copy of the input each iteration; the copy is not timed.
+template <typename Stage>
+void run_stage(benchmark::State& state, const std::function<ImagePtr()>& input) {
+    Stage stage;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const ImagePtr image = input();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(stage.process_image(image));
+    }
+}
+}  // namespace
+
+static void BM_ReadFits(benchmark::State& state) {
+    const QString path = frames().light_path();
+    for (auto _ : state) benchmark::DoNotOptimize(read_disk_image(path));
+}
+
+static void BM_HotPixels(benchmark::State& state) {
+    set_calibration(true);
+    run_stage<HotPixelRemover>(state, [] { return frames().mosaic(); });
+}
+
+static void BM_Dark(benchmark::State& state) {
+    set_calibration(true);
+    run_stage<RemoveDark>(state, [] { return frames().mosaic(); });
+}
+
+static void BM_Flat(benchmark::State& state) {
+    set_calibration(true);
+    run_stage<RemoveFlat>(state, [] { return frames().mosaic(); });
+}
+
+static void BM_Debayer(benchmark::State& state) {
+    run_stage<Debayer>(state, [] { return frames().mosaic(); });
+}
+
+static void BM_Standardize(benchmark::State& state) {
+    static const ImagePtr debayered = Debayer().process_image(frames().mosaic());
+    run_stage<Standardize>(state, [] { return debayered->clone(); });
+}
+
+// The chain as the pre-process worker runs it, from the path: includes the file-size wait of
+// one visual polling period (10 ms) before every read.
+static void BM_PreProcessChain(benchmark::State& state) {
+    set_calibration(state.range(0) != 0);
+    const auto stages = make_pre_process_stages(VisualProfile());
+    const QString path = frames().light_path();
+    for (auto _ : state) {
+        QueueItem current = path;
+        for (const ProcessorPtr& stage : stages) current = stage->process_image(current);
+        benchmark::DoNotOptimize(image_in(current));
+    }
+}
+
+BENCHMARK(BM_ReadFits)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_HotPixels)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Dark)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Flat)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Debayer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Standardize)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PreProcessChain)->ArgName("calibration")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,67 @@
+// nightloom-cli run: the live-stacking engine without windows, for observatory computers and tests.
+
+#include "cli/command.h"
+#include "cli/support/termination.h"
+#include "core/config.h"
+#include "core/log.h"
+#include "logic/controller.h"
+#include "model/data.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdio>
+
+namespace nightloom::cli {
+
+namespace {
+constexpr const char* USAGE = "run";
+constexpr const char* LOGGER_NAME = "nightloom.cli";
+
+// Pending saves (the final one included) are written before the program ends.
+void wait_for_pending_saves() {
+    while (!DYNAMIC_DATA.save_queue.empty() || DYNAMIC_DATA.saver_busy) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+int run(const QStringList& arguments) {
+    if (!arguments.isEmpty()) return usage_error(USAGE, QStringLiteral("unexpected arguments: ") + arguments.join(' '));
+    if (!load_settings()) return 1;
+    I18n::setup();
+    const NightloomLogAdapter logger(LOGGER_NAME);
+    Controller controller;
+    try {
+        controller.start_session();
+    } catch (const SessionError& error) {
+        std::fprintf(stderr, "nightloom-cli: %s\n%s\n", qPrintable(error.message), qPrintable(error.details));
+        controller.shutdown();
+        return 2;
+    }
+    try {
+        controller.start_www();
+    } catch (const PortInUseError&) {
+        logger.error(QStringLiteral("Web server port %1 is already in use: the web server is not started")
+                         .arg(config::get_www_server_port_number()));
+    } catch (const WebServerOnLoopback&) {
+        logger.warning(QStringLiteral("The web server is only reachable from this computer (127.0.0.1)"));
+    } catch (const NightloomException& error) {
+        logger.error(QStringLiteral("Web server could not start: %1 : %2").arg(error.message, error.details));
+    }
+    on_termination_signal([&controller] {
+        controller.stop_session();
+        if (config::get_save_on_stop() && DYNAMIC_DATA.post_processor_result) controller.save_post_process_result(true);
+        wait_for_pending_saves();
+        controller.stop_www();
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    controller.shutdown();
+    return 0;
+}
+}  // namespace
+
+NIGHTLOOM_CLI_COMMAND(run, USAGE, "Run a live-stacking session and the web server until SIGINT or SIGTERM", run);
+
+}  // namespace nightloom::cli

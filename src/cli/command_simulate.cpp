@@ -1,0 +1,210 @@
+// nightloom-cli simulate: writes synthetic star frames into a folder one after the other, as a
+// camera's capture software would, to feed the scanner and measure the chain without a sky.
+
+#include "cli/command.h"
+#include "cli/simulator/frame_writer.h"
+#include "cli/simulator/star_field.h"
+#include "core/code_utilities.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <thread>
+#include <variant>
+
+namespace nightloom::cli {
+
+namespace {
+
+constexpr const char* USAGE =
+    "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
+    "[--stars N] [--drift PX] [--rotation DEG] [--seed N]";
+
+constexpr long long MOST_FRAMES = 1'000'000;
+constexpr int SMALLEST_SIDE = 16;
+constexpr int LARGEST_SIDE = 30'000;
+constexpr long long MOST_PIXELS = 100'000'000;  // keeps a colour frame's working buffers near 2 GB
+constexpr long long MOST_STARS = 100'000;
+
+struct Settings {
+    QString folder;
+    int count = 10;
+    double interval = 0.0;
+    simulator::FrameFormat format = simulator::FrameFormat::FitsRggb;
+    simulator::StarFieldParameters field;
+    bool seed_given = false;
+};
+
+std::optional<long long> integer_in(const QString& text, long long low, long long high) {
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    return ok && value >= low && value <= high ? std::optional(value) : std::nullopt;
+}
+
+std::optional<double> number_in(const QString& text, double low, double high) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && value >= low && value <= high ? std::optional(value) : std::nullopt;  // NaN fails both
+}
+
+std::optional<cv::Size> size_from(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)x(\\d+)$"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto width = integer_in(match.captured(1), SMALLEST_SIDE, LARGEST_SIDE);
+    const auto height = integer_in(match.captured(2), SMALLEST_SIDE, LARGEST_SIDE);
+    if (!width || !height || *width * *height > MOST_PIXELS)
+        return std::nullopt;
+    return cv::Size(static_cast<int>(*width), static_cast<int>(*height));
+}
+
+// Reads the command line into settings, or gives the problem to report.
+std::variant<Settings, QString> parse(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption count(QStringLiteral("count"), {}, QStringLiteral("N"));
+    const QCommandLineOption interval(QStringLiteral("interval"), {}, QStringLiteral("SECONDS"));
+    const QCommandLineOption format(QStringLiteral("format"), {}, QStringLiteral("FORMAT"));
+    const QCommandLineOption size(QStringLiteral("size"), {}, QStringLiteral("WxH"));
+    const QCommandLineOption stars(QStringLiteral("stars"), {}, QStringLiteral("N"));
+    const QCommandLineOption drift(QStringLiteral("drift"), {}, QStringLiteral("PX"));
+    const QCommandLineOption rotation(QStringLiteral("rotation"), {}, QStringLiteral("DEG"));
+    const QCommandLineOption seed(QStringLiteral("seed"), {}, QStringLiteral("N"));
+    parser.addOptions({count, interval, format, size, stars, drift, rotation, seed});
+    if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments))
+        return parser.errorText();
+    if (parser.positionalArguments().size() != 1)
+        return QStringLiteral("expected one OUTDIR, got %1 arguments").arg(parser.positionalArguments().size());
+
+    Settings settings;
+    settings.folder = parser.positionalArguments().first();
+    const auto bad = [&parser](const QCommandLineOption& option, const char* expected) {
+        return QStringLiteral("--%1 must be %2, not '%3'")
+            .arg(option.names().first(), QLatin1String(expected), parser.value(option));
+    };
+    if (parser.isSet(count)) {
+        const auto value = integer_in(parser.value(count), 1, MOST_FRAMES);
+        if (!value)
+            return bad(count, "a whole number from 1 to 1000000");
+        settings.count = static_cast<int>(*value);
+    }
+    if (parser.isSet(interval)) {
+        const auto value = number_in(parser.value(interval), 0.0, 86'400.0);
+        if (!value)
+            return bad(interval, "a number of seconds from 0 to 86400");
+        settings.interval = *value;
+    }
+    if (parser.isSet(format)) {
+        const auto value = simulator::frame_format_named(parser.value(format));
+        if (!value)
+            return bad(format, "one of fits, fits-rggb, png, tiff, jpg");
+        settings.format = *value;
+    }
+    if (parser.isSet(size)) {
+        const auto value = size_from(parser.value(size));
+        if (!value)
+            return bad(size, "WIDTHxHEIGHT with sides from 16 to 30000 and at most 100 megapixels");
+        settings.field.frame_size = *value;
+    }
+    if (parser.isSet(stars)) {
+        const auto value = integer_in(parser.value(stars), 0, MOST_STARS);
+        if (!value)
+            return bad(stars, "a whole number from 0 to 100000");
+        settings.field.star_count = static_cast<int>(*value);
+    }
+    if (parser.isSet(drift)) {
+        const auto value = number_in(parser.value(drift), -1000.0, 1000.0);
+        if (!value)
+            return bad(drift, "a number of pixels from -1000 to 1000");
+        settings.field.drift_per_frame = *value;
+    }
+    if (parser.isSet(rotation)) {
+        const auto value = number_in(parser.value(rotation), -180.0, 180.0);
+        if (!value)
+            return bad(rotation, "a number of degrees from -180 to 180");
+        settings.field.rotation_per_frame = *value;
+    }
+    if (parser.isSet(seed)) {
+        bool ok = false;
+        settings.field.seed = parser.value(seed).toULongLong(&ok);
+        if (!ok)
+            return bad(seed, "a whole number from 0 to 18446744073709551615");
+        settings.seed_given = true;
+    }
+    return settings;
+}
+
+// Creates the folder when missing; gives why frames cannot be written into it, if so.
+std::optional<QString> prepare_folder(const QString& folder) {
+    const std::filesystem::path path = QFile::encodeName(folder).toStdString();
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error)
+        return QString::fromStdString(error.message());
+    if (!std::filesystem::is_directory(path, error))
+        return QStringLiteral("not a folder");
+    if (::access(path.c_str(), W_OK | X_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return std::nullopt;
+}
+
+int run_simulate(const QStringList& arguments) {
+    auto parsed = parse(arguments);
+    if (const auto* problem = std::get_if<QString>(&parsed))
+        return usage_error(USAGE, *problem);
+    Settings& settings = std::get<Settings>(parsed);
+    if (!settings.seed_given) {
+        std::random_device entropy;
+        settings.field.seed = (std::uint64_t{entropy()} << 32) ^ entropy();
+    }
+    if (const auto problem = prepare_folder(settings.folder)) {
+        std::fprintf(stderr, "nightloom-cli: cannot write frames to %s: %s\n", qPrintable(settings.folder),
+                     qPrintable(*problem));
+        return 1;
+    }
+    // The seed goes to the error output so that the standard output stays one path per line.
+    std::fprintf(stderr, "nightloom-cli: simulating with seed %llu\n",
+                 static_cast<unsigned long long>(settings.field.seed));
+
+    const QDir folder(settings.folder);
+    const auto cadence = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(settings.interval));
+    auto next_start = std::chrono::steady_clock::now();
+    try {
+        for (int index = 0; index < settings.count; ++index) {
+            std::this_thread::sleep_until(next_start);
+            next_start += cadence;
+            const cv::Mat frame = simulator::render_frame(settings.field, index, simulator::layout_of(settings.format));
+            const QString path = QDir::cleanPath(folder.absoluteFilePath(
+                QStringLiteral("frame_%1").arg(index + 1, 4, 10, QLatin1Char('0')) +
+                simulator::extension_of(settings.format)));
+            simulator::write_frame(frame, settings.format, simulator::EXPOSURE_TIME, path);
+            std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
+            std::fflush(stdout);
+        }
+    } catch (const NightloomException& error) {
+        std::fprintf(stderr, "nightloom-cli: %s: %s\n", qPrintable(error.message), qPrintable(error.details));
+        return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "nightloom-cli: cannot simulate frames: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+NIGHTLOOM_CLI_COMMAND(simulate, USAGE, "Write synthetic star frames into a folder", run_simulate);
+
+}  // namespace nightloom::cli

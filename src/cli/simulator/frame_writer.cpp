@@ -1,0 +1,152 @@
+#include "cli/simulator/frame_writer.h"
+
+#include "core/code_utilities.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+
+#include <fitsio.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace nightloom::simulator {
+
+namespace {
+
+std::filesystem::path native_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString fits_error_text(int status) {
+    char text[FLEN_STATUS] = {};
+    fits_get_errstatus(status, text);
+    QString result = QString::fromLatin1(text);
+    char detail[FLEN_ERRMSG] = {};
+    while (fits_read_errmsg(detail))
+        result += QStringLiteral("; ") + QString::fromLatin1(detail).trimmed();
+    return result;
+}
+
+void write_fits(const cv::Mat& frame, bool mosaic, double exposure_time, const QString& path) {
+    std::error_code ignored;
+    std::filesystem::remove(native_path(path), ignored);  // cfitsio refuses to replace a file
+    int status = 0;
+    fitsfile* file = nullptr;
+    // The disk-file variant takes the name literally: no extended file-name syntax.
+    fits_create_diskfile(&file, QFile::encodeName(path).constData(), &status);
+    if (status == 0) {
+        long axes[2] = {frame.cols, frame.rows};
+        fits_create_img(file, USHORT_IMG, 2, axes, &status);  // BITPIX 16, BZERO 32768
+        fits_update_key(file, TDOUBLE, "EXPTIME", &exposure_time, "[s] exposure time", &status);
+        if (mosaic) {
+            char pattern[] = "RGGB";
+            fits_update_key(file, TSTRING, "BAYERPAT", pattern, "colour filter array, top-left 2x2 cell", &status);
+        }
+        char row_order[] = "TOP-DOWN";
+        fits_update_key(file, TSTRING, "ROWORDER", row_order, "first row of the data is the top", &status);
+        const cv::Mat samples = frame.isContinuous() ? frame : frame.clone();
+        fits_write_img(file, TUSHORT, 1, static_cast<LONGLONG>(samples.total()),
+                       const_cast<std::uint16_t*>(samples.ptr<std::uint16_t>()), &status);
+        int close_status = 0;
+        fits_close_file(file, &close_status);
+        if (status == 0)
+            status = close_status;
+    }
+    if (status != 0)
+        throw NightloomException(QStringLiteral("Cannot write FITS file %1").arg(path), fits_error_text(status));
+}
+
+// Camera JPEGs are gamma-encoded; a linear 16-to-8-bit cut would leave the sky a few levels.
+cv::Mat gamma_encoded_8_bit(const cv::Mat& frame) {
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> values(65536);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = cv::saturate_cast<std::uint8_t>(255.0 * std::pow(i / 65535.0, 1.0 / 2.2));
+        return values;
+    }();
+    cv::Mat encoded(frame.size(), CV_8UC(frame.channels()));
+    const cv::Mat source = frame.isContinuous() ? frame : frame.clone();
+    const auto* in = source.ptr<std::uint16_t>();
+    auto* out = encoded.ptr<std::uint8_t>();
+    for (std::size_t i = 0, count = source.total() * source.channels(); i < count; ++i)
+        out[i] = table[in[i]];
+    return encoded;
+}
+
+void write_standard(const cv::Mat& frame, FrameFormat format, const QString& path) {
+    cv::Mat bgr;
+    cv::cvtColor(format == FrameFormat::Jpg ? gamma_encoded_8_bit(frame) : frame, bgr, cv::COLOR_RGB2BGR);
+    std::vector<std::uint8_t> encoded;
+    try {
+        if (!cv::imencode(extension_of(format).toStdString(), bgr, encoded))
+            throw NightloomException(QStringLiteral("Cannot encode %1").arg(path), QStringLiteral("the encoder refused the frame"));
+    } catch (const cv::Exception& error) {
+        throw NightloomException(QStringLiteral("Cannot encode %1").arg(path), QString::fromStdString(error.msg));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(reinterpret_cast<const char*>(encoded.data()), static_cast<qint64>(encoded.size())) !=
+            static_cast<qint64>(encoded.size()) ||
+        !file.flush())
+        throw NightloomException(QStringLiteral("Cannot write %1").arg(path), file.errorString());
+}
+
+}  // namespace
+
+std::optional<FrameFormat> frame_format_named(const QString& name) {
+    static const std::array<std::pair<const char*, FrameFormat>, 5> names{{{"fits", FrameFormat::Fits},
+                                                                           {"fits-rggb", FrameFormat::FitsRggb},
+                                                                           {"png", FrameFormat::Png},
+                                                                           {"tiff", FrameFormat::Tiff},
+                                                                           {"jpg", FrameFormat::Jpg}}};
+    for (const auto& [text, format] : names)
+        if (name == QLatin1String(text))
+            return format;
+    return std::nullopt;
+}
+
+FrameLayout layout_of(FrameFormat format) {
+    switch (format) {
+    case FrameFormat::Fits: return FrameLayout::Grey;
+    case FrameFormat::FitsRggb: return FrameLayout::BayerRggb;
+    default: return FrameLayout::Rgb;
+    }
+}
+
+QString extension_of(FrameFormat format) {
+    switch (format) {
+    case FrameFormat::Fits:
+    case FrameFormat::FitsRggb: return QStringLiteral(".fits");
+    case FrameFormat::Png: return QStringLiteral(".png");
+    case FrameFormat::Tiff: return QStringLiteral(".tiff");
+    case FrameFormat::Jpg: return QStringLiteral(".jpg");
+    }
+    return {};
+}
+
+void write_frame(const cv::Mat& frame, FrameFormat format, double exposure_time, const QString& path) {
+    const QFileInfo target(path);
+    const QString temporary = target.dir().filePath(QStringLiteral("tmp_") + target.fileName());
+    try {
+        if (format == FrameFormat::Fits || format == FrameFormat::FitsRggb)
+            write_fits(frame, format == FrameFormat::FitsRggb, exposure_time, temporary);
+        else
+            write_standard(frame, format, temporary);
+        std::error_code error;
+        std::filesystem::rename(native_path(temporary), native_path(path), error);
+        if (error)
+            throw NightloomException(QStringLiteral("Cannot rename %1 to %2").arg(temporary, path),
+                                     QString::fromStdString(error.message()));
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(native_path(temporary), ignored);
+        throw;
+    }
+}
+
+}  // namespace nightloom::simulator

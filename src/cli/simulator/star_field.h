@@ -1,0 +1,62 @@
+#pragma once
+// Synthetic star fields for `nightloom-cli simulate`: what a camera on a slightly misaligned
+// mount would deliver, so that the whole chain (scanner, reading, registration, stacking) can
+// be driven and measured without a sky.
+//
+// The sky is an endless, seeded star catalogue laid out in the pixel coordinates of frame 0
+// (x to the right, y downwards, pixel centres at whole numbers). Frame k sees it through the
+// affine map T applied k times, where T is the same from every frame to the next:
+//
+//     T(p) = c + R(rotation) (p - c) + drift_per_frame * (0.8, 0.6)
+//
+//     c = ((width - 1) / 2, (height - 1) / 2)            the frame centre
+//     R(a) = [cos a  -sin a]                              rotation by a degrees; positive
+//            [sin a   cos a]                              turns +x towards +y (clockwise on screen)
+//
+// So between any two consecutive frames a star at p moves to T(p): it turns about the frame
+// centre and then drifts `drift_per_frame` pixels along the fixed direction (0.8, 0.6).
+//
+// Each frame holds integrated Gaussian stars (FWHM 3 px) with power-law fluxes (many faint, a
+// few bright enough to saturate), a sky background with a linear gradient, shot noise (Gaussian
+// with variance = signal, in electrons) and read noise, at a gain of 1 electron per ADU above a
+// bias of 500 ADU. Stars carry slightly different colours, so the channels of a colour frame or
+// of a bayer mosaic differ a little. The same parameters and frame index always give the same
+// pixels, whatever the number of threads.
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+
+namespace nightloom::simulator {
+
+struct StarFieldParameters {
+    cv::Size frame_size{4144, 2822};
+    int star_count{300};               // mean number of stars in one frame
+    double drift_per_frame{1.5};       // pixels along DRIFT_DIRECTION
+    double rotation_per_frame{0.02};   // degrees about the frame centre
+    std::uint64_t seed{0};
+};
+
+// Seconds: the exposure the simulated sky and star levels stand for.
+inline constexpr double EXPOSURE_TIME = 10.0;
+
+// Unit vector of the drift, in frame pixel coordinates.
+inline constexpr double DRIFT_DIRECTION_X = 0.8;
+inline constexpr double DRIFT_DIRECTION_Y = 0.6;
+
+enum class FrameLayout {
+    Grey,       // CV_16UC1
+    BayerRggb,  // CV_16UC1 mosaic: R at (even row, even column), B at (odd, odd), G elsewhere
+    Rgb,        // CV_16UC3 in R, G, B order
+};
+
+// T above: maps a point of one frame to the same sky point in the next frame.
+cv::Matx23d frame_to_next_frame(const StarFieldParameters& parameters);
+
+// T applied frame_index times: maps frame 0 coordinates to those of frame frame_index.
+cv::Matx23d first_frame_to_frame(const StarFieldParameters& parameters, int frame_index);
+
+// Renders frame frame_index (0 for the first) of the session the parameters describe.
+cv::Mat render_frame(const StarFieldParameters& parameters, int frame_index, FrameLayout layout);
+
+}  // namespace nightloom::simulator

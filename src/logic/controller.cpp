@@ -1,0 +1,382 @@
+#include "controller.h"
+
+#include "core/code_utilities.h"
+#include "core/config.h"
+#include "core/messaging.h"
+#include "core/trace.h"
+#include "folder_checks.h"
+#include "processing/post_process.h"
+#include "processing/pre_process.h"
+#include "stack/stacker.h"
+#include "streams/network/server.h"
+#include "streams/output/image_saver.h"
+#include "streams/scanner/input_scanner.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <chrono>
+#include <system_error>
+#include <cmath>
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = "nightloom.logic";
+
+const NightloomLogAdapter& logger() {
+    static const NightloomLogAdapter adapter(LOGGER_NAME);
+    return adapter;
+}
+
+double now_seconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// Up to three decimals, trailing zeros dropped, at least one decimal kept: 2.0, 2.5, 12.346.
+QString seconds_text(double seconds) {
+    QString text = QString::number(seconds, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')) && !text.endsWith(QStringLiteral(".0"))) text.chop(1);
+    return text;
+}
+
+const RunningProfile& profile_from_settings() {
+    const int code = config::get_profile();
+    const auto found = Controller::profiles().find(code);
+    // An unknown code (a hand-edited file) falls back to the visual profile rather than failing to start.
+    if (found == Controller::profiles().end()) {
+        logger().warning(QStringLiteral("Unknown running profile %1 in settings: using the visual profile").arg(code));
+        return *Controller::profiles().at(Controller::EAA_PROFILE);
+    }
+    logger().debug(QStringLiteral("*SD-PROFILE* Using running profile: %1").arg(code));
+    return *found->second;
+}
+}  // namespace
+
+const std::map<int, const RunningProfile*>& Controller::profiles() {
+    static const VisualProfile visual;
+    static const PhotoProfile photo;
+    static const std::map<int, const RunningProfile*> table{{EAA_PROFILE, &visual}, {PHOTO_PROFILE, &photo}};
+    return table;
+}
+
+Controller::Controller() : _profile(profile_from_settings()) {
+    NL_TRACE(this);
+    DYNAMIC_DATA.session.set_status(Session::stopped);
+    DYNAMIC_DATA.web_server_is_running = false;
+    DYNAMIC_DATA.pre_processor_busy = false;
+    DYNAMIC_DATA.stacker_busy = false;
+    DYNAMIC_DATA.post_processor_busy = false;
+    DYNAMIC_DATA.saver_busy = false;
+    DYNAMIC_DATA.last_timing = 0;
+
+    _input_scanner = InputScanner::create_scanner();
+
+    _pre_processor = std::make_unique<Pipeline>(QStringLiteral("pre-process"), DYNAMIC_DATA.pre_process_queue,
+                                                make_pre_process_stages(_profile));
+    _pre_processor->start(static_cast<QThread::Priority>(_profile.get_pre_process_priority()));
+
+    _stacker = std::make_unique<Stacker>(DYNAMIC_DATA.stacker_queue, _profile);
+    _stacker->set_stacking_mode(I18n::STACKING_MODE_MEAN);
+    _stacker->set_align_before_stack(true);
+    _stacker->start(static_cast<QThread::Priority>(_profile.get_stacking_priority()));
+
+    PostProcessStages post_process = make_post_process_stages();
+    _post_processor = std::make_unique<Pipeline>(QStringLiteral("post-process"), DYNAMIC_DATA.process_queue,
+                                                 post_process.final_processes);
+    _autostretch = post_process.processes.at(0);
+    _levels = post_process.processes.at(1);
+    _color_balance = post_process.processes.at(2);
+    for (const ProcessorPtr& stage : post_process.processes) _post_processor->add_process(stage);
+    _post_processor->start(static_cast<QThread::Priority>(_profile.get_post_process_priority()));
+
+    _saver = std::make_unique<ImageSaver>(DYNAMIC_DATA.save_queue, [this] { notify_browsers_about_new_image(); });
+    _saver->start(QThread::LowPriority);
+
+    _web_server = std::make_unique<Server>(config::get_web_folder_path());
+
+    _wire();
+    connect(&DYNAMIC_DATA.session, &Session::status_changed_signal, this, [this] { _notify_model_observers(); });
+    _metrics_timer.setInterval(2000);
+    connect(&_metrics_timer, &QTimer::timeout, this, &Controller::collect_metrics);
+    _metrics_timer.start();
+}
+
+Controller::~Controller() { shutdown(); }
+
+void Controller::_wire() {
+    connect(_input_scanner.get(), &InputScanner::new_image_path_signal, this, &Controller::on_new_image_path);
+    connect(_pre_processor.get(), &Pipeline::new_result_signal, this, &Controller::on_new_pre_processed_image);
+    connect(_stacker.get(), &Stacker::stack_size_changed_signal, this, &Controller::on_stack_size_changed);
+    connect(_stacker.get(), &Stacker::new_result_signal, this, &Controller::on_new_stack_result);
+    connect(_post_processor.get(), &Pipeline::new_result_signal, this, &Controller::on_new_post_processor_result);
+    connect(&DYNAMIC_DATA.pre_process_queue, &SignalingQueue::size_changed_signal, this,
+            &Controller::on_pre_process_queue_size_changed);
+    connect(&DYNAMIC_DATA.stacker_queue, &SignalingQueue::size_changed_signal, this,
+            &Controller::on_stacker_queue_size_changed);
+    connect(&DYNAMIC_DATA.process_queue, &SignalingQueue::size_changed_signal, this,
+            &Controller::on_post_processor_queue_size_changed);
+    connect(&DYNAMIC_DATA.save_queue, &SignalingQueue::size_changed_signal, this,
+            &Controller::on_saver_queue_size_changed);
+    connect(_pre_processor.get(), &Pipeline::busy_signal, this, &Controller::on_pre_processor_busy);
+    connect(_pre_processor.get(), &Pipeline::waiting_signal, this, &Controller::on_pre_processor_waiting);
+    connect(_stacker.get(), &Stacker::busy_signal, this, &Controller::on_stacker_busy);
+    connect(_stacker.get(), &Stacker::waiting_signal, this, &Controller::on_stacker_waiting);
+    connect(_post_processor.get(), &Pipeline::busy_signal, this, &Controller::on_post_processor_busy);
+    connect(_post_processor.get(), &Pipeline::waiting_signal, this, &Controller::on_post_processor_waiting);
+    connect(_saver.get(), &ImageSaver::busy_signal, this, &Controller::on_saver_busy);
+    connect(_saver.get(), &ImageSaver::waiting_signal, this, &Controller::on_saver_waiting);
+}
+
+ParameterList& Controller::get_autostretch_parameters() { return _autostretch->get_parameters(); }
+ParameterList& Controller::get_rgb_parameters() { return _color_balance->get_parameters(); }
+ParameterList& Controller::get_levels_parameters() { return _levels->get_parameters(); }
+
+void Controller::add_model_observer(ModelObserver* observer) {
+    NL_TRACE(this);
+    _model_observers.push_back(observer);
+}
+
+void Controller::remove_model_observer(ModelObserver* observer) {
+    NL_TRACE(this);
+    std::erase(_model_observers, observer);
+}
+
+void Controller::_notify_model_observers(bool image_only) {
+    // Walk the list as it was: an observer may unregister itself from update_display.
+    const std::vector<ModelObserver*> observers = _model_observers;
+    for (ModelObserver* observer : observers) observer->update_display(image_only);
+}
+
+void Controller::apply_processing() {
+    NL_TRACE(this);
+    if (_stacker->size() <= 0 || !DYNAMIC_DATA.process_queue.empty() || !_last_stacking_result) return;
+    ImagePtr request = _last_stacking_result->clone(true);
+    request->ticket = QStringLiteral("NTQ");
+    DYNAMIC_DATA.process_queue.put(request);
+}
+
+bool Controller::get_align_before_stack() const { return _stacker->align_before_stack(); }
+void Controller::set_align_before_stack(bool align) { _stacker->set_align_before_stack(align); }
+QString Controller::get_stacking_mode() const { return _stacker->stacking_mode(); }
+void Controller::set_stacking_mode(const QString& mode) { _stacker->set_stacking_mode(mode); }
+int Controller::get_stack_size() const { return _stacker->size(); }
+
+void Controller::start_session() {
+    NL_TRACE(this);
+    try {
+        if (DYNAMIC_DATA.session.is_stopped()) {
+            MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Starting new session..."));
+            DYNAMIC_DATA.has_new_warnings = false;
+            _stacker->reset();
+            _last_stacking_result.reset();
+            _image_timings.clear();
+            DYNAMIC_DATA.last_timing = 0;
+            DYNAMIC_DATA.total_exposure_time = 0;
+            check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
+                                  config::get_web_folder_path());
+            try {
+                _setup_web_waiting_image();
+            } catch (const std::system_error& error) {
+                throw SessionError(QStringLiteral("Web folder could not be prepared"), QString::fromUtf8(error.what()));
+            }
+            write_stack_info_json();
+            notify_browsers_about_new_image();
+        } else {
+            MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Restarting input scanner ..."));
+        }
+        try {
+            _input_scanner->start();
+        } catch (const std::exception& error) {
+            throw SessionError(QStringLiteral("Input scanner could not start"), QString::fromUtf8(error.what()));
+        }
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Input scanner started"));
+    } catch (const SessionError& error) {
+        MESSAGE_HUB.dispatch_error(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session start error: {}"), {error.message});
+        throw;
+    }
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session running in mode {} with alignment {}"),
+                              {_stacker->stacking_mode(), text_of(_stacker->align_before_stack())});
+    DYNAMIC_DATA.session.set_status(Session::running);
+}
+
+void Controller::stop_session() {
+    NL_TRACE(this);
+    if (DYNAMIC_DATA.session.is_stopped()) return;
+    _image_timings.clear();
+    DYNAMIC_DATA.session.set_status(Session::stopped);
+    _input_scanner->stop();
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Input scanner stopped"));
+    purge_queue(DYNAMIC_DATA.pre_process_queue);
+    purge_queue(DYNAMIC_DATA.stacker_queue);
+    purge_queue(DYNAMIC_DATA.process_queue);
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session stopped"));
+}
+
+void Controller::pause_session() {
+    NL_TRACE(this);
+    if (DYNAMIC_DATA.session.is_running()) {
+        _input_scanner->stop();
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Input scanner stopped"));
+    }
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session paused"));
+    DYNAMIC_DATA.session.set_status(Session::paused);
+}
+
+void Controller::shutdown() {
+    NL_TRACE(this);
+    if (_shut_down) return;
+    _shut_down = true;
+    _metrics_timer.stop();
+    if (!DYNAMIC_DATA.session.is_stopped()) stop_session();
+    if (DYNAMIC_DATA.web_server_is_running) stop_www();
+    const std::array<QueueConsumer*, 4> workers{_pre_processor.get(), _stacker.get(), _post_processor.get(),
+                                                 _saver.get()};
+    for (QueueConsumer* worker : workers) worker->stop();
+    // Every worker ends after its current item; waiting for all of them means no thread can
+    // outlive the object it runs in, and the saver's file in progress is completed.
+    for (QueueConsumer* worker : workers) worker->wait();
+}
+
+void Controller::purge_queue(SignalingQueue& queue) {
+    while (true) {
+        try {
+            queue.get_nowait();
+        } catch (const QueueEmpty&) {
+            return;
+        }
+    }
+}
+
+bool Controller::wait_until_idle(int timeout_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    const auto idle = [] {
+        return DYNAMIC_DATA.pre_process_queue.empty() && DYNAMIC_DATA.stacker_queue.empty() &&
+               DYNAMIC_DATA.process_queue.empty() && DYNAMIC_DATA.save_queue.empty() &&
+               !DYNAMIC_DATA.pre_processor_busy && !DYNAMIC_DATA.stacker_busy && !DYNAMIC_DATA.post_processor_busy &&
+               !DYNAMIC_DATA.saver_busy;
+    };
+    while (clock.elapsed() < timeout_ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (idle()) {
+            // Signals still on their way may start more work: look once more after they land.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (idle()) return true;
+        }
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+void Controller::on_new_image_path(const QString& path) {
+    NL_TRACE(this, path);
+    _image_timings.insert(path, now_seconds());
+    DYNAMIC_DATA.pre_process_queue.put(path);
+}
+
+void Controller::on_new_pre_processed_image(ImagePtr image) {
+    NL_TRACE(this, image);
+    DYNAMIC_DATA.stacker_queue.put(image);
+}
+
+void Controller::on_stack_size_changed(int size) {
+    NL_TRACE(this, size);
+    DYNAMIC_DATA.stack_size = size;
+    _notify_model_observers();
+}
+
+void Controller::on_new_stack_result(ImagePtr image) {
+    NL_TRACE(this, image);
+    image->origin = QStringLiteral("Stacking result");
+    _last_stacking_result = image;
+    if (image->exposure_time != Image::UNDEF_EXP_TIME) DYNAMIC_DATA.total_exposure_time += image->exposure_time;
+    purge_queue(DYNAMIC_DATA.process_queue);
+    DYNAMIC_DATA.process_queue.put(image);
+}
+
+void Controller::on_new_post_processor_result(ImagePtr image) {
+    NL_TRACE(this, image);
+    const auto timing = _image_timings.constFind(image->ticket);
+    if (timing != _image_timings.constEnd()) {
+        const double elapsed = std::round((now_seconds() - timing.value()) * 1000.0) / 1000.0;
+        logger().debug(QStringLiteral("*SD-FRMTIME* Total frame processing time: %1").arg(text_of(elapsed)));
+        DYNAMIC_DATA.last_timing = elapsed;
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "* Full processing time for '{}' : {} s"),
+                                  {image->ticket, seconds_text(elapsed)});
+    }
+    image->origin = QStringLiteral("Process result");
+    DYNAMIC_DATA.post_processor_result = image;
+    _notify_model_observers(true);
+    write_stack_info_json();
+    save_post_process_result();
+}
+
+void Controller::on_pre_process_queue_size_changed(int size) {
+    logger().debug(QStringLiteral("*SD-Q-PRE* New pre-processor queue size: %1").arg(size));
+    _notify_model_observers();
+}
+
+void Controller::on_stacker_queue_size_changed(int size) {
+    logger().debug(QStringLiteral("*SD-Q-STA* New stacker queue size : %1").arg(size));
+    _notify_model_observers();
+}
+
+void Controller::on_post_processor_queue_size_changed(int size) {
+    logger().debug(QStringLiteral("*SD-Q-POST* New post-processor queue size: %1").arg(size));
+    _notify_model_observers();
+}
+
+void Controller::on_saver_queue_size_changed(int size) {
+    logger().debug(QStringLiteral("*SD-Q-SAV* New saver queue size : %1").arg(size));
+    _notify_model_observers();
+}
+
+void Controller::on_pre_processor_busy() {
+    DYNAMIC_DATA.pre_processor_busy = true;
+    _notify_model_observers();
+}
+
+void Controller::on_pre_processor_waiting() {
+    DYNAMIC_DATA.pre_processor_busy = false;
+    _notify_model_observers();
+}
+
+void Controller::on_stacker_busy() {
+    DYNAMIC_DATA.stacker_busy = true;
+    _notify_model_observers();
+}
+
+void Controller::on_stacker_waiting() {
+    DYNAMIC_DATA.stacker_busy = false;
+    _notify_model_observers();
+}
+
+void Controller::on_post_processor_busy() {
+    DYNAMIC_DATA.post_processor_busy = true;
+    _notify_model_observers();
+}
+
+void Controller::on_post_processor_waiting() {
+    DYNAMIC_DATA.post_processor_busy = false;
+    _notify_model_observers();
+}
+
+void Controller::on_saver_busy() {
+    DYNAMIC_DATA.saver_busy = true;
+    _notify_model_observers();
+}
+
+void Controller::on_saver_waiting() {
+    DYNAMIC_DATA.saver_busy = false;
+    _notify_model_observers();
+}
+
+void Controller::collect_metrics() {
+    logger().debug(QStringLiteral("*SM-MEM* Available memory (byte): %1").arg(available_memory()));
+}
+
+}  // namespace nightloom

@@ -1,0 +1,136 @@
+#pragma once
+// Session control: builds the processing chain once, moves frames and results from queue to
+// queue, keeps the live data current, starts, pauses and stops sessions, and publishes results
+// (saves, the web status file, the web server and its browser notices).
+
+#include "model/data.h"
+#include "model/params.h"
+#include "model/profiles.h"
+#include "processing/pipeline.h"
+#include "session_errors.h"
+#include "streams/network/json_text.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QThread;
+
+namespace nightloom {
+
+class InputScanner;
+class Stacker;
+class ImageSaver;
+class Server;
+
+// Anything that shows the live data: told after every change.
+class ModelObserver {
+public:
+    virtual ~ModelObserver() = default;
+    // image_only: only the result image and its histograms changed.
+    virtual void update_display(bool image_only) = 0;
+};
+
+class Controller : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int EAA_PROFILE = 0;
+    static constexpr int PHOTO_PROFILE = 1;
+    static const std::map<int, const RunningProfile*>& profiles();
+
+    Controller();
+    ~Controller() override;
+
+    ParameterList& get_autostretch_parameters();
+    ParameterList& get_rgb_parameters();
+    ParameterList& get_levels_parameters();
+
+    void add_model_observer(ModelObserver* observer);
+    void remove_model_observer(ModelObserver* observer);
+
+    void apply_processing();
+    bool get_save_every_image() const { return _save_every_image; }
+    void set_save_every_image(bool save) { _save_every_image = save; }
+    bool get_align_before_stack() const;
+    void set_align_before_stack(bool align);
+    QString get_stacking_mode() const;
+    void set_stacking_mode(const QString& mode);
+    int get_stack_size() const;
+
+    // Throws SessionError or FolderSetupError after reporting "Session start error: {}".
+    void start_session();
+    void stop_session();
+    void pause_session();
+    // Stops the session and the web server, asks every worker to stop and waits for them all
+    // to end, so that no thread outlives its object and a file being written is completed.
+    void shutdown();
+
+    static void purge_queue(SignalingQueue& queue);
+
+    // Result publishing.
+    void save_image(const ImagePtr& image, const QString& file_extension, const QString& dest_folder_path,
+                    QString filename_base, bool add_timestamp = false);
+    void save_post_process_result(bool final = false);
+    void write_stack_info_json();
+    // Throws PortInUseError, or WebServerOnLoopback once the server runs on 127.0.0.1 only;
+    // a NightloomException when the viewer files cannot be copied or the port cannot be bound.
+    void start_www();
+    void stop_www();
+    // From the GUI thread and the saver's thread; never waits on a server that is going down.
+    void notify_browsers_about_new_image();
+
+    // Waits until every queue is empty and every worker idle (for tools and tests), at most
+    // timeout_ms; gives false on time-out.
+    bool wait_until_idle(int timeout_ms);
+
+public slots:
+    void on_new_image_path(const QString& path);
+    void on_new_pre_processed_image(nightloom::ImagePtr image);
+    void on_stack_size_changed(int size);
+    void on_new_stack_result(nightloom::ImagePtr image);
+    void on_new_post_processor_result(nightloom::ImagePtr image);
+    void on_pre_process_queue_size_changed(int size);
+    void on_stacker_queue_size_changed(int size);
+    void on_post_processor_queue_size_changed(int size);
+    void on_saver_queue_size_changed(int size);
+    void on_pre_processor_busy();
+    void on_pre_processor_waiting();
+    void on_stacker_busy();
+    void on_stacker_waiting();
+    void on_post_processor_busy();
+    void on_post_processor_waiting();
+    void on_saver_busy();
+    void on_saver_waiting();
+    void collect_metrics();
+    void _notify_model_observers(bool image_only = false);
+
+private:
+    void _wire();
+    void _send_message_to_clients(const JsonMembers& message);
+    static void _setup_web_waiting_image();
+    static void _setup_web_static_content();
+
+    const RunningProfile& _profile;
+    std::unique_ptr<InputScanner> _input_scanner;
+    std::unique_ptr<Pipeline> _pre_processor;
+    std::unique_ptr<Stacker> _stacker;
+    std::unique_ptr<Pipeline> _post_processor;
+    ProcessorPtr _autostretch;
+    ProcessorPtr _levels;
+    ProcessorPtr _color_balance;
+    std::unique_ptr<ImageSaver> _saver;
+    ImagePtr _last_stacking_result;
+    std::unique_ptr<Server> _web_server;
+    QThread* _web_server_thread = nullptr;
+    std::vector<ModelObserver*> _model_observers;
+    QHash<QString, double> _image_timings;
+    bool _save_every_image = false;
+    QTimer _metrics_timer;
+    bool _shut_down = false;
+};
+
+}  // namespace nightloom

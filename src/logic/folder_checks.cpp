@@ -1,0 +1,59 @@
+#include "folder_checks.h"
+
+#include "core/messaging.h"
+#include "model/data.h"
+#include "session_errors.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace nightloom {
+
+namespace {
+
+QStringList components(const QString& path) {
+    QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    // An absolute path keeps its root as a component of its own, so "/a" differs from "a".
+    if (path.startsWith(QLatin1Char('/'))) parts.prepend(QStringLiteral("/"));
+    return parts;
+}
+
+QString translated(const char* text) { return QCoreApplication::translate("", text); }
+
+void check_exists(const QString& role, const QString& path) {
+    if (!path.isEmpty() && QFileInfo(path).isDir()) return;
+    throw FolderSetupError(fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Missing {}")), {role}),
+                           fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Your {} does not exist :\n{}")), {role, path}));
+}
+
+void check_placement(const QString& role, const QString& path, const QString& scan_folder) {
+    if (!is_same_or_below(path, scan_folder)) return;
+    throw FolderSetupError(
+        fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Misplaced {}")), {role}),
+        fill_placeholders(
+            translated(QT_TRANSLATE_NOOP("", "Your {} :\n{}\n\nmust not be the same as or a subfolder of your {} :\n{}")),
+            {role, path, I18n::SCAN_FOLDER, scan_folder}));
+}
+
+}  // namespace
+
+bool is_same_or_below(const QString& path, const QString& ancestor) {
+    const QStringList path_parts = components(path);
+    const QStringList ancestor_parts = components(ancestor);
+    if (ancestor_parts.size() > path_parts.size()) return false;
+    for (int i = 0; i < ancestor_parts.size(); ++i)
+        if (path_parts[i] != ancestor_parts[i]) return false;
+    return true;
+}
+
+void check_session_folders(const QString& scan_folder, const QString& work_folder, const QString& web_folder) {
+    check_exists(I18n::SCAN_FOLDER, scan_folder);
+    check_exists(I18n::WORK_FOLDER, work_folder);
+    check_placement(I18n::WORK_FOLDER, work_folder, scan_folder);
+    check_exists(I18n::WEB_FOLDER, web_folder);
+    check_placement(I18n::WEB_FOLDER, web_folder, scan_folder);
+}
+
+}  // namespace nightloom

@@ -1,0 +1,89 @@
+#include "stretch.h"
+
+#include "core/trace.h"
+#include "model/array_utils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = "contrib.stretch";
+}  // namespace
+
+double mtf(double m, double x) {
+    if (std::isnan(x)) return x;
+    double result = (m - 1) * x / ((2 * m - 1) * x - m);
+    if (x == 0) result = 0;
+    if (x == m) result = 0.5;
+    if (x == 1) result = 1;
+    return result;
+}
+
+Stretch::Stretch(double target_bkg_, double shadows_clip_) : target_bkg(target_bkg_), shadows_clip(shadows_clip_) {
+    NL_TRACE(this, target_bkg, shadows_clip);
+}
+
+StretchParameters Stretch::_get_stretch_parameters(double median, double avg_dev) const {
+    NL_TRACE(this, median, avg_dev);
+    const double c0 = std::clamp(median + shadows_clip * avg_dev, 0.0, 1.0);
+    return {median, avg_dev, c0, 1.0, mtf(target_bkg, median - c0)};
+}
+
+cv::Mat Stretch::stretch(const cv::Mat& data) const {
+    NL_TRACE(this, arrays::shape_text(data));
+    cv::Mat values = data;
+    if (data.depth() != CV_32F) data.convertTo(values, CV_32F);
+    cv::Mat result;
+    stretch_into(values, finite_range(values), 0, 1, result);
+    return result;
+}
+
+void Stretch::stretch_into(const cv::Mat& data, const ValueRange& range, double zero, double out_scale,
+                           cv::Mat& dst) const {
+    NL_TRACE(this, arrays::shape_text(data), range.minimum, range.maximum, zero, out_scale);
+    CV_Assert(data.depth() == CV_32F && data.dims == 2 && data.channels() == 1);
+    dst.create(data.rows, data.cols, CV_32F);
+    const double span = range.maximum - zero;
+    if (range.count == 0 || !(span > 0)) {
+        dst.setTo(0);
+        return;
+    }
+    const double median = finite_median(data, range);
+    const StretchParameters p =
+        _get_stretch_parameters((median - zero) / span, mean_absolute_deviation(data, median) / span);
+    if (!(p.c0 < 1)) {
+        dst.setTo(0);
+        return;
+    }
+
+    // x is normalised, moved past the shadows clipping point and rescaled in one affine step;
+    // the exact comparisons of the transfer function are made on x itself where they can be,
+    // so that the channel maximum maps to exactly 1 and the clipping point to exactly 0.
+    const float shift = static_cast<float>(zero + p.c0 * span);
+    const float top = static_cast<float>(range.maximum);
+    const float inverse = static_cast<float>(1 / ((1 - p.c0) * span));
+    const float m = static_cast<float>(p.m);
+    const float numerator = static_cast<float>(p.m - 1);
+    const float slope = static_cast<float>(2 * p.m - 1);
+    const float scale = static_cast<float>(out_scale);
+    cv::parallel_for_(cv::Range(0, data.rows), [&](const cv::Range& rows) {
+        for (int r = rows.start; r < rows.end; ++r) {
+            const float* x = data.ptr<float>(r);
+            float* out = dst.ptr<float>(r);
+            for (int i = 0; i < data.cols; ++i) {
+                const float v = x[i];
+                const float y = (v - shift) * inverse;
+                float t = numerator * y / (slope * y - m);
+                t = y == 0 ? 0.f : t;
+                t = y == m ? 0.5f : t;
+                t = v >= top ? 1.f : t;
+                t = v < shift ? 0.f : t;
+                out[i] = t * scale;
+            }
+        }
+    });
+}
+
+}  // namespace nightloom

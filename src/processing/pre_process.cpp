@@ -1,0 +1,17 @@
+#include "pre_process.h"
+
+#include "debayer.h"
+#include "file_reader.h"
+#include "hot_pixel_remover.h"
+#include "remove_dark.h"
+#include "remove_flat.h"
+#include "standardize.h"
+
+namespace nightloom {
+
+std::vector<ProcessorPtr> make_pre_process_stages(const RunningProfile& profile) {
+    return {std::make_shared<FileReader>(profile), std::make_shared<HotPixelRemover>(), std::make_shared<RemoveDark>(),
+            std::make_shared<RemoveFlat>(),        std::make_shared<Debayer>(),         std::make_shared<Standardize>()};
+}
+
+}  // namespace nightloom

@@ -1,0 +1,19 @@
+#pragma once
+// Divides by the master flat chosen in the preferences, read again for every frame.
+
+#include "processing/pipeline.h"
+
+#include <opencv2/core.hpp>
+
+namespace nightloom {
+
+class RemoveFlat : public ImageProcessor {
+public:
+    ImagePtr process_image(const QueueItem& item) override;
+};
+
+// frame / (flat / flat_maximum), a normalised 0 counting as 1, clipped to 0..65535 and
+// truncated to uint16; values that are not numbers give 0. flat_maximum must be above 0.
+cv::Mat divide_by_flat(const cv::Mat& frame, const cv::Mat& flat, double flat_maximum);
+
+}  // namespace nightloom

@@ -1,0 +1,94 @@
+#include "consensus.h"
+
+#include <Eigen/Geometry>
+
+#include <algorithm>
+#include <numeric>
+
+namespace stelmatch {
+
+MatchTransform::MatchTransform(const ControlPoints& source, const ControlPoints& target)
+    : _source(source), _target(target) {}
+
+SimilarityTransform MatchTransform::fit(const std::vector<TriangleMatch>& matches) const {
+    const Eigen::Index count = static_cast<Eigen::Index>(matches.size() * 3);
+    Eigen::MatrixXd from(2, count);
+    Eigen::MatrixXd to(2, count);
+    Eigen::Index column = 0;
+    for (const TriangleMatch& match : matches) {
+        for (const auto& [s, t] : match) {
+            from.col(column) << _source[s].x, _source[s].y;
+            to.col(column) << _target[t].x, _target[t].y;
+            ++column;
+        }
+    }
+    const Eigen::MatrixXd matrix = Eigen::umeyama(from, to, true);
+    cv::Matx33d params;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) params(r, c) = matrix(r, c);
+    }
+    return SimilarityTransform::from_matrix(params);
+}
+
+std::vector<double> MatchTransform::get_error(const std::vector<TriangleMatch>& matches,
+                                              const SimilarityTransform& transform) const {
+    std::vector<double> errors;
+    errors.reserve(matches.size());
+    for (const TriangleMatch& match : matches) {
+        double largest = 0.0;
+        for (const auto& [s, t] : match) {
+            largest = std::max(largest, cv::norm(transform(_source[s]) - _target[t]));
+        }
+        errors.push_back(largest);
+    }
+    return errors;
+}
+
+namespace {
+
+// A single triangle's fit can be rough (a small triangle far from most stars), so that only
+// part of the true matches land within tolerance of it and the frame seems to share few stars
+// with the reference, depending on the random draw. Collecting the agreeing matches again
+// under the fit of the whole consensus, until the set stops growing, gathers the rest.
+Consensus refined(const MatchTransform& model, const std::vector<TriangleMatch>& matches,
+                  double tolerance, Consensus consensus) {
+    for (;;) {
+        const std::vector<double> errors = model.get_error(matches, consensus.transform);
+        std::vector<TriangleMatch> agreeing;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            if (errors[i] < tolerance) agreeing.push_back(matches[i]);
+        }
+        if (agreeing.size() <= consensus.matches.size()) return consensus;
+        consensus = {model.fit(agreeing), std::move(agreeing)};
+    }
+}
+
+}  // namespace
+
+Consensus _ransac(const MatchTransform& model, const std::vector<TriangleMatch>& matches,
+                  double tolerance, std::size_t consensus_size, std::mt19937_64& random) {
+    std::vector<std::size_t> order(matches.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<TriangleMatch> tests;
+    tests.reserve(matches.size());
+    for (std::size_t round = 0; round < matches.size(); ++round) {
+        std::shuffle(order.begin(), order.end(), random);
+        const std::vector<TriangleMatch> sample{matches[order.front()]};
+        tests.clear();
+        for (auto it = order.begin() + 1; it != order.end(); ++it) tests.push_back(matches[*it]);
+
+        const std::vector<double> errors = model.get_error(tests, model.fit(sample));
+        // NaN errors (a degenerate sample) never agree.
+        Consensus consensus{{}, sample};
+        for (std::size_t i = 0; i < tests.size(); ++i) {
+            if (errors[i] < tolerance) consensus.matches.push_back(tests[i]);
+        }
+        if (consensus.matches.size() - 1 > consensus_size) {
+            consensus.transform = model.fit(consensus.matches);
+            return refined(model, matches, tolerance, std::move(consensus));
+        }
+    }
+    throw MaxIterError();
+}
+
+}  // namespace stelmatch

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+
+namespace stelmatch {
+
+// The median of the finite elements of a 2-D single-channel array of any depth (the mean of
+// the two middle elements for an even count), or nothing when no element is finite.
+std::optional<double> finite_median(const cv::Mat& array);
+
+}  // namespace stelmatch

@@ -1,0 +1,55 @@
+#pragma once
+// The built-in web server: the files of the web folder over HTTP and a WebSocket on "/ws"
+// to every browser that shows the viewer page, on one port, with its own event loop.
+//
+// Calling order: construct once; then rounds of start() on a new thread (its body),
+// send_message() from any other thread, stop() from another thread, then join the thread.
+
+#include "json_text.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace nightloom {
+
+class Server {
+public:
+    // Told once per start, on the server thread, before the loop runs: whether the server
+    // listens, and why not otherwise.
+    using StartReport = std::function<void(bool listening, const QString& problem)>;
+
+    explicit Server(const QString& static_path);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Blocking: listens on get_host_ip() and the port setting, read now, and serves until
+    // stop(). When the address cannot be bound the failure is logged, reported, and start()
+    // returns at once.
+    void start(const StartReport& report = {});
+
+    // Blocking: tells every browser {"type": "disconnect"}, waits 2 seconds, closes every
+    // connection and lets start() return. Does nothing while not serving.
+    void stop();
+
+    // Blocking until the message is queued for every connected browser. Dropped at once
+    // when the server is not serving or has finished its stop sequence.
+    void send_message(const JsonMembers& message);
+
+    const QString& static_path() const { return _static_path; }
+
+private:
+    struct Loop;
+    QString _static_path;
+    std::unique_ptr<Loop> _loop;
+};
+
+// The machine's address on the interface of its default route, "127.0.0.1" without network.
+QString get_host_ip();
+
+// True when a TCP connection to ip:port succeeds.
+bool is_port_in_use(const QString& ip, int port);
+
+}  // namespace nightloom

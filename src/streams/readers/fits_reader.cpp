@@ -1,0 +1,211 @@
+// FITS frames through cfitsio. Paths are opened as plain disk files, so brackets or other
+// characters of cfitsio's extended file-name syntax in a frame's name mean nothing.
+
+#include "readers.h"
+
+#include "disk_image_reader.h"
+
+#include "core/code_utilities.h"
+#include "core/trace.h"
+#include "model/array_utils.h"
+
+#include <fitsio.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <climits>
+#include <memory>
+#include <optional>
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = STREAMS_INPUT_LOGGER;
+
+struct FitsCloser {
+    void operator()(fitsfile* file) const {
+        int status = 0;
+        fits_close_file(file, &status);
+    }
+};
+using FitsFile = std::unique_ptr<fitsfile, FitsCloser>;
+
+QString status_text(int status) {
+    char text[FLEN_STATUS] = {};
+    fits_get_errstatus(status, text);
+    return QString::fromLatin1(text);
+}
+
+void check(int status) {
+    if (status != 0) throw ReadError(status_text(status));
+}
+
+// How cfitsio hands out the pixels of an image of that equivalent type (BZERO and BSCALE
+// applied): the cfitsio data type and the array depth. cv::Mat has no unsigned 32-bit nor
+// 64-bit integers: those come as float64.
+struct PixelType {
+    int fits_type;
+    int depth;
+};
+
+PixelType pixel_type_for(int equivalent_bitpix) {
+    switch (equivalent_bitpix) {
+        case BYTE_IMG: return {TBYTE, CV_8U};
+        case SBYTE_IMG: return {TSBYTE, CV_8S};
+        case SHORT_IMG: return {TSHORT, CV_16S};
+        case USHORT_IMG: return {TUSHORT, CV_16U};
+        case LONG_IMG: return {TINT, CV_32S};
+        case FLOAT_IMG: return {TFLOAT, CV_32F};
+        case ULONG_IMG:
+        case LONGLONG_IMG:
+        case ULONGLONG_IMG:
+        case DOUBLE_IMG: return {TDOUBLE, CV_64F};
+        default: throw ReadError(QStringLiteral("unsupported BITPIX %1").arg(equivalent_bitpix));
+    }
+}
+
+int image_dimensions(fitsfile* file) {
+    int status = 0;
+    int naxis = 0;
+    fits_get_img_dim(file, &naxis, &status);
+    check(status);
+    return naxis;
+}
+
+// Moves to the first HDU holding an image: the primary one, else the first image extension
+// (tile-compressed images always sit in an extension). Gives its number.
+int move_to_image(fitsfile* file) {
+    if (image_dimensions(file) > 0) return 1;
+    int status = 0;
+    int count = 0;
+    fits_get_num_hdus(file, &count, &status);
+    check(status);
+    for (int number = 2; number <= count; ++number) {
+        int type = 0;
+        fits_movabs_hdu(file, number, &type, &status);
+        check(status);
+        if (type == IMAGE_HDU && image_dimensions(file) > 0) return number;
+    }
+    throw ReadError(QStringLiteral("no image data in file"));
+}
+
+std::optional<QString> text_keyword(fitsfile* file, const char* name) {
+    char value[FLEN_VALUE] = {};
+    int status = 0;
+    if (fits_read_key(file, TSTRING, name, value, nullptr, &status) != 0) return std::nullopt;
+    return QString::fromLatin1(value);
+}
+
+std::optional<double> number_keyword(fitsfile* file, const char* name) {
+    double value = 0;
+    int status = 0;
+    if (fits_read_key(file, TDOUBLE, name, &value, nullptr, &status) != 0) return std::nullopt;
+    return value;
+}
+
+struct Keywords {
+    std::optional<QString> bayer_pattern;
+    std::optional<double> exposure_time;
+};
+
+// From the image's own header; an image in an extension may leave them to the primary header.
+Keywords read_keywords(fitsfile* file, int image_hdu) {
+    Keywords keywords{text_keyword(file, "BAYERPAT"), number_keyword(file, "EXPTIME")};
+    if (image_hdu != 1 && (!keywords.bayer_pattern || !keywords.exposure_time)) {
+        int status = 0;
+        fits_movabs_hdu(file, 1, nullptr, &status);
+        check(status);
+        if (!keywords.bayer_pattern) keywords.bayer_pattern = text_keyword(file, "BAYERPAT");
+        if (!keywords.exposure_time) keywords.exposure_time = number_keyword(file, "EXPTIME");
+        fits_movabs_hdu(file, image_hdu, nullptr, &status);
+        check(status);
+    }
+    return keywords;
+}
+
+// Rows and columns, with the colour planes first for a cube: the file's axes, slowest first.
+std::vector<int> array_shape(fitsfile* file) {
+    int status = 0;
+    int bitpix = 0;
+    int naxis = 0;
+    LONGLONG naxes[3] = {0, 0, 0};
+    fits_get_img_paramll(file, 3, &bitpix, &naxis, naxes, &status);
+    check(status);
+    if (naxis < 2 || naxis > 3)
+        throw ReadError(QStringLiteral("unsupported image with %1 axes, 2 or 3 expected").arg(naxis));
+    for (int axis = 0; axis < naxis; ++axis) {
+        if (naxes[axis] <= 0 || naxes[axis] > INT_MAX)
+            throw ReadError(QStringLiteral("invalid size %1 of axis %2").arg(naxes[axis]).arg(axis + 1));
+    }
+    std::vector<int> shape{static_cast<int>(naxes[1]), static_cast<int>(naxes[0])};
+    if (naxis == 3 && naxes[2] != 1) {
+        if (naxes[2] != 3)
+            throw ReadError(QStringLiteral("unsupported cube of %1 planes, 3 colour planes expected").arg(naxes[2]));
+        shape.insert(shape.begin(), 3);
+    }
+    return shape;
+}
+
+// A header may claim any size: refuse what the file cannot hold before allocating anything.
+void check_size(fitsfile* file, const QString& path, const std::vector<int>& shape, int depth) {
+    int status = 0;
+    long double elements = 1;
+    for (int size : shape) elements *= size;
+    const long double bytes = elements * CV_ELEM_SIZE1(depth);
+    int compressed = fits_is_compressed_image(file, &status);
+    check(status);
+    if (!compressed) {
+        int bitpix = 0;
+        fits_get_img_type(file, &bitpix, &status);
+        LONGLONG header_start = 0, data_start = 0, data_end = 0;
+        fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
+        check(status);
+        const long double stored_end = data_start + elements * (bitpix < 0 ? -bitpix : bitpix) / 8;
+        const qint64 file_size = QFileInfo(path).size();
+        if (stored_end > file_size)
+            throw ReadError(QStringLiteral("truncated file: the image data ends at byte %1, the file has %2 bytes")
+                                .arg(static_cast<double>(stored_end), 0, 'f', 0)
+                                .arg(file_size));
+    }
+    if (bytes > static_cast<long double>(available_memory()))
+        throw ReadError(QStringLiteral("image of %1 too large for the available memory")
+                            .arg(human_readable_byte_size(static_cast<double>(bytes))));
+}
+}  // namespace
+
+ImagePtr _read_fit_image(const QString& path) {
+    NL_TRACE(path);
+    int status = 0;
+    fitsfile* opened = nullptr;
+    fits_open_diskfile(&opened, QFile::encodeName(path).constData(), READONLY, &status);
+    check(status);
+    FitsFile file(opened);
+
+    const int image_hdu = move_to_image(file.get());
+    int equivalent_bitpix = 0;
+    fits_get_img_equivtype(file.get(), &equivalent_bitpix, &status);
+    check(status);
+    const PixelType pixels = pixel_type_for(equivalent_bitpix);
+    const std::vector<int> shape = array_shape(file.get());
+    check_size(file.get(), path, shape, pixels.depth);
+
+    cv::Mat data = arrays::make(shape, pixels.depth);
+    int any_null = 0;
+    fits_read_img(file.get(), pixels.fits_type, 1, static_cast<LONGLONG>(data.total()), nullptr, data.data,
+                  &any_null, &status);
+    check(status);
+    const Keywords keywords = read_keywords(file.get(), image_hdu);
+    file.reset();
+
+    auto image = std::make_shared<Image>(data);
+    if (keywords.bayer_pattern) image->bayer_pattern = *keywords.bayer_pattern;
+    if (keywords.exposure_time) {
+        image->exposure_time = *keywords.exposure_time;
+        NightloomLogAdapter(LOGGER_NAME).debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") +
+                                               text_of(image->exposure_time));
+    }
+    return _trace.result(image);
+}
+
+}  // namespace nightloom

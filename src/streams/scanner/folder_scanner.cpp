@@ -1,0 +1,70 @@
+#include "folder_scanner.h"
+
+#include "core/config.h"
+#include "core/log.h"
+#include "core/trace.h"
+
+#include <algorithm>
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = "nightloom.streams.input";
+
+const NightloomLogAdapter& log_adapter() {
+    static const NightloomLogAdapter adapter(LOGGER_NAME);
+    return adapter;
+}
+}  // namespace
+
+FolderScanner::FolderScanner(TreeWatcherOptions watcher_options) : _watcher_options(watcher_options) {}
+
+FolderScanner::~FolderScanner() = default;
+
+void FolderScanner::start() {
+    NL_TRACE(this);
+    std::erase_if(_stopping_watchers, [](const auto& watcher) { return watcher->is_finished(); });
+    try {
+        _watcher = std::make_unique<TreeWatcher>(config::get_scan_folder_path(), this, _watcher_options);
+    } catch (const std::system_error& error) {
+        throw ScannerStartError(error);
+    }
+}
+
+void FolderScanner::stop() {
+    NL_TRACE(this);
+    if (!_watcher) return;
+    _watcher->request_stop();
+    _stopping_watchers.push_back(std::move(_watcher));
+}
+
+void FolderScanner::on_created(const FileSystemEvent& event) {
+    NL_TRACE(this, event);
+    if (event.kind == FileSystemEventKind::created) _report_unless_ignored(event.src_path, "File creation detected : ");
+}
+
+void FolderScanner::on_moved(const FileSystemEvent& event) {
+    NL_TRACE(this, event);
+    if (event.kind == FileSystemEventKind::moved) _report_unless_ignored(event.dest_path, "File move detected : ");
+}
+
+void FolderScanner::_report_unless_ignored(const QString& path, const char* what_happened) {
+    if (_must_ignore_file(path)) return;
+    log_adapter().debug(QString::fromLatin1(what_happened) + path);
+    broadcast_image_path(path);
+}
+
+bool FolderScanner::_must_ignore_file(const QString& image_path) const {
+    NL_TRACE(this, image_path);
+    const QString file_name = image_path.section(QLatin1Char('/'), -1);
+    for (const QString& prefix : IGNORED_FILENAME_START_PATTERNS) {
+        if (file_name.startsWith(prefix)) {
+            log_adapter().debug(QStringLiteral("File '%1' ignored : Matches filename start ignore pattern '%2'")
+                                    .arg(image_path, prefix));
+            return _trace.result(true);
+        }
+    }
+    return _trace.result(false);
+}
+
+}  // namespace nightloom

@@ -1,0 +1,63 @@
+#pragma once
+// The listing of every folder of a tree, keyed by path, with the inode of each entry, and the
+// comparison of a fresh listing with it. A path that is new is a creation, unless its inode
+// vanished from another path in the same comparison: then it is a move.
+
+#include "file_system_event.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <map>
+#include <vector>
+
+namespace nightloom {
+
+class TreeSnapshot {
+public:
+    struct Entry {
+        ino_t inode = 0;
+        bool is_directory = false;
+    };
+    using Listing = QHash<QString, Entry>;  // file name -> entry
+
+    struct Changes {
+        std::vector<FileSystemEvent> events;
+        std::vector<QString> new_folders;   // now part of the tree (again): worth watching
+        std::vector<QString> gone_folders;  // left the tree or cannot be listed any more
+    };
+
+    // Lists the whole tree below root. Throws std::system_error when root cannot be listed;
+    // a subfolder that cannot be listed is logged and left out.
+    explicit TreeSnapshot(const QString& root);
+
+    // Lists these folders again (and every folder that appeared below them) and gives what
+    // appeared since the previous listing. Folders that are no longer known are skipped.
+    Changes rescan(const std::vector<QString>& folders);
+    Changes rescan_all() { return rescan(folders()); }
+
+    std::vector<QString> folders() const;
+    const QString& root() const { return _root; }
+
+private:
+    struct Pending {
+        std::vector<std::pair<QString, Entry>> deleted;
+        std::vector<std::pair<QString, Entry>> created;
+    };
+
+    QString _child_path(const QString& folder, const QString& name) const;
+    bool _list(const QString& folder, Listing& listing, int& error);
+    void _rescan_folder(const QString& folder, Pending& pending, Changes& changes);
+    void _add_subtree(const QString& folder, Pending& pending, Changes& changes);
+    void _drop_subtree(const QString& folder, Pending& pending, Changes& changes);
+    void _report_unreadable(const QString& folder, int error);
+
+    QString _root;
+    std::map<QString, Listing> _listings;
+    QSet<QString> _unreadable;  // folders whose listing failed, logged once until they recover
+};
+
+}  // namespace nightloom

@@ -1,0 +1,152 @@
+// The viewer page in headless Chromium against `nightloom-cli serve`:
+//   node viewer_page_test.mjs NIGHTLOOM_CLI SCREENSHOT_PNG
+// The overlay shows the status of data.json; a new image replaces the picture while the zoom
+// and the centre stay; the stop's disconnect message closes the page's WebSocket.
+
+import assert from 'node:assert/strict';
+import {spawn} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {chromium} from 'playwright-core';
+
+const [cli, screenshotPath] = process.argv.slice(2);
+const PORT = 18383;
+const ORIGIN = `http://127.0.0.1:${PORT}`;
+const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+const home = fs.mkdtempSync(path.join(os.tmpdir(), 'nightloom-browser-'));
+const web = path.join(home, 'web');
+fs.mkdirSync(web);
+let server;
+let context;
+
+function writeStatus(stackSize, expo) {
+    fs.writeFileSync(path.join(web, 'data.json'), `{"STACK_SIZE": ${stackSize}, "EXPO": "${expo}"}`);
+}
+
+// Replaces web_image.jpg the way the saver does: written aside, then renamed into place.
+function replaceImage(jpeg) {
+    const staged = path.join(web, '.web_image.jpg.part');
+    fs.writeFileSync(staged, jpeg);
+    fs.renameSync(staged, path.join(web, 'web_image.jpg'));
+}
+
+function startServer() {
+    const child = spawn(cli, ['serve', web, '--port', String(PORT)], {
+        env: {...process.env, HOME: home},
+        stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    const exited = new Promise(resolve => child.on('exit', code => resolve(code)));
+    const serving = new Promise((resolve, reject) => {
+        let output = '';
+        child.stdout.on('data', chunk => {
+            output += chunk;
+            if (output.includes('Serving ')) resolve();
+        });
+        exited.then(code => reject(new Error(`serve exited early with ${code}: ${output}`)));
+    });
+    return {child, exited, serving};
+}
+
+async function main() {
+    context = await chromium.launchPersistentContext(path.join(home, 'chromium-profile'), {
+        executablePath: '/usr/bin/chromium',
+        headless: true,
+        args: CHROMIUM_FLAGS,
+        viewport: {width: 1280, height: 720},
+    });
+
+    // The test pictures come from the browser's own JPEG encoder: red, then blue, each with a
+    // grid and a letter so that the screenshot shows which one is up.
+    const painter = await context.newPage();
+    const makeJpeg = async (colour, letter) => Buffer.from(await painter.evaluate(([fill, text]) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 1200;
+        canvas.height = 800;
+        const g = canvas.getContext('2d');
+        g.fillStyle = fill;
+        g.fillRect(0, 0, 1200, 800);
+        g.strokeStyle = '#ddd';
+        for (let x = 0; x <= 1200; x += 100) g.strokeRect(x, 0, 1, 800);
+        for (let y = 0; y <= 800; y += 100) g.strokeRect(0, y, 1200, 1);
+        g.fillStyle = '#fff';
+        g.font = 'bold 160px sans-serif';
+        g.fillText(text, 420, 560);
+        return canvas.toDataURL('image/jpeg', 0.9).split(',')[1];
+    }, [colour, letter]), 'base64');
+    const pixelAt = async (png, x, y) => painter.evaluate(async ([data, px, py]) => {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + data;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const g = canvas.getContext('2d');
+        g.drawImage(image, 0, 0);
+        return Array.from(g.getImageData(px, py, 1, 1).data.slice(0, 3));
+    }, [png.toString('base64'), x, y]);
+
+    replaceImage(await makeJpeg('#c02020', 'A'));
+    writeStatus(12, '0:06:00');
+    server = startServer();
+    await server.serving;
+
+    const page = await context.newPage();
+    const consoleLines = [];
+    const imageRequests = [];
+    page.on('console', message => consoleLines.push(message.text()));
+    page.on('request', request => {
+        if (request.url().includes('/web_image.jpg')) imageRequests.push(request.url());
+    });
+    await page.goto(ORIGIN + '/');
+    assert.equal(await page.title(), 'Nightloom | Webview');
+
+    await page.waitForFunction(() => document.getElementById('stack-size').textContent === 'Stack: 12');
+    assert.equal(await page.textContent('#exposition'), 'Expo: 0:06:00');
+    await page.waitForFunction(() => socket.readyState === WebSocket.OPEN);
+    await page.waitForFunction(() => viewer.world.getItemCount() === 1 && viewer.world.getItemAt(0).getFullyLoaded());
+
+    // The user zooms in and moves away from the centre of the picture.
+    await page.evaluate(() => {
+        viewer.viewport.zoomTo(2.5, null, true);
+        viewer.viewport.panTo(new OpenSeadragon.Point(0.33, 0.27), true);
+    });
+    await page.waitForTimeout(300);
+    const viewBefore = await page.evaluate(() => [viewer.viewport.getZoom(), viewer.viewport.getCenter().x, viewer.viewport.getCenter().y]);
+    const [r0, , b0] = await pixelAt(await page.screenshot(), 640, 360);
+    assert.ok(r0 > 150 && b0 < 100, `the first picture is red at the centre, got ${r0},${b0}`);
+
+    writeStatus(13, '0:06:30');
+    replaceImage(await makeJpeg('#2040c0', 'B'));
+    await page.waitForFunction(() => document.getElementById('stack-size').textContent === 'Stack: 13');
+    assert.equal(await page.textContent('#exposition'), 'Expo: 0:06:30');
+    await page.waitForFunction(() => viewer.world.getItemCount() === 1 && viewer.world.getItemAt(0).getFullyLoaded());
+    await page.waitForTimeout(300);
+    const viewAfter = await page.evaluate(() => [viewer.viewport.getZoom(), viewer.viewport.getCenter().x, viewer.viewport.getCenter().y]);
+    viewBefore.forEach((value, i) => assert.ok(Math.abs(value - viewAfter[i]) < 1e-6,
+        `zoom and centre stay: before ${viewBefore}, after ${viewAfter}`));
+    const screenshot = await page.screenshot({path: screenshotPath});
+    const [r1, , b1] = await pixelAt(screenshot, 640, 360);
+    assert.ok(b1 > 150 && r1 < 100, `the new picture is blue at the centre, got ${r1},${b1}`);
+    assert.ok(imageRequests.some(url => /\/web_image\.jpg\?timestamp=\d+$/.test(url)),
+        `the new picture is asked for with a timestamp: ${imageRequests}`);
+    for (const line of ['message type is new_image', 'reload image OK', 'fetch stack data OK'])
+        assert.ok(consoleLines.includes(line), `console shows "${line}": ${consoleLines}`);
+
+    // Stopping the server: the page receives the disconnect message and closes its side.
+    server.child.kill('SIGTERM');
+    await page.waitForFunction(() => socket.readyState === WebSocket.CLOSED, null, {timeout: 10000});
+    assert.ok(consoleLines.includes('Close WebSocket connection OK'), `console: ${consoleLines}`);
+    assert.equal(await server.exited, 0);
+    console.log(`viewer page OK; screenshot in ${screenshotPath}`);
+}
+
+try {
+    await main();
+} finally {
+    if (context) await context.close();
+    if (server && server.child.exitCode === null) server.child.kill('SIGKILL');
+    fs.rmSync(home, {recursive: true, force: true});
+}

@@ -1,0 +1,315 @@
+// nightloom-cli simulate, run as a process: file names, headers, determinism, star motion and
+// argument checking.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fitsio.h>
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QStringList lines;  // standard output
+    QString errors;
+};
+
+CliRun simulate(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(NIGHTLOOM_CLI), QStringList{QStringLiteral("simulate")} + arguments);
+    EXPECT_TRUE(process.waitForFinished(60'000));
+    CliRun run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.errors = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+struct FitsFrame {
+    int bitpix = 0;
+    int equivalent_type = 0;
+    double bzero = 0;
+    std::optional<double> exposure_time;
+    std::optional<QString> bayer_pattern;
+    cv::Mat samples;  // CV_16U
+};
+
+FitsFrame read_fits(const QString& path) {
+    FitsFrame frame;
+    fitsfile* file = nullptr;
+    int status = 0;
+    fits_open_diskfile(&file, QFile::encodeName(path).constData(), READONLY, &status);
+    int naxis = 0;
+    long axes[2] = {};
+    fits_get_img_param(file, 2, &frame.bitpix, &naxis, axes, &status);
+    fits_get_img_equivtype(file, &frame.equivalent_type, &status);
+    fits_read_key(file, TDOUBLE, "BZERO", &frame.bzero, nullptr, &status);
+    double exposure = 0;
+    int key_status = 0;
+    if (fits_read_key(file, TDOUBLE, "EXPTIME", &exposure, nullptr, &key_status) == 0)
+        frame.exposure_time = exposure;
+    char pattern[FLEN_VALUE] = {};
+    key_status = 0;
+    if (fits_read_key(file, TSTRING, "BAYERPAT", pattern, nullptr, &key_status) == 0)
+        frame.bayer_pattern = QString::fromLatin1(pattern);
+    frame.samples.create(static_cast<int>(axes[1]), static_cast<int>(axes[0]), CV_16U);
+    fits_read_img(file, TUSHORT, 1, static_cast<LONGLONG>(frame.samples.total()), nullptr,
+                  frame.samples.ptr<std::uint16_t>(), nullptr, &status);
+    fits_close_file(file, &status);
+    EXPECT_EQ(status, 0) << "reading " << path.toStdString();
+    return frame;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+TEST(Simulate, WritesNumberedFramesIntoANewFolderWithoutLeavingTemporaryFiles) {
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("night/scan"));
+    const CliRun run = simulate({folder, QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--size"),
+                              QStringLiteral("64x48"), QStringLiteral("--seed"), QStringLiteral("1")});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    const QDir dir(folder);
+    const QStringList names{QStringLiteral("frame_0001.fits"), QStringLiteral("frame_0002.fits"),
+                            QStringLiteral("frame_0003.fits")};
+    EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), names);
+    QStringList paths;
+    for (const QString& name : names)
+        paths << dir.absoluteFilePath(name);
+    EXPECT_EQ(run.lines, paths);
+}
+
+TEST(Simulate, WaitsTheIntervalBetweenFrames) {
+    QTemporaryDir folder;
+    QElapsedTimer clock;
+    clock.start();
+    const CliRun run = simulate({folder.path(), QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--interval"),
+                              QStringLiteral("0.25"), QStringLiteral("--size"), QStringLiteral("32x32")});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_GE(clock.elapsed(), 500);
+    EXPECT_EQ(run.lines.size(), 3);
+}
+
+TEST(Simulate, FitsFramesAreUnsigned16BitWithExposureTimeAndBayerPattern) {
+    QTemporaryDir folder;
+    for (const char* format : {"fits", "fits-rggb"}) {
+        const QString subfolder = folder.filePath(QLatin1String(format));
+        const CliRun run = simulate({subfolder, QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--format"),
+                                  QLatin1String(format), QStringLiteral("--size"), QStringLiteral("96x64"),
+                                  QStringLiteral("--stars"), QStringLiteral("0"), QStringLiteral("--seed"),
+                                  QStringLiteral("2")});
+        ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+        const FitsFrame frame = read_fits(QDir(subfolder).filePath(QStringLiteral("frame_0001.fits")));
+        EXPECT_EQ(frame.bitpix, 16);
+        EXPECT_EQ(frame.bzero, 32768.0);
+        EXPECT_EQ(frame.equivalent_type, USHORT_IMG);
+        EXPECT_EQ(frame.samples.size(), cv::Size(96, 64));
+        ASSERT_TRUE(frame.exposure_time);
+        EXPECT_GT(*frame.exposure_time, 0.0);
+        if (QLatin1String(format) == QLatin1String("fits")) {
+            EXPECT_FALSE(frame.bayer_pattern);
+            continue;
+        }
+        EXPECT_EQ(frame.bayer_pattern, QStringLiteral("RGGB"));
+        // The sky is not grey: red photosites collect more than blue ones (no stars to tip it).
+        double red_sum = 0, blue_sum = 0;
+        for (int row = 0; row < 64; row += 2)
+            for (int column = 0; column < 96; column += 2) {
+                red_sum += frame.samples.at<std::uint16_t>(row, column);
+                blue_sum += frame.samples.at<std::uint16_t>(row + 1, column + 1);
+            }
+        EXPECT_GT(red_sum, 1.05 * blue_sum);
+    }
+}
+
+struct FormatCase {
+    const char* format;
+    const char* file_name;
+    int decoded_type;  // as OpenCV decodes it unchanged; -1 for FITS
+};
+
+class SimulateFormat : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(SimulateFormat, SameSeedGivesTheSameFramesAndAnotherSeedOthers) {
+    const FormatCase& format = GetParam();
+    QTemporaryDir folder;
+    const auto run_with_seed = [&](const QString& seed, const QString& name) {
+        const QString subfolder = folder.filePath(name);
+        const CliRun run = simulate({subfolder, QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--format"),
+                                  QLatin1String(format.format), QStringLiteral("--size"), QStringLiteral("80x60"),
+                                  QStringLiteral("--stars"), QStringLiteral("30"), QStringLiteral("--seed"), seed});
+        EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+        return QDir(subfolder).filePath(QLatin1String(format.file_name));
+    };
+    const QString first = run_with_seed(QStringLiteral("42"), QStringLiteral("a"));
+    const QString again = run_with_seed(QStringLiteral("42"), QStringLiteral("b"));
+    const QString other = run_with_seed(QStringLiteral("43"), QStringLiteral("c"));
+    EXPECT_EQ(contents(first), contents(again));
+    EXPECT_NE(contents(first), contents(other));
+    if (format.decoded_type >= 0) {
+        const cv::Mat decoded = cv::imread(QFile::encodeName(first).toStdString(), cv::IMREAD_UNCHANGED);
+        EXPECT_EQ(decoded.type(), format.decoded_type);
+        EXPECT_EQ(decoded.size(), cv::Size(80, 60));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SimulateFormat,
+                         testing::Values(FormatCase{"fits", "frame_0002.fits", -1},
+                                         FormatCase{"fits-rggb", "frame_0002.fits", -1},
+                                         FormatCase{"png", "frame_0002.png", CV_16UC3},
+                                         FormatCase{"tiff", "frame_0002.tiff", CV_16UC3},
+                                         FormatCase{"jpg", "frame_0002.jpg", CV_8UC3}),
+                         [](const testing::TestParamInfo<FormatCase>& info) {
+                             return std::string(info.param.format) == "fits-rggb" ? std::string("fits_rggb")
+                                                                                  : std::string(info.param.format);
+                         });
+
+// Intensity-weighted centre of the star whose peak pixel is at peak. The sky under the star,
+// gradient included, is a plane fitted to the ring of pixels around the window: a flat or
+// frame-wide level would pull the centre towards the window's middle or uphill.
+cv::Point2d centroid(const cv::Mat& samples, cv::Point peak) {
+    constexpr int radius = 6;
+    cv::Mat ring_positions(0, 3, CV_64F), ring_values(0, 1, CV_64F);
+    for (int dy = -radius - 1; dy <= radius + 1; ++dy)
+        for (int dx = -radius - 1; dx <= radius + 1; ++dx)
+            if (std::max(std::abs(dx), std::abs(dy)) == radius + 1) {
+                ring_positions.push_back(cv::Mat(cv::Matx13d(1.0, dx, dy)));
+                ring_values.push_back(double(samples.at<std::uint16_t>(peak.y + dy, peak.x + dx)));
+            }
+    cv::Mat plane;
+    cv::solve(ring_positions, ring_values, plane, cv::DECOMP_SVD);
+    double total = 0, x = 0, y = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const double sky = plane.at<double>(0) + plane.at<double>(1) * dx + plane.at<double>(2) * dy;
+            const double weight = samples.at<std::uint16_t>(peak.y + dy, peak.x + dx) - sky;
+            total += weight;
+            x += weight * dx;
+            y += weight * dy;
+        }
+    return {peak.x + x / total, peak.y + y / total};
+}
+
+// Brightest unsaturated local maximum inside search (a saturated core has no single centre).
+cv::Point brightest_star(const cv::Mat& samples, cv::Rect search) {
+    cv::Point best{-1, -1};
+    int best_value = 0;
+    for (int row = search.y; row < search.y + search.height; ++row)
+        for (int column = search.x; column < search.x + search.width; ++column) {
+            const int value = samples.at<std::uint16_t>(row, column);
+            if (value <= best_value || value > 60'000)
+                continue;
+            double neighbourhood_max = 0;
+            cv::minMaxLoc(samples(cv::Rect(column - 2, row - 2, 5, 5)), nullptr, &neighbourhood_max);
+            if (value == neighbourhood_max) {
+                best = {column, row};
+                best_value = value;
+            }
+        }
+    return best;
+}
+
+struct MotionCase {
+    double drift;     // pixels per frame
+    double rotation;  // degrees per frame
+};
+
+class SimulateMotion : public testing::TestWithParam<MotionCase> {};
+
+// From one frame to the next a star at p moves to c + R(rotation)(p - c) + drift * (0.8, 0.6).
+TEST_P(SimulateMotion, StarsMoveByTheStatedTransformFromFrameToFrame) {
+    const auto [drift, rotation] = GetParam();
+    constexpr int width = 384, height = 288;
+    QTemporaryDir folder;
+    const CliRun run = simulate({folder.path(), QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--format"),
+                              QStringLiteral("fits"), QStringLiteral("--size"), QStringLiteral("384x288"),
+                              QStringLiteral("--stars"), QStringLiteral("150"), QStringLiteral("--seed"),
+                              QStringLiteral("6"), QStringLiteral("--drift"), QString::number(drift),
+                              QStringLiteral("--rotation"), QString::number(rotation)});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.lines.size(), 3);
+
+    const double angle = rotation * std::numbers::pi / 180;
+    const cv::Point2d centre{(width - 1) / 2.0, (height - 1) / 2.0};
+    const auto next = [&](cv::Point2d p) {
+        const cv::Point2d r = p - centre;
+        return centre + cv::Point2d(std::cos(angle) * r.x - std::sin(angle) * r.y,
+                                    std::sin(angle) * r.x + std::cos(angle) * r.y) +
+               drift * cv::Point2d(0.8, 0.6);
+    };
+    const cv::Mat first = read_fits(run.lines[0]).samples;
+    const cv::Point peak = brightest_star(first, cv::Rect(40, 40, width - 80, height - 80));
+    ASSERT_GE(peak.x, 0);
+    ASSERT_GT(first.at<std::uint16_t>(peak), 20'000) << "too faint to centre within the tolerance";
+    cv::Point2d expected = centroid(first, peak);
+    for (int index = 1; index < 3; ++index) {
+        expected = next(expected);
+        const cv::Mat frame = read_fits(run.lines[index]).samples;
+        const cv::Point near{cvRound(expected.x), cvRound(expected.y)};
+        const cv::Point found = brightest_star(frame, cv::Rect(near.x - 2, near.y - 2, 5, 5));
+        ASSERT_GE(found.x, 0) << "frame " << index;
+        const cv::Point2d measured = centroid(frame, found);
+        EXPECT_NEAR(measured.x, expected.x, 0.05) << "frame " << index;
+        EXPECT_NEAR(measured.y, expected.y, 0.05) << "frame " << index;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Motions, SimulateMotion,
+                         testing::Values(MotionCase{1.5, 0.0}, MotionCase{0.0, 1.0}, MotionCase{2.5, -0.5}));
+
+TEST(Simulate, BadArgumentsAreUsageErrorsAndWriteNothing) {
+    QTemporaryDir folder;
+    const QString dir = folder.path();
+    const QList<QStringList> cases{
+        {},
+        {dir, dir},
+        {dir, QStringLiteral("--bogus")},
+        {dir, QStringLiteral("--count")},
+        {dir, QStringLiteral("--count"), QStringLiteral("0")},
+        {dir, QStringLiteral("--count"), QStringLiteral("2.5")},
+        {dir, QStringLiteral("--interval"), QStringLiteral("-1")},
+        {dir, QStringLiteral("--format"), QStringLiteral("bmp")},
+        {dir, QStringLiteral("--size"), QStringLiteral("640")},
+        {dir, QStringLiteral("--size"), QStringLiteral("8x8")},
+        {dir, QStringLiteral("--size"), QStringLiteral("30000x30000")},
+        {dir, QStringLiteral("--stars"), QStringLiteral("-1")},
+        {dir, QStringLiteral("--drift"), QStringLiteral("nan")},
+        {dir, QStringLiteral("--rotation"), QStringLiteral("inf")},
+        {dir, QStringLiteral("--seed"), QStringLiteral("-3")},
+    };
+    for (const QStringList& arguments : cases) {
+        const CliRun run = simulate(arguments);
+        EXPECT_EQ(run.status, 2) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(run.lines.isEmpty());
+        EXPECT_TRUE(run.errors.contains(QLatin1String("usage: nightloom-cli simulate"))) << run.errors.toStdString();
+    }
+    EXPECT_TRUE(QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST(Simulate, AFolderThatCannotBeWrittenIsAnError) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("plain-file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    for (const QString& target : {file, file + QStringLiteral("/scan")}) {
+        const CliRun run = simulate({target, QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--size"),
+                                  QStringLiteral("32x32")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.lines.isEmpty());
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("cannot write frames to ") + target)) << run.errors.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "logic/folder_checks.h"
+
+#include "logic/session_errors.h"
+#include "model/data.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace nightloom;
+
+TEST(IsSameOrBelow, ComparesComponentsAsWritten) {
+    const struct {
+        const char* path;
+        const char* ancestor;
+        bool expected;
+    } cases[] = {
+        {"/data/scan", "/data/scan", true},      {"/data/scan/", "/data//scan", true},
+        {"/data/./scan/sub", "/data/scan", true}, {"/data/scan2", "/data/scan", false},
+        {"/data", "/data/scan", false},          {"/data/scan/../x", "/data/scan", true},  // ".." not resolved
+        {"/Data/scan", "/data/scan", false},     {"data/scan", "/data/scan", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_same_or_below(QString::fromLatin1(c.path), QString::fromLatin1(c.ancestor)), c.expected)
+            << c.path << " vs " << c.ancestor;
+}
+
+class FolderChecks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        I18n::setup();
+        for (const char* name : {"scan", "work", "web", "scan/inside", "work/scan"}) QDir(root.path()).mkpath(name);
+    }
+    QString at(const char* name) const { return root.filePath(QString::fromLatin1(name)); }
+
+    // The title of the error the folders give, or nothing when they pass.
+    QString failure(const QString& scan, const QString& work, const QString& web) const {
+        try {
+            check_session_folders(scan, work, web);
+        } catch (const FolderSetupError& error) {
+            return error.message + QStringLiteral(" | ") + error.details;
+        }
+        return {};
+    }
+    QTemporaryDir root;
+};
+
+TEST_F(FolderChecks, FirstFailureInOrderScanWorkWeb) {
+    EXPECT_EQ(failure(QString(), at("work"), at("web")),
+              QStringLiteral("Missing scan folder | Your scan folder does not exist :\n"));
+    // Both work and web missing: only the work folder is reported.
+    EXPECT_TRUE(failure(at("scan"), at("nowork"), at("noweb")).startsWith(QStringLiteral("Missing work folder | ")));
+    EXPECT_EQ(failure(at("scan"), at("scan"), at("web")),
+              QStringLiteral("Misplaced work folder | Your work folder :\n%1\n\nmust not be the same as or a subfolder "
+                             "of your scan folder :\n%1")
+                  .arg(at("scan")));
+    EXPECT_TRUE(failure(at("scan"), at("work"), at("scan/inside")).startsWith(QStringLiteral("Misplaced web folder")));
+    EXPECT_TRUE(failure(at("scan"), at("work"), at("web")).isEmpty());
+    // A scan folder inside the work folder is allowed.
+    EXPECT_TRUE(failure(at("work/scan"), at("work"), at("web")).isEmpty());
+}

@@ -1,0 +1,44 @@
+#include "enhancement_fixtures.h"
+
+#include "model/array_utils.h"
+
+#include <stdexcept>
+
+namespace nightloom::testing {
+
+ImagePtr grey_image(const cv::Mat& values) { return std::make_shared<Image>(values.clone()); }
+
+ImagePtr grey_image(int rows, int cols, std::initializer_list<float> values) {
+    return grey_image(cv::Mat(std::vector<float>(values), true).reshape(1, rows));
+}
+
+ImagePtr colour_image(const cv::Mat& red, const cv::Mat& green, const cv::Mat& blue) {
+    return std::make_shared<Image>(arrays::from_planes({red, green, blue}));
+}
+
+cv::Mat row_of(std::initializer_list<float> values) { return cv::Mat(std::vector<float>(values), true).reshape(1, 1); }
+
+std::vector<double> values_of(const cv::Mat& data) {
+    cv::Mat as_double;
+    data.convertTo(as_double, CV_64F);
+    const cv::Mat flat = arrays::flat_view(as_double);
+    return std::vector<double>(flat.begin<double>(), flat.end<double>());
+}
+
+bool all_finite(const cv::Mat& data) {
+    cv::Mat as_double;
+    data.convertTo(as_double, CV_64F);
+    return cv::checkRange(arrays::flat_view(as_double));
+}
+
+void set_parameter(ImageProcessor& stage, const char* name, ParameterValue value) {
+    for (const ParameterPtr& parameter : stage.get_parameters()) {
+        if (parameter->name == QLatin1String(name)) {
+            parameter->set_value(std::move(value));
+            return;
+        }
+    }
+    throw std::invalid_argument(name);
+}
+
+}  // namespace nightloom::testing

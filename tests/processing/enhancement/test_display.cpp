@@ -1,0 +1,210 @@
+#include "enhancement_fixtures.h"
+#include "model/array_utils.h"
+#include "model/data.h"
+#include "model/params.h"
+#include "processing/convert_for_output.h"
+#include "processing/crunching.h"
+#include "processing/histogram_computer.h"
+#include "processing/post_process.h"
+#include "processing/qimage_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+using namespace nightloom;
+using namespace nightloom::testing;
+
+namespace {
+
+cv::Mat sixteen_bits(int rows, int cols, std::vector<std::uint16_t> values) {
+    return cv::Mat(values, true).reshape(1, rows);
+}
+
+ImagePtr output_image(const cv::Mat& data) { return std::make_shared<Image>(data); }
+
+}  // namespace
+
+TEST(ConvertForOutput, ColourFirstFloatsBecomeColourLastSixteenBits) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ImagePtr image = colour_image(row_of({-5, 12.7f}), row_of({70000, 65535}), row_of({nan, 0.99f}));
+    const ImagePtr result = ConvertForOutput().process_image(image);
+    ASSERT_EQ(result, image);
+    EXPECT_EQ(arrays::shape(result->data), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(result->data.depth(), CV_16U);
+    EXPECT_EQ(values_of(result->data), (std::vector<double>{0, 65535, 0, 12, 65535, 0}));
+}
+
+TEST(ConvertForOutput, GreyDoublesStayGrey) {
+    const ImagePtr image = std::make_shared<Image>((cv::Mat_<double>(2, 2) << -1, 1.5, 65535.9, 300));
+    const ImagePtr result = ConvertForOutput().process_image(image);
+    EXPECT_EQ(arrays::shape(result->data), (std::vector<int>{2, 2}));
+    EXPECT_EQ(values_of(result->data), (std::vector<double>{0, 1, 65535, 300}));
+}
+
+TEST(DisplayHistograms, BinsAndClearing) {
+    // Grey: 0 … 127 share bin 0 (cleared), 128 and 255 bin 1, 256 bin 2; the last non-empty
+    // bin (the one of 1000) is cleared, the empty bins above it stay empty.
+    const auto grey = compute_histograms_for_display(sixteen_bits(2, 4, {0, 127, 128, 255, 256, 256, 256, 1000}), 512);
+    ASSERT_EQ(grey->get_histograms().size(), 1u);
+    const std::vector<int>& h = grey->get_histograms()[0];
+    ASSERT_EQ(grey->bin_count(), 512);
+    EXPECT_EQ(h[0], 0);
+    EXPECT_EQ(h[1], 2);
+    EXPECT_EQ(h[2], 3);
+    EXPECT_EQ(h[7], 0);
+    EXPECT_EQ(std::accumulate(h.begin(), h.end(), 0), 5);
+    EXPECT_EQ(grey->global_maximum, 3);
+}
+
+TEST(DisplayHistograms, HalfAtOneThousandHalfSaturated) {
+    std::vector<std::uint16_t> values(200, 1000);
+    std::fill(values.begin() + 100, values.end(), 65535);
+    const auto container = compute_histograms_for_display(sixteen_bits(10, 20, values), 512);
+    const std::vector<int>& h = container->get_histograms()[0];
+    EXPECT_EQ(h[7], 100);
+    EXPECT_EQ(h[511], 0);
+    EXPECT_EQ(container->global_maximum, 100);
+}
+
+TEST(DisplayHistograms, AllBlackGivesZeros) {
+    const auto container = compute_histograms_for_display(cv::Mat(4, 4, CV_16U, cv::Scalar(0)), 512);
+    EXPECT_EQ(container->get_histograms()[0], std::vector<int>(512, 0));
+    EXPECT_EQ(container->global_maximum, 0);
+}
+
+TEST(DisplayHistograms, ColourGivesRedGreenBlueInOrder) {
+    // Red at 200 (bin 1), green at 600 (bin 4), blue at 1000 (bin 7), and a 0 pixel in each.
+    const cv::Mat data = arrays::from_interleaved(
+        (cv::Mat_<cv::Vec<std::uint16_t, 3>>(1, 4) << cv::Vec<std::uint16_t, 3>(200, 600, 1000),
+         cv::Vec<std::uint16_t, 3>(200, 600, 1000), cv::Vec<std::uint16_t, 3>(0, 0, 0),
+         cv::Vec<std::uint16_t, 3>(5000, 5000, 5000)));
+    const auto container = compute_histograms_for_display(data, 512);
+    ASSERT_EQ(container->get_histograms().size(), 3u);
+    EXPECT_EQ(container->get_histograms()[0][1], 2);
+    EXPECT_EQ(container->get_histograms()[1][4], 2);
+    EXPECT_EQ(container->get_histograms()[2][7], 2);
+    EXPECT_EQ(container->get_histograms()[2][39], 0);  // 5000: the last non-empty bin
+    EXPECT_EQ(container->global_maximum, 2);
+}
+
+TEST(HistogramComputer, PublishesANewContainer) {
+    const auto before = DYNAMIC_DATA.histogram_container();
+    const ImagePtr image = output_image(sixteen_bits(1, 3, {300, 300, 9000}));
+    EXPECT_EQ(HistogramComputer().process_image(image), image);
+    const auto published = DYNAMIC_DATA.histogram_container();
+    ASSERT_TRUE(published);
+    EXPECT_NE(published, before);
+    EXPECT_EQ(published->get_histograms()[0][2], 2);
+}
+
+TEST(QImageGenerator, ScalesSixteenBitsOntoEightAndSharesNothing) {
+    const cv::Mat data = arrays::from_interleaved(
+        (cv::Mat_<cv::Vec<std::uint16_t, 3>>(1, 3) << cv::Vec<std::uint16_t, 3>(65535, 65535, 65535),
+         cv::Vec<std::uint16_t, 3>(0, 0, 0), cv::Vec<std::uint16_t, 3>(65535, 25700, 256)));
+    const ImagePtr image = output_image(data);
+    EXPECT_EQ(QImageGenerator().process_image(image), image);
+    const auto screen = DYNAMIC_DATA.post_processor_result_qimage();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->format(), QImage::Format_RGB32);
+    EXPECT_EQ(screen->size(), QSize(3, 1));
+    EXPECT_EQ(screen->pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(screen->pixel(1, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(screen->pixel(2, 0), qRgb(255, 100, 0));
+    image->data.setTo(0);
+    EXPECT_EQ(screen->pixel(0, 0), qRgb(255, 255, 255));
+
+    QImageGenerator().process_image(output_image(sixteen_bits(1, 2, {65535, 12850})));
+    EXPECT_EQ(DYNAMIC_DATA.post_processor_result_qimage()->pixel(1, 0), qRgb(50, 50, 50));
+}
+
+TEST(PostProcessStages, ParametersInOrderWithDefaultsAndRanges) {
+    struct Expected {
+        const char* name;
+        QString description;
+        double value, minimum, maximum;
+        bool is_switch;
+    };
+    const PostProcessStages stages = make_post_process_stages();
+    ASSERT_EQ(stages.processes.size(), 3u);
+    ASSERT_EQ(stages.final_processes.size(), 3u);
+    const std::vector<std::vector<Expected>> expected{
+        {{"active", I18n::TOOLTIP_STRETCH_ACTIVE, 1, 0, 0, true},
+         {"strength", I18n::TOOLTIP_STRETCH_STRENGTH, 0.18, 0, 1, false}},
+        {{"active", I18n::TOOLTIP_LEVELS_ACTIVE, 1, 0, 0, true},
+         {"black", I18n::TOOLTIP_BLACK_LEVEL, 0, 0, 65535, false},
+         {"mids", I18n::TOOLTIP_MIDTONES_LEVEL, 1, 0, 2, false},
+         {"white", I18n::TOOLTIP_WHITE_LEVEL, 65535, 0, 65535, false}},
+        {{"active", I18n::TOOLTIP_RGB_ACTIVE, 1, 0, 0, true},
+         {"red", I18n::TOOLTIP_RED_LEVEL, 1, 0, 2, false},
+         {"green", I18n::TOOLTIP_GREEN_LEVEL, 1, 0, 2, false},
+         {"blue", I18n::TOOLTIP_BLUE_LEVEL, 1, 0, 2, false},
+         {"saturation", I18n::TOOLTIP_SATURATION_LEVEL, 1, 0, 2, false}},
+    };
+    const std::vector<QString> classes{QStringLiteral("AutoStretch"), QStringLiteral("Levels"),
+                                       QStringLiteral("ColorBalance")};
+    for (std::size_t s = 0; s < 3; ++s) {
+        EXPECT_EQ(stages.processes[s]->class_name(), classes[s]);
+        const ParameterList& parameters = stages.processes[s]->get_parameters();
+        ASSERT_EQ(parameters.size(), expected[s].size());
+        for (std::size_t p = 0; p < parameters.size(); ++p) {
+            const Expected& e = expected[s][p];
+            EXPECT_EQ(parameters[p]->name, QLatin1String(e.name));
+            EXPECT_EQ(parameters[p]->description, e.description);
+            EXPECT_DOUBLE_EQ(parameters[p]->number(), e.value) << e.name;
+            EXPECT_EQ(std::holds_alternative<bool>(parameters[p]->default_value), e.is_switch) << e.name;
+            if (const auto* range = dynamic_cast<const RangeParameter*>(parameters[p].get())) {
+                EXPECT_DOUBLE_EQ(range->minimum, e.minimum) << e.name;
+                EXPECT_DOUBLE_EQ(range->maximum, e.maximum) << e.name;
+            } else {
+                EXPECT_TRUE(e.is_switch) << e.name;
+            }
+        }
+    }
+    EXPECT_EQ(stages.final_processes[0]->class_name(), QStringLiteral("ConvertForOutput"));
+    EXPECT_EQ(stages.final_processes[1]->class_name(), QStringLiteral("HistogramComputer"));
+    EXPECT_EQ(stages.final_processes[2]->class_name(), QStringLiteral("QImageGenerator"));
+}
+
+TEST(PostProcessChain, UndefinedCasesGiveFiniteValuesAllAlong) {
+    // The whole chain, midtones on, with inputs or settings for which the arithmetic has no
+    // answer of its own: every stage must hand on finite values.
+    struct Case {
+        const char* what;
+        ImagePtr image;
+        const char* stage;
+        const char* parameter;
+        ParameterValue value;
+    };
+    const cv::Mat flat(4, 4, CV_32F, 100.f);
+    cv::Mat ramp(4, 4, CV_32F);
+    for (int i = 0; i < 16; ++i) ramp.at<float>(i / 4, i % 4) = i * 10.f - 50;
+    const std::vector<Case> cases{
+        {"constant colour image", colour_image(flat, flat, flat), "AutoStretch", "strength", 0.18},
+        {"channel stuck at the minimum", colour_image(cv::Mat(4, 4, CV_32F, -50.f), ramp, ramp), "AutoStretch", "strength", 0.18},
+        {"channel stuck at its maximum", colour_image(ramp, ramp, flat), "AutoStretch", "strength", 0.18},
+        {"strength 0", colour_image(ramp, ramp, ramp), "AutoStretch", "strength", 0.0},
+        {"strength 1", grey_image(ramp), "AutoStretch", "strength", 1.0},
+        {"black above everything", grey_image(ramp), "Levels", "black", 65535.0},
+        {"negative values, no stretch", grey_image(ramp), "AutoStretch", "active", false},
+        {"saturation on negative values", colour_image(ramp, flat, ramp), "AutoStretch", "active", false},
+    };
+    for (const Case& c : cases) {
+        PostProcessStages stages = make_post_process_stages();
+        for (const ProcessorPtr& stage : stages.processes)
+            if (stage->class_name() == QLatin1String(c.stage)) set_parameter(*stage, c.parameter, c.value);
+        set_parameter(*stages.processes[1], "mids", 0.5);
+        set_parameter(*stages.processes[2], "saturation", 1.5);
+        QueueItem current = c.image;
+        for (const ProcessorPtr& stage : stages.processes) current = stage->process_image(current);
+        ASSERT_TRUE(image_in(current)) << c.what;
+        EXPECT_TRUE(all_finite(image_in(current)->data)) << c.what;
+        for (const ProcessorPtr& stage : stages.final_processes) current = stage->process_image(current);
+        ASSERT_TRUE(image_in(current)) << c.what;
+        EXPECT_EQ(image_in(current)->data.depth(), CV_16U) << c.what;
+    }
+}

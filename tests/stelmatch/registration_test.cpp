@@ -1,0 +1,150 @@
+// Star fields with a known similarity between them: the transformation found must carry the
+// frame's corners where the true one does.
+#include "star_field.h"
+
+#include "stelmatch/stelmatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace stelmatch {
+namespace {
+
+using testing::Star;
+
+const cv::Size FRAME(600, 400);
+const cv::Point2d CENTRE(299.5, 199.5);
+
+// Stars over a wide sky around the frame, so that shifted and turned frames are full too:
+// about 120 stars per frame.
+const std::vector<Star>& sky_stars() {
+    static const std::vector<Star> stars =
+        testing::random_stars(1100, cv::Rect2d(-500, -500, 1600, 1400), 7);
+    return stars;
+}
+
+double largest_corner_error(const SimilarityTransform& found, const SimilarityTransform& truth) {
+    double largest = 0.0;
+    for (const cv::Point2d corner : {cv::Point2d(0, 0), cv::Point2d(FRAME.width - 1, 0),
+                                     cv::Point2d(0, FRAME.height - 1),
+                                     cv::Point2d(FRAME.width - 1, FRAME.height - 1)}) {
+        largest = std::max(largest, cv::norm(found(corner) - truth(corner)));
+    }
+    return largest;
+}
+
+struct Case {
+    std::string name;
+    double rotation;
+    double scale;
+    cv::Point2d shift;
+};
+
+class KnownTransform : public ::testing::TestWithParam<Case> {};
+
+TEST_P(KnownTransform, CornersLandWithinATenthOfAPixel) {
+    const Case& c = GetParam();
+    const SimilarityTransform truth = testing::about_centre(CENTRE, c.rotation, c.scale, c.shift);
+    const cv::Mat source = testing::render(FRAME, sky_stars(), {.seed = 1});
+    const cv::Mat target =
+        testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 2});
+
+    const TransformMatch match = find_transform(source, target, 42);
+
+    const double error = largest_corner_error(match.transform, truth);
+    RecordProperty("corner_error_px", std::to_string(error));
+    RecordProperty("matches", static_cast<int>(match.match_count()));
+    EXPECT_LT(error, 0.1);
+    ASSERT_EQ(match.source_matches.size(), match.target_matches.size());
+    EXPECT_GE(match.match_count(), 10U);
+    // Every matched pair is a pair of the same star.
+    for (std::size_t i = 0; i < match.match_count(); ++i) {
+        EXPECT_LT(cv::norm(truth(match.source_matches[i]) - match.target_matches[i]), PIXEL_TOL);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StarFields, KnownTransform,
+    ::testing::Values(Case{"small_shift", 0.0, 1.0, {12, -7}},
+                      Case{"quarter_turn", CV_PI / 2, 1.0, {0, 0}},
+                      Case{"far_shift", 0.05, 1.0, {200, -150}},
+                      Case{"turn_and_shrink", -2.4, 0.97, {-60, 35}},
+                      Case{"turn_and_grow", 1.1, 1.03, {150, 120}},
+                      Case{"half_turn_far_left", 3.0, 1.0, {-200, 0}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(FindTransform, CachedTargetStarsGiveTheSameResult) {
+    const SimilarityTransform truth = testing::about_centre(CENTRE, 0.3, 1.01, {25, -40});
+    const cv::Mat source = testing::render(FRAME, sky_stars(), {.seed = 3});
+    const cv::Mat target =
+        testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 4});
+
+    const ControlPoints cached = find_control_points(target);
+    EXPECT_EQ(cached.size(), static_cast<std::size_t>(MAX_CONTROL_POINTS));
+    const TransformMatch detected = find_transform(source, target, 5);
+    const TransformMatch reused = find_transform(source, cached, 5);
+
+    EXPECT_EQ(detected.transform.params(), reused.transform.params());
+    EXPECT_EQ(detected.source_matches, reused.source_matches);
+    EXPECT_EQ(detected.target_matches, reused.target_matches);
+}
+
+TEST(FindTransform, AcceptsAnyDepthAndNonContiguousViews) {
+    const SimilarityTransform truth = testing::about_centre(CENTRE, -0.7, 1.0, {-30, 10});
+    const cv::Mat source = testing::render(FRAME, sky_stars(), {.seed = 5});
+    const cv::Mat target =
+        testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 6});
+    cv::Mat source_16;
+    source.convertTo(source_16, CV_16U);
+    // A frame less its last row and column, as a view into the whole one.
+    const cv::Rect inner(0, 0, FRAME.width - 1, FRAME.height - 1);
+
+    const TransformMatch match = find_transform(source_16(inner), target(inner), 8);
+
+    EXPECT_LT(largest_corner_error(match.transform, truth), 0.1);
+}
+
+TEST(FindTransform, IgnoresNonFinitePixels) {
+    const SimilarityTransform truth = testing::about_centre(CENTRE, 0.4, 1.0, {15, 20});
+    cv::Mat source = testing::render(FRAME, sky_stars(), {.seed = 9});
+    const cv::Mat target =
+        testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 10});
+    source(cv::Rect(0, 0, 80, 60)).setTo(std::numeric_limits<float>::quiet_NaN());
+    source(cv::Rect(500, 300, 100, 100)).setTo(std::numeric_limits<float>::infinity());
+    for (int i = 0; i < 200; ++i) {
+        source.at<float>((i * 37) % FRAME.height, (i * 101) % FRAME.width) =
+            -std::numeric_limits<float>::infinity();
+    }
+
+    const TransformMatch match = find_transform(source, target, 11);
+
+    EXPECT_LT(largest_corner_error(match.transform, truth), 0.1);
+}
+
+TEST(LegacyEntryPoints, SwapSourceAndTarget) {
+    ControlPoints reference;
+    for (const Star& star : testing::random_stars(40, cv::Rect2d(0, 0, 600, 400), 12)) {
+        reference.push_back(star.position);
+    }
+    ControlPoints test;
+    for (const cv::Point2d& point : reference) test.push_back(point + cv::Point2d(12, -7));
+
+    // The reference is the source: the matrix carries reference stars onto test stars.
+    const cv::Matx33d matrix = find_affine_transform(test, reference, 2.0, 0.8, nullptr, 13);
+
+    EXPECT_NEAR(matrix(0, 2), 12.0, 1e-9);
+    EXPECT_NEAR(matrix(1, 2), -7.0, 1e-9);
+
+    const cv::Mat image = testing::render(FRAME, sky_stars(), {.seed = 14});
+    const cv::Mat shifted = testing::render(
+        FRAME, testing::transformed(sky_stars(), SimilarityTransform(1.0, 0.0, {5, 3})),
+        {.seed = 15});
+    const cv::Mat aligned = align_image(shifted, image, 50, 70, 2.0, 16);
+    const cv::Mat registered = register_image(image, shifted, 16);
+    EXPECT_EQ(cv::norm(aligned, registered, cv::NORM_INF), 0.0);
+}
+
+}  // namespace
+}  // namespace stelmatch

@@ -1,0 +1,118 @@
+// Warping: geometry of the inverse map, the median fill, the output's shape and scale.
+#include "stelmatch/stelmatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace stelmatch {
+namespace {
+
+// Smooth but irregular values, 0 to about 1000.
+cv::Mat pattern(cv::Size size) {
+    cv::Mat image(size, CV_32F);
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            image.at<float>(y, x) = static_cast<float>(500 + 300 * std::sin(x * 0.21) +
+                                                       200 * std::cos(y * 0.13 + x * 0.05));
+        }
+    }
+    return image;
+}
+
+double median_of(const cv::Mat& image) {
+    std::vector<float> values(image.begin<float>(), image.end<float>());
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+TEST(ApplyTransform, IntegerShiftMovesPixelsAndFillsWithTheMedian) {
+    const cv::Mat source = pattern({64, 48});
+    const cv::Mat warped = apply_transform(SimilarityTransform(1.0, 0.0, {12, -7}), source,
+                                           cv::Size(70, 40));
+    ASSERT_EQ(warped.size(), cv::Size(70, 40));
+    ASSERT_EQ(warped.type(), CV_32F);
+    const double fill = median_of(source);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 70; ++x) {
+            const int sx = x - 12;
+            const int sy = y + 7;
+            // Bicubic taps reach two pixels: far from the edges the source comes through
+            // unchanged, far outside only the fill remains.
+            if (sx >= 2 && sx < 62 && sy >= 2 && sy < 46) {
+                EXPECT_NEAR(warped.at<float>(y, x), source.at<float>(sy, sx), 1e-3);
+            } else if (sx < -2 || sx > 65 || sy > 49) {
+                EXPECT_NEAR(warped.at<float>(y, x), fill, 1e-3);
+            }
+        }
+    }
+}
+
+TEST(ApplyTransform, QuarterTurnCarriesEachPixelToItsImage) {
+    const cv::Mat source = pattern({50, 30});
+    const SimilarityTransform turn(1.0, CV_PI / 2, {40, 3});  // (x, y) -> (40 - y, x + 3)
+    const cv::Mat warped = apply_transform(turn, source, source);
+    for (int y = 3; y < 27; ++y) {
+        for (int x = 3; x < 27; ++x) {
+            const cv::Point2d to = turn(cv::Point2d(x, y));
+            EXPECT_NEAR(warped.at<float>(cvRound(to.y), cvRound(to.x)), source.at<float>(y, x),
+                        1e-2);
+        }
+    }
+}
+
+TEST(ApplyTransform, AllEqualSourceStaysAllEqual) {
+    const cv::Mat source(30, 40, CV_16U, cv::Scalar(1234));
+    const cv::Mat warped = apply_transform(SimilarityTransform(1.02, 0.7, {-9.3, 14.1}), source,
+                                           cv::Mat(25, 33, CV_8U));
+    ASSERT_EQ(warped.size(), cv::Size(33, 25));
+    double low = 0.0;
+    double high = 0.0;
+    cv::minMaxLoc(warped, &low, &high);
+    EXPECT_FLOAT_EQ(static_cast<float>(low), 1234.0F);
+    EXPECT_FLOAT_EQ(static_cast<float>(high), 1234.0F);
+}
+
+TEST(ApplyTransform, KeepsTheSourceScaleWithoutClipping) {
+    cv::Mat source(20, 20, CV_8U, cv::Scalar(0));
+    source.at<std::uint8_t>(10, 10) = 255;
+    const cv::Mat warped =
+        apply_transform(SimilarityTransform(1.0, 0.0, {0.5, 0.0}), source, source);
+    ASSERT_EQ(warped.depth(), CV_32F);
+    double low = 0.0;
+    double high = 0.0;
+    cv::minMaxLoc(warped, &low, &high);
+    EXPECT_LT(low, -1.0);   // the bicubic kernel's negative lobes around the spike
+    EXPECT_GT(high, 100.0);
+    EXPECT_LT(high, 255.0);
+}
+
+TEST(ApplyTransform, DoubleSourceStaysDouble) {
+    cv::Mat source;
+    pattern({16, 12}).convertTo(source, CV_64F);
+    const cv::Mat warped = apply_transform(SimilarityTransform(), source, source);
+    ASSERT_EQ(warped.type(), CV_64F);
+    EXPECT_LT(cv::norm(warped, source, cv::NORM_INF), 1e-9);
+}
+
+TEST(ApplyTransform, FillIgnoresNonFinitePixels) {
+    cv::Mat source(10, 10, CV_32F, cv::Scalar(7));
+    source.rowRange(0, 4).setTo(std::numeric_limits<float>::quiet_NaN());
+    source.at<float>(9, 9) = std::numeric_limits<float>::infinity();
+    const cv::Mat warped =
+        apply_transform(SimilarityTransform(1.0, 0.0, {-50, 0}), source, cv::Size(10, 10));
+    EXPECT_EQ(cv::countNonZero(warped == 7.0F), 100);
+}
+
+TEST(ApplyTransform, RejectsUnusableArrays) {
+    EXPECT_THROW(apply_transform(SimilarityTransform(), cv::Mat(), cv::Size(5, 5)), InputTypeError);
+    EXPECT_THROW(apply_transform(SimilarityTransform(), cv::Mat(5, 5, CV_32FC3), cv::Size(5, 5)),
+                 InputTypeError);
+    EXPECT_THROW(apply_transform(SimilarityTransform(), cv::Mat(5, 5, CV_32F), cv::Size(0, 5)),
+                 InputTypeError);
+}
+
+}  // namespace
+}  // namespace stelmatch

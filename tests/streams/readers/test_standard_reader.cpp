@@ -1,0 +1,77 @@
+// JPEG, PNG and TIFF as stored: depth kept, channels in R, G, B order, alpha dropped.
+
+#include "message_recorder.h"
+
+#include "model/array_utils.h"
+#include "streams/readers/disk_image_reader.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace nightloom;
+
+namespace {
+// A frame whose blue, green and red channels (OpenCV's order) hold distinct levels.
+cv::Mat bgr_frame(int depth, int channels) {
+    const double scale = depth == CV_16U ? 257 : 1;
+    std::vector<cv::Mat> planes;
+    const double levels[] = {30, 120, 220, 255};  // blue, green, red, alpha
+    for (int c = 0; c < channels; ++c) planes.emplace_back(6, 8, CV_MAKETYPE(depth, 1), cv::Scalar(levels[c] * scale));
+    cv::Mat merged;
+    cv::merge(planes, merged);
+    return merged;
+}
+}  // namespace
+
+TEST(StandardReader, FormatsDepthsAndChannels) {
+    struct Case {
+        const char* name;
+        int depth;
+        int channels;
+        const char* shape;
+        const char* dtype;
+    };
+    const std::vector<Case> cases{
+        {"grey.png", CV_8U, 1, "(6, 8)", "uint8"},       {"grey16.png", CV_16U, 1, "(6, 8)", "uint16"},
+        {"colour.png", CV_8U, 3, "(6, 8, 3)", "uint8"},  {"colour16.png", CV_16U, 3, "(6, 8, 3)", "uint16"},
+        {"alpha.png", CV_8U, 4, "(6, 8, 3)", "uint8"},   {"grey.tif", CV_8U, 1, "(6, 8)", "uint8"},
+        {"colour16.tiff", CV_16U, 3, "(6, 8, 3)", "uint16"}, {"grey.jpg", CV_8U, 1, "(6, 8)", "uint8"},
+        {"colour.jpeg", CV_8U, 3, "(6, 8, 3)", "uint8"},
+    };
+    QTemporaryDir dir;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString path = dir.filePath(QLatin1String(test.name));
+        ASSERT_TRUE(cv::imwrite(path.toStdString(), bgr_frame(test.depth, test.channels)));
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(arrays::shape_text(image->data), QLatin1String(test.shape));
+        EXPECT_EQ(arrays::dtype_name(image->data), QLatin1String(test.dtype));
+        EXPECT_TRUE(image->bayer_pattern.isEmpty());
+        EXPECT_EQ(image->exposure_time, -1.0);
+        cv::Mat values;
+        arrays::flat_view(image->data).convertTo(values, CV_64F, test.depth == CV_16U ? 1.0 / 257 : 1.0);
+        if (test.channels == 1) {
+            EXPECT_NEAR(values.at<double>(0, 0), 30, 2);
+        } else {
+            // Red first: the decoder's blue-first order is turned around.
+            EXPECT_NEAR(values.at<double>(0, 0), 220, 2);
+            EXPECT_NEAR(values.at<double>(0, 1), 120, 2);
+            EXPECT_NEAR(values.at<double>(0, 2), 30, 2);
+        }
+    }
+}
+
+TEST(StandardReader, FloatingPointTiffKeepsItsValues) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("float.tif"));
+    cv::Mat frame(3, 4, CV_32FC1, cv::Scalar(0.25));
+    ASSERT_TRUE(cv::imwrite(path.toStdString(), frame));
+    const ImagePtr image = read_disk_image(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(arrays::dtype_name(image->data), QStringLiteral("float32"));
+    EXPECT_FLOAT_EQ(image->data.at<float>(2, 3), 0.25F);
+}

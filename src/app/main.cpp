@@ -7,6 +7,8 @@
 #include "core/memory_tuning.h"
 #include "core/log.h"
 #include "core/messaging.h"
+#include "core/termination.h"
+#include "logic/controller.h"
 #include "model/data.h"
 
 #include <QApplication>
@@ -39,18 +41,40 @@ CommandLine parse_command_line(int argc, char* argv[]) {
     parser.addOption(help);
     parser.addOption(session);
     parser.addOption(server);
+    // Before the application exists the parser cannot know the program's name.
+    const QString usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("nightloom"));
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         const QString problem = parser.errorText().isEmpty()
                                     ? QStringLiteral("unrecognized arguments: ") + parser.positionalArguments().join(' ')
                                     : parser.errorText();
-        std::fprintf(stderr, "%s\nnightloom: error: %s\n", qPrintable(parser.helpText()), qPrintable(problem));
+        std::fprintf(stderr, "%s\nnightloom: error: %s\n", qPrintable(usage), qPrintable(problem));
         std::exit(2);
     }
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        std::fputs(qPrintable(usage), stdout);
         std::exit(0);
     }
     return {parser.isSet(session), parser.isSet(server)};
+}
+// A failed start has been reported through the message hub; the program carries on.
+void start_session(Controller& controller) {
+    try {
+        controller.start_session();
+    } catch (const SessionError&) {
+    }
+}
+
+void start_server(Controller& controller) {
+    const NightloomLogAdapter logger(LOGGER_NAME);
+    try {
+        controller.start_www();
+    } catch (const PortInUseError&) {
+        logger.error(QStringLiteral("Web server port %1 is already in use").arg(config::get_www_server_port_number()));
+    } catch (const WebServerOnLoopback&) {
+        logger.warning(QStringLiteral("The web server is only reachable from this computer (127.0.0.1)"));
+    } catch (const NightloomException& error) {
+        logger.error(error.message + QStringLiteral(" : ") + error.details);
+    }
 }
 }  // namespace
 
@@ -74,15 +98,22 @@ int main(int argc, char* argv[]) {
     const auto translators = startup::install_translators(startup::choose_language_prefix());
     I18n::setup();
     logger.debug(QStringLiteral("Building and showing main window"));
-    // The controller and the main window join here as they land; until then the flags are noted only.
-    if (command_line.start_session) logger.info(QStringLiteral("Session start requested on the command line"));
-    if (command_line.start_server) logger.info(QStringLiteral("Web server start requested on the command line"));
+    Controller controller;
+    if (command_line.start_session) start_session(controller);
+    if (command_line.start_server) start_server(controller);
     startup_timer.stop();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Nightloom version {} started in {} ms."),
                               {VERSION, startup_timer.elapsed_in_milli_as_str});
     if (config::get_send_stats_active()) startup::call_home();
 
-    const int return_code = 0;
+    // Until the main window exists, the program keeps running only for a session or a web
+    // server asked for on the command line, until SIGINT or SIGTERM.
+    int return_code = 0;
+    if (DYNAMIC_DATA.session.is_running() || DYNAMIC_DATA.web_server_is_running) {
+        on_termination_signal([] { QCoreApplication::quit(); });
+        return_code = QApplication::exec();
+    }
+    controller.shutdown();
     logger.info(QStringLiteral("Nightloom terminated with return code = %1").arg(return_code));
     return return_code;
 }

@@ -2,15 +2,16 @@
 // enhancement chain, written out like the saver writes the stack.
 
 #include "cli/command.h"
+#include "cli/common/pre_processing.h"
+#include "core/json_text.h"
 #include "model/array_utils.h"
 #include "model/data.h"
-#include "model/profiles.h"
 #include "processing/crunching.h"
 #include "processing/post_process.h"
-#include "processing/pre_process.h"
 #include "streams/output/image_writer.h"
 
 #include <QCommandLineParser>
+#include <QJsonArray>
 #include <QLocale>
 
 #include <cstdio>
@@ -59,19 +60,16 @@ QString apply_options(const QCommandLineParser& parser, const PostProcessStages&
     return {};
 }
 
-// "[a, b, c]"
-QString list_text(const QStringList& items) { return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']'); }
-
 // One median per channel of the output-layout result.
-QStringList channel_medians(const cv::Mat& data) {
+QJsonArray channel_medians(const cv::Mat& data) {
     const bool colour = data.dims == 3;
     std::vector<cv::Mat> channels;
     cv::split(colour ? arrays::as_interleaved(data) : data, channels);
-    QStringList medians;
+    QJsonArray medians;
     for (const cv::Mat& channel : channels) {
         cv::Mat values;
         channel.convertTo(values, CV_32F);
-        medians << QString::number(finite_median(values, finite_range(values)), 'g', QLocale::FloatingPointShortest);
+        medians.append(finite_median(values, finite_range(values)));
     }
     return medians;
 }
@@ -97,9 +95,10 @@ int enhance(const QStringList& arguments) {
 
     ImagePtr result;
     try {
-        const ImagePtr frame = run_chain(make_pre_process_stages(VisualProfile()), files[0]);
+        QString problem;
+        const ImagePtr frame = pre_process_file(files[0], problem);
         if (!frame) {
-            std::fprintf(stderr, "nightloom-cli: %s could not be read (see the log above)\n", qPrintable(files[0]));
+            std::fprintf(stderr, "nightloom-cli: %s could not be read: %s\n", qPrintable(files[0]), qPrintable(problem));
             return 1;
         }
         post.processes.insert(post.processes.end(), post.final_processes.begin(), post.final_processes.end());
@@ -116,13 +115,14 @@ int enhance(const QStringList& arguments) {
         return 1;
     }
 
-    // Keys in a fixed order, for people reading it as much as for programs.
-    QStringList shape;
-    for (int size : arrays::shape(result->data)) shape << QString::number(size);
-    const QString description = QStringLiteral("{\"shape\": %1, \"dtype\": \"%2\", \"median\": %3, \"global_maximum\": %4}")
-                                    .arg(list_text(shape), arrays::dtype_name(result->data),
-                                         list_text(channel_medians(result->data)),
-                                         QString::number(DYNAMIC_DATA.histogram_container()->global_maximum));
+    QJsonArray shape;
+    for (int size : arrays::shape(result->data)) shape.append(size);
+    const QString description =
+        json_object_text({{QStringLiteral("shape"), shape},
+                          {QStringLiteral("dtype"), arrays::dtype_name(result->data)},
+                          {QStringLiteral("median"), channel_medians(result->data)},
+                          {QStringLiteral("global_maximum"),
+                           static_cast<double>(DYNAMIC_DATA.histogram_container()->global_maximum)}});
     std::printf("%s\n", qPrintable(description));
     return 0;
 }

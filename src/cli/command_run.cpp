@@ -1,7 +1,7 @@
 // nightloom-cli run: the live-stacking engine without windows, for observatory computers and tests.
 
 #include "cli/command.h"
-#include "cli/support/termination.h"
+#include "core/termination.h"
 #include "core/config.h"
 #include "core/log.h"
 #include "logic/controller.h"

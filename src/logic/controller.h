@@ -8,7 +8,7 @@
 #include "model/profiles.h"
 #include "processing/pipeline.h"
 #include "session_errors.h"
-#include "streams/network/json_text.h"
+#include "core/json_text.h"
 
 #include <QHash>
 #include <QObject>

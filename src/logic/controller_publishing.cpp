@@ -7,7 +7,7 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "core/trace.h"
-#include "streams/network/json_text.h"
+#include "core/json_text.h"
 #include "streams/network/server.h"
 #include "streams/network/web_folder.h"
 

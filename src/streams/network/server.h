@@ -5,7 +5,7 @@
 // Calling order: construct once; then rounds of start() on a new thread (its body),
 // send_message() from any other thread, stop() from another thread, then join the thread.
 
-#include "json_text.h"
+#include "core/json_text.h"
 
 #include <QString>
 

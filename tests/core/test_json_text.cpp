@@ -1,4 +1,4 @@
-#include "streams/network/json_text.h"
+#include "core/json_text.h"
 
 #include <QJsonArray>
 
@@ -20,5 +20,6 @@ TEST(JsonTextTest, WritesMembersInOrderWithTheBlanksBrowsersExpect) {
         {{}, "{}"},
     };
     for (const Case& c : cases) EXPECT_EQ(json_object_text(c.members).toStdString(), c.text);
-    EXPECT_THROW(json_object_text({{"list", QJsonArray()}}), std::invalid_argument);
+    EXPECT_EQ(json_object_text({{"list", QJsonArray{1, 2.5, QStringLiteral("a")}}, {"empty", QJsonArray()}}),
+              QStringLiteral(R"({"list": [1, 2.5, "a"], "empty": []})"));
 }

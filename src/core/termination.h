@@ -4,8 +4,8 @@
 
 #include <functional>
 
-namespace nightloom::cli {
+namespace nightloom {
 
 void on_termination_signal(std::function<void()> action);
 
-}  // namespace nightloom::cli
+}  // namespace nightloom

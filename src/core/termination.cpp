@@ -6,7 +6,7 @@
 #include <atomic>
 #include <csignal>
 
-namespace nightloom::cli {
+namespace nightloom {
 
 namespace {
 std::atomic<bool> termination_requested{false};
@@ -26,4 +26,4 @@ void on_termination_signal(std::function<void()> action) {
     timer->start(50);
 }
 
-}  // namespace nightloom::cli
+}  // namespace nightloom

@@ -13,8 +13,8 @@ namespace nightloom {
 
 using JsonMembers = std::vector<std::pair<QString, QJsonValue>>;
 
-// Values are strings, numbers (whole ones written without a fraction), booleans or null;
-// arrays and objects throw std::invalid_argument.
+// Whole numbers are written without a fraction; arrays and nested objects take the same
+// separators (nested objects in key order).
 QString json_object_text(const JsonMembers& members);
 
 }  // namespace nightloom

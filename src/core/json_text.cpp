@@ -1,7 +1,10 @@
 #include "json_text.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+
 #include <cmath>
-#include <stdexcept>
 
 namespace nightloom {
 
@@ -38,7 +41,19 @@ QString value_text(const QJsonValue& value) {
             return QString::number(static_cast<qint64>(number));
         return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
-    default: throw std::invalid_argument("only plain values can be written as JSON members");
+    case QJsonValue::Array: {
+        QStringList items;
+        for (const QJsonValue& item : value.toArray()) items << value_text(item);
+        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        QStringList members;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            members << string_text(it.key()) + QStringLiteral(": ") + value_text(it.value());
+        return QLatin1Char('{') + members.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    default: return QStringLiteral("null");
     }
 }
 }  // namespace

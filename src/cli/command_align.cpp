@@ -1,0 +1,76 @@
+// nightloom-cli align: the stacker's star-pattern search between two frames, for one subset
+// ratio, on the frames as the stacker sees them (standardised; green plane of a colour frame).
+
+#include "cli/command.h"
+#include "cli/common/pre_processing.h"
+#include "core/json_text.h"
+#include "model/array_utils.h"
+#include "stack/alignment.h"
+
+#include <stelmatch/stelmatch.h>
+
+#include <QCommandLineParser>
+#include <QJsonArray>
+
+#include <cstdio>
+
+namespace nightloom::cli {
+
+namespace {
+constexpr const char* USAGE = "align [--ratio R] SOURCE TARGET";
+
+void print(const JsonMembers& members) { std::printf("%s\n", qPrintable(json_object_text(members))); }
+
+int failure(const QString& error) {
+    print({{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}});
+    return 1;
+}
+
+cv::Mat detection_plane(const Image& image) { return image.is_color() ? arrays::plane(image.data, 1) : image.data; }
+
+int align(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption ratio_option(QStringLiteral("ratio"), QString(), QStringLiteral("ratio"), QStringLiteral("1.0"));
+    parser.addOption(ratio_option);
+    if (!parser.parse(QStringList{QStringLiteral("align")} + arguments)) return usage_error(USAGE, parser.errorText());
+    bool ratio_ok = false;
+    const double ratio = parser.value(ratio_option).toDouble(&ratio_ok);
+    if (!ratio_ok || !(ratio > 0 && ratio <= 1)) return usage_error(USAGE, QStringLiteral("--ratio is a number in (0, 1]"));
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 2) return usage_error(USAGE, QStringLiteral("SOURCE and TARGET are needed, and nothing else"));
+    if (!load_settings()) return 1;
+
+    QString problem;
+    const ImagePtr source = pre_process_file(files[0], problem);
+    if (!source) return failure(files[0] + QStringLiteral(" : ") + problem);
+    const ImagePtr target = pre_process_file(files[1], problem);
+    if (!target) return failure(files[1] + QStringLiteral(" : ") + problem);
+    if (!source->is_same_shape_as(*target))
+        return failure(QStringLiteral("Image dimensions or color don't match. Source shape : %1 <=> Target shape : %2")
+                           .arg(arrays::shape_text(source->data), arrays::shape_text(target->data)));
+
+    const cv::Mat source_plane = detection_plane(*source);
+    const cv::Mat target_plane = detection_plane(*target);
+    const cv::Rect subset = alignment::centred_subset(target->width(), target->height(), ratio, target_plane.size());
+    try {
+        const stelmatch::TransformMatch match = stelmatch::find_transform(source_plane(subset), target_plane(subset));
+        const stelmatch::SimilarityTransform whole = alignment::to_whole_frame(match.transform, subset.tl());
+        const cv::Matx33d m = whole.params();
+        QJsonArray matrix;
+        for (int row = 0; row < 3; ++row) matrix.append(QJsonArray{m(row, 0), m(row, 1), m(row, 2)});
+        print({{QStringLiteral("ok"), true},
+               {QStringLiteral("scale"), whole.scale()},
+               {QStringLiteral("rotation"), whole.rotation()},
+               {QStringLiteral("translation"), QJsonArray{whole.translation().x, whole.translation().y}},
+               {QStringLiteral("matches"), static_cast<int>(match.match_count())},
+               {QStringLiteral("matrix"), matrix}});
+        return 0;
+    } catch (const std::exception& error) {
+        return failure(QString::fromUtf8(error.what()));
+    }
+}
+}  // namespace
+
+NIGHTLOOM_CLI_COMMAND(align, USAGE, "Find the transformation that maps SOURCE's stars onto TARGET's", align);
+
+}  // namespace nightloom::cli

@@ -1,0 +1,18 @@
+#pragma once
+// Frames read as they are, or through the pre-process chain as the running profile of the
+// settings builds it, for the commands that work on single files.
+
+#include "model/image.h"
+
+#include <QString>
+
+namespace nightloom::cli {
+
+// The standardised frame, or nothing with the reason in error: the failing stage and its
+// error, or the last warning or error the chain sent to the user (an unreadable file).
+ImagePtr pre_process_file(const QString& path, QString& error);
+
+// The frame as the reader gives it, or nothing with the reader's error.
+ImagePtr read_file(const QString& path, QString& error);
+
+}  // namespace nightloom::cli

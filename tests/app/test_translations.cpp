@@ -1,0 +1,124 @@
+// The French and Russian catalogues: complete, placeholder-safe, compiled into the resources,
+// and taken up by the labels and the message hub once installed.
+
+#include "app/startup.h"
+#include "core/messaging.h"
+#include "model/data.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace nightloom;
+
+namespace {
+
+struct CatalogueEntry {
+    QString context;
+    QString source;
+    QString disambiguation;
+    QString translation;
+    bool finished = true;
+};
+
+std::vector<CatalogueEntry> read_catalogue_source(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    std::vector<CatalogueEntry> entries;
+    QString context;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("message")) {
+            CatalogueEntry entry{context, {}, {}, {}, true};
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("source")) {
+                    entry.source = xml.readElementText();
+                } else if (xml.name() == QLatin1String("comment")) {
+                    entry.disambiguation = xml.readElementText();
+                } else if (xml.name() == QLatin1String("translation")) {
+                    entry.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+                    entry.translation = xml.readElementText();
+                } else {
+                    xml.skipCurrentElement();
+                }
+            }
+            entries.push_back(entry);
+        }
+    }
+    return xml.hasError() ? std::vector<CatalogueEntry>{} : entries;
+}
+
+qsizetype placeholders(const QString& text) { return text.count(QStringLiteral("{}")); }
+
+}  // namespace
+
+class ProgramCatalogue : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ProgramCatalogue, EveryEntryTranslatedKeepsPlaceholdersAndIsCompiledIn) {
+    const QString language = QString::fromLatin1(GetParam());
+    const auto entries = read_catalogue_source(QStringLiteral(NIGHTLOOM_I18N_SOURCE_DIR "/nightloom_") + language +
+                                               QStringLiteral(".ts"));
+    ASSERT_FALSE(entries.empty());
+    QTranslator compiled;
+    ASSERT_TRUE(compiled.load(QStringLiteral(":/i18n/nightloom_") + language + QStringLiteral(".qm")));
+
+    for (const CatalogueEntry& entry : entries) {
+        SCOPED_TRACE(entry.source.toStdString());
+        EXPECT_TRUE(entry.finished);
+        EXPECT_FALSE(entry.translation.isEmpty());
+        EXPECT_EQ(placeholders(entry.translation), placeholders(entry.source));
+        EXPECT_EQ(entry.translation.count(QLatin1Char('\n')), entry.source.count(QLatin1Char('\n')));
+        const QByteArray disambiguation = entry.disambiguation.toUtf8();
+        EXPECT_EQ(compiled.translate(entry.context.toUtf8().constData(), entry.source.toUtf8().constData(),
+                                     disambiguation.isEmpty() ? nullptr : disambiguation.constData())
+                      .toStdString(),
+                  entry.translation.toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ProgramCatalogue, ::testing::Values("fr", "ru"));
+
+TEST(ToolkitCatalogues, LoadFromTheResourcesAndTranslateStandardButtons) {
+    for (const char* language : {"fr", "ru"}) {
+        SCOPED_TRACE(language);
+        QTranslator toolkit;
+        ASSERT_TRUE(toolkit.load(QStringLiteral(":/i18n/qtbase_") + QLatin1String(language) + QStringLiteral(".qm")));
+        const QString cancel = toolkit.translate("QPlatformTheme", "Cancel");
+        EXPECT_FALSE(cancel.isEmpty());
+        EXPECT_NE(cancel, QStringLiteral("Cancel"));
+    }
+}
+
+TEST(FrenchInstalled, MessagesLabelsAndToolkitTextsComeOutInFrench) {
+    const auto translators = startup::install_translators(QStringLiteral("fr"));
+    ASSERT_EQ(translators.size(), 2u);
+
+    const char* const start_error = "Session start error: {}";
+    const QString french = QCoreApplication::translate("", start_error);
+    EXPECT_NE(french, QString::fromLatin1(start_error));
+    EXPECT_EQ(placeholders(french), 1);
+
+    I18n::setup();
+    EXPECT_EQ(I18n::STACKING_MODE_MEAN.toStdString(), "moyenne");
+    EXPECT_EQ(I18n::SCAN_FOLDER.toStdString(), "dossier de scan");
+    EXPECT_NE(I18n::STOPPED_F, I18n::STOPPED_M);
+
+    // The hub fills the translated template, never the flag.
+    QString line;
+    const auto connection =
+        QObject::connect(&MESSAGE_HUB, &MessageHub::message_signal, [&line](const QString& text) { line = text; });
+    MESSAGE_HUB.dispatch_error("nightloom.test", start_error, {I18n::SCAN_FOLDER});
+    QObject::disconnect(connection);
+    EXPECT_TRUE(line.contains(QStringLiteral("ERROR   : "))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(fill_placeholders(french, {I18n::SCAN_FOLDER}))) << line.toStdString();
+
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Annuler");
+}

@@ -128,5 +128,3 @@ BENCHMARK(BM_Flat)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseR
 BENCHMARK(BM_Debayer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Standardize)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_PreProcessChain)->ArgName("calibration")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-
-BENCHMARK_MAIN();

@@ -141,5 +141,3 @@ BENCHMARK(BM_PhotoStackingStep)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 
 }  // namespace
 }  // namespace stelmatch
-
-BENCHMARK_MAIN();

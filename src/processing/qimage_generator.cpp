@@ -4,6 +4,8 @@
 #include "model/array_utils.h"
 #include "model/data.h"
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include <cstdint>
 
 namespace nightloom {
@@ -28,7 +30,28 @@ QImage make_screen_image(const cv::Mat& data) {
         for (int r = rows.start; r < rows.end; ++r) {
             const auto* in = samples.ptr<std::uint16_t>(r);
             auto* out = reinterpret_cast<QRgb*>(bits + r * bytes_per_line);
-            for (int i = 0; i < samples.cols; ++i) {
+            int i = 0;
+#if CV_SIMD
+            if (channels == 3) {
+                // sample / 257 is the high half of sample * 0xFF01, shifted right by 8; a QRgb
+                // is stored as the bytes blue, green, red, alpha.
+                const cv::v_uint16 factor = cv::vx_setall_u16(0xFF01);
+                const cv::v_uint8 opaque = cv::vx_setall_u8(0xFF);
+                constexpr int step = cv::v_uint8::nlanes;
+                constexpr int half = cv::v_uint16::nlanes;
+                auto* bytes = reinterpret_cast<std::uint8_t*>(out);
+                for (; i + step <= samples.cols; i += step) {
+                    cv::v_uint16 low[3], high[3];
+                    cv::v_load_deinterleave(in + 3 * i, low[0], low[1], low[2]);
+                    cv::v_load_deinterleave(in + 3 * (i + half), high[0], high[1], high[2]);
+                    cv::v_uint8 eight[3];
+                    for (int k = 0; k < 3; ++k)
+                        eight[k] = cv::v_pack(cv::v_mul_hi(low[k], factor) >> 8, cv::v_mul_hi(high[k], factor) >> 8);
+                    cv::v_store_interleave(bytes + 4 * i, eight[2], eight[1], eight[0], opaque);
+                }
+            }
+#endif
+            for (; i < samples.cols; ++i) {
                 const std::uint16_t* pixel = in + i * channels;
                 const int red = pixel[0] / 257;
                 const int green = pixel[channels > 1 ? 1 : 0] / 257;

@@ -123,21 +123,33 @@ void Stacker::_align(Image& frame, StackState& state) {
                        .arg(frame.origin, search_timer.elapsed_in_milli_as_str));
 
     Timer apply_timer;
-    const Image& last = *state.last_result;
+    // Warped straight into a fresh array: the frame's pixels stay the source until every plane
+    // is done, and nothing is copied back.
+    cv::Mat warped = _take_warp_buffer(frame.data);
     if (frame.is_color()) {
         for (int k = 0; k < 3; ++k) {
-            const cv::Mat target_plane = arrays::plane(last.data, k);
-            cv::Mat frame_plane = arrays::plane(frame.data, k);
-            cv::Mat warped = stelmatch::apply_transform(transform, frame_plane, target_plane.size());
-            warped.convertTo(frame_plane, CV_32F);
+            cv::Mat warped_plane = arrays::plane(warped, k);
+            stelmatch::apply_transform_into(transform, arrays::plane(frame.data, k), warped_plane);
         }
     } else {
-        cv::Mat warped = stelmatch::apply_transform(transform, frame.data, last.data.size());
-        warped.convertTo(frame.data, CV_32F);
+        stelmatch::apply_transform_into(transform, frame.data, warped);
     }
+    // Nobody else sees the frame's former pixels: they become the next warp's output.
+    if (frame.data.depth() == CV_32F && frame.data.isContinuous() && frame.data.u && frame.data.u->refcount == 1 &&
+        frame.data.u->size == frame.data.total() * frame.data.elemSize())
+        _warp_buffer = frame.data;
+    frame.data = warped;
     apply_timer.stop();
     logger().debug(QStringLiteral("Applied transformation for alignment of %1 in %2 ms")
                        .arg(frame.origin, apply_timer.elapsed_in_milli_as_str));
+}
+
+cv::Mat Stacker::_take_warp_buffer(const cv::Mat& like) {
+    const std::vector<int> shape = arrays::shape(like);
+    cv::Mat buffer = std::move(_warp_buffer);
+    _warp_buffer = cv::Mat();
+    if (buffer.empty() || arrays::shape(buffer) != shape) buffer = arrays::make(shape, CV_32F);
+    return buffer;
 }
 
 stelmatch::SimilarityTransform Stacker::_find_transform(const Image& frame, StackState& state) {

@@ -60,6 +60,8 @@ private:
 
     void _stack(Image& frame, StackState& state);
     void _align(Image& frame, StackState& state);
+    // An array of like's shape for warped float pixels: the kept buffer when it fits.
+    cv::Mat _take_warp_buffer(const cv::Mat& like);
     stelmatch::SimilarityTransform _find_transform(const Image& frame, StackState& state);
     void _combine(Image& frame, StackState& state, int n);
     StackState _snapshot() const;
@@ -74,6 +76,9 @@ private:
     StackState _state;
     QString _stacking_mode;
     std::atomic<bool> _align_before_stack{true};
+    // The pixels a frame had before it was warped, kept for the next frame's warp: a fresh
+    // frame-sized array per frame would cost page faults and grow the heap. Stacker thread only.
+    cv::Mat _warp_buffer;
 };
 
 }  // namespace nightloom

@@ -160,6 +160,11 @@ cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& sou
 // The same onto the shape of target; its values are not used.
 cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source,
                         const cv::Mat& target);
+// The same written into destination, an allocated 2-D single-channel array (a view into a
+// larger one is fine) whose size is the target size; values are converted to its depth. It
+// must not share memory with the source.
+void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source,
+                          cv::Mat& destination);
 
 // find_transform followed by apply_transform: the source aligned on the target.
 // ("register" is a C++ keyword, hence the name.)

@@ -6,29 +6,43 @@
 
 namespace stelmatch {
 
-cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source,
-                        cv::Size target_size) {
+namespace {
+
+void check_source(const cv::Mat& source) {
     if (source.empty() || source.dims != 2 || source.channels() != 1) {
         throw InputTypeError(Side::source);
     }
-    if (target_size.empty()) throw InputTypeError(Side::target);
+}
 
-    // Interpolation overshoots and the fill may fall between integers: work in floats.
-    cv::Mat data = source;
-    if (source.depth() != CV_32F && source.depth() != CV_64F) {
-        data = large_mat(source.size(), CV_32F);
-        source.convertTo(data, CV_32F);
-    }
+// Interpolation overshoots and the fill may fall between integers: work in floats.
+cv::Mat working_copy(const cv::Mat& source) {
+    if (source.depth() == CV_32F || source.depth() == CV_64F) return source;
+    cv::Mat data = large_mat(source.size(), CV_32F);
+    source.convertTo(data, CV_32F);
+    return data;
+}
+
+// data warped into warped, which has the target size and data's type.
+void warp(const SimilarityTransform& transform, const cv::Mat& data, cv::Mat& warped) {
     const double fill = finite_median(data).value_or(0.0);
-
     // warpAffine with WARP_INVERSE_MAP takes the map from output pixels to source pixels.
     const cv::Matx33d inverse = transform.inverse().params();
     const cv::Matx23d output_to_source(inverse(0, 0), inverse(0, 1), inverse(0, 2),
                                        inverse(1, 0), inverse(1, 1), inverse(1, 2));
-    cv::Mat warped = large_mat(target_size, data.type());
-    cv::warpAffine(data, warped, output_to_source, target_size,
+    cv::warpAffine(data, warped, output_to_source, warped.size(),
                    cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
                    cv::Scalar::all(fill));
+}
+
+}  // namespace
+
+cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source,
+                        cv::Size target_size) {
+    check_source(source);
+    if (target_size.empty()) throw InputTypeError(Side::target);
+    const cv::Mat data = working_copy(source);
+    cv::Mat warped = large_mat(target_size, data.type());
+    warp(transform, data, warped);
     return warped;
 }
 
@@ -36,6 +50,23 @@ cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& sou
                         const cv::Mat& target) {
     if (target.dims > 2) throw InputTypeError(Side::target);
     return apply_transform(transform, source, target.size());
+}
+
+void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source,
+                          cv::Mat& destination) {
+    check_source(source);
+    if (destination.empty() || destination.dims != 2 || destination.channels() != 1) {
+        throw InputTypeError(Side::target);
+    }
+    const cv::Mat data = working_copy(source);
+    if (destination.type() == data.type()) {
+        // The output written in place: no frame-sized intermediate, no copy.
+        warp(transform, data, destination);
+        return;
+    }
+    cv::Mat warped = large_mat(destination.size(), data.type());
+    warp(transform, data, warped);
+    warped.convertTo(destination, destination.depth());
 }
 
 }  // namespace stelmatch

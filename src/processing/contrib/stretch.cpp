@@ -3,6 +3,8 @@
 #include "core/trace.h"
 #include "model/array_utils.h"
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,7 +74,26 @@ void Stretch::stretch_into(const cv::Mat& data, const ValueRange& range, double 
         for (int r = rows.start; r < rows.end; ++r) {
             const float* x = data.ptr<float>(r);
             float* out = dst.ptr<float>(r);
-            for (int i = 0; i < data.cols; ++i) {
+            int i = 0;
+#if CV_SIMD
+            // The same operations in the same order as below, lane by lane: equal results.
+            const cv::v_float32 v_shift = cv::vx_setall_f32(shift), v_inverse = cv::vx_setall_f32(inverse),
+                                v_m = cv::vx_setall_f32(m), v_numerator = cv::vx_setall_f32(numerator),
+                                v_slope = cv::vx_setall_f32(slope), v_scale = cv::vx_setall_f32(scale),
+                                v_top = cv::vx_setall_f32(top), v_zero = cv::vx_setzero_f32(),
+                                v_half = cv::vx_setall_f32(0.5f), v_one = cv::vx_setall_f32(1.f);
+            for (; i + cv::v_float32::nlanes <= data.cols; i += cv::v_float32::nlanes) {
+                const cv::v_float32 v = cv::vx_load(x + i);
+                const cv::v_float32 y = (v - v_shift) * v_inverse;
+                cv::v_float32 t = v_numerator * y / (v_slope * y - v_m);
+                t = cv::v_select(y == v_zero, v_zero, t);
+                t = cv::v_select(y == v_m, v_half, t);
+                t = cv::v_select(v >= v_top, v_one, t);
+                t = cv::v_select(v < v_shift, v_zero, t);
+                cv::v_store(out + i, t * v_scale);
+            }
+#endif
+            for (; i < data.cols; ++i) {
                 const float v = x[i];
                 const float y = (v - shift) * inverse;
                 float t = numerator * y / (slope * y - m);

@@ -56,9 +56,14 @@ double resident_mib() {
 class Browser : public std::enable_shared_from_this<Browser> {
 public:
     explicit Browser(boost::asio::io_context& context) : _ws(context) {}
+    // Returns once the server counts this browser among its clients: the server registers a
+    // connection before it reads from it, so an echo proves the registration.
     void open() {
         _ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), PORT});
         _ws.handshake("127.0.0.1", "/ws");
+        _ws.write(boost::asio::buffer(std::string("ready")));
+        _ws.read(_buffer);
+        _buffer.consume(_buffer.size());
     }
     void listen() {
         _ws.async_read(_buffer, [self = shared_from_this()](beast::error_code error, std::size_t) {

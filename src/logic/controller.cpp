@@ -1,4 +1,5 @@
 #include "controller.h"
+#include "logic_logger.h"
 
 #include "core/code_utilities.h"
 #include "core/config.h"
@@ -24,12 +25,8 @@
 namespace nightloom {
 
 namespace {
-constexpr const char* LOGGER_NAME = "nightloom.logic";
-
-const NightloomLogAdapter& logger() {
-    static const NightloomLogAdapter adapter(LOGGER_NAME);
-    return adapter;
-}
+constexpr const char* LOGGER_NAME = LOGIC_LOGGER;
+const auto& logger = logic_logger;
 
 double now_seconds() {
     using namespace std::chrono;

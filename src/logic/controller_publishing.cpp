@@ -2,6 +2,7 @@
 // the web folder's files, the web server's start and stop, and the browser notices.
 
 #include "controller.h"
+#include "logic_logger.h"
 
 #include "core/code_utilities.h"
 #include "core/config.h"
@@ -22,12 +23,8 @@
 namespace nightloom {
 
 namespace {
-constexpr const char* LOGGER_NAME = "nightloom.logic";
-
-const NightloomLogAdapter& logger() {
-    static const NightloomLogAdapter adapter(LOGGER_NAME);
-    return adapter;
-}
+constexpr const char* LOGGER_NAME = LOGIC_LOGGER;
+const auto& logger = logic_logger;
 
 // get_timestamp with blanks, colons and points as dashes: YYYY-MM-DD-HH-MM-SS[-ffffff].
 QString file_name_timestamp() {

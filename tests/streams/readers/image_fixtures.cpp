@@ -195,16 +195,16 @@ void write_fits_header_only(const QString& path, long long columns, long long ro
     write_bytes(path, header);
 }
 
-void write_dng(const QString& path, const DngSpec& spec) {
-    CV_Assert(spec.sensor.type() == CV_16UC1);
-    const std::uint32_t width = spec.sensor.cols;
-    const std::uint32_t height = spec.sensor.rows;
+void write_dng(const QString& path, const DngLayout& dng) {
+    CV_Assert(dng.sensor.type() == CV_16UC1);
+    const std::uint32_t width = dng.sensor.cols;
+    const std::uint32_t height = dng.sensor.rows;
     const std::uint32_t strip_bytes = width * height * 2;
     std::vector<Entry> exif;
-    if (spec.exposure_time)
+    if (dng.exposure_time)
         exif.push_back(rationals(33434, RATIONAL,
-                                 {{static_cast<std::int32_t>(spec.exposure_time->first),
-                                   static_cast<std::int32_t>(spec.exposure_time->second)}}));
+                                 {{static_cast<std::int32_t>(dng.exposure_time->first),
+                                   static_cast<std::int32_t>(dng.exposure_time->second)}}));
 
     // Offsets are fixed once the sizes are known: header, IFD0, EXIF IFD, pixels.
     auto main_entries = [&](std::uint32_t strip_offset, std::uint32_t exif_offset) {
@@ -224,7 +224,7 @@ void write_dng(const QString& path, const DngSpec& spec) {
             longs(279, {strip_bytes}),
             shorts(284, {1}),
             shorts(33421, {2, 2}),
-            bytes_entry(33422, spec.cfa),
+            bytes_entry(33422, dng.cfa),
         };
         if (!exif.empty()) entries.push_back(longs(34665, {exif_offset}));
         entries.push_back(bytes_entry(50706, {1, 4, 0, 0}));
@@ -235,8 +235,8 @@ void write_dng(const QString& path, const DngSpec& spec) {
                                     {{10000, 10000}, {0, 10000}, {0, 10000}, {0, 10000}, {10000, 10000}, {0, 10000},
                                      {0, 10000}, {0, 10000}, {10000, 10000}}));
         entries.push_back(shorts(50778, {21}));
-        if (spec.active_area) {
-            const cv::Rect area = *spec.active_area;
+        if (dng.active_area) {
+            const cv::Rect area = *dng.active_area;
             entries.push_back(longs(50829, {static_cast<std::uint32_t>(area.y), static_cast<std::uint32_t>(area.x),
                                             static_cast<std::uint32_t>(area.y + area.height),
                                             static_cast<std::uint32_t>(area.x + area.width)}));
@@ -254,8 +254,8 @@ void write_dng(const QString& path, const DngSpec& spec) {
     put32(file, ifd0_offset);
     file.append(ifd_bytes(main_entries(strip_offset, exif_offset), ifd0_offset));
     if (!exif.empty()) file.append(ifd_bytes(exif, exif_offset));
-    for (int row = 0; row < spec.sensor.rows; ++row)
-        for (int col = 0; col < spec.sensor.cols; ++col) put16(file, spec.sensor.at<std::uint16_t>(row, col));
+    for (int row = 0; row < dng.sensor.rows; ++row)
+        for (int col = 0; col < dng.sensor.cols; ++col) put16(file, dng.sensor.at<std::uint16_t>(row, col));
     write_bytes(path, file);
 }
 

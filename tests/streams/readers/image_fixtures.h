@@ -34,7 +34,7 @@ void write_fits_without_image(const QString& path);
 // One 2880-byte header block claiming an image of the given size, and no data.
 void write_fits_header_only(const QString& path, long long columns, long long rows, int bitpix = 16);
 
-struct DngSpec {
+struct DngLayout {
     cv::Mat sensor;                       // uint16 raw frame, margins included
     std::vector<unsigned char> cfa{0, 1, 1, 2};  // 2x2 pattern, 0 red 1 green 2 blue, relative to the active area
     std::optional<std::pair<unsigned, unsigned>> exposure_time = std::nullopt;  // EXIF rational
@@ -42,7 +42,7 @@ struct DngSpec {
 };
 
 // A minimal uncompressed DNG.
-void write_dng(const QString& path, const DngSpec& spec);
+void write_dng(const QString& path, const DngLayout& dng);
 
 void write_bytes(const QString& path, const QByteArray& bytes);
 QByteArray read_bytes(const QString& path);

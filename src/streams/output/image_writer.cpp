@@ -2,8 +2,8 @@
 
 #include "core/trace.h"
 #include "model/array_utils.h"
+#include "processing/eight_bit.h"
 
-#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -54,38 +53,8 @@ WriteOutcome not_in_output_layout(const cv::Mat& data) {
 // Straight from the 16-bit red-green-blue samples, in one pass.
 cv::Mat _jpeg_samples(const cv::Mat& data) {
     const cv::Mat samples = is_colour_last(data) ? arrays::as_interleaved(data) : data;
-    const int channels = samples.channels();
     cv::Mat bgr(samples.rows, samples.cols, CV_8UC3);
-    cv::parallel_for_(cv::Range(0, samples.rows), [&](const cv::Range& rows) {
-        for (int r = rows.start; r < rows.end; ++r) {
-            const auto* in = samples.ptr<std::uint16_t>(r);
-            auto* out = bgr.ptr<std::uint8_t>(r);
-            int i = 0;
-#if CV_SIMD
-            if (channels == 3) {
-                // sample / 257 is the high half of sample * 0xFF01, shifted right by 8.
-                const cv::v_uint16 factor = cv::vx_setall_u16(0xFF01);
-                constexpr int step = cv::v_uint8::nlanes;
-                constexpr int half = cv::v_uint16::nlanes;
-                for (; i + step <= samples.cols; i += step) {
-                    cv::v_uint16 low[3], high[3];
-                    cv::v_load_deinterleave(in + 3 * i, low[0], low[1], low[2]);
-                    cv::v_load_deinterleave(in + 3 * (i + half), high[0], high[1], high[2]);
-                    cv::v_uint8 eight[3];
-                    for (int k = 0; k < 3; ++k)
-                        eight[k] = cv::v_pack(cv::v_mul_hi(low[k], factor) >> 8, cv::v_mul_hi(high[k], factor) >> 8);
-                    cv::v_store_interleave(out + 3 * i, eight[2], eight[1], eight[0]);
-                }
-            }
-#endif
-            for (; i < samples.cols; ++i) {
-                const std::uint16_t* pixel = in + i * channels;
-                out[3 * i] = static_cast<std::uint8_t>(pixel[channels - 1] / 257);
-                out[3 * i + 1] = static_cast<std::uint8_t>(pixel[channels > 1 ? 1 : 0] / 257);
-                out[3 * i + 2] = static_cast<std::uint8_t>(pixel[0] / 257);
-            }
-        }
-    });
+    to_eight_bit_bgr(samples, bgr.data, bgr.step, 3);
     return bgr;
 }
 

@@ -7,7 +7,6 @@
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
-#include "streams/readers/disk_image_reader.h"
 
 #include <opencv2/core/utility.hpp>
 
@@ -94,7 +93,7 @@ ImagePtr RemoveDark::process_image(const QueueItem& item) {
     if (!image || !enabled) return _trace.result(image);
 
     const QString dark_path = config::get_master_dark_file_path();
-    const ImagePtr dark = read_disk_image(dark_path);
+    const ImagePtr dark = _master.read(dark_path);
     if (!dark) {
         MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
                                      QT_TRANSLATE_NOOP("", "Could not read master dark {}. Dark subtraction is SKIPPED"),

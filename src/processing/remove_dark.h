@@ -1,6 +1,8 @@
 #pragma once
-// Subtracts the master dark chosen in the preferences, read again for every frame.
+// Subtracts the master dark chosen in the preferences; the path is read for every frame, the
+// file again only when it changed.
 
+#include "processing/master_file.h"
 #include "processing/pipeline.h"
 
 #include <opencv2/core.hpp>
@@ -10,6 +12,9 @@ namespace nightloom {
 class RemoveDark : public ImageProcessor {
 public:
     ImagePtr process_image(const QueueItem& item) override;
+
+private:
+    MasterFile _master;
 };
 
 // The dark's values mapped linearly from its element type's allowed range onto the frame's

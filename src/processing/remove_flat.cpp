@@ -7,7 +7,6 @@
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
-#include "streams/readers/disk_image_reader.h"
 
 #include <opencv2/core/utility.hpp>
 
@@ -84,7 +83,7 @@ ImagePtr RemoveFlat::process_image(const QueueItem& item) {
     if (!image || !enabled) return _trace.result(image);
 
     const QString flat_path = config::get_master_flat_file_path();
-    const ImagePtr flat = read_disk_image(flat_path);
+    const ImagePtr flat = _master.read(flat_path);
     if (!flat) {
         report_unreadable(flat_path);
         return _trace.result(image);

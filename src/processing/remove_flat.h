@@ -1,6 +1,8 @@
 #pragma once
-// Divides by the master flat chosen in the preferences, read again for every frame.
+// Divides by the master flat chosen in the preferences; the path is read for every frame, the
+// file again only when it changed.
 
+#include "processing/master_file.h"
 #include "processing/pipeline.h"
 
 #include <opencv2/core.hpp>
@@ -10,6 +12,9 @@ namespace nightloom {
 class RemoveFlat : public ImageProcessor {
 public:
     ImagePtr process_image(const QueueItem& item) override;
+
+private:
+    MasterFile _master;
 };
 
 // frame / (flat / flat_maximum), a normalised 0 counting as 1, clipped to 0..65535 and

@@ -17,13 +17,21 @@
 namespace nightloom::cli {
 
 namespace {
-constexpr const char* USAGE = "align [--ratio R] SOURCE TARGET";
+constexpr const char* USAGE =
+    "align [--ratio R] SOURCE TARGET\n"
+    "  SOURCE, TARGET  image files, read and pre-processed under the settings in force\n"
+    "  --ratio R       side of the centred subset searched, as a part of the frame's, in (0, 1] (default 1.0)\n"
+    "\n"
+    "Prints one JSON line: scale, rotation, translation, matched stars and the 3x3 matrix in\n"
+    "whole-frame coordinates, or \"ok\": false and the error.";
 
 void print(const JsonMembers& members) { std::printf("%s\n", qPrintable(json_object_text(members))); }
 
+// The JSON line keeps the standard output machine-readable; the error output tells a person.
 int failure(const QString& error) {
     print({{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}});
-    return 1;
+    std::fprintf(stderr, "nightloom-cli: %s\n", qPrintable(error));
+    return EXIT_FAILED;
 }
 
 cv::Mat detection_plane(const Image& image) { return image.is_color() ? arrays::plane(image.data, 1) : image.data; }

@@ -3,6 +3,7 @@
 // fully handled; prints one JSON line of timings.
 
 #include "cli/command.h"
+#include "cli/common/progress.h"
 #include "core/config.h"
 #include "core/log.h"
 #include "core/messaging.h"
@@ -29,7 +30,15 @@ namespace nightloom::cli {
 
 namespace {
 constexpr const char* USAGE =
-    "bench FRAMES_DIR [--profile visual|photo] [--mode mean|sum] [--no-align] [--frames N]";
+    "bench FRAMES_DIR [--profile visual|photo] [--mode mean|sum] [--no-align] [--frames N]\n"
+    "  FRAMES_DIR              folder whose frames are fed in name order, each once the last is done\n"
+    "  --profile visual|photo  running profile (default visual)\n"
+    "  --mode mean|sum         stacking mode (default mean)\n"
+    "  --no-align              stack without aligning\n"
+    "  --frames N              feed only the first N frames (default 0: all)\n"
+    "\n"
+    "Runs with private settings and folders and prints one JSON line: frames stacked and\n"
+    "discarded, detection and full processing times, median time of each stage, peak memory.";
 constexpr int FRAME_TIMEOUT_MS = 120000;
 
 struct Samples {
@@ -125,7 +134,7 @@ int bench(const QStringList& arguments) {
         controller.start_session();
     } catch (const SessionError& error) {
         std::fprintf(stderr, "nightloom-cli: %s\n%s\n", qPrintable(error.message), qPrintable(error.details));
-        return 2;
+        return EXIT_FAILED;
     }
 
     // Detection time: from the rename into the scan folder to the path reaching the queue.
@@ -138,24 +147,28 @@ int bench(const QStringList& arguments) {
         }
     });
     const QDir scan(folders.filePath(QStringLiteral("scan")));
+    Progress progress("bench", "frames", static_cast<int>(frames.size()));
     for (int index = 0; index < frames.size(); ++index) {
         const QString name = QStringLiteral("frame_%1.%2").arg(index, 5, 10, QLatin1Char('0')).arg(QFileInfo(frames[index]).suffix());
         // Staged beside the scan folder, on the same file system: the rename is the frame's arrival.
         const QString staging = QDir(folders.path()).filePath(name);
         if (!QFile::copy(frames[index], staging)) {
-            std::fprintf(stderr, "nightloom-cli: cannot copy %s\n", qPrintable(frames[index]));
-            return 1;
+            progress.print_line(stderr, QStringLiteral("nightloom-cli: cannot copy ") + frames[index]);
+            return EXIT_FAILED;
         }
         since_rename.start();
         QFile::rename(staging, scan.filePath(name));
         QElapsedTimer waiting;
         waiting.start();
-        while (since_rename.isValid() && waiting.elapsed() < FRAME_TIMEOUT_MS)
+        while (since_rename.isValid() && waiting.elapsed() < FRAME_TIMEOUT_MS) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (since_rename.isValid() || !controller.wait_until_idle(FRAME_TIMEOUT_MS)) {
-            std::fprintf(stderr, "nightloom-cli: frame %s was not handled in time\n", qPrintable(frames[index]));
-            return 1;
+            progress.update(index);
         }
+        if (since_rename.isValid() || !controller.wait_until_idle(FRAME_TIMEOUT_MS)) {
+            progress.print_line(stderr, QStringLiteral("nightloom-cli: frame %1 was not handled in time").arg(frames[index]));
+            return EXIT_FAILED;
+        }
+        progress.update(index + 1);
     }
     controller.stop_session();
     const int stacked = DYNAMIC_DATA.stack_size;

@@ -22,7 +22,21 @@ namespace nightloom::cli {
 namespace {
 constexpr const char* USAGE =
     "enhance INPUT OUTPUT [--strength S] [--no-stretch] [--black B] [--mids M] [--white W] [--no-levels] "
-    "[--red R] [--green G] [--blue B] [--saturation S] [--no-rgb]";
+    "[--red R] [--green G] [--blue B] [--saturation S] [--no-rgb]\n"
+    "  INPUT           image file, pre-processed under the settings in force\n"
+    "  OUTPUT          image file written; .jpg, .png or .tiff\n"
+    "  --strength S    autostretch strength, 0 to 1 (default 0.18)\n"
+    "  --no-stretch    no autostretch\n"
+    "  --black B       black level, 0 to 65535 (default 0)\n"
+    "  --mids M        midtones level, 0 to 2 (default 1)\n"
+    "  --white W       white level, 0 to 65535 (default 65535)\n"
+    "  --no-levels     no levels\n"
+    "  --red R         red, 0 to 2 (default 1); --green G and --blue B likewise\n"
+    "  --saturation S  saturation, 0 to 2 (default 1)\n"
+    "  --no-rgb        no colour balance\n"
+    "\n"
+    "Prints one JSON line: shape, element type and median of each channel of the result, and\n"
+    "the histograms' global maximum.";
 
 // Where each option lands: the stage (its position in the adjustable chain) and the parameter.
 struct OptionTarget {

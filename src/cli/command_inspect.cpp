@@ -17,7 +17,13 @@
 namespace nightloom::cli {
 
 namespace {
-constexpr const char* USAGE = "inspect [--pipeline] FILE...";
+constexpr const char* USAGE =
+    "inspect [--pipeline] FILE...\n"
+    "  FILE        image file: FITS, camera RAW, JPEG, PNG or TIFF\n"
+    "  --pipeline  describe the frame as the pre-process chain leaves it under the settings in force\n"
+    "\n"
+    "Prints one JSON line per file: shape, element type, bayer pattern, exposure time, origin,\n"
+    "minimum, maximum and mean, or \"ok\": false and the error. Fails when any file cannot be read.";
 
 using Fields = JsonMembers;
 
@@ -59,6 +65,7 @@ int run_inspect(const QStringList& arguments) {
         } else {
             all_read = false;
             line = json_object_text({{QStringLiteral("path"), file}, {QStringLiteral("ok"), false}, {QStringLiteral("error"), error}});
+            std::fprintf(stderr, "nightloom-cli: %s: %s\n", qPrintable(file), qPrintable(error));
         }
         std::fprintf(stdout, "%s\n", line.toUtf8().constData());
         std::fflush(stdout);

@@ -15,7 +15,11 @@
 namespace nightloom::cli {
 
 namespace {
-constexpr const char* USAGE = "run";
+constexpr const char* USAGE =
+    "run\n"
+    "Takes the folders and every other setting from ~/.nightloom.cfg, logs to ~/nightloom.log and\n"
+    "the error output, and on SIGINT or SIGTERM stops the session, writes the final save when\n"
+    "save_on_stop is on, and stops the web server.";
 constexpr const char* LOGGER_NAME = "nightloom.cli";
 
 // Pending saves (the final one included) are written before the program ends.
@@ -37,7 +41,7 @@ int run(const QStringList& arguments) {
     } catch (const SessionError& error) {
         std::fprintf(stderr, "nightloom-cli: %s\n%s\n", qPrintable(error.message), qPrintable(error.details));
         controller.shutdown();
-        return 2;
+        return EXIT_FAILED;
     }
     try {
         controller.start_www();

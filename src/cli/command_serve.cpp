@@ -23,7 +23,12 @@
 namespace nightloom::cli {
 
 namespace {
-constexpr const char* USAGE = "serve FOLDER [--port P]";
+constexpr const char* USAGE =
+    "serve FOLDER [--port P]\n"
+    "  FOLDER    folder served; the viewer files are copied into it\n"
+    "  --port P  port from 1 to 65535 (default: www_server_port of the settings)\n"
+    "\n"
+    "Browsers are told to reload whenever web_image.jpg in FOLDER is replaced.";
 
 class NewImageNotifier : public FileSystemEventHandler {
 public:

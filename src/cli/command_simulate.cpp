@@ -2,6 +2,7 @@
 // camera's capture software would, to feed the scanner and measure the chain without a sky.
 
 #include "cli/command.h"
+#include "cli/common/progress.h"
 #include "cli/simulator/frame_writer.h"
 #include "cli/simulator/star_field.h"
 #include "core/code_utilities.h"
@@ -29,7 +30,19 @@ namespace {
 
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
-    "[--stars N] [--drift PX] [--rotation DEG] [--seed N]";
+    "[--stars N] [--drift PX] [--rotation DEG] [--seed N]\n"
+    "  OUTDIR              folder the frames are written into, created when missing\n"
+    "  --count N           frames to write (default 10)\n"
+    "  --interval SECONDS  time from one frame's start to the next (default 0)\n"
+    "  --format FORMAT     fits (grey), fits-rggb (bayer mosaic), png, tiff or jpg (colour) (default fits-rggb)\n"
+    "  --size WxH          frame size in pixels (default 4144x2822)\n"
+    "  --stars N           mean number of stars in a frame (default 300)\n"
+    "  --drift PX          drift from one frame to the next, in pixels (default 1.5)\n"
+    "  --rotation DEG      rotation from one frame to the next about the centre, in degrees (default 0.02)\n"
+    "  --seed N            seed of the sky, for the same frames again (default: random, printed)\n"
+    "\n"
+    "Each frame is written under a temporary name and renamed into place, as capture software\n"
+    "does; its path is printed once it is in place.";
 
 constexpr long long MOST_FRAMES = 1'000'000;
 constexpr int SMALLEST_SIDE = 16;
@@ -181,6 +194,7 @@ int run_simulate(const QStringList& arguments) {
     const auto cadence = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(settings.interval));
     auto next_start = std::chrono::steady_clock::now();
+    Progress progress("simulate", "frames", settings.count);
     try {
         for (int index = 0; index < settings.count; ++index) {
             std::this_thread::sleep_until(next_start);
@@ -190,15 +204,15 @@ int run_simulate(const QStringList& arguments) {
                 QStringLiteral("frame_%1").arg(index + 1, 4, 10, QLatin1Char('0')) +
                 simulator::extension_of(settings.format)));
             simulator::write_frame(frame, settings.format, simulator::EXPOSURE_TIME, path);
-            std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
-            std::fflush(stdout);
+            progress.print_line(stdout, QDir::toNativeSeparators(path));
+            progress.update(index + 1);
         }
     } catch (const NightloomException& error) {
-        std::fprintf(stderr, "nightloom-cli: %s: %s\n", qPrintable(error.message), qPrintable(error.details));
-        return 1;
+        progress.print_line(stderr, QStringLiteral("nightloom-cli: %1: %2").arg(error.message, error.details));
+        return EXIT_FAILED;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "nightloom-cli: cannot simulate frames: %s\n", error.what());
-        return 1;
+        progress.print_line(stderr, QStringLiteral("nightloom-cli: cannot simulate frames: ") + QString::fromUtf8(error.what()));
+        return EXIT_FAILED;
     }
     return 0;
 }

@@ -294,7 +294,7 @@ TEST(Simulate, BadArgumentsAreUsageErrorsAndWriteNothing) {
         const CliRun run = simulate(arguments);
         EXPECT_EQ(run.status, 2) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(run.lines.isEmpty());
-        EXPECT_TRUE(run.errors.contains(QLatin1String("usage: nightloom-cli simulate"))) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(QLatin1String("Usage: nightloom-cli simulate"))) << run.errors.toStdString();
     }
     EXPECT_TRUE(QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds Nightloom and its Debian package: build/nightloom_<version>_<arch>.deb.
+# Installs what is missing, builds Nightloom and makes its Debian package:
+# build/nightloom_<version>_<arch>.deb.
 set -e
 cd "$(dirname "$0")/.."
+./tools/install-deps.sh
 ./tools/build.sh
 cd build
 cpack --config CPackConfig.cmake -G DEB

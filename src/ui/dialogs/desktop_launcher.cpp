@@ -152,13 +152,15 @@ void create_launcher(QWidget* parent) {
                                      std::filesystem::perm_options::replace, error);
         if (error) throw_os_error(error.value(), "cannot set the permissions of", paths.launcher_file);
 
-        QMessageBox::information(parent, QCoreApplication::translate("MainWindow", "Nightloom launcher created / updated."),
+        QMessageBox::information(parent,
+                                 QCoreApplication::translate("MainWindow", "Nightloom launcher created / updated."),
                                  QCoreApplication::translate("MainWindow", "You'll find Nightloom with the graphics apps"));
     } catch (const OsError& error) {
         if (error.code == ENOENT)
             show_failure(parent, QStringLiteral("File Error"), QStringLiteral("File not found: "), error.what());
         else if (error.code == EACCES || error.code == EPERM)
-            show_failure(parent, QStringLiteral("Permission Error"), QStringLiteral("Permission denied: "), error.what());
+            show_failure(parent, QStringLiteral("Permission Error"), QStringLiteral("Permission denied: "),
+                         error.what());
         else
             show_failure(parent, QStringLiteral("OS Error"), QStringLiteral("OS error: "), error.what());
     } catch (const std::invalid_argument& error) {

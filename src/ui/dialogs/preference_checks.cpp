@@ -46,15 +46,16 @@ bool is_port_free(int port) {
 
 std::optional<QString> check_existing_folder(const QString& role, const QString& path) {
     if (path.isEmpty() || QFileInfo(path).isDir()) return std::nullopt;
-    return fill_placeholders(translated(QT_TRANSLATE_NOOP("PreferencesDialog", "Your {} does not exist :\n{}")), {role, path});
+    return fill_placeholders(translated(QT_TRANSLATE_NOOP("PreferencesDialog", "Your {} does not exist :\n{}")),
+                             {role, path});
 }
 
 std::optional<QString> check_writable_folder(const QString& role, const QString& path) {
     if (const auto missing = check_existing_folder(role, path)) return missing;
     // access() asks the system, which knows about read-only mounts and access lists.
     if (path.isEmpty() || ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0) return std::nullopt;
-    return fill_placeholders(translated(QT_TRANSLATE_NOOP("PreferencesDialog", "Nightloom cannot write into your {} :\n{}")),
-                             {role, path});
+    return fill_placeholders(
+        translated(QT_TRANSLATE_NOOP("PreferencesDialog", "Nightloom cannot write into your {} :\n{}")), {role, path});
 }
 
 std::optional<QString> check_outside_scan_folder(const QString& role, const QString& path, const QString& scan_folder) {
@@ -68,10 +69,10 @@ std::optional<QString> check_outside_scan_folder(const QString& role, const QStr
 ImagePtr read_master(const QString& role, const QString& path, QString* problem) {
     ImagePtr image = path.isEmpty() ? nullptr : read_disk_image(path);
     if (!image || image->data.empty()) {
-        *problem = path.isEmpty()
-                       ? fill_placeholders(translated(QT_TRANSLATE_NOOP("PreferencesDialog", "Choose your {} or switch it off")), {role})
-                       : fill_placeholders(translated(QT_TRANSLATE_NOOP("PreferencesDialog", "Your {} is not a readable image :\n{}")),
-                                           {role, path});
+        const char* reason = path.isEmpty()
+                                 ? QT_TRANSLATE_NOOP("PreferencesDialog", "Choose your {} or switch it off")
+                                 : QT_TRANSLATE_NOOP("PreferencesDialog", "Your {} is not a readable image :\n{}");
+        *problem = fill_placeholders(translated(reason), {role, path});
         return nullptr;
     }
     return image;
@@ -79,9 +80,9 @@ ImagePtr read_master(const QString& role, const QString& path, QString* problem)
 
 std::optional<QString> check_same_size(const Image& dark, const Image& flat) {
     if (dark.width() == flat.width() && dark.height() == flat.height()) return std::nullopt;
-    return fill_placeholders(
-        translated(QT_TRANSLATE_NOOP("PreferencesDialog", "Your master dark ({}) and master flat ({}) do not have the same size")),
-        {size_text(dark), size_text(flat)});
+    return fill_placeholders(translated(QT_TRANSLATE_NOOP("PreferencesDialog",
+                                                          "Your master dark ({}) and master flat ({}) do not have the same size")),
+                             {size_text(dark), size_text(flat)});
 }
 
 }  // namespace nightloom::preference_checks

@@ -10,6 +10,7 @@
 #include "core/trace.h"
 #include "model/data.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -176,27 +177,27 @@ void PreferencesDialog::_browse_file(QLineEdit* field, const QString& invite) {
 
 void PreferencesDialog::browse_scan() {
     NL_TRACE(this);
-    _browse_folder(_ui->ln_scan_folder_path, tr("Select scan folder"));
+    _browse_folder(_ui->ln_scan_folder_path, QCoreApplication::translate("PreferencesDialog", "Select scan folder"));
 }
 
 void PreferencesDialog::browse_work() {
     NL_TRACE(this);
-    _browse_folder(_ui->ln_work_folder_path, tr("Select work folder"));
+    _browse_folder(_ui->ln_work_folder_path, QCoreApplication::translate("PreferencesDialog", "Select work folder"));
 }
 
 void PreferencesDialog::browse_web() {
     NL_TRACE(this);
-    _browse_folder(_ui->ln_web_folder_path, tr("Select web folder"));
+    _browse_folder(_ui->ln_web_folder_path, QCoreApplication::translate("PreferencesDialog", "Select web folder"));
 }
 
 void PreferencesDialog::browse_dark() {
     NL_TRACE(this);
-    _browse_file(_ui->ln_master_dark_path, tr("Select master dark file"));
+    _browse_file(_ui->ln_master_dark_path, QCoreApplication::translate("PreferencesDialog", "Select master dark file"));
 }
 
 void PreferencesDialog::browse_flat() {
     NL_TRACE(this);
-    _browse_file(_ui->ln_master_flat_path, tr("Select master flat file"));
+    _browse_file(_ui->ln_master_flat_path, QCoreApplication::translate("PreferencesDialog", "Select master flat file"));
 }
 
 QString PreferencesDialog::_web_folder_text() const {
@@ -212,11 +213,14 @@ std::optional<PreferencesDialog::Refusal> PreferencesDialog::_find_refusal() {
         const std::optional<int> port = preference_checks::parse_port(port_text);
         if (!port)
             return Refusal{_ui->ln_web_server_port,
-                           tr("Web server port number must be a number between 1024 and 65535"),
+                           QCoreApplication::translate("PreferencesDialog",
+                                                       "Web server port number must be a number between 1024 and 65535"),
                            QT_TRANSLATE_NOOP("", "Port number validation failed : {}")};
         if (*port != config::get_www_server_port_number() && !preference_checks::is_port_free(*port))
             return Refusal{_ui->ln_web_server_port,
-                           fill_placeholders(tr("Port {} is already in use by another program"), {port_text}),
+                           fill_placeholders(QCoreApplication::translate(
+                                                 "PreferencesDialog", "Port {} is already in use by another program"),
+                                             {port_text}),
                            QT_TRANSLATE_NOOP("", "Port number validation failed : {}")};
     }
     if (auto refusal = _find_folder_refusal()) return refusal;
@@ -254,11 +258,13 @@ std::optional<PreferencesDialog::Refusal> PreferencesDialog::_find_master_refusa
     QString problem;
     ImagePtr dark;
     if (_ui->chk_use_dark->isChecked()) {
-        dark = preference_checks::read_master(tr("master dark"), _ui->ln_master_dark_path->text(), &problem);
+        dark = preference_checks::read_master(QCoreApplication::translate("PreferencesDialog", "master dark"),
+                                              _ui->ln_master_dark_path->text(), &problem);
         if (!dark) return Refusal{_ui->btn_browse_dark, problem, MASTER_FAILURE};
     }
     if (_ui->chk_use_flat->isChecked()) {
-        const ImagePtr flat = preference_checks::read_master(tr("master flat"), _ui->ln_master_flat_path->text(), &problem);
+        const ImagePtr flat = preference_checks::read_master(
+            QCoreApplication::translate("PreferencesDialog", "master flat"), _ui->ln_master_flat_path->text(), &problem);
         if (!flat) return Refusal{_ui->btn_browse_flat, problem, MASTER_FAILURE};
         if (dark) {
             if (auto mismatch = preference_checks::check_same_size(*dark, *flat))
@@ -276,7 +282,7 @@ void PreferencesDialog::_refuse(const Refusal& refusal) {
             break;
         }
     }
-    error_box(tr("Wrong value"), refusal.message);
+    error_box(QCoreApplication::translate("PreferencesDialog", "Wrong value"), refusal.message);
     MESSAGE_HUB.dispatch_error(LOGGER_NAME, refusal.log_template, {refusal.message});
     refusal.field->setFocus();
     if (auto* line_edit = qobject_cast<QLineEdit*>(refusal.field)) line_edit->selectAll();
@@ -298,9 +304,9 @@ void PreferencesDialog::_store() {
         QString text;
         bool raised = false;
     };
-    RestartLabel profile_label{tr("Profile")};
-    RestartLabel debug_label{tr("Debug logs")};
-    RestartLabel language_label{tr("Language")};
+    RestartLabel profile_label{QCoreApplication::translate("PreferencesDialog", "Profile")};
+    RestartLabel debug_label{QCoreApplication::translate("PreferencesDialog", "Debug logs")};
+    RestartLabel language_label{QCoreApplication::translate("PreferencesDialog", "Language")};
 
     config::set_scan_folder_path(_ui->ln_scan_folder_path->text());
     config::set_work_folder_path(_ui->ln_work_folder_path->text());
@@ -353,8 +359,10 @@ void PreferencesDialog::_store() {
     for (const RestartLabel& label : {profile_label, debug_label, language_label})
         if (label.raised) restart_list += QStringLiteral("* ") + label.text + QLatin1Char('\n');
     if (!restart_list.isEmpty())
-        message_box(tr("Restart needed"),
-                    tr("You need to restart Nightloom for these changes to take effect :\n\n") + restart_list);
+        message_box(QCoreApplication::translate("PreferencesDialog", "Restart needed"),
+                    QCoreApplication::translate("PreferencesDialog",
+                                                "You need to restart Nightloom for these changes to take effect :\n\n") +
+                        restart_list);
 
     config::set_preserved_mem(_ui->sld_mem_preserve->value());
     config::set_send_stats_active(_ui->chk_stats->isChecked());

@@ -9,8 +9,8 @@ packages="cmake ninja-build g++ ccache pkg-config git
   libopencv-dev libraw-dev libcfitsio-dev libexiv2-dev libsep-dev libnanoflann-dev libeigen3-dev
   libboost-dev libqrencode-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  chromium xvfb xauth iproute2 util-linux
-  help2man dpkg-dev desktop-file-utils lintian"
+  chromium xvfb xauth iproute2 util-linux desktop-file-utils
+  help2man dpkg-dev lintian"
 
 missing=""
 for package in $packages; do

@@ -137,6 +137,121 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <source>Successful image read from {}</source>
         <translation>Image lue avec succès depuis {}</translation>
     </message>
+    <message>
+        <source>Port number validation failed : {}</source>
+        <translation>Échec de la validation du numéro de port : {}</translation>
+    </message>
+    <message>
+        <source>Folder validation failed : {}</source>
+        <translation>Échec de la validation des dossiers : {}</translation>
+    </message>
+    <message>
+        <source>Master file validation failed : {}</source>
+        <translation>Échec de la validation des fichiers maîtres : {}</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Nightloom</source>
+        <translation>À propos de Nightloom</translation>
+    </message>
+    <message>
+        <source>Version :</source>
+        <translation>Version :</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Nightloom&lt;/b&gt; - Astrophoto livestacking tool</source>
+        <translation>&lt;b&gt;Nightloom&lt;/b&gt; - Outil d&apos;empilement en direct pour l&apos;astrophoto</translation>
+    </message>
+    <message>
+        <source>Website : &lt;a href=&quot;https://nightloom.org/&quot;&gt;nightloom.org&lt;/a&gt;</source>
+        <translation>Site web : &lt;a href=&quot;https://nightloom.org/&quot;&gt;nightloom.org&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Community : &lt;a href=&quot;https://nightloom.org/forum/&quot;&gt;Nightloom forum&lt;/a&gt;</source>
+        <translation>Communauté : &lt;a href=&quot;https://nightloom.org/forum/&quot;&gt;forum Nightloom&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>License : &lt;a href=&quot;https://www.gnu.org/licenses/gpl-3.0.html&quot;&gt;GNU General Public License v3.0&lt;/a&gt;</source>
+        <translation>Licence : &lt;a href=&quot;https://www.gnu.org/licenses/gpl-3.0.html&quot;&gt;Licence publique générale GNU v3.0&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Source code : &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</source>
+        <translation>Code source : &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Nightloom comes with absolutely no warranty. It is free software: you may share and change it under the terms of its license.</source>
+        <translation>Nightloom est fourni sans aucune garantie. C&apos;est un logiciel libre : vous pouvez le partager et le modifier selon les termes de sa licence.</translation>
+    </message>
+    <message>
+        <source>Authors</source>
+        <translation>Auteurs</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Authors:&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Auteurs :&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>The Nightloom team</source>
+        <translation>L&apos;équipe Nightloom</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Contributors:&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Contributeurs :&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Nightloom beta testers :</source>
+        <translation>Les bêta-testeurs de Nightloom :</translation>
+    </message>
+    <message>
+        <source>testing at the eyepiece and behind the camera</source>
+        <translation>essais à l&apos;oculaire et derrière la caméra</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Translators:&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Traducteurs :&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>The Nightloom team :</source>
+        <translation>L&apos;équipe Nightloom :</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>russe</translation>
+    </message>
+    <message>
+        <source>Thanks</source>
+        <translation>Remerciements</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Tools and libraries:&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Outils et bibliothèques :&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Image alignment library : Stelmatch - &lt;a href=&quot;https://nightloom.org/source/src/stelmatch/&quot;&gt;nightloom.org/source/src/stelmatch&lt;/a&gt;</source>
+        <translation>Bibliothèque d&apos;alignement des images : Stelmatch - &lt;a href=&quot;https://nightloom.org/source/src/stelmatch/&quot;&gt;nightloom.org/source/src/stelmatch&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Autostretch : midtones transfer function after PixInsight&apos;s screen transfer function - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</source>
+        <translation>Étirement automatique : fonction de transfert des tons moyens inspirée de la « screen transfer function » de PixInsight - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Web Image viewer : OpenSeaDragon - &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3-Clause)</source>
+        <translation>Visionneuse d&apos;images web : OpenSeaDragon - &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3 clauses)</translation>
+    </message>
+    <message>
+        <source>Nightloom also relies on other fine libraries: see the &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;list in the source code repository&lt;/a&gt;.</source>
+        <translation>Nightloom s&apos;appuie aussi sur d&apos;autres excellentes bibliothèques : voir la &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;liste dans le dépôt du code source&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
 </context>
 <context>
     <name>I18n</name>
@@ -267,6 +382,355 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Autostretch active</source>
         <translation>Étirement automatique actif</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Select your Nightloom executable</source>
+        <translation>Sélectionnez l&apos;exécutable de Nightloom</translation>
+    </message>
+    <message>
+        <source>Nightloom launcher created / updated.</source>
+        <translation>Lanceur Nightloom créé / mis à jour.</translation>
+    </message>
+    <message>
+        <source>You&apos;ll find Nightloom with the graphics apps</source>
+        <translation>Vous trouverez Nightloom parmi les applications graphiques</translation>
+    </message>
+</context>
+<context>
+    <name>PreferencesDialog</name>
+    <message>
+        <source>Your {} does not exist :
+{}</source>
+        <translation>Votre {} n&apos;existe pas :
+{}</translation>
+    </message>
+    <message>
+        <source>Nightloom cannot write into your {} :
+{}</source>
+        <translation>Nightloom ne peut pas écrire dans votre {} :
+{}</translation>
+    </message>
+    <message>
+        <source>Your {} :
+{}
+
+must not be the same as or a subfolder of your scan folder :
+{}</source>
+        <translation>Votre {} :
+{}
+
+ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
+{}</translation>
+    </message>
+    <message>
+        <source>Choose your {} or switch it off</source>
+        <translation>Choisissez votre {} ou désactivez-le</translation>
+    </message>
+    <message>
+        <source>Your {} is not a readable image :
+{}</source>
+        <translation>Votre {} n&apos;est pas une image lisible :
+{}</translation>
+    </message>
+    <message>
+        <source>Your master dark ({}) and master flat ({}) do not have the same size</source>
+        <translation>Votre dark maître ({}) et votre flat maître ({}) n&apos;ont pas la même taille</translation>
+    </message>
+    <message>
+        <source>Select scan folder</source>
+        <translation>Sélectionnez le dossier de scan</translation>
+    </message>
+    <message>
+        <source>Select work folder</source>
+        <translation>Sélectionnez le dossier de travail</translation>
+    </message>
+    <message>
+        <source>Select web folder</source>
+        <translation>Sélectionnez le dossier web</translation>
+    </message>
+    <message>
+        <source>Select master dark file</source>
+        <translation>Sélectionnez le fichier du dark maître</translation>
+    </message>
+    <message>
+        <source>Select master flat file</source>
+        <translation>Sélectionnez le fichier du flat maître</translation>
+    </message>
+    <message>
+        <source>Web server port number must be a number between 1024 and 65535</source>
+        <translation>Le numéro de port du serveur web doit être un nombre compris entre 1024 et 65535</translation>
+    </message>
+    <message>
+        <source>Port {} is already in use by another program</source>
+        <translation>Le port {} est déjà utilisé par un autre programme</translation>
+    </message>
+    <message>
+        <source>master dark</source>
+        <translation>dark maître</translation>
+    </message>
+    <message>
+        <source>master flat</source>
+        <translation>flat maître</translation>
+    </message>
+    <message>
+        <source>Wrong value</source>
+        <translation>Valeur incorrecte</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>Debug logs</source>
+        <translation>Journaux de débogage</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Langue</translation>
+    </message>
+    <message>
+        <source>Restart needed</source>
+        <translation>Redémarrage nécessaire</translation>
+    </message>
+    <message>
+        <source>You need to restart Nightloom for these changes to take effect :
+
+</source>
+        <translation>Redémarrez Nightloom pour que ces changements prennent effet :
+
+</translation>
+    </message>
+</context>
+<context>
+    <name>PrefsDialog</name>
+    <message>
+        <source>Nightloom preferences</source>
+        <translation>Préférences de Nightloom</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Général</translation>
+    </message>
+    <message>
+        <source>Scanner</source>
+        <translation>Scanner</translation>
+    </message>
+    <message>
+        <source>&amp;Scan folder...</source>
+        <translation>&amp;Dossier de scan...</translation>
+    </message>
+    <message>
+        <source>Memory use</source>
+        <translation>Utilisation de la mémoire</translation>
+    </message>
+    <message>
+        <source>Greedy</source>
+        <translation>Gourmand</translation>
+    </message>
+    <message>
+        <source>Unfair</source>
+        <translation>Injuste</translation>
+    </message>
+    <message>
+        <source>Fair</source>
+        <translation>Équitable</translation>
+    </message>
+    <message>
+        <source>Scared</source>
+        <translation>Craintif</translation>
+    </message>
+    <message>
+        <source>Core - restart needed</source>
+        <translation>Cœur - redémarrage nécessaire</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>&amp;Electronically Assisted Astronomy</source>
+        <translation>&amp;Astronomie assistée électroniquement</translation>
+    </message>
+    <message>
+        <source>Astro&amp;photo Session Monitoring</source>
+        <translation>Suivi de session astro&amp;photo</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Langue</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>Système</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>Données</translation>
+    </message>
+    <message>
+        <source>Detailed &amp;logs</source>
+        <translation>&amp;Journaux détaillés</translation>
+    </message>
+    <message>
+        <source>&amp;Usage stats</source>
+        <translation>&amp;Statistiques d&apos;utilisation</translation>
+    </message>
+    <message>
+        <source>Process</source>
+        <translation>Traitement</translation>
+    </message>
+    <message>
+        <source>Preprocess</source>
+        <translation>Prétraitement</translation>
+    </message>
+    <message>
+        <source>Hot pixels</source>
+        <translation>Pixels chauds</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Retirer</translation>
+    </message>
+    <message>
+        <source>Dark subtraction</source>
+        <translation>Soustraction du dark</translation>
+    </message>
+    <message>
+        <source>&amp;Active</source>
+        <translation>&amp;Activée</translation>
+    </message>
+    <message>
+        <source>Master &amp;dark...</source>
+        <translation>Dark &amp;maître...</translation>
+    </message>
+    <message>
+        <source>Flat calibration</source>
+        <translation>Correction par le flat</translation>
+    </message>
+    <message>
+        <source>A&amp;ctive</source>
+        <translation>A&amp;ctivée</translation>
+    </message>
+    <message>
+        <source>Master &amp;flat...</source>
+        <translation>&amp;Flat maître...</translation>
+    </message>
+    <message>
+        <source>Debayering</source>
+        <translation>Dématriçage</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Sortie</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrement</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>T&amp;IFF</source>
+        <translation>T&amp;IFF</translation>
+    </message>
+    <message>
+        <source>PN&amp;G</source>
+        <translation>PN&amp;G</translation>
+    </message>
+    <message>
+        <source>&amp;JPEG</source>
+        <translation>&amp;JPEG</translation>
+    </message>
+    <message>
+        <source>Output folders</source>
+        <translation>Dossiers de sortie</translation>
+    </message>
+    <message>
+        <source>&amp;Work folder...</source>
+        <translation>Dossier de &amp;travail...</translation>
+    </message>
+    <message>
+        <source>&amp;Dedicacted web folder</source>
+        <translation>Dossier web &amp;dédié</translation>
+    </message>
+    <message>
+        <source>We&amp;b folder...</source>
+        <translation>Dossier &amp;web...</translation>
+    </message>
+    <message>
+        <source>Autosave</source>
+        <translation>Enregistrement automatique</translation>
+    </message>
+    <message>
+        <source>Timestamped result on session &amp;stop</source>
+        <translation>Résultat horodaté à l&apos;arrêt de la &amp;session</translation>
+    </message>
+    <message>
+        <source>Save processed image to disk when stopping a running session. Can be overriden at runtime</source>
+        <translation>Enregistre l&apos;image traitée sur le disque à l&apos;arrêt d&apos;une session en cours. Modifiable au moment de l&apos;arrêt</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Serveur</translation>
+    </message>
+    <message>
+        <source>&amp;Port number</source>
+        <translation>Numéro de &amp;port</translation>
+    </message>
+    <message>
+        <source>1024 to 65535</source>
+        <translation>1024 à 65535</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>SaveWaitDialog</name>
+    <message>
+        <source>Saving remaining images</source>
+        <translation>Enregistrement des images restantes</translation>
+    </message>
+    <message>
+        <source>Please wait while all images are saved to disk</source>
+        <translation>Veuillez patienter pendant l&apos;enregistrement de toutes les images sur le disque</translation>
+    </message>
+    <message>
+        <source>Number of remaining images to save :</source>
+        <translation>Nombre d&apos;images restant à enregistrer :</translation>
+    </message>
+    <message>
+        <source>Discard unsaved images and quit</source>
+        <translation>Abandonner les images non enregistrées et quitter</translation>
+    </message>
+</context>
+<context>
+    <name>SessionStopDialog</name>
+    <message>
+        <source>Session stop</source>
+        <translation>Arrêt de la session</translation>
+    </message>
+    <message>
+        <source>Stopping the current session will reset the stack and all image enhancements.</source>
+        <translation>Arrêter la session en cours réinitialisera l&apos;empilement et toutes les améliorations de l&apos;image.</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to stop the current session ?</source>
+        <translation>Voulez-vous vraiment arrêter la session en cours ?</translation>
+    </message>
+    <message>
+        <source>Timestamped result on session &amp;stop</source>
+        <translation>Résultat horodaté à l&apos;arrêt de la &amp;session</translation>
     </message>
 </context>
 </TS>

@@ -137,6 +137,121 @@ must not be the same as or a subfolder of your {} :
         <source>Successful image read from {}</source>
         <translation>Изображение успешно прочитано из {}</translation>
     </message>
+    <message>
+        <source>Port number validation failed : {}</source>
+        <translation>Номер порта не прошёл проверку: {}</translation>
+    </message>
+    <message>
+        <source>Folder validation failed : {}</source>
+        <translation>Папки не прошли проверку: {}</translation>
+    </message>
+    <message>
+        <source>Master file validation failed : {}</source>
+        <translation>Мастер-файлы не прошли проверку: {}</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>About Nightloom</source>
+        <translation>О программе Nightloom</translation>
+    </message>
+    <message>
+        <source>Version :</source>
+        <translation>Версия:</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Nightloom&lt;/b&gt; - Astrophoto livestacking tool</source>
+        <translation>&lt;b&gt;Nightloom&lt;/b&gt; — инструмент живого стекинга для астрофотографии</translation>
+    </message>
+    <message>
+        <source>Website : &lt;a href=&quot;https://nightloom.org/&quot;&gt;nightloom.org&lt;/a&gt;</source>
+        <translation>Сайт: &lt;a href=&quot;https://nightloom.org/&quot;&gt;nightloom.org&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Community : &lt;a href=&quot;https://nightloom.org/forum/&quot;&gt;Nightloom forum&lt;/a&gt;</source>
+        <translation>Сообщество: &lt;a href=&quot;https://nightloom.org/forum/&quot;&gt;форум Nightloom&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>License : &lt;a href=&quot;https://www.gnu.org/licenses/gpl-3.0.html&quot;&gt;GNU General Public License v3.0&lt;/a&gt;</source>
+        <translation>Лицензия: &lt;a href=&quot;https://www.gnu.org/licenses/gpl-3.0.html&quot;&gt;GNU General Public License v3.0&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Source code : &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</source>
+        <translation>Исходный код: &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Nightloom comes with absolutely no warranty. It is free software: you may share and change it under the terms of its license.</source>
+        <translation>Nightloom поставляется без каких-либо гарантий. Это свободная программа: вы можете распространять и изменять её на условиях её лицензии.</translation>
+    </message>
+    <message>
+        <source>Authors</source>
+        <translation>Авторы</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Authors:&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Авторы:&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>The Nightloom team</source>
+        <translation>Команда Nightloom</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Contributors:&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Участники:&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Nightloom beta testers :</source>
+        <translation>Бета-тестеры Nightloom:</translation>
+    </message>
+    <message>
+        <source>testing at the eyepiece and behind the camera</source>
+        <translation>испытания у окуляра и за камерой</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Translators:&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Переводчики:&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>The Nightloom team :</source>
+        <translation>Команда Nightloom:</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>русский</translation>
+    </message>
+    <message>
+        <source>Thanks</source>
+        <translation>Благодарности</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Tools and libraries:&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Инструменты и библиотеки:&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Image alignment library : Stelmatch - &lt;a href=&quot;https://nightloom.org/source/src/stelmatch/&quot;&gt;nightloom.org/source/src/stelmatch&lt;/a&gt;</source>
+        <translation>Библиотека выравнивания изображений: Stelmatch — &lt;a href=&quot;https://nightloom.org/source/src/stelmatch/&quot;&gt;nightloom.org/source/src/stelmatch&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Autostretch : midtones transfer function after PixInsight&apos;s screen transfer function - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</source>
+        <translation>Автоматическое растяжение: функция переноса средних тонов по образцу screen transfer function из PixInsight — &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Web Image viewer : OpenSeaDragon - &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3-Clause)</source>
+        <translation>Веб-просмотрщик изображений: OpenSeaDragon — &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3-Clause)</translation>
+    </message>
+    <message>
+        <source>Nightloom also relies on other fine libraries: see the &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;list in the source code repository&lt;/a&gt;.</source>
+        <translation>Nightloom использует и другие замечательные библиотеки: см. &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;список в репозитории исходного кода&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
 </context>
 <context>
     <name>I18n</name>
@@ -267,6 +382,355 @@ must not be the same as or a subfolder of your {} :
     <message>
         <source>Autostretch active</source>
         <translation>Автоматическое растяжение включено</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Select your Nightloom executable</source>
+        <translation>Выберите исполняемый файл Nightloom</translation>
+    </message>
+    <message>
+        <source>Nightloom launcher created / updated.</source>
+        <translation>Ярлык Nightloom создан / обновлён.</translation>
+    </message>
+    <message>
+        <source>You&apos;ll find Nightloom with the graphics apps</source>
+        <translation>Nightloom появится среди графических приложений</translation>
+    </message>
+</context>
+<context>
+    <name>PreferencesDialog</name>
+    <message>
+        <source>Your {} does not exist :
+{}</source>
+        <translation>Папка не существует ({}):
+{}</translation>
+    </message>
+    <message>
+        <source>Nightloom cannot write into your {} :
+{}</source>
+        <translation>Nightloom не может записывать в папку ({}):
+{}</translation>
+    </message>
+    <message>
+        <source>Your {} :
+{}
+
+must not be the same as or a subfolder of your scan folder :
+{}</source>
+        <translation>Папка ({}):
+{}
+
+не должна совпадать с папкой сканирования или находиться внутри неё:
+{}</translation>
+    </message>
+    <message>
+        <source>Choose your {} or switch it off</source>
+        <translation>Выберите файл ({}) или отключите его</translation>
+    </message>
+    <message>
+        <source>Your {} is not a readable image :
+{}</source>
+        <translation>Файл ({}) не является читаемым изображением:
+{}</translation>
+    </message>
+    <message>
+        <source>Your master dark ({}) and master flat ({}) do not have the same size</source>
+        <translation>Мастер-дарк ({}) и мастер-флэт ({}) разного размера</translation>
+    </message>
+    <message>
+        <source>Select scan folder</source>
+        <translation>Выберите папку сканирования</translation>
+    </message>
+    <message>
+        <source>Select work folder</source>
+        <translation>Выберите рабочую папку</translation>
+    </message>
+    <message>
+        <source>Select web folder</source>
+        <translation>Выберите веб-папку</translation>
+    </message>
+    <message>
+        <source>Select master dark file</source>
+        <translation>Выберите файл мастер-дарка</translation>
+    </message>
+    <message>
+        <source>Select master flat file</source>
+        <translation>Выберите файл мастер-флэта</translation>
+    </message>
+    <message>
+        <source>Web server port number must be a number between 1024 and 65535</source>
+        <translation>Номер порта веб-сервера должен быть числом от 1024 до 65535</translation>
+    </message>
+    <message>
+        <source>Port {} is already in use by another program</source>
+        <translation>Порт {} уже занят другой программой</translation>
+    </message>
+    <message>
+        <source>master dark</source>
+        <translation>мастер-дарк</translation>
+    </message>
+    <message>
+        <source>master flat</source>
+        <translation>мастер-флэт</translation>
+    </message>
+    <message>
+        <source>Wrong value</source>
+        <translation>Неверное значение</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Профиль</translation>
+    </message>
+    <message>
+        <source>Debug logs</source>
+        <translation>Отладочные журналы</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <source>Restart needed</source>
+        <translation>Нужен перезапуск</translation>
+    </message>
+    <message>
+        <source>You need to restart Nightloom for these changes to take effect :
+
+</source>
+        <translation>Перезапустите Nightloom, чтобы эти изменения вступили в силу:
+
+</translation>
+    </message>
+</context>
+<context>
+    <name>PrefsDialog</name>
+    <message>
+        <source>Nightloom preferences</source>
+        <translation>Настройки Nightloom</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Общие</translation>
+    </message>
+    <message>
+        <source>Scanner</source>
+        <translation>Сканер</translation>
+    </message>
+    <message>
+        <source>&amp;Scan folder...</source>
+        <translation>Папка &amp;сканирования...</translation>
+    </message>
+    <message>
+        <source>Memory use</source>
+        <translation>Использование памяти</translation>
+    </message>
+    <message>
+        <source>Greedy</source>
+        <translation>Жадно</translation>
+    </message>
+    <message>
+        <source>Unfair</source>
+        <translation>Нечестно</translation>
+    </message>
+    <message>
+        <source>Fair</source>
+        <translation>Честно</translation>
+    </message>
+    <message>
+        <source>Scared</source>
+        <translation>Осторожно</translation>
+    </message>
+    <message>
+        <source>Core - restart needed</source>
+        <translation>Основное — нужен перезапуск</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Профиль</translation>
+    </message>
+    <message>
+        <source>&amp;Electronically Assisted Astronomy</source>
+        <translation>&amp;Электронно-ассистированная астрономия</translation>
+    </message>
+    <message>
+        <source>Astro&amp;photo Session Monitoring</source>
+        <translation>Контроль &amp;астрофотосессии</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>Системный</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>Данные</translation>
+    </message>
+    <message>
+        <source>Detailed &amp;logs</source>
+        <translation>Подробные &amp;журналы</translation>
+    </message>
+    <message>
+        <source>&amp;Usage stats</source>
+        <translation>Статистика &amp;использования</translation>
+    </message>
+    <message>
+        <source>Process</source>
+        <translation>Обработка</translation>
+    </message>
+    <message>
+        <source>Preprocess</source>
+        <translation>Предобработка</translation>
+    </message>
+    <message>
+        <source>Hot pixels</source>
+        <translation>Горячие пиксели</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Удалять</translation>
+    </message>
+    <message>
+        <source>Dark subtraction</source>
+        <translation>Вычитание дарка</translation>
+    </message>
+    <message>
+        <source>&amp;Active</source>
+        <translation>&amp;Включено</translation>
+    </message>
+    <message>
+        <source>Master &amp;dark...</source>
+        <translation>Мастер-&amp;дарк...</translation>
+    </message>
+    <message>
+        <source>Flat calibration</source>
+        <translation>Калибровка флэтом</translation>
+    </message>
+    <message>
+        <source>A&amp;ctive</source>
+        <translation>В&amp;ключено</translation>
+    </message>
+    <message>
+        <source>Master &amp;flat...</source>
+        <translation>Мастер-&amp;флэт...</translation>
+    </message>
+    <message>
+        <source>Debayering</source>
+        <translation>Дебайеризация</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Вывод</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранение</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Формат</translation>
+    </message>
+    <message>
+        <source>T&amp;IFF</source>
+        <translation>T&amp;IFF</translation>
+    </message>
+    <message>
+        <source>PN&amp;G</source>
+        <translation>PN&amp;G</translation>
+    </message>
+    <message>
+        <source>&amp;JPEG</source>
+        <translation>&amp;JPEG</translation>
+    </message>
+    <message>
+        <source>Output folders</source>
+        <translation>Папки вывода</translation>
+    </message>
+    <message>
+        <source>&amp;Work folder...</source>
+        <translation>&amp;Рабочая папка...</translation>
+    </message>
+    <message>
+        <source>&amp;Dedicacted web folder</source>
+        <translation>&amp;Отдельная веб-папка</translation>
+    </message>
+    <message>
+        <source>We&amp;b folder...</source>
+        <translation>&amp;Веб-папка...</translation>
+    </message>
+    <message>
+        <source>Autosave</source>
+        <translation>Автосохранение</translation>
+    </message>
+    <message>
+        <source>Timestamped result on session &amp;stop</source>
+        <translation>Результат с отметкой времени при &amp;завершении сессии</translation>
+    </message>
+    <message>
+        <source>Save processed image to disk when stopping a running session. Can be overriden at runtime</source>
+        <translation>Сохранять обработанное изображение на диск при остановке идущей сессии. Можно изменить в момент остановки</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Сервер</translation>
+    </message>
+    <message>
+        <source>&amp;Port number</source>
+        <translation>&amp;Номер порта</translation>
+    </message>
+    <message>
+        <source>1024 to 65535</source>
+        <translation>от 1024 до 65535</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+</context>
+<context>
+    <name>SaveWaitDialog</name>
+    <message>
+        <source>Saving remaining images</source>
+        <translation>Сохранение оставшихся изображений</translation>
+    </message>
+    <message>
+        <source>Please wait while all images are saved to disk</source>
+        <translation>Подождите, пока все изображения сохраняются на диск</translation>
+    </message>
+    <message>
+        <source>Number of remaining images to save :</source>
+        <translation>Осталось сохранить изображений:</translation>
+    </message>
+    <message>
+        <source>Discard unsaved images and quit</source>
+        <translation>Отбросить несохранённые изображения и выйти</translation>
+    </message>
+</context>
+<context>
+    <name>SessionStopDialog</name>
+    <message>
+        <source>Session stop</source>
+        <translation>Остановка сессии</translation>
+    </message>
+    <message>
+        <source>Stopping the current session will reset the stack and all image enhancements.</source>
+        <translation>Остановка текущей сессии сбросит стек и все улучшения изображения.</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to stop the current session ?</source>
+        <translation>Вы действительно хотите остановить текущую сессию?</translation>
+    </message>
+    <message>
+        <source>Timestamped result on session &amp;stop</source>
+        <translation>Результат с отметкой времени при &amp;завершении сессии</translation>
     </message>
 </context>
 </TS>

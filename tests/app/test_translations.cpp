@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QXmlStreamReader>
 
@@ -58,6 +61,20 @@ std::vector<CatalogueEntry> read_catalogue_source(const QString& path) {
 
 qsizetype placeholders(const QString& text) { return text.count(QStringLiteral("{}")); }
 
+// Link targets of rich texts: a translation must lead to the same pages.
+QStringList link_targets(const QString& text) {
+    QStringList targets;
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+    for (auto match = href.globalMatch(text); match.hasNext();) targets << match.next().captured(1);
+    return targets;
+}
+
+// A keyboard mnemonic: "&" before a character other than a blank or a second "&".
+bool has_mnemonic(const QString& text) {
+    static const QRegularExpression mnemonic(QStringLiteral("&[^&\\s]"));
+    return text.contains(mnemonic);
+}
+
 }  // namespace
 
 class ProgramCatalogue : public ::testing::TestWithParam<const char*> {};
@@ -76,11 +93,39 @@ TEST_P(ProgramCatalogue, EveryEntryTranslatedKeepsPlaceholdersAndIsCompiledIn) {
         EXPECT_FALSE(entry.translation.isEmpty());
         EXPECT_EQ(placeholders(entry.translation), placeholders(entry.source));
         EXPECT_EQ(entry.translation.count(QLatin1Char('\n')), entry.source.count(QLatin1Char('\n')));
+        EXPECT_EQ(link_targets(entry.translation), link_targets(entry.source));
+        EXPECT_EQ(has_mnemonic(entry.translation), has_mnemonic(entry.source));
         const QByteArray disambiguation = entry.disambiguation.toUtf8();
         EXPECT_EQ(compiled.translate(entry.context.toUtf8().constData(), entry.source.toUtf8().constData(),
                                      disambiguation.isEmpty() ? nullptr : disambiguation.constData())
                       .toStdString(),
                   entry.translation.toStdString());
+    }
+}
+
+// A text added to the program or its forms without a translation fails here, before anybody
+// sees English in a translated window.
+TEST_P(ProgramCatalogue, EveryTextOfTheSourcesHasAFinishedTranslation) {
+    const QString language = QString::fromLatin1(GetParam());
+    QTemporaryDir scratch;
+    const QString refreshed = scratch.filePath(QStringLiteral("refreshed.ts"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NIGHTLOOM_I18N_SOURCE_DIR "/nightloom_") + language + QStringLiteral(".ts"),
+                            refreshed));
+    QFile::setPermissions(refreshed, QFile::ReadOwner | QFile::WriteOwner);
+    QProcess lupdate;
+    lupdate.start(QStringLiteral(NIGHTLOOM_LUPDATE), {QStringLiteral("-silent"), QStringLiteral("-no-obsolete"),
+                                                      QStringLiteral("-locations"), QStringLiteral("none"),
+                                                      QStringLiteral(NIGHTLOOM_PROGRAM_SOURCE_DIR),
+                                                      QStringLiteral("-ts"), refreshed});
+    ASSERT_TRUE(lupdate.waitForFinished(120000));
+    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
+
+    const auto entries = read_catalogue_source(refreshed);
+    ASSERT_FALSE(entries.empty());
+    for (const CatalogueEntry& entry : entries) {
+        EXPECT_TRUE(entry.finished && !entry.translation.isEmpty())
+            << "no finished translation in context '" << entry.context.toStdString() << "' for: "
+            << entry.source.toStdString();
     }
 }
 

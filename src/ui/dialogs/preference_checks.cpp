@@ -1,0 +1,88 @@
+#include "preference_checks.h"
+
+#include "core/messaging.h"
+#include "logic/folder_checks.h"
+#include "streams/readers/disk_image_reader.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace nightloom::preference_checks {
+
+namespace {
+QString translated(const char* text) { return QCoreApplication::translate("PreferencesDialog", text); }
+
+QString size_text(const Image& image) {
+    return QStringLiteral("%1 x %2").arg(image.width()).arg(image.height());
+}
+}  // namespace
+
+std::optional<int> parse_port(const QString& text) {
+    if (text.isEmpty() || text.size() > 5) return std::nullopt;
+    for (const QChar character : text)
+        if (character < QLatin1Char('0') || character > QLatin1Char('9')) return std::nullopt;
+    const int port = text.toInt();
+    if (port < MIN_PORT || port > MAX_PORT) return std::nullopt;
+    return port;
+}
+
+bool is_port_free(int port) {
+    namespace ip = boost::asio::ip;
+    boost::asio::io_context context;
+    ip::tcp::acceptor acceptor(context);
+    boost::system::error_code error;
+    // The web server sets the same option: a port left in TIME_WAIT is usable.
+    acceptor.open(ip::tcp::v4(), error);
+    if (!error) acceptor.set_option(ip::tcp::acceptor::reuse_address(true), error);
+    if (!error) acceptor.bind(ip::tcp::endpoint(ip::address_v4::any(), static_cast<unsigned short>(port)), error);
+    if (!error) acceptor.listen(boost::asio::socket_base::max_listen_connections, error);
+    return !error;
+}
+
+std::optional<QString> check_existing_folder(const QString& role, const QString& path) {
+    if (path.isEmpty() || QFileInfo(path).isDir()) return std::nullopt;
+    return fill_placeholders(translated(QT_TRANSLATE_NOOP("PreferencesDialog", "Your {} does not exist :\n{}")),
+                             {role, path});
+}
+
+std::optional<QString> check_writable_folder(const QString& role, const QString& path) {
+    if (const auto missing = check_existing_folder(role, path)) return missing;
+    // access() asks the system, which knows about read-only mounts and access lists.
+    if (path.isEmpty() || ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0) return std::nullopt;
+    return fill_placeholders(
+        translated(QT_TRANSLATE_NOOP("PreferencesDialog", "Nightloom cannot write into your {} :\n{}")), {role, path});
+}
+
+std::optional<QString> check_outside_scan_folder(const QString& role, const QString& path, const QString& scan_folder) {
+    if (path.isEmpty() || scan_folder.isEmpty() || !is_same_or_below(path, scan_folder)) return std::nullopt;
+    return fill_placeholders(
+        translated(QT_TRANSLATE_NOOP("PreferencesDialog",
+                             "Your {} :\n{}\n\nmust not be the same as or a subfolder of your scan folder :\n{}")),
+        {role, path, scan_folder});
+}
+
+ImagePtr read_master(const QString& role, const QString& path, QString* problem) {
+    ImagePtr image = path.isEmpty() ? nullptr : read_disk_image(path);
+    if (!image || image->data.empty()) {
+        const char* reason = path.isEmpty()
+                                 ? QT_TRANSLATE_NOOP("PreferencesDialog", "Choose your {} or switch it off")
+                                 : QT_TRANSLATE_NOOP("PreferencesDialog", "Your {} is not a readable image :\n{}");
+        *problem = fill_placeholders(translated(reason), {role, path});
+        return nullptr;
+    }
+    return image;
+}
+
+std::optional<QString> check_same_size(const Image& dark, const Image& flat) {
+    if (dark.width() == flat.width() && dark.height() == flat.height()) return std::nullopt;
+    return fill_placeholders(translated(QT_TRANSLATE_NOOP("PreferencesDialog",
+                                                          "Your master dark ({}) and master flat ({}) do not have the same size")),
+                             {size_text(dark), size_text(flat)});
+}
+
+}  // namespace nightloom::preference_checks

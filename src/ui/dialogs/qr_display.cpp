@@ -1,0 +1,55 @@
+#include "qr_display.h"
+
+#include "dialogs_logger.h"
+#include "qr_code.h"
+#include "ui_qr.h"
+
+#include "core/config.h"
+#include "core/trace.h"
+#include "model/data.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = DIALOGS_LOGGER;
+}
+
+QRDisplay::QRDisplay(QWidget* parent) : QDialog(parent), _ui(std::make_unique<Ui_QrDialog>()) {
+    setWindowFlags((windowFlags() | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint |
+                    Qt::WindowStaysOnTopHint) & ~Qt::WindowContextHelpButtonHint);
+    _ui->setupUi(this);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center());
+    _geometry = geometry();
+}
+
+QRDisplay::~QRDisplay() = default;
+
+void QRDisplay::update_code() {
+    NL_TRACE(this);
+    if (!DYNAMIC_DATA.web_server_is_running) return;
+    const QImage code = make_qr_code_image(web_server_url(DYNAMIC_DATA.web_server_ip,
+                                                          config::get_www_server_port_number()));
+    if (code.isNull()) return;
+    _ui->lblQR->setPixmap(QPixmap::fromImage(code));
+    _ui->lblQR->adjustSize();
+    adjustSize();
+}
+
+void QRDisplay::setVisible(bool visible) {
+    NL_TRACE(this, visible);
+    const bool was_visible = isVisible();
+    if (visible) {
+        setGeometry(_geometry);
+        update_code();
+    } else {
+        _geometry = geometry();
+    }
+    if (visible != was_visible) emit visibility_changed_signal(visible);
+    QDialog::setVisible(visible);
+}
+
+}  // namespace nightloom

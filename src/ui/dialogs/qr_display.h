@@ -1,0 +1,36 @@
+#pragma once
+// A small always-on-top window with a QR code of the web server's address, for phones and
+// tablets. It reappears where the user last left it.
+
+#include <QDialog>
+#include <QRect>
+
+#include <memory>
+
+class Ui_QrDialog;
+
+namespace nightloom {
+
+class QRDisplay : public QDialog {
+    Q_OBJECT
+public:
+    explicit QRDisplay(QWidget* parent = nullptr);
+    ~QRDisplay() override;
+
+    // Renews the code for the current address while the web server runs; otherwise the
+    // previous code (or the form's text) stays.
+    void update_code();
+
+    // Showing restores the remembered geometry and renews the code; hiding remembers the
+    // geometry. Every change, a close by the user included, is told by visibility_changed_signal.
+    void setVisible(bool visible) override;
+
+signals:
+    void visibility_changed_signal(bool visible);
+
+private:
+    std::unique_ptr<Ui_QrDialog> _ui;
+    QRect _geometry;
+};
+
+}  // namespace nightloom

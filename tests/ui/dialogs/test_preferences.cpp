@@ -1,0 +1,319 @@
+// The preferences dialog: what it stores, what it refuses, the restart box, the groups a
+// running session or server locks, and the path field borders.
+
+#include "modal_answerer.h"
+#include "temp_home.h"
+
+#include "core/config.h"
+#include "model/data.h"
+#include "ui/dialogs/preferences_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace nightloom;
+
+namespace {
+const QString WARNING = QStringLiteral("border: 1px solid orange");
+const QString NORMAL = QStringLiteral("border: 1px");
+
+// A home with existing scan, work and web folders in the settings.
+class PreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"scan", "work", "web", "other"}) QDir(home.path()).mkdir(QLatin1String(name));
+        config::set_scan_folder_path(folder("scan"));
+        config::set_work_folder_path(folder("work"));
+        config::set_web_folder_path(folder("web"));
+        config::set_www_use_dedicated_folder(true);
+    }
+    void TearDown() override {
+        DYNAMIC_DATA.session.set_status(Session::stopped);
+        DYNAMIC_DATA.web_server_is_running = false;
+    }
+
+    QString folder(const char* name) const { return home.file(QLatin1String(name)); }
+    template <typename Widget>
+    Widget* child(const char* name) {
+        return dialog->findChild<Widget*>(QLatin1String(name));
+    }
+    void open() { dialog = std::make_unique<PreferencesDialog>(); }
+    // Presses OK; the message boxes it shows are answered and kept in answerer.boxes.
+    void press_ok() { dialog->accept(); }
+
+    TempHome home;
+    ModalAnswerer answerer;
+    std::unique_ptr<PreferencesDialog> dialog;
+};
+
+QString settings_file_text() {
+    QFile file(config::settings_file_path());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void write_png(const QString& path, int width, int height) {
+    QImage image(width, height, QImage::Format_Grayscale8);
+    image.fill(30);
+    ASSERT_TRUE(image.save(path));
+}
+}  // namespace
+
+TEST_F(PreferencesTest, PortNumbersInsideTheRangeAreStoredOthersAreRefusedWithNothingStored) {
+    struct Case {
+        const char* text;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"8080", true}, Case{"1024", true}, Case{"65535", true}, Case{"80", false},
+                          Case{"70000", false}, Case{"8080 ", false}, Case{"", false}, Case{"abc", false},
+                          Case{"-8080", false}, Case{"99999999999", false}}) {
+        SCOPED_TRACE(c.text);
+        config::set_www_server_port_number(8000);
+        answerer.boxes.clear();
+        open();
+        child<QLineEdit>("ln_scan_folder_path")->setText(folder("other"));
+        child<QLineEdit>("ln_web_server_port")->setText(QLatin1String(c.text));
+        press_ok();
+        EXPECT_EQ(dialog->result() == QDialog::Accepted, c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(answerer.boxes.empty());
+            EXPECT_EQ(config::stored_text(QStringLiteral("www_server_port")), QLatin1String(c.text));
+            EXPECT_TRUE(settings_file_text().contains(QStringLiteral("www_server_port = ") + QLatin1String(c.text)));
+            EXPECT_EQ(config::get_scan_folder_path(), folder("other"));
+            config::set_scan_folder_path(folder("scan"));
+        } else {
+            ASSERT_EQ(answerer.boxes.size(), 1u);
+            EXPECT_EQ(answerer.boxes[0].title.toStdString(), "Error : Wrong value");
+            EXPECT_EQ(answerer.boxes[0].text.toStdString(),
+                      "Web server port number must be a number between 1024 and 65535");
+            EXPECT_EQ(child<QLineEdit>("ln_web_server_port")->selectedText(), QLatin1String(c.text));
+            // Nothing half-way: a later Cancel leaves every setting as it was.
+            EXPECT_EQ(config::get_scan_folder_path(), folder("scan"));
+            EXPECT_EQ(config::get_www_server_port_number(), 8000);
+        }
+    }
+}
+
+TEST_F(PreferencesTest, APortTakenByAnotherProgramIsRefused) {
+    namespace ip = boost::asio::ip;
+    boost::asio::io_context context;
+    ip::tcp::acceptor holder(context, ip::tcp::endpoint(ip::address_v4::loopback(), 0));
+    const QString taken = QString::number(holder.local_endpoint().port());
+
+    open();
+    child<QLineEdit>("ln_web_server_port")->setText(taken);
+    press_ok();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text.toStdString(), "Port " + taken.toStdString() + " is already in use by another program");
+    EXPECT_EQ(config::get_www_server_port_number(), 8000);
+}
+
+TEST_F(PreferencesTest, FoldersThatCannotWorkAreRefusedWithTheirReason) {
+    QFile(home.file(QStringLiteral("scan/frame.fits"))).open(QIODevice::WriteOnly);
+    QDir(folder("scan")).mkdir(QStringLiteral("inside"));
+    struct Case {
+        const char* field;
+        QString path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"ln_scan_folder_path", home.file(QStringLiteral("gone")), "does not exist"},
+                          Case{"ln_work_folder_path", home.file(QStringLiteral("scan/frame.fits")), "does not exist"},
+                          Case{"ln_web_folder_path", home.file(QStringLiteral("gone")), "does not exist"},
+                          Case{"ln_work_folder_path", folder("scan"), "must not be the same as or a subfolder"},
+                          Case{"ln_web_folder_path", home.file(QStringLiteral("scan/inside")),
+                               "must not be the same as or a subfolder"}}) {
+        SCOPED_TRACE(c.field + std::string(" ") + c.path.toStdString());
+        answerer.boxes.clear();
+        open();
+        child<QLineEdit>(c.field)->setText(c.path);
+        press_ok();
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        ASSERT_EQ(answerer.boxes.size(), 1u);
+        EXPECT_TRUE(answerer.boxes[0].text.contains(QLatin1String(c.reason))) << answerer.boxes[0].text.toStdString();
+        EXPECT_TRUE(answerer.boxes[0].text.contains(c.path));
+        EXPECT_EQ(config::get_scan_folder_path(), folder("scan"));
+        EXPECT_EQ(config::get_work_folder_path(), folder("work"));
+        EXPECT_EQ(config::get_web_folder_path(), folder("web"));
+    }
+}
+
+TEST_F(PreferencesTest, AReadOnlyWorkFolderIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write into any folder";
+    QFile::setPermissions(folder("other"), QFile::ReadOwner | QFile::ExeOwner);
+    open();
+    child<QLineEdit>("ln_work_folder_path")->setText(folder("other"));
+    press_ok();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_TRUE(answerer.boxes[0].text.startsWith(QStringLiteral("Nightloom cannot write into your work folder")));
+    QFile::setPermissions(folder("other"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(PreferencesTest, MasterFilesInUseMustBeReadableImagesOfOneSize) {
+    write_png(home.file(QStringLiteral("dark.png")), 40, 30);
+    write_png(home.file(QStringLiteral("flat.png")), 40, 30);
+    write_png(home.file(QStringLiteral("small_flat.png")), 20, 30);
+    QFile text(home.file(QStringLiteral("notes.fits")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("these are observing notes, not a FITS file\n");
+    text.close();
+
+    struct Case {
+        const char* dark;
+        bool use_dark;
+        const char* flat;
+        bool use_flat;
+        const char* refusal;  // nullptr: accepted
+    };
+    for (const Case& c : {Case{"dark.png", true, "flat.png", true, nullptr},
+                          Case{"notes.fits", false, "", false, nullptr},
+                          Case{"notes.fits", true, "", false, "Your master dark is not a readable image"},
+                          Case{"", true, "", false, "Choose your master dark or switch it off"},
+                          Case{"dark.png", true, "missing.png", true, "Your master flat is not a readable image"},
+                          Case{"dark.png", true, "small_flat.png", true,
+                               "Your master dark (40 x 30) and master flat (30 x 20) do not have the same size"}}) {
+        SCOPED_TRACE(std::string(c.dark) + " / " + c.flat);
+        answerer.boxes.clear();
+        config::set_use_master_dark(false);
+        config::set_use_master_flat(false);
+        config::set_master_dark_file_path(QString());
+        open();
+        auto path = [this](const char* name) { return *name ? home.file(QLatin1String(name)) : QString(); };
+        child<QLineEdit>("ln_master_dark_path")->setText(path(c.dark));
+        child<QLineEdit>("ln_master_flat_path")->setText(path(c.flat));
+        child<QCheckBox>("chk_use_dark")->setChecked(c.use_dark);
+        child<QCheckBox>("chk_use_flat")->setChecked(c.use_flat);
+        press_ok();
+        if (!c.refusal) {
+            EXPECT_EQ(dialog->result(), QDialog::Accepted);
+            EXPECT_TRUE(answerer.boxes.empty());
+            EXPECT_EQ(config::get_use_master_dark(), c.use_dark);
+            EXPECT_EQ(config::get_master_dark_file_path(), path(c.dark));
+        } else {
+            EXPECT_NE(dialog->result(), QDialog::Accepted);
+            ASSERT_EQ(answerer.boxes.size(), 1u);
+            EXPECT_TRUE(answerer.boxes[0].text.startsWith(QLatin1String(c.refusal))) << answerer.boxes[0].text.toStdString();
+            EXPECT_FALSE(config::get_use_master_dark());
+            EXPECT_TRUE(config::get_master_dark_file_path().isEmpty());
+        }
+    }
+}
+
+TEST_F(PreferencesTest, RestartBoxListsProfileDebugLogsAndLanguageInThatOrder) {
+    open();
+    child<QComboBox>("cmb_bayer_pattern")->setCurrentText(QStringLiteral("RGGB"));
+    press_ok();
+    EXPECT_TRUE(answerer.boxes.empty());
+    EXPECT_EQ(config::get_bayer_pattern().toStdString(), "RGGB");
+
+    open();
+    child<QComboBox>("cmb_lang")->setCurrentIndex(2);
+    child<QRadioButton>("rd_photo_profile")->setChecked(true);
+    press_ok();
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].title.toStdString(), "Restart needed");
+    EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Information);
+    EXPECT_EQ(answerer.boxes[0].text.toStdString(),
+              "You need to restart Nightloom for these changes to take effect :\n\n* Profile\n* Language\n");
+    EXPECT_EQ(config::get_lang().toStdString(), "fr");
+    EXPECT_EQ(config::get_profile(), 1);
+
+    answerer.boxes.clear();
+    open();
+    child<QComboBox>("cmb_lang")->setCurrentIndex(3);
+    child<QRadioButton>("rd_visual_profile")->setChecked(true);
+    child<QCheckBox>("chk_debug_logs")->setChecked(true);
+    press_ok();
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_TRUE(answerer.boxes[0].text.endsWith(QStringLiteral(":\n\n* Profile\n* Debug logs\n* Language\n")));
+    EXPECT_TRUE(config::is_debug_log_on());
+}
+
+TEST_F(PreferencesTest, ARunningSessionOrServerLocksItsGroups) {
+    struct Case {
+        int session;
+        bool server;
+        bool scanner, preprocess, paths, server_box;
+    };
+    for (const Case& c : {Case{Session::stopped, false, true, true, true, true},
+                          Case{Session::running, false, false, false, false, true},
+                          Case{Session::paused, false, false, false, false, true},
+                          Case{Session::stopped, true, true, true, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "session " << c.session << " server " << c.server);
+        DYNAMIC_DATA.session.set_status(c.session);
+        DYNAMIC_DATA.web_server_is_running = c.server;
+        open();
+        EXPECT_EQ(child<QGroupBox>("scannerBox")->isEnabled(), c.scanner);
+        EXPECT_EQ(child<QGroupBox>("preprocessBox")->isEnabled(), c.preprocess);
+        EXPECT_EQ(child<QGroupBox>("pathsBox")->isEnabled(), c.paths);
+        EXPECT_EQ(child<QGroupBox>("serverBox")->isEnabled(), c.server_box);
+    }
+    // A locked folder that vanished meanwhile does not block the other settings.
+    DYNAMIC_DATA.session.set_status(Session::running);
+    QDir(folder("scan")).removeRecursively();
+    open();
+    child<QCheckBox>("chk_save_on_stop")->setChecked(false);
+    press_ok();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(config::get_save_on_stop());
+}
+
+TEST_F(PreferencesTest, WithoutADedicatedWebFolderTheWorkFolderIsServed) {
+    open();
+    child<QCheckBox>("chk_www_own_folder")->click();
+    EXPECT_TRUE(child<QLineEdit>("ln_web_folder_path")->isHidden());
+    EXPECT_TRUE(child<QPushButton>("btn_browse_web")->isHidden());
+    press_ok();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(config::get_www_use_dedicated_folder());
+    EXPECT_EQ(config::get_web_folder_path(), folder("work"));
+}
+
+TEST_F(PreferencesTest, BordersMarkMissingFoldersAndMasterFilesInUse) {
+    config::set_work_folder_path(home.file(QStringLiteral("gone")));
+    open();
+    EXPECT_EQ(child<QLineEdit>("ln_scan_folder_path")->styleSheet(), NORMAL);
+    EXPECT_EQ(child<QLineEdit>("ln_work_folder_path")->styleSheet(), WARNING);
+    EXPECT_EQ(child<QLineEdit>("ln_work_folder_path")->toolTip(), home.file(QStringLiteral("gone")));
+    EXPECT_EQ(child<QLineEdit>("ln_master_dark_path")->styleSheet(), NORMAL);
+    child<QCheckBox>("chk_use_dark")->click();
+    EXPECT_EQ(child<QLineEdit>("ln_master_dark_path")->styleSheet(), WARNING);
+}
+
+TEST_F(PreferencesTest, CancellingTheFolderChooserKeepsTheFieldAndValidatesAgain) {
+    open();
+    QDir(folder("scan")).removeRecursively();
+    QString chooser_title;
+    answerer.on_dialog = [&chooser_title](QWidget* modal) {
+        chooser_title = modal->windowTitle();
+        qobject_cast<QDialog*>(modal)->reject();
+    };
+    child<QPushButton>("btn_browse_scan")->click();
+    EXPECT_EQ(chooser_title.toStdString(), "Select scan folder");
+    EXPECT_EQ(child<QLineEdit>("ln_scan_folder_path")->text(), folder("scan"));
+    EXPECT_EQ(child<QLineEdit>("ln_scan_folder_path")->styleSheet(), WARNING);
+
+    answerer.on_dialog = [this](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        chooser->selectFile(folder("other"));
+        static_cast<QDialog*>(chooser)->accept();
+    };
+    child<QPushButton>("btn_browse_scan")->click();
+    EXPECT_EQ(child<QLineEdit>("ln_scan_folder_path")->text(), folder("other"));
+    EXPECT_EQ(child<QLineEdit>("ln_scan_folder_path")->styleSheet(), NORMAL);
+}

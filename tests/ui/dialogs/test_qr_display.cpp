@@ -1,0 +1,109 @@
+// The QR code window: a code that phones can read back to the server's address, its size,
+// and the window's visibility signal and remembered place.
+
+#include "temp_home.h"
+
+#include "core/config.h"
+#include "model/data.h"
+#include "ui/dialogs/qr_code.h"
+#include "ui/dialogs/qr_display.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <opencv2/wechat_qrcode.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace nightloom;
+
+namespace {
+std::string decode(const QImage& picture) {
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    const cv::Mat mat(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
+                      size_t(grey.bytesPerLine()));
+    // Without its optional neural network files the detector uses classic detection.
+    cv::wechat_qrcode::WeChatQRCode detector;
+    const std::vector<std::string> texts = detector.detectAndDecode(mat.clone());
+    return texts.size() == 1 ? texts.front() : std::string();
+}
+
+// Detectors want a wider quiet zone than the one-module border the window shows.
+QImage with_margin(const QImage& picture) {
+    const QImage code = picture.convertToFormat(QImage::Format_Grayscale8);
+    QImage framed(code.width() + 80, code.height() + 80, QImage::Format_Grayscale8);
+    framed.fill(255);
+    for (int y = 0; y < code.height(); ++y)
+        std::copy_n(code.constScanLine(y), code.width(), framed.scanLine(y + 40) + 40);
+    return framed;
+}
+
+struct ServerState {
+    ServerState(const QString& ip) {
+        DYNAMIC_DATA.web_server_ip = ip;
+        DYNAMIC_DATA.web_server_is_running = true;
+    }
+    ~ServerState() { DYNAMIC_DATA.web_server_is_running = false; }
+};
+}  // namespace
+
+TEST(QrCode, DecodesBackToTheAddressWithSevenPixelModulesAndOneModuleBorder) {
+    const QString url = web_server_url(QStringLiteral("192.168.1.23"), 8000);
+    EXPECT_EQ(url.toStdString(), "http://192.168.1.23:8000");
+    const QImage code = make_qr_code_image(url);
+    // A 24-character URL fits version 2 at level L: 25 modules plus 2 border modules.
+    EXPECT_EQ(code.width(), (25 + 2) * 7);
+    EXPECT_EQ(code.height(), code.width());
+    // The border is light; the finder pattern's corner module starts right after it.
+    EXPECT_EQ(qGray(code.pixel(3, 3)), 255);
+    EXPECT_EQ(qGray(code.pixel(7, 7)), 0);
+    EXPECT_EQ(qGray(code.pixel(13, 13)), 0);
+    EXPECT_EQ(decode(with_margin(code)), url.toStdString());
+}
+
+TEST(QrDisplay, ShowsTheCurrentAddressAndKeepsTheLastCodeWhileTheServerIsStopped) {
+    TempHome home;
+    config::set_www_server_port_number(8123);
+    QRDisplay window;
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblQR"))->text().toStdString(), "TextLabel");
+
+    auto shown_code = [&window] {
+        return window.findChild<QLabel*>(QStringLiteral("lblQR"))->pixmap().toImage();
+    };
+    {
+        ServerState server(QStringLiteral("10.0.0.5"));
+        window.show();
+        EXPECT_EQ(decode(with_margin(shown_code())), "http://10.0.0.5:8123");
+        window.hide();
+    }
+    window.show();  // server stopped: the previous code stays
+    EXPECT_EQ(decode(with_margin(shown_code())), "http://10.0.0.5:8123");
+    window.hide();
+    {
+        ServerState server(QStringLiteral("10.0.0.9"));
+        window.show();
+        EXPECT_EQ(decode(with_margin(shown_code())), "http://10.0.0.9:8123");
+    }
+}
+
+TEST(QrDisplay, TellsEveryVisibilityChangeAndReappearsWhereItWasLeft) {
+    TempHome home;
+    QRDisplay window;
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowContextHelpButtonHint);
+    QSignalSpy spy(&window, &QRDisplay::visibility_changed_signal);
+
+    window.show();
+    window.show();  // no change, no signal
+    window.move(123, 77);
+    const QPoint left_at = window.pos();
+    window.close();  // as with the title bar's close button
+    window.setVisible(true);
+
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy.at(0).at(0).toBool(), true);
+    EXPECT_EQ(spy.at(1).at(0).toBool(), false);
+    EXPECT_EQ(spy.at(2).at(0).toBool(), true);
+    EXPECT_EQ(window.pos(), left_at);
+}

@@ -1,0 +1,85 @@
+// The about box, the session stop confirmation and the save-wait dialog's count.
+
+#include "temp_home.h"
+
+#include "core/config.h"
+#include "logic/controller.h"
+#include "model/data.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/save_wait_dialog.h"
+#include "ui/dialogs/session_stop_dialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nightloom;
+
+TEST(AboutDialog, ShowsTheVersionOnTheAboutTab) {
+    AboutDialog about;
+    EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("lblVersionValue"))->text(), VERSION);
+    const auto* tabs = about.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    EXPECT_EQ(tabs->currentWidget()->objectName().toStdString(), "tab");
+    EXPECT_EQ(tabs->count(), 3);
+}
+
+TEST(SessionStopDialog, OffersTheSaveOnStopSettingWithoutWritingIt) {
+    TempHome home;
+    for (const bool setting : {true, false}) {
+        config::set_save_on_stop(setting);
+        SessionStopDialog dialog;
+        EXPECT_EQ(dialog.save_on_stop(), setting);
+        dialog.findChild<QCheckBox*>(QStringLiteral("chk_save"))->click();
+        EXPECT_EQ(dialog.save_on_stop(), !setting);
+        EXPECT_EQ(config::get_save_on_stop(), setting);
+    }
+}
+
+TEST(SaveWaitCount, CountsWaitingResultsTwiceWhenEveryImageIsSaved) {
+    DynamicData data;
+    data.pre_process_queue.put(QStringLiteral("a.fits"));
+    data.pre_process_queue.put(QStringLiteral("b.fits"));
+    data.stacker_busy = true;
+    EXPECT_EQ(count_remaining_saves(data, false), 3);
+    EXPECT_EQ(count_remaining_saves(data, true), 6);
+
+    data.saver_busy = true;
+    data.save_queue.put(QStringLiteral("x"));
+    data.save_queue.put(QStringLiteral("y"));
+    EXPECT_EQ(count_remaining_saves(data, false), 6);
+    EXPECT_EQ(count_remaining_saves(data, true), 9);
+
+    DynamicData idle;
+    EXPECT_EQ(count_remaining_saves(idle, true), 0);
+}
+
+TEST(SaveWaitDialog, FollowsTheControllerAndClosesItselfAtZero) {
+    TempHome home;
+    Controller controller;
+    DYNAMIC_DATA.saver_busy = true;
+    {
+        SaveWaitDialog dialog(controller);
+        dialog.show();
+        const auto* remaining = dialog.findChild<QLabel*>(QStringLiteral("lbl_remaining_saves"));
+        EXPECT_EQ(remaining->text().toStdString(), "1");
+
+        DYNAMIC_DATA.saver_busy = false;
+        controller._notify_model_observers();
+        EXPECT_EQ(remaining->text().toStdString(), "0");
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    // Discarding the remaining saves closes at once; the dialog is then gone for the controller.
+    DYNAMIC_DATA.saver_busy = true;
+    {
+        SaveWaitDialog dialog(controller);
+        dialog.show();
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btn_quit")), Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    controller._notify_model_observers();
+    DYNAMIC_DATA.saver_busy = false;
+}

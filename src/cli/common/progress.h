@@ -25,8 +25,6 @@ public:
     // warning on the error output) without it being smeared over the progress line.
     void print_line(std::FILE* stream, const QString& line);
 
-    bool shown() const { return _shown; }
-
 private:
     void _draw();
     void _clear();

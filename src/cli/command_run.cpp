@@ -8,7 +8,6 @@
 #include "model/data.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <cstdio>
 
@@ -21,14 +20,6 @@ constexpr const char* USAGE =
     "the error output, and on SIGINT or SIGTERM stops the session, writes the final save when\n"
     "save_on_stop is on, and stops the web server.";
 constexpr const char* LOGGER_NAME = "nightloom.cli";
-
-// Pending saves (the final one included) are written before the program ends.
-void wait_for_pending_saves() {
-    while (!DYNAMIC_DATA.save_queue.empty() || DYNAMIC_DATA.saver_busy) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-}
 
 int run(const QStringList& arguments) {
     if (!arguments.isEmpty()) return usage_error(USAGE, QStringLiteral("unexpected arguments: ") + arguments.join(' '));
@@ -53,16 +44,23 @@ int run(const QStringList& arguments) {
     } catch (const NightloomException& error) {
         logger.error(QStringLiteral("Web server could not start: %1 : %2").arg(error.message, error.details));
     }
-    on_termination_signal([&controller] {
+    int status = 0;
+    on_termination_signal([&controller, &logger, &status] {
         controller.stop_session();
         if (config::get_save_on_stop() && DYNAMIC_DATA.post_processor_result) controller.save_post_process_result(true);
-        wait_for_pending_saves();
+        // Every pending save, the final one included, is written while the web server still
+        // runs, so that the browsers hear of the last files too.
+        controller.wait_for_pending_saves();
+        if (controller.final_save_outcome() == false) {
+            logger.error(QStringLiteral("The final image could not be saved"));
+            status = 1;
+        }
         controller.stop_www();
         QCoreApplication::quit();
     });
     QCoreApplication::exec();
     controller.shutdown();
-    return 0;
+    return status;
 }
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <variant>
@@ -108,7 +110,11 @@ std::optional<long long> parse_int(const QString& text) {
     return ok ? std::optional(number) : std::nullopt;
 }
 
-int get_int(const char* key, int fallback) { return static_cast<int>(parse_int(get_text(key)).value_or(fallback)); }
+// Numbers beyond the int range saturate, so that a range check still sees them as out of range.
+int get_int(const char* key, int fallback) {
+    const long long number = parse_int(get_text(key)).value_or(fallback);
+    return static_cast<int>(std::clamp<long long>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 bool get_flag(const char* key, bool fallback) {
     const auto number = parse_int(get_text(key));
@@ -129,11 +135,13 @@ std::optional<std::array<int, 4>> parse_geometry(const QString& text) {
     return geometry;
 }
 
-void setup_logging(const NightloomLogAdapter& logger, bool console_on_stderr) {
+void setup_logging(const NightloomLogAdapter& logger, bool command_line_tool) {
     const QString level_text = get_text("log_level");
     spdlog::level::level_enum level = spdlog::level::info;
     const bool known = level_from_name(level_text, level);
-    configure_logging(known ? level : spdlog::level::info, log_file_path(), console_on_stderr);
+    // A tool run beside the desktop program must not empty the session's log file.
+    if (command_line_tool) configure_console_logging(known ? level : spdlog::level::info);
+    else configure_logging(known ? level : spdlog::level::info, log_file_path());
     if (!known) logger.warning(QStringLiteral("Unknown log level '%1' in settings: using INFO").arg(level_text));
 }
 
@@ -164,7 +172,7 @@ void tidy_and_dump(const NightloomLogAdapter& logger) {
 QString settings_file_path() { return QDir::homePath() + QStringLiteral("/.nightloom.cfg"); }
 QString log_file_path() { return QDir::homePath() + QStringLiteral("/nightloom.log"); }
 
-bool setup(bool console_on_stderr) {
+bool setup(bool command_line_tool) {
     const QString path = settings_file_path();
     const bool first_run = !QFile::exists(path);
     IniDocument document;
@@ -173,7 +181,7 @@ bool setup(bool console_on_stderr) {
         if (!file.open(QIODevice::ReadOnly))
             throw ConfigParseError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()).toStdString());
         try {
-            document = IniDocument::parse(QString::fromUtf8(file.readAll()), path);
+            document = IniDocument::parse(file.readAll(), path);
         } catch (const IniParseError& error) {
             throw ConfigParseError(error.what());
         }
@@ -183,7 +191,7 @@ bool setup(bool console_on_stderr) {
         store().document = std::move(document);
     }
     const NightloomLogAdapter logger(LOGGER_NAME);
-    setup_logging(logger, console_on_stderr);
+    setup_logging(logger, command_line_tool);
     tidy_and_dump(logger);
     if (!parse_geometry(get_text("window_geometry")))
         logger.warning(QStringLiteral("Invalid window geometry '%1' in settings: using %2")
@@ -209,6 +217,14 @@ void save() {
         throw CouldNotSaveConfig(QStringLiteral("Could not save settings"), reason);
     }
     logger.info(QStringLiteral("User configuration saved"));
+}
+
+std::optional<QString> normalized_image_save_format(const QString& format) {
+    const QString name = format.trimmed().toLower();
+    if (name == QLatin1String("jpg") || name == QLatin1String("jpeg")) return QStringLiteral("jpg");
+    if (name == QLatin1String("png")) return QStringLiteral("png");
+    if (name == QLatin1String("tiff") || name == QLatin1String("tif")) return QStringLiteral("tiff");
+    return std::nullopt;
 }
 
 QString stored_text(const QString& key) {

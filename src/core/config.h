@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace nightloom {
 
@@ -29,8 +30,10 @@ QString log_file_path();       // ~/nightloom.log
 
 // Reads the file, sets up logging, tidies and dumps the store. Gives true on a first run
 // (no settings file). Throws ConfigParseError; the file is then left as it was.
-// Tools that print results on the standard output send the console log to the error output.
-bool setup(bool console_on_stderr = false);
+// The desktop program logs to the console and to the log file, which it empties. A command-line
+// tool logs to the error output only (its results stay alone on the standard output) and
+// leaves the log file of a desktop session that may be running alone.
+bool setup(bool command_line_tool = false);
 
 // Writes the store to the settings file; throws CouldNotSaveConfig (memory keeps the values).
 void save();
@@ -82,6 +85,10 @@ void set_save_on_stop(bool save);
 void set_profile(int profile);
 void set_preserved_mem(int index);
 void set_send_stats_active(bool send);
+
+// The save format code ("jpg", "png", "tiff") that a stored format means, case and blanks
+// ignored and "jpeg" and "tif" accepted; nothing when it names no format we write.
+std::optional<QString> normalized_image_save_format(const QString& format);
 
 // Text stored under a key of section "main", empty when absent (for tests and tools).
 QString stored_text(const QString& key);

@@ -1,6 +1,7 @@
 #include "ini_file.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -14,6 +15,15 @@ QString located(const QString& source, int line_number, const QString& line) {
 }
 
 [[noreturn]] void fail(const QString& text) { throw IniParseError(text.toStdString()); }
+
+// One line of the file without its line end; is_utf8 turns false on bytes that are not UTF-8.
+QString decoded_line(QByteArray bytes, bool& is_utf8) {
+    if (bytes.endsWith('\r')) bytes.chop(1);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString line = decoder.decode(bytes);
+    is_utf8 = !decoder.hasError();
+    return line;
+}
 
 }  // namespace
 
@@ -36,27 +46,42 @@ bool IniSection::remove(const QString& key) {
     return std::erase_if(entries, [&](const auto& e) { return e.first == key; }) > 0;
 }
 
-IniDocument IniDocument::parse(const QString& text, const QString& source) {
-    static const QRegularExpression header(QStringLiteral(R"(^\[([^\]]+)\]\s*$)"));
-    static const QRegularExpression option(QStringLiteral(R"(^([^=:\s][^=:]*?)\s*[=:]\s*(.*?)\s*$)"));
+IniDocument IniDocument::parse(const QString& text, const QString& source) { return parse(text.toUtf8(), source); }
+
+IniDocument IniDocument::parse(const QByteArray& bytes, const QString& source) {
+    static const QRegularExpression header(QStringLiteral(R"(^\[([^\]]+)\]$)"));
+    static const QRegularExpression option(QStringLiteral(R"(^([^=:\s][^=:]*?)\s*[=:]\s*(.*?)$)"));
 
     IniDocument document;
     IniSection* current = nullptr;
     QString* last_value = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    QString last_key;
+    qsizetype last_indent = 0;
+    const QList<QByteArray> lines = bytes.split('\n');
     for (int index = 0; index < lines.size(); ++index) {
-        QString line = lines[index];
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         const int line_number = index + 1;
+        bool is_utf8 = true;
+        QString line = decoded_line(lines[index], is_utf8);
         const QString stripped = line.trimmed();
-        if (stripped.isEmpty() || stripped.startsWith(QLatin1Char('#')) || stripped.startsWith(QLatin1Char(';')))
-            continue;
-        if (last_value && (line.front().isSpace())) {
+        const qsizetype indent = stripped.isEmpty() ? 0 : line.indexOf(stripped.front());
+        // Comment lines are skipped whatever their bytes; anything else must be text we can keep.
+        const bool comment = stripped.startsWith(QLatin1Char('#')) || stripped.startsWith(QLatin1Char(';'));
+        if (stripped.isEmpty() || comment) continue;
+        // A line indented deeper than the key above continues its value; any other indented
+        // line is read as if it were not indented, as common INI readers do.
+        const bool continuation = last_value && indent > last_indent;
+        if (!is_utf8) {
+            const QString key = continuation ? last_key : stripped.section(QRegularExpression(QStringLiteral("[=:]")), 0, 0).trimmed().toLower();
+            fail(QStringLiteral("File '%1', line %2: the value of '%3' holds bytes that are not UTF-8 text; "
+                                "write the file in UTF-8")
+                     .arg(source).arg(line_number).arg(key));
+        }
+        if (continuation) {
             *last_value += QLatin1Char('\n') + stripped;
             continue;
         }
         last_value = nullptr;
-        if (const auto match = header.match(line); match.hasMatch()) {
+        if (const auto match = header.match(stripped); match.hasMatch()) {
             const QString name = match.captured(1);
             if (document.section(name))
                 fail(QStringLiteral("While reading from '%1' [line %2]: section '%3' already exists")
@@ -66,7 +91,7 @@ IniDocument IniDocument::parse(const QString& text, const QString& source) {
         }
         if (!current)
             fail(QStringLiteral("File contains no section headers.\n") + located(source, line_number, line));
-        const auto match = option.match(line);
+        const auto match = option.match(stripped);
         if (!match.hasMatch())
             fail(QStringLiteral("Source contains parsing errors: '%1'\n\t[line %2]: '%3'")
                      .arg(source).arg(line_number, 2).arg(line));
@@ -76,6 +101,8 @@ IniDocument IniDocument::parse(const QString& text, const QString& source) {
                      .arg(source).arg(line_number, 2).arg(key, current->name));
         current->entries.emplace_back(key, match.captured(2));
         last_value = &current->entries.back().second;
+        last_key = key;
+        last_indent = indent;
     }
     return document;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // INI-style text: "[section]" headers, "key = value" or "key: value" lines, "#" and ";"
-// comment lines, indented continuation lines. Keys are folded to lower case, values stripped.
+// comment lines, continuation lines indented deeper than their key. Keys and headers may be
+// indented. Keys are folded to lower case, values stripped. The file must be UTF-8 text.
 // Sections and keys keep the order in which they were first seen.
 
+#include <QByteArray>
 #include <QString>
 
 #include <stdexcept>
@@ -28,6 +30,8 @@ struct IniSection {
 class IniDocument {
 public:
     // Throws IniParseError describing the problem and where it is; source names the file.
+    // Bytes that are not UTF-8 are refused, naming the line and its key.
+    static IniDocument parse(const QByteArray& bytes, const QString& source);
     static IniDocument parse(const QString& text, const QString& source);
     QString to_text() const;
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace nightloom {
 
@@ -73,6 +74,8 @@ std::shared_ptr<spdlog::logger> get_logger(const std::string& name) {
     if (auto existing = spdlog::get(name)) return existing;
     auto logger = std::make_shared<spdlog::logger>(name, shared_sink());
     logger->set_level(static_cast<spdlog::level::level_enum>(current_level().load()));
+    // spdlog's global flush level reaches only the loggers that exist when it is set.
+    logger->flush_on(spdlog::level::trace);
     spdlog::register_logger(logger);
     return logger;
 }
@@ -109,20 +112,21 @@ void set_log_level(spdlog::level::level_enum level) {
     spdlog::apply_all([level](const std::shared_ptr<spdlog::logger>& logger) { logger->set_level(level); });
 }
 
-void configure_logging(spdlog::level::level_enum level, const QString& log_file_path, bool console_on_stderr) {
-    auto file_sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file_path.toStdString(), true);
-    std::shared_ptr<spdlog::sinks::sink> console_sink;
-    if (console_on_stderr)
-        console_sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    else
-        console_sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
-    for (const auto& sink : {std::static_pointer_cast<spdlog::sinks::sink>(file_sink), console_sink}) {
-        sink->set_formatter(std::make_unique<LineFormatter>());
-    }
-    auto sink = shared_sink();
-    sink->set_sinks({file_sink, console_sink});
+namespace {
+void use_destinations(spdlog::level::level_enum level, const std::vector<spdlog::sink_ptr>& sinks) {
+    for (const auto& sink : sinks) sink->set_formatter(std::make_unique<LineFormatter>());
+    shared_sink()->set_sinks(sinks);
     set_log_level(level);
-    spdlog::flush_on(spdlog::level::trace);
+}
+}  // namespace
+
+void configure_logging(spdlog::level::level_enum level, const QString& log_file_path) {
+    use_destinations(level, {std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file_path.toStdString(), true),
+                             std::make_shared<spdlog::sinks::stdout_sink_mt>()});
+}
+
+void configure_console_logging(spdlog::level::level_enum level) {
+    use_destinations(level, {std::make_shared<spdlog::sinks::stderr_sink_mt>()});
 }
 
 NightloomLogAdapter::NightloomLogAdapter(const std::string& logger_name) : _logger(get_logger(logger_name)) {}
@@ -131,6 +135,22 @@ void NightloomLogAdapter::log(spdlog::level::level_enum level, const QString& me
     if (!_logger->should_log(level)) return;
     const std::string text = (get_timestamp() + QLatin1Char(' ') + message).toStdString();
     _logger->log(level, spdlog::string_view_t(text));
+}
+
+void RateLimitedLog::warning(const QString& message) {
+    long long left_out = 0;
+    {
+        std::lock_guard lock(_mutex);
+        const Clock::time_point now = Clock::now();
+        if (_last_written && now - *_last_written < _interval) {
+            ++_left_out;
+            return;
+        }
+        _last_written = now;
+        left_out = std::exchange(_left_out, 0);
+    }
+    if (left_out == 0) _log.warning(message);
+    else _log.warning(QStringLiteral("%1 (and %2 more like it since the last such line)").arg(message).arg(left_out));
 }
 
 }  // namespace nightloom

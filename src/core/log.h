@@ -6,7 +6,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace nightloom {
@@ -23,8 +26,11 @@ void set_current_thread_name(const std::string& name);
 // Level names of the settings file ("DEBUG", "INFO", ...); false when the text is none of them.
 bool level_from_name(const QString& name, spdlog::level::level_enum& level);
 
-// Console + file destinations with the program's line layout; the file starts empty.
-void configure_logging(spdlog::level::level_enum level, const QString& log_file_path, bool console_on_stderr = false);
+// Console (standard output) + file destinations with the program's line layout; the file starts
+// empty. Every line reaches its destinations at once, so a crash loses nothing written before.
+void configure_logging(spdlog::level::level_enum level, const QString& log_file_path);
+// The error output as the only destination, for command-line tools.
+void configure_console_logging(spdlog::level::level_enum level);
 
 // Sets the level of every logger, present and future.
 void set_log_level(spdlog::level::level_enum level);
@@ -44,6 +50,23 @@ public:
 
 private:
     std::shared_ptr<spdlog::logger> _logger;
+};
+
+// A warning that may come thousands of times a second (a crowd at the web server): the first
+// is written at once, later ones within the interval are only counted, and the first one after
+// the interval is written with the number of those left out. Safe to use from any thread.
+class RateLimitedLog {
+public:
+    using Clock = std::chrono::steady_clock;
+    RateLimitedLog(const NightloomLogAdapter& log, Clock::duration interval) : _log(log), _interval(interval) {}
+    void warning(const QString& message);
+
+private:
+    const NightloomLogAdapter& _log;
+    const Clock::duration _interval;
+    std::mutex _mutex;
+    std::optional<Clock::time_point> _last_written;
+    long long _left_out = 0;
 };
 
 }  // namespace nightloom

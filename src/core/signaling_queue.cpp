@@ -66,6 +66,21 @@ void SignalingQueue::put(QueueItem item, bool block, std::optional<double> timeo
 
 void SignalingQueue::put_nowait(QueueItem item) { put(std::move(item), false); }
 
+int SignalingQueue::put_superseding(QueueItem item, const std::function<bool(const QueueItem&)>& supersedes) {
+    NL_TRACE(this, item_text(item));
+    int size = 0;
+    int removed = 0;
+    {
+        std::lock_guard lock(_mutex);
+        removed = static_cast<int>(std::erase_if(_items, supersedes));
+        _items.push_back(std::move(item));
+        size = static_cast<int>(_items.size());
+    }
+    _not_empty.notify_all();
+    emit size_changed_signal(size);
+    return removed;
+}
+
 bool SignalingQueue::wait_not_empty(double timeout_seconds) const {
     std::unique_lock lock(_mutex);
     return _not_empty.wait_for(lock, std::chrono::duration<double>(timeout_seconds),

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,9 @@ public:
     // Waits for room only on a bounded queue; throws QueueFull when none came.
     void put(QueueItem item, bool block = true, std::optional<double> timeout_seconds = std::nullopt);
     void put_nowait(QueueItem item);
+    // Takes out every waiting item that the new one supersedes, then appends the new one, in
+    // one step; gives the number taken out. Never waits (for unbounded queues).
+    int put_superseding(QueueItem item, const std::function<bool(const QueueItem& waiting)>& supersedes);
 
     // Waits up to timeout_seconds for an item without taking it; true when one is there.
     bool wait_not_empty(double timeout_seconds) const;

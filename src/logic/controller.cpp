@@ -126,6 +126,7 @@ void Controller::_wire() {
     connect(_post_processor.get(), &Pipeline::waiting_signal, this, &Controller::on_post_processor_waiting);
     connect(_saver.get(), &ImageSaver::busy_signal, this, &Controller::on_saver_busy);
     connect(_saver.get(), &ImageSaver::waiting_signal, this, &Controller::on_saver_waiting);
+    connect(_saver.get(), &ImageSaver::save_done_signal, this, &Controller::on_save_done);
 }
 
 ParameterList& Controller::get_autostretch_parameters() { return _autostretch->get_parameters(); }
@@ -173,8 +174,11 @@ void Controller::start_session() {
             _image_timings.clear();
             DYNAMIC_DATA.last_timing = 0;
             DYNAMIC_DATA.total_exposure_time = 0;
+            _unusable_exposure_reported = false;
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
                                   config::get_web_folder_path());
+            _check_image_save_format();
+            _remove_leftover_temporary_files();
             try {
                 _setup_web_waiting_image();
             } catch (const std::system_error& error) {
@@ -290,9 +294,25 @@ void Controller::on_new_stack_result(ImagePtr image) {
     NL_TRACE(this, image);
     image->origin = QStringLiteral("Stacking result");
     _last_stacking_result = image;
-    if (image->exposure_time != Image::UNDEF_EXP_TIME) DYNAMIC_DATA.total_exposure_time += image->exposure_time;
+    _add_exposure(*image);
     purge_queue(DYNAMIC_DATA.process_queue);
     DYNAMIC_DATA.process_queue.put(image);
+}
+
+void Controller::_add_exposure(const Image& frame_result) {
+    // A day per frame is far beyond any real exposure: larger values are damaged headers.
+    constexpr double LONGEST_EXPOSURE_S = 86400;
+    const double exposure = frame_result.exposure_time;
+    if (exposure == Image::UNDEF_EXP_TIME) return;
+    if (std::isfinite(exposure) && exposure >= 0 && exposure <= LONGEST_EXPOSURE_S) {
+        DYNAMIC_DATA.total_exposure_time += exposure;
+        return;
+    }
+    if (_unusable_exposure_reported) return;
+    _unusable_exposure_reported = true;
+    MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
+                                 QT_TRANSLATE_NOOP("", "Exposure time {} s of {} is not usable: it counts as unknown"),
+                                 {QString::number(exposure), frame_result.ticket});
 }
 
 void Controller::on_new_post_processor_result(ImagePtr image) {

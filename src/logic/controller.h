@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QThread;
@@ -71,8 +72,10 @@ public:
 
     static void purge_queue(SignalingQueue& queue);
 
-    // Result publishing.
-    void save_image(const ImagePtr& image, const QString& file_extension, const QString& dest_folder_path,
+    // Result publishing. A newer image for a file name replaces its save still waiting in the
+    // queue, so that at most one save per file name waits; timestamped names never meet.
+    // Gives the destination queued, or a null text when the folder is not set.
+    QString save_image(const ImagePtr& image, const QString& file_extension, const QString& dest_folder_path,
                     QString filename_base, bool add_timestamp = false);
     void save_post_process_result(bool final = false);
     void write_stack_info_json();
@@ -82,6 +85,11 @@ public:
     void stop_www();
     // From the GUI thread and the saver's thread; never waits on a server that is going down.
     void notify_browsers_about_new_image();
+
+    // Handles events until every save requested so far is written or has failed.
+    void wait_for_pending_saves();
+    // Whether the newest final save was written; nothing before one is asked for and while it waits.
+    std::optional<bool> final_save_outcome() const { return _final_save_outcome; }
 
     // Waits until every queue is empty and every worker idle (for tools and tests), at most
     // timeout_ms; gives false on time-out.
@@ -105,12 +113,16 @@ public slots:
     void on_post_processor_waiting();
     void on_saver_busy();
     void on_saver_waiting();
+    void on_save_done(const QString& destination, bool written);
     void collect_metrics();
     void _notify_model_observers(bool image_only = false);
 
 private:
     void _wire();
     void _send_message_to_clients(const JsonMembers& message);
+    void _check_image_save_format();
+    void _remove_leftover_temporary_files();
+    void _add_exposure(const Image& frame_result);
     static void _setup_web_waiting_image();
     static void _setup_web_static_content();
 
@@ -129,6 +141,11 @@ private:
     std::vector<ModelObserver*> _model_observers;
     QHash<QString, double> _image_timings;
     bool _save_every_image = false;
+    int _saves_requested = 0;
+    int _saves_done = 0;  // written, failed, or superseded while waiting
+    QString _final_save_destination;
+    std::optional<bool> _final_save_outcome;
+    bool _unusable_exposure_reported = false;
     QTimer _metrics_timer;
     bool _shut_down = false;
 };

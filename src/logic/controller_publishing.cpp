@@ -11,8 +11,11 @@
 #include "core/json_text.h"
 #include "streams/network/server.h"
 #include "streams/network/web_folder.h"
+#include "streams/output/image_saver.h"
+#include "streams/output/image_writer.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QSaveFile>
 #include <QThread>
 
@@ -35,13 +38,39 @@ QString file_name_timestamp() {
 
 }  // namespace
 
-void Controller::save_image(const ImagePtr& image, const QString& file_extension, const QString& dest_folder_path,
+QString Controller::save_image(const ImagePtr& image, const QString& file_extension, const QString& dest_folder_path,
                             QString filename_base, bool add_timestamp) {
     NL_TRACE(this, image, file_extension, dest_folder_path, filename_base, add_timestamp);
     if (add_timestamp) filename_base += QLatin1Char('-') + file_name_timestamp();
+    const QString file_name = filename_base + QLatin1Char('.') + file_extension;
+    // An empty folder setting would put the file in the file system's root.
+    if (dest_folder_path.trimmed().isEmpty()) {
+        MESSAGE_HUB.dispatch_error(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Failed to save image : {}"),
+                                   {file_name + QStringLiteral(" : no folder is set for it in the settings")});
+        return QString();
+    }
     ImagePtr request = image->clone(true);
-    request->destination = dest_folder_path + QLatin1Char('/') + filename_base + QLatin1Char('.') + file_extension;
-    DYNAMIC_DATA.save_queue.put(request);
+    request->destination = dest_folder_path + QLatin1Char('/') + file_name;
+    const QString destination = request->destination;
+    ++_saves_requested;
+    _saves_done += DYNAMIC_DATA.save_queue.put_superseding(request, [&destination](const QueueItem& waiting) {
+        const ImagePtr queued = image_in(waiting);
+        return queued && queued->destination == destination;
+    });
+    return destination;
+}
+
+void Controller::on_save_done(const QString& destination, bool written) {
+    ++_saves_done;
+    if (destination == _final_save_destination) _final_save_outcome = written;
+}
+
+void Controller::wait_for_pending_saves() {
+    NL_TRACE(this);
+    // Each save's end reaches on_save_done first, then ends this loop's round: no end is missed.
+    QEventLoop loop;
+    connect(_saver.get(), &ImageSaver::save_done_signal, &loop, &QEventLoop::quit);
+    while (_saves_done < _saves_requested) loop.exec();
 }
 
 void Controller::save_post_process_result(bool final) {
@@ -54,13 +83,22 @@ void Controller::save_post_process_result(bool final) {
         save_image(result, IMAGE_SAVE_TYPE_JPEG, config::get_web_folder_path(), WEB_SERVED_IMAGE_FILE_NAME_BASE);
         if (_save_every_image) save_image(result, format, work_folder, STACKED_IMAGE_FILE_NAME_BASE, true);
     }
-    save_image(result, format, work_folder,
-               STACKED_IMAGE_FILE_NAME_BASE + (final ? QStringLiteral("_final") : QString()), final);
+    const QString destination = save_image(result, format, work_folder,
+                                           STACKED_IMAGE_FILE_NAME_BASE + (final ? QStringLiteral("_final") : QString()), final);
+    if (!final) return;
+    _final_save_destination = destination;
+    _final_save_outcome.reset();
+    if (destination.isNull()) _final_save_outcome = false;  // refused before it was queued
 }
 
 void Controller::write_stack_info_json() {
     NL_TRACE(this);
-    const QString path = QDir(config::get_web_folder_path()).filePath(QStringLiteral("data.json"));
+    const QString web_folder = config::get_web_folder_path();
+    if (web_folder.trimmed().isEmpty()) {
+        logger().error(QStringLiteral("Failed to write data.json: the web_folder_path setting is empty"));
+        return;
+    }
+    const QString path = QDir(web_folder).filePath(QStringLiteral("data.json"));
     const QString text = json_object_text({{QStringLiteral("STACK_SIZE"), DYNAMIC_DATA.stack_size},
                                            {QStringLiteral("EXPO"), format_duration(DYNAMIC_DATA.total_exposure_time)}});
     // Written aside and renamed, so that a browser never reads half a file.
@@ -70,6 +108,30 @@ void Controller::write_stack_info_json() {
         return;
     }
     logger().error(QStringLiteral("Failed to write data.json: ") + file.errorString());
+}
+
+void Controller::_check_image_save_format() {
+    const QString stored = config::get_image_save_format();
+    const std::optional<QString> format = config::normalized_image_save_format(stored);
+    if (!format) {
+        MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
+                                     QT_TRANSLATE_NOOP("", "Unknown image save format '{}': images are saved as jpg"),
+                                     {stored});
+    }
+    // Stored as the code the saver knows, so that every later save of the run uses it.
+    const QString code = format.value_or(IMAGE_SAVE_TYPE_JPEG);
+    if (code != stored) config::set_image_save_format(code);
+}
+
+void Controller::_remove_leftover_temporary_files() {
+    // A save still waiting or in progress owns its temporary file: those are left for later.
+    if (_saves_done < _saves_requested) return;
+    const QStringList bases{STACKED_IMAGE_FILE_NAME_BASE, WEB_SERVED_IMAGE_FILE_NAME_BASE};
+    for (const QString& folder : {config::get_work_folder_path(), config::get_web_folder_path()}) {
+        const int removed = remove_temporary_files(folder, bases);
+        if (removed > 0)
+            logger().info(QStringLiteral("Removed %1 unfinished temporary image file(s) from %2").arg(removed).arg(folder));
+    }
 }
 
 void Controller::_setup_web_waiting_image() {
@@ -84,7 +146,16 @@ void Controller::start_www() {
     NL_TRACE(this);
     const QString host = get_host_ip();
     const int port = config::get_www_server_port_number();
+    const QString web_folder = config::get_web_folder_path();
+    if (web_folder.trimmed().isEmpty())
+        throw NightloomException(QStringLiteral("Web server could not start"),
+                                 QStringLiteral("The web folder setting (web_folder_path) is empty: choose a web folder"));
+    if (const QString problem = port_problem(port); !problem.isNull())
+        throw NightloomException(QStringLiteral("Web server could not start"), problem);
     if (is_port_in_use(host, port)) throw PortInUseError();
+    // A server built while the setting was empty would serve nothing: it serves the folder now set.
+    if (_web_server->static_path().trimmed().isEmpty() && !_web_server_thread)
+        _web_server = std::make_unique<Server>(web_folder);
     try {
         _setup_web_static_content();
     } catch (const std::system_error& error) {

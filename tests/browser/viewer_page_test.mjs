@@ -1,7 +1,10 @@
 // The viewer page in headless Chromium against `nightloom-cli serve`:
 //   node viewer_page_test.mjs NIGHTLOOM_CLI SCREENSHOT_PNG
-// The overlay shows the status of data.json; a new image replaces the picture while the zoom
-// and the centre stay; the stop's disconnect message closes the page's WebSocket.
+// The overlay shows the status of data.json; the first stack image after the standby picture
+// is fitted to the window; a new image replaces the picture while the zoom and the centre stay;
+// two notices 30 ms apart leave the newest picture, and only it, on screen; the stop's
+// disconnect message closes the page's WebSocket. Besides SCREENSHOT_PNG, the fitted first
+// stack image is kept in SCREENSHOT-fitted.png.
 
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
@@ -58,24 +61,26 @@ async function main() {
         viewport: {width: 1280, height: 720},
     });
 
-    // The test pictures come from the browser's own JPEG encoder: red, then blue, each with a
-    // grid and a letter so that the screenshot shows which one is up.
+    // The test pictures come from the browser's own JPEG encoder, each in one colour with a
+    // grid and a letter so that the screenshot shows which one is up: a grey standby picture
+    // of the standby's size, then stack images of another size.
     const painter = await context.newPage();
-    const makeJpeg = async (colour, letter) => Buffer.from(await painter.evaluate(([fill, text]) => {
-        const canvas = document.createElement('canvas');
-        canvas.width = 1200;
-        canvas.height = 800;
-        const g = canvas.getContext('2d');
-        g.fillStyle = fill;
-        g.fillRect(0, 0, 1200, 800);
-        g.strokeStyle = '#ddd';
-        for (let x = 0; x <= 1200; x += 100) g.strokeRect(x, 0, 1, 800);
-        for (let y = 0; y <= 800; y += 100) g.strokeRect(0, y, 1200, 1);
-        g.fillStyle = '#fff';
-        g.font = 'bold 160px sans-serif';
-        g.fillText(text, 420, 560);
-        return canvas.toDataURL('image/jpeg', 0.9).split(',')[1];
-    }, [colour, letter]), 'base64');
+    const makeJpeg = async (colour, letter, width = 1900, height = 1500) =>
+        Buffer.from(await painter.evaluate(([fill, text, w, h]) => {
+            const canvas = document.createElement('canvas');
+            canvas.width = w;
+            canvas.height = h;
+            const g = canvas.getContext('2d');
+            g.fillStyle = fill;
+            g.fillRect(0, 0, w, h);
+            g.strokeStyle = '#ddd';
+            for (let x = 0; x <= w; x += 100) g.strokeRect(x, 0, 1, h);
+            for (let y = 0; y <= h; y += 100) g.strokeRect(0, y, w, 1);
+            g.fillStyle = '#fff';
+            g.font = 'bold 160px sans-serif';
+            g.fillText(text, w / 2 - 60, h / 2 + 60);
+            return canvas.toDataURL('image/jpeg', 0.9).split(',')[1];
+        }, [colour, letter, width, height]), 'base64');
     const pixelAt = async (png, x, y) => painter.evaluate(async ([data, px, py]) => {
         const image = new Image();
         image.src = 'data:image/png;base64,' + data;
@@ -88,8 +93,8 @@ async function main() {
         return Array.from(g.getImageData(px, py, 1, 1).data.slice(0, 3));
     }, [png.toString('base64'), x, y]);
 
-    replaceImage(await makeJpeg('#c02020', 'A'));
-    writeStatus(12, '0:06:00');
+    replaceImage(await makeJpeg('#303030', 'W', 1024, 1038));
+    writeStatus(0, '0:00:00');
     server = startServer();
     await server.serving;
 
@@ -103,10 +108,29 @@ async function main() {
     await page.goto(ORIGIN + '/');
     assert.equal(await page.title(), 'Nightloom | Webview');
 
+    await page.waitForFunction(() => document.getElementById('stack-size').textContent === 'Stack: 0');
+    await page.waitForFunction(() => socket.readyState === WebSocket.OPEN);
+    const settled = () => page.waitForFunction(() => !reloading && !reloadWanted && viewer.world.getItemCount() === 1 &&
+        viewer.world.getItemAt(0).getFullyLoaded());
+    await settled();
+
+    // The first stack image has another size than the standby picture: it fills the window's
+    // height instead of keeping the standby's zoom (which left an empty band below it).
+    writeStatus(12, '0:06:00');
+    replaceImage(await makeJpeg('#c02020', 'A'));
     await page.waitForFunction(() => document.getElementById('stack-size').textContent === 'Stack: 12');
     assert.equal(await page.textContent('#exposition'), 'Expo: 0:06:00');
-    await page.waitForFunction(() => socket.readyState === WebSocket.OPEN);
-    await page.waitForFunction(() => viewer.world.getItemCount() === 1 && viewer.world.getItemAt(0).getFullyLoaded());
+    await page.waitForFunction(() => viewer.world.getItemCount() === 1 &&
+        viewer.world.getItemAt(0).source.dimensions.x === 1900);
+    await settled();
+    await page.waitForTimeout(300);
+    const fitted = await page.evaluate(() => [viewer.viewport.getZoom(), viewer.viewport.getHomeZoom()]);
+    assert.ok(Math.abs(fitted[0] - fitted[1]) < 1e-6, `the first stack image is fitted: zoom ${fitted}`);
+    const fittedShot = await page.screenshot({path: screenshotPath.replace(/\.png$/, '-fitted.png')});
+    for (const [x, y] of [[640, 20], [640, 700]]) {
+        const [r, , b] = await pixelAt(fittedShot, x, y);
+        assert.ok(r > 150 && b < 100, `the fitted picture reaches the top and the bottom, at ${x},${y}: ${r},${b}`);
+    }
 
     // The user zooms in and moves away from the centre of the picture.
     await page.evaluate(() => {
@@ -118,22 +142,42 @@ async function main() {
     const [r0, , b0] = await pixelAt(await page.screenshot(), 640, 360);
     assert.ok(r0 > 150 && b0 < 100, `the first picture is red at the centre, got ${r0},${b0}`);
 
+    await page.evaluate(() => { window.pictureBefore = viewer.world.getItemAt(0); });
     writeStatus(13, '0:06:30');
     replaceImage(await makeJpeg('#2040c0', 'B'));
     await page.waitForFunction(() => document.getElementById('stack-size').textContent === 'Stack: 13');
     assert.equal(await page.textContent('#exposition'), 'Expo: 0:06:30');
-    await page.waitForFunction(() => viewer.world.getItemCount() === 1 && viewer.world.getItemAt(0).getFullyLoaded());
+    await page.waitForFunction(() => viewer.world.getItemAt(0) !== window.pictureBefore);
+    await settled();
     await page.waitForTimeout(300);
     const viewAfter = await page.evaluate(() => [viewer.viewport.getZoom(), viewer.viewport.getCenter().x, viewer.viewport.getCenter().y]);
     viewBefore.forEach((value, i) => assert.ok(Math.abs(value - viewAfter[i]) < 1e-6,
         `zoom and centre stay: before ${viewBefore}, after ${viewAfter}`));
-    const screenshot = await page.screenshot({path: screenshotPath});
-    const [r1, , b1] = await pixelAt(screenshot, 640, 360);
+    const [r1, , b1] = await pixelAt(await page.screenshot(), 640, 360);
     assert.ok(b1 > 150 && r1 < 100, `the new picture is blue at the centre, got ${r1},${b1}`);
     assert.ok(imageRequests.some(url => /\/web_image\.jpg\?timestamp=\d+$/.test(url)),
         `the new picture is asked for with a timestamp: ${imageRequests}`);
     for (const line of ['message type is new_image', 'reload image OK', 'fetch stack data OK'])
         assert.ok(consoleLines.includes(line), `console shows "${line}": ${consoleLines}`);
+
+    // Two notices 30 ms apart (as when the web folder is the work folder), each after a new
+    // picture, sent through the server's echo: the newest picture shows, and it alone.
+    const notify = () => page.evaluate(() => socket.send('{"type": "new_image"}'));
+    replaceImage(await makeJpeg('#20a040', 'C'));
+    await notify();
+    await page.waitForTimeout(30);
+    replaceImage(await makeJpeg('#d0c020', 'D'));
+    await notify();
+    await page.waitForTimeout(500);
+    await settled();
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => viewer.world.getItemCount()), 1, 'exactly one picture');
+    const screenshot = await page.screenshot({path: screenshotPath});
+    const [r2, g2, b2] = await pixelAt(screenshot, 640, 360);
+    assert.ok(r2 > 150 && g2 > 150 && b2 < 100, `the newest picture (yellow) shows, got ${r2},${g2},${b2}`);
+    const viewLast = await page.evaluate(() => [viewer.viewport.getZoom(), viewer.viewport.getCenter().x, viewer.viewport.getCenter().y]);
+    viewBefore.forEach((value, i) => assert.ok(Math.abs(value - viewLast[i]) < 1e-6,
+        `zoom and centre stay through the burst: before ${viewBefore}, after ${viewLast}`));
 
     // Stopping the server: the page receives the disconnect message and closes its side.
     server.child.kill('SIGTERM');

@@ -1,5 +1,6 @@
 #include "core/config.h"
 
+#include "core/log.h"
 #include "temp_home.h"
 
 #include <QDir>
@@ -110,4 +111,37 @@ TEST(Config, SaveFailureRaisesAndKeepsTheValuesInMemory) {
         EXPECT_FALSE(error.details.isEmpty());
     }
     EXPECT_EQ(config::get_lang(), QStringLiteral("fr"));
+}
+
+TEST(Config, EveryLogLineIsInTheFileAtOnceAndCommandLineToolsLeaveTheFileAlone) {
+    TempHome home;
+    config::setup();
+    // A logger made after set-up, as most modules' are, writes through at once.
+    NightloomLogAdapter(std::string("nightloom.late")).info(QStringLiteral("written at once"));
+    EXPECT_TRUE(read_file(home.file(QStringLiteral("nightloom.log"))).contains("written at once"));
+
+    config::setup(true);  // a tool started during the desktop program's session
+    NightloomLogAdapter(std::string("nightloom.tool")).info(QStringLiteral("tool line"));
+    const QByteArray log = read_file(home.file(QStringLiteral("nightloom.log")));
+    EXPECT_TRUE(log.contains("written at once"));
+    EXPECT_FALSE(log.contains("tool line"));
+}
+
+TEST(Config, ImageSaveFormatsAreReadWhateverTheirCaseAndCommonSpelling) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"jpg", "jpg"}, {"JPG", "jpg"}, {" jpeg ", "jpg"}, {"Png", "png"}, {"tif", "tiff"}, {"TIFF", "tiff"},
+        {"bmp", nullptr}, {"", nullptr}, {"jp g", nullptr},
+    };
+    for (const auto& [stored, code] : cases) {
+        const auto format = config::normalized_image_save_format(QLatin1String(stored));
+        if (code) EXPECT_EQ(format, std::optional<QString>(QLatin1String(code))) << stored;
+        else EXPECT_FALSE(format) << stored;
+    }
+}
+
+TEST(Config, PortsBeyondTheIntegerRangeStayOutOfRange) {
+    TempHome home;
+    write_file(home.file(QStringLiteral(".nightloom.cfg")), "[main]\nwww_server_port = 4294967297\n");
+    config::setup();
+    EXPECT_GT(config::get_www_server_port_number(), 65535);  // not wrapped round to port 1
 }

@@ -28,3 +28,32 @@ TEST(IniFile, RefusesMalformedText) {
     for (const char* text : bad)
         EXPECT_THROW(IniDocument::parse(QString::fromLatin1(text), QStringLiteral("bad.cfg")), IniParseError) << text;
 }
+
+TEST(IniFile, AcceptsIndentedKeysAndHeadersAsCommonReadersDo) {
+    const auto document = IniDocument::parse(QStringLiteral("  [main]\n  lang = fr\n    continued\n  profile = 1\n"
+                                                            "\t[other]\n\tkept = yes\n"),
+                                             QStringLiteral("test.cfg"));
+    const IniSection* main = document.section(QStringLiteral("main"));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(*main->find(QStringLiteral("lang")), QStringLiteral("fr\ncontinued"));
+    EXPECT_EQ(*main->find(QStringLiteral("profile")), QStringLiteral("1"));
+    ASSERT_NE(document.section(QStringLiteral("other")), nullptr);
+    EXPECT_EQ(*document.section(QStringLiteral("other"))->find(QStringLiteral("kept")), QStringLiteral("yes"));
+}
+
+TEST(IniFile, BytesThatAreNotUtf8AreReportedWithTheirKey) {
+    // A Latin-1 "é" in a path, on the key's line and on a continuation line.
+    const QByteArray cases[] = {"[main]\nscan_folder_path = /data/\xe9t\xe9\n",
+                                "[main]\nscan_folder_path = /data\n  /\xe9t\xe9\n"};
+    for (const QByteArray& bytes : cases) {
+        try {
+            IniDocument::parse(bytes, QStringLiteral("test.cfg"));
+            FAIL() << bytes.constData();
+        } catch (const IniParseError& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("'scan_folder_path'"))) << error.what();
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("UTF-8"))) << error.what();
+        }
+    }
+    // Comments may hold anything.
+    EXPECT_NO_THROW(IniDocument::parse(QByteArray("# caf\xe9\n[main]\n"), QStringLiteral("test.cfg")));
+}

@@ -49,3 +49,19 @@ TEST(SignalingQueue, BlockingGetWakesOnPutFromAnotherThread) {
     producer.join();
     EXPECT_TRUE(std::holds_alternative<ImagePtr>(item));
 }
+
+TEST(SignalingQueue, ANewItemTakesOutTheWaitingOnesItSupersedesAndGoesLast) {
+    SignalingQueue queue;
+    for (const char* item : {"web", "copy-1", "work"}) queue.put(QLatin1String(item));
+    QSignalSpy spy(&queue, &SignalingQueue::size_changed_signal);
+    const auto same = [](const QString& text) {
+        return [text](const QueueItem& waiting) { return std::get<QString>(waiting) == text; };
+    };
+    EXPECT_EQ(queue.put_superseding(QStringLiteral("web"), same(QStringLiteral("web"))), 1);
+    EXPECT_EQ(queue.put_superseding(QStringLiteral("copy-2"), same(QStringLiteral("copy-2"))), 0);
+    EXPECT_EQ(sizes_of(spy), (std::vector<int>{3, 4}));
+    std::vector<QString> order;
+    while (!queue.empty()) order.push_back(std::get<QString>(queue.get_nowait()));
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("copy-1"), QStringLiteral("work"), QStringLiteral("web"),
+                                           QStringLiteral("copy-2")}));
+}

@@ -16,11 +16,13 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace nightloom;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -47,22 +49,23 @@ protected:
 
     // Renders frame index of the session (or of a foreign sky), writes it beside the scan
     // folder and renames it in, as capture software does.
-    QString write_frame(int index, std::uint64_t seed = 0) {
+    QString write_frame(int index, std::uint64_t seed = 0, double exposure = simulator::EXPOSURE_TIME) {
         simulator::StarFieldParameters parameters = stars;
         if (seed) parameters.seed = seed;
         const QString name = QStringLiteral("frame_%1_%2.fits").arg(index).arg(parameters.seed);
         const QString staged = root.filePath(name);
         simulator::write_frame(simulator::render_frame(parameters, index, simulator::FrameLayout::Grey),
-                               simulator::FrameFormat::Fits, simulator::EXPOSURE_TIME, staged);
+                               simulator::FrameFormat::Fits, exposure, staged);
         const QString arrived = in("scan", name);
         EXPECT_TRUE(QFile::rename(staged, arrived));
         return arrived;
     }
 
     // Drops a frame in and waits until the scanner reported it and every worker is idle again.
-    void drop_frame(Controller& controller, int index, std::uint64_t seed = 0) {
+    void drop_frame(Controller& controller, int index, std::uint64_t seed = 0,
+                    double exposure = simulator::EXPOSURE_TIME) {
         QSignalSpy queued(&DYNAMIC_DATA.pre_process_queue, &SignalingQueue::size_changed_signal);
-        write_frame(index, seed);
+        write_frame(index, seed, exposure);
         ASSERT_TRUE(queued.wait(5000)) << "frame " << index << " not reported";
         ASSERT_TRUE(controller.wait_until_idle(30000));
     }
@@ -72,11 +75,30 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // Starts `nightloom-cli run` on the settings of the test and waits for its first stack image.
+    void start_run(QProcess& run) {
+        const QString waiting_image = QDir(config::get_web_folder_path()).filePath(QStringLiteral("web_image.jpg"));
+        QFile::remove(in("work", QStringLiteral("stack_image.jpg")));
+        QFile::remove(waiting_image);
+        config::save();  // the child reads the same HOME
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(QStringLiteral(NIGHTLOOM_CLI), {QStringLiteral("run")});
+        ASSERT_TRUE(run.waitForStarted());
+        // The session runs once the waiting image is in place.
+        for (int i = 0; i < 100 && !QFile::exists(waiting_image); ++i) QThread::msleep(50);
+        ASSERT_TRUE(QFile::exists(waiting_image));
+        QThread::msleep(200);
+        write_frame(frames_written++);
+        for (int i = 0; i < 200 && !QFile::exists(in("work", QStringLiteral("stack_image.jpg"))); ++i) QThread::msleep(50);
+        ASSERT_TRUE(QFile::exists(in("work", QStringLiteral("stack_image.jpg"))));
+    }
+
     QStringList work_files() const { return QDir(folder("work")).entryList(QDir::Files, QDir::Name); }
 
     TempHome home;
     QTemporaryDir root;
     simulator::StarFieldParameters stars;
+    int frames_written = 0;
 };
 
 QStringList warnings_in(const QSignalSpy& messages) {
@@ -177,22 +199,156 @@ TEST_F(SessionTest, WebServerIsRefusedOnABusyPortBeforeAnythingIsWritten) {
     EXPECT_FALSE(QFile::exists(in("web", QStringLiteral("index.html"))));
 }
 
+TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenElsewhere) {
+    // The process's current folder holds a page of the user's that must stay untouched.
+    QTemporaryDir current;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    {
+        QFile page(current.filePath(QStringLiteral("index.html")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("mine");
+    }
+    config::set_web_folder_path(QString());
+    Controller controller;
+    QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
+    try {
+        controller.start_www();
+        FAIL() << "the web server started";
+    } catch (const NightloomException& error) {
+        EXPECT_TRUE(error.details.contains(QStringLiteral("web_folder_path"))) << error.details.toStdString();
+    }
+    EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
+    controller.write_stack_info_json();
+    const auto image = std::make_shared<Image>(cv::Mat_<std::uint16_t>(4, 4, std::uint16_t{1000}));
+    EXPECT_TRUE(controller.save_image(image, QStringLiteral("jpg"), QString(), QStringLiteral("stack_image")).isNull());
+    controller.wait_for_pending_saves();
+    EXPECT_EQ(QDir(current.path()).entryList(QDir::Files), QStringList{QStringLiteral("index.html")});
+    QFile page(current.filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), QByteArray("mine"));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/stack_image.jpg")));
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().at(0).toString().contains(QStringLiteral("Failed to save image : stack_image.jpg : ")));
+    ASSERT_TRUE(QDir::setCurrent(previous));
+
+    config::set_web_folder_path(folder("web"));
+    for (const int port : {70000, -1, 0}) {
+        config::set_www_server_port_number(port);
+        try {
+            controller.start_www();
+            FAIL() << "the web server started on " << port;
+        } catch (const NightloomException& error) {
+            EXPECT_TRUE(error.details.contains(QStringLiteral("1 to 65535"))) << port;
+        }
+        EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running) << port;
+    }
+    // Once set, the web folder is served without a restart.
+    config::set_www_server_port_number(PORT);
+    EXPECT_THROW(controller.start_www(), WebServerOnLoopback);
+    EXPECT_EQ(http_request(PORT, "/").status, 200);
+    controller.stop_www();
+}
+
+TEST_F(SessionTest, SessionStartReadsTheSaveFormatKindlyAndRemovesOurUnfinishedFiles) {
+    for (const char* name : {"work/NTQstack_image.png", "web/NTQweb_image.jpg", "work/NTQnotes.jpg"}) {
+        QFile file(root.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    Controller controller;
+    const struct {
+        const char* stored;
+        const char* used;
+        qsizetype warnings;
+    } formats[] = {{"JPG", "jpg", 0}, {"tif", "tiff", 0}, {"bmp", "jpg", 1}, {"", "jpg", 1}};
+    for (const auto& format : formats) {
+        config::set_image_save_format(QLatin1String(format.stored));
+        QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
+        controller.start_session();
+        EXPECT_EQ(config::get_image_save_format(), QLatin1String(format.used)) << format.stored;
+        EXPECT_EQ(warnings_in(messages).size(), format.warnings) << format.stored;
+        controller.stop_session();
+    }
+    EXPECT_EQ(work_files(), QStringList{QStringLiteral("NTQnotes.jpg")});
+    EXPECT_FALSE(QFile::exists(in("web", QStringLiteral("NTQweb_image.jpg"))));
+    // The session saves in the format it fell back on.
+    controller.start_session();
+    drop_frame(controller, 0);
+    EXPECT_TRUE(QFile::exists(in("work", QStringLiteral("stack_image.jpg"))));
+}
+
+TEST_F(SessionTest, OnlyUsableExposuresCountAndTheOthersGiveOneWarning) {
+    Controller controller;
+    controller.start_session();
+    QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
+    drop_frame(controller, 0, 0, 10.0);
+    drop_frame(controller, 1, 0, -25.0);
+    drop_frame(controller, 2, 0, 1e30);
+    drop_frame(controller, 3, 0, 20.0);
+    EXPECT_EQ(DYNAMIC_DATA.stack_size, 4);
+    EXPECT_EQ(data_json(), QByteArray(R"({"STACK_SIZE": 4, "EXPO": "0:00:30"})"));
+    // One warning at most: a reader may already refuse such a value as unknown.
+    EXPECT_LE(warnings_in(messages).filter(QStringLiteral("Exposure time")).size(), 1);
+}
+
+TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestampedSaveIsWritten) {
+    Controller controller;
+    // A big PNG keeps the saver busy while the requests below pile up.
+    cv::Mat big(2400, 3200, CV_16UC3);
+    cv::randu(big, 0, 65535);
+    const auto slow = std::make_shared<Image>(big.reshape(1, {2400, 3200, 3}));
+    const auto small = std::make_shared<Image>(cv::Mat_<std::uint16_t>(8, 8, std::uint16_t{30000}));
+    const QString work = folder("work");
+    controller.save_image(slow, QStringLiteral("png"), work, QStringLiteral("slow"));
+    for (int i = 0; i < 20; ++i) {
+        controller.save_image(small, QStringLiteral("jpg"), work, QStringLiteral("web_image"));
+        controller.save_image(small, QStringLiteral("png"), work, QStringLiteral("stack_image"));
+        EXPECT_LE(DYNAMIC_DATA.save_queue.qsize(), 3) << i;  // the slow one may still wait too
+    }
+    for (int i = 0; i < 3; ++i) {
+        controller.save_image(small, QStringLiteral("png"), work, QStringLiteral("stack_image"), true);
+        QThread::usleep(10);
+    }
+    controller.wait_for_pending_saves();
+    EXPECT_TRUE(DYNAMIC_DATA.save_queue.empty());
+    QStringList files = work_files();
+    EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^stack_image-.*\\.png$"))).size(), 3) << files.join(' ').toStdString();
+    for (const char* name : {"slow.png", "web_image.jpg", "stack_image.png"}) EXPECT_TRUE(files.contains(QLatin1String(name)));
+}
+
 TEST_F(SessionTest, CommandLineRunStopsOnSigtermWithTheFinalSave) {
-    config::save();  // the child reads the same HOME
     QProcess run;
-    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    run.start(QStringLiteral(NIGHTLOOM_CLI), {QStringLiteral("run")});
-    ASSERT_TRUE(run.waitForStarted());
-    // The session runs once the waiting image is in place.
-    for (int i = 0; i < 100 && !QFile::exists(in("web", QStringLiteral("web_image.jpg"))); ++i) QThread::msleep(50);
-    ASSERT_TRUE(QFile::exists(in("web", QStringLiteral("web_image.jpg"))));
-    QThread::msleep(200);
-    write_frame(0);
-    for (int i = 0; i < 200 && !QFile::exists(in("work", QStringLiteral("stack_image.jpg"))); ++i) QThread::msleep(50);
-    ASSERT_TRUE(QFile::exists(in("work", QStringLiteral("stack_image.jpg"))));
+    ASSERT_NO_FATAL_FAILURE(start_run(run));
     run.terminate();
     ASSERT_TRUE(run.waitForFinished(15000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0);
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
+}
+
+TEST_F(SessionTest, CommandLineRunTellsTheBrowsersOfTheFinalImageBeforeLeavingAndFailsWhenItCannotSaveIt) {
+    // With the web folder being the work folder, the final image is news for the browsers.
+    config::set_web_folder_path(folder("work"));
+    QProcess run;
+    ASSERT_NO_FATAL_FAILURE(start_run(run));
+    WsClient browser(PORT);
+    run.terminate();
+    bool final_seen_before_disconnect = false;
+    while (const auto message = browser.read(10s)) {
+        if (*message != R"({"type": "disconnect"})") continue;
+        final_seen_before_disconnect = !work_files().filter(QStringLiteral("stack_image_final-")).isEmpty();
+        break;
+    }
+    EXPECT_TRUE(final_seen_before_disconnect);
+    ASSERT_TRUE(run.waitForFinished(15000));
+    EXPECT_EQ(run.exitCode(), 0);
+
+    // The work folder vanishes during the session: the final save fails, and so does the run.
+    QProcess failing;
+    ASSERT_NO_FATAL_FAILURE(start_run(failing));
+    ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("work"), QStringLiteral("gone")));
+    failing.terminate();
+    ASSERT_TRUE(failing.waitForFinished(15000));
+    EXPECT_EQ(failing.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(failing.exitCode(), 0);
 }

@@ -26,10 +26,10 @@ std::string_view target_of(const boost::beast::http::request<boost::beast::http:
 std::string_view path_of(std::string_view target) { return target.substr(0, target.find_first_of("?#")); }
 }  // namespace
 
-HttpSession::HttpSession(boost::asio::ip::tcp::socket&& socket, ServingContext& context)
-    : _stream(std::move(socket)), _context(context) {}
+HttpSession::HttpSession(boost::asio::ip::tcp::socket&& socket, std::string peer_address, ServingContext& context)
+    : Connection(std::move(peer_address)), _stream(std::move(socket)), _context(context) {}
 
-void HttpSession::close() {
+void HttpSession::_close_socket() {
     error_code ignored;
     _stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     _stream.socket().close(ignored);
@@ -42,16 +42,21 @@ void HttpSession::_read() {
     _stream.expires_after(REQUEST_TIMEOUT);
     http::async_read(_stream, _buffer, *_parser, [self = shared_from_this()](error_code error, std::size_t) {
         if (error == http::error::header_limit || error == http::error::body_limit) {
-            Request request;
-            request.version(11);
-            request.keep_alive(false);
-            self->_answer_status(request, http::status::payload_too_large);
+            self->_refuse(http::status::payload_too_large);
+            return;
+        }
+        // A request that breaks the message syntax (bare line feeds, a doubtful length) gets
+        // the answer a conforming server gives; a peer that just went away gets none.
+        if (error && error.category() == http::make_error_code(http::error::bad_target).category() &&
+            error != http::error::end_of_stream && error != http::error::partial_message) {
+            self->_refuse(http::status::bad_request);
             return;
         }
         if (error) {
             self->close();
             return;
         }
+        self->mark_active();
         self->_handle(self->_parser->release());
     });
 }
@@ -63,7 +68,7 @@ void HttpSession::_handle(Request&& request) {
             _answer_status(request, http::status::bad_request);
             return;
         }
-        auto session = std::make_shared<WebSocketSession>(std::move(_stream), _context);
+        auto session = std::make_shared<WebSocketSession>(std::move(_stream), peer_address(), _context);
         _context.connections.push_back(session);
         session->run(std::move(request));
         return;
@@ -114,13 +119,20 @@ void HttpSession::_answer_file(const Request& request, const QString& file_path)
     _send(std::move(response));
 }
 
+void HttpSession::_refuse(http::status status) {
+    Request request;
+    request.version(11);
+    request.keep_alive(false);
+    _answer_status(request, status);
+}
+
 void HttpSession::_answer_status(const Request& request, http::status status) {
     auto response = std::make_shared<http::response<http::string_body>>(status, request.version());
     response->set(http::field::server, SERVER_NAME);
     response->set(http::field::content_type, "text/plain; charset=utf-8");
     if (status == http::status::method_not_allowed) response->set(http::field::allow, "GET, HEAD");
     response->body() = std::to_string(static_cast<unsigned>(status)) + ": " + std::string(http::obsolete_reason(status));
-    response->keep_alive(request.keep_alive() && status != http::status::payload_too_large);
+    response->keep_alive(request.keep_alive());
     response->prepare_payload();
     _send(std::move(response));
 }

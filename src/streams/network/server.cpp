@@ -48,14 +48,15 @@ struct Server::Loop {
     void accept() {
         acceptor->async_accept([this](error_code error, tcp::socket socket) {
             if (error == asio::error::operation_aborted || !acceptor->is_open()) return;
-            if (!error) {
-                if (serving.open_connections() >= ServingContext::MAX_CONNECTIONS) {
-                    serving.log.warning(QStringLiteral("Too many open connections: a new one is refused"));
-                } else {
-                    auto session = std::make_shared<HttpSession>(std::move(socket), serving);
-                    serving.connections.push_back(session);
-                    session->run();
-                }
+            error_code no_peer;
+            const tcp::endpoint peer = socket.remote_endpoint(no_peer);
+            if (!error && !no_peer) {
+                // A new browser always gets in: the crowd pays with its idle connections.
+                const std::string address = peer.address().to_string();
+                serving.make_room_for(address);
+                auto session = std::make_shared<HttpSession>(std::move(socket), address, serving);
+                serving.connections.push_back(session);
+                session->run();
             }
             accept();
         });
@@ -96,6 +97,14 @@ void Server::start(const StartReport& report) {
     const QString host = get_host_ip();
     const int port = config::get_www_server_port_number();
     Loop& loop = *_loop;
+    QString refusal = port_problem(port);
+    // An empty folder would serve the current folder of the process.
+    if (_static_path.trimmed().isEmpty()) refusal = QStringLiteral("No web folder is set: there is nothing to serve");
+    if (!refusal.isNull()) {
+        loop.serving.log.error(refusal);
+        if (report) report(false, refusal);
+        return;
+    }
     loop.context.restart();
     error_code error;
     const auto address = asio::ip::make_address(host.toStdString(), error);
@@ -185,6 +194,11 @@ void Server::send_message(const JsonMembers& message) {
         });
     }
     done.wait();
+}
+
+QString port_problem(int port) {
+    if (port >= 1 && port <= 65535) return QString();
+    return QStringLiteral("The web server port (www_server_port) must be a number from 1 to 65535, not %1").arg(port);
 }
 
 }  // namespace nightloom

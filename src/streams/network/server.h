@@ -26,8 +26,8 @@ public:
     Server& operator=(const Server&) = delete;
 
     // Blocking: listens on get_host_ip() and the port setting, read now, and serves until
-    // stop(). When the address cannot be bound the failure is logged, reported, and start()
-    // returns at once.
+    // stop(). When the port is not a valid one, the static folder is empty, or the address
+    // cannot be bound, the failure is logged, reported, and start() returns at once.
     void start(const StartReport& report = {});
 
     // Blocking: tells every browser {"type": "disconnect"}, waits 2 seconds, closes every
@@ -48,6 +48,9 @@ private:
 
 // The machine's address on the interface of its default route, "127.0.0.1" without network.
 QString get_host_ip();
+
+// Why port cannot be served on (it is not in 1..65535), or a null text when it can.
+QString port_problem(int port);
 
 // True when a TCP connection to ip:port succeeds.
 bool is_port_in_use(const QString& ip, int port);

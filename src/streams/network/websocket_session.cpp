@@ -6,8 +6,8 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using boost::system::error_code;
 
-WebSocketSession::WebSocketSession(beast::tcp_stream&& stream, ServingContext& context)
-    : _ws(std::move(stream)), _context(context) {}
+WebSocketSession::WebSocketSession(beast::tcp_stream&& stream, std::string peer_address, ServingContext& context)
+    : Connection(std::move(peer_address)), _ws(std::move(stream)), _context(context) {}
 
 void WebSocketSession::run(beast::http::request<beast::http::string_body> request) {
     // The WebSocket layer keeps its own time: a handshake must end soon, and a browser that
@@ -32,6 +32,7 @@ void WebSocketSession::_read() {
             self->_leave();
             return;
         }
+        self->mark_active();
         if (self->_ws.got_text())
             self->send(std::make_shared<const std::string>(beast::buffers_to_string(self->_buffer.data())));
         self->_buffer.consume(self->_buffer.size());
@@ -41,7 +42,7 @@ void WebSocketSession::_read() {
 
 void WebSocketSession::send(std::shared_ptr<const std::string> text) {
     if (_queue.size() >= MAX_QUEUED_MESSAGES) {
-        _context.log.warning(QStringLiteral("A browser reads too slowly: its WebSocket connection is dropped"));
+        _context.slow_reader_log.warning(QStringLiteral("A browser reads too slowly: its WebSocket connection is dropped"));
         close();
         return;
     }
@@ -63,7 +64,7 @@ void WebSocketSession::_write_next() {
     });
 }
 
-void WebSocketSession::close() {
+void WebSocketSession::_close_socket() {
     error_code ignored;
     auto& socket = beast::get_lowest_layer(_ws).socket();
     socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);

@@ -20,14 +20,14 @@ public:
     static constexpr std::size_t MAX_QUEUED_MESSAGES = 64;
     static constexpr std::size_t MAX_INCOMING_MESSAGE_BYTES = 64 * 1024;
 
-    WebSocketSession(boost::beast::tcp_stream&& stream, ServingContext& context);
+    WebSocketSession(boost::beast::tcp_stream&& stream, std::string peer_address, ServingContext& context);
 
     // Completes the handshake of this upgrade request, then joins the clients.
     void run(boost::beast::http::request<boost::beast::http::string_body> request);
     void send(std::shared_ptr<const std::string> text);
-    void close() override;
 
 private:
+    void _close_socket() override;
     void _read();
     void _write_next();
     void _leave();

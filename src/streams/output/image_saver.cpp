@@ -23,9 +23,10 @@ void ImageSaver::_handle_item(const QueueItem& item) {
     if (!image) return;
     // The pixels may be shared with the result on screen; the writers only read them and make
     // their own converted array, so no copy of the record is needed to keep the screen intact.
-    _save_image(*image);
+    const bool written = _save_image(*image);
     if (image->destination.trimmed().startsWith(config::get_web_folder_path()) && _notify_browsers_about_new_image)
         _notify_browsers_about_new_image();
+    emit save_done_signal(image->destination, written);
 }
 
 bool ImageSaver::_save_image(const Image& image) {

@@ -9,6 +9,7 @@
 namespace nightloom {
 
 class ImageSaver : public QueueConsumer {
+    Q_OBJECT
 public:
     // Called on the saver's thread after each image whose destination lies in the web folder,
     // written or not; it returns once the browsers have been told. The controller hands in its
@@ -23,6 +24,10 @@ public:
 
     // Writes one image and tells the user how it went; true when the file is in place.
     bool _save_image(const Image& image);
+
+signals:
+    // After each queued image, written or not, from the saver's thread.
+    void save_done_signal(const QString& destination, bool written);
 
 private:
     NotifyBrowsers _notify_browsers_about_new_image;

@@ -11,7 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace nightloom {
@@ -35,13 +41,39 @@ cv::Mat to_bgr(const cv::Mat& data) {
     return bgr;
 }
 
-WriteOutcome write_with_opencv(const QString& target_path, const cv::Mat& bgr, const std::vector<int>& parameters) {
-    try {
-        return {cv::imwrite(QFile::encodeName(target_path).toStdString(), bgr, parameters), QString()};
-    } catch (const cv::Exception&) {
-        // The writer says no more on failure than a false answer does.
-        return {false, QString()};
+QString system_reason(int error) { return QString::fromStdString(std::generic_category().message(error)); }
+
+// Writes every byte to a new file at path, or removes what it wrote: a full disk leaves no
+// truncated file behind. The reason of a failure is the system's.
+WriteOutcome write_bytes(const QString& path, const std::vector<std::uint8_t>& bytes) {
+    const QByteArray name = QFile::encodeName(path);
+    const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) return {false, system_reason(errno)};
+    std::size_t written = 0;
+    int error = 0;
+    while (written < bytes.size() && !error) {
+        const ssize_t n = ::write(file, bytes.data() + written, bytes.size() - written);
+        if (n >= 0) written += static_cast<std::size_t>(n);
+        else if (errno != EINTR) error = errno;
     }
+    if (::close(file) != 0 && !error) error = errno;
+    if (!error) return {true, QString()};
+    ::unlink(name.constData());
+    return {false, system_reason(error)};
+}
+
+// The image is encoded in memory first: OpenCV's file writer gives no reason for a failure,
+// while our own write can name it (no space left, permission denied).
+WriteOutcome write_with_opencv(const QString& target_path, const char* extension, const cv::Mat& bgr,
+                               const std::vector<int>& parameters) {
+    std::vector<std::uint8_t> encoded;
+    try {
+        if (!cv::imencode(extension, bgr, encoded, parameters))
+            return {false, QStringLiteral("the image could not be encoded")};
+    } catch (const cv::Exception& exception) {
+        return {false, QString::fromStdString(exception.err)};
+    }
+    return write_bytes(target_path, encoded);
 }
 
 WriteOutcome not_in_output_layout(const cv::Mat& data) {
@@ -61,24 +93,38 @@ cv::Mat _jpeg_samples(const cv::Mat& data) {
 WriteOutcome _save_image_as_tiff(const cv::Mat& data, const QString& target_path) {
     NL_TRACE(arrays::shape_text(data), target_path);
     if (!is_output_layout(data)) return not_in_output_layout(data);
-    return write_with_opencv(target_path, to_bgr(data), {});
+    return write_with_opencv(target_path, ".tiff", to_bgr(data), {});
 }
 
 WriteOutcome _save_image_as_png(const cv::Mat& data, const QString& target_path) {
     NL_TRACE(arrays::shape_text(data), target_path);
     if (!is_output_layout(data)) return not_in_output_layout(data);
-    return write_with_opencv(target_path, to_bgr(data), {cv::IMWRITE_PNG_COMPRESSION, PNG_COMPRESSION});
+    return write_with_opencv(target_path, ".png", to_bgr(data), {cv::IMWRITE_PNG_COMPRESSION, PNG_COMPRESSION});
 }
 
 WriteOutcome _save_image_as_jpg(const cv::Mat& data, const QString& target_path) {
     NL_TRACE(arrays::shape_text(data), target_path);
     if (!is_output_layout(data)) return not_in_output_layout(data);
-    return write_with_opencv(target_path, _jpeg_samples(data), {cv::IMWRITE_JPEG_QUALITY, JPEG_QUALITY});
+    return write_with_opencv(target_path, ".jpg", _jpeg_samples(data), {cv::IMWRITE_JPEG_QUALITY, JPEG_QUALITY});
 }
 
 QString temporary_path_for(const QString& destination) {
     const QFileInfo info(destination);
     return info.dir().filePath(QStringLiteral("NTQ") + info.fileName());
+}
+
+int remove_temporary_files(const QString& folder, const QStringList& base_names) {
+    NL_TRACE(folder, base_names);
+    if (folder.isEmpty()) return 0;
+    QStringList patterns;
+    for (const QString& base : base_names)
+        for (const char* extension : {"jpg", "png", "tiff"})
+            patterns << QStringLiteral("NTQ%1*.%2").arg(base, QLatin1String(extension));
+    int removed = 0;
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden | QDir::System))
+        if (dir.remove(name)) ++removed;
+    return removed;
 }
 
 WriteOutcome write_image_file(const cv::Mat& data, const QString& destination) {
@@ -98,7 +144,7 @@ WriteOutcome write_image_file(const cv::Mat& data, const QString& destination) {
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temporary_file, ignored);
-        return {false, QString()};
+        return {false, system_reason(error.value())};
     }
     return {true, QString()};
 }

@@ -6,12 +6,13 @@
 #include <opencv2/core.hpp>
 
 #include <QString>
+#include <QStringList>
 
 namespace nightloom {
 
 struct WriteOutcome {
     bool success;
-    QString details;  // why it failed, when known; empty otherwise
+    QString details;  // why it failed: the system's reason for a file that could not be written
 };
 
 // Every format is written as three channels (grey repeated) in OpenCV's blue-green-red order.
@@ -28,9 +29,12 @@ cv::Mat _jpeg_samples(const cv::Mat& data);
 // "NTQ" + the destination's file name, in the destination's folder.
 QString temporary_path_for(const QString& destination);
 
+// Removes the temporary files that an interrupted write of an image named after one of these
+// base names left in folder; gives how many it removed.
+int remove_temporary_files(const QString& folder, const QStringList& base_names);
+
 // Writes data as destination, whose exact, case-sensitive ending (".tiff", ".png", ".jpg")
 // picks the format, through the temporary file; an existing file of that name is replaced.
-// The details are set only for an unsupported ending.
 WriteOutcome write_image_file(const cv::Mat& data, const QString& destination);
 
 }  // namespace nightloom

@@ -57,8 +57,11 @@ class Browser : public std::enable_shared_from_this<Browser> {
 public:
     explicit Browser(boost::asio::io_context& context) : _ws(context) {}
     // Returns once the server counts this browser among its clients: the server registers a
-    // connection before it reads from it, so an echo proves the registration.
-    void open() {
+    // connection before it reads from it, so an echo proves the registration. Each browser
+    // comes from a loopback address of its own, as from a machine of its own.
+    void open(const std::string& source_address) {
+        _ws.next_layer().open(tcp::v4());
+        _ws.next_layer().bind({boost::asio::ip::make_address(source_address), 0});
         _ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), PORT});
         _ws.handshake("127.0.0.1", "/ws");
         _ws.write(boost::asio::buffer(std::string("ready")));
@@ -141,7 +144,7 @@ TEST(NetworkLoadTest, FiftyBrowsersAndSteadyRequestsForTenSeconds) {
     std::vector<std::shared_ptr<Browser>> browsers;
     for (int i = 0; i < BROWSERS; ++i) {
         browsers.push_back(std::make_shared<Browser>(browser_loop));
-        browsers.back()->open();
+        browsers.back()->open("127.0.1." + std::to_string(i + 1));
         browsers.back()->listen();
     }
     std::thread browsing([&] { browser_loop.run(); });

@@ -13,8 +13,11 @@
 #include <QTemporaryDir>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -188,6 +191,99 @@ TEST_F(ServerTest, ABrowserThatStopsReadingIsDroppedWithoutHarmingTheOthers) {
     running.stop_and_join();
     reading.join();
     EXPECT_EQ(received, COUNT + 1);  // every message and the disconnect
+}
+
+// A bare TCP client from a loopback address of its choice (all of 127.0.0.0/8 is loopback).
+class RawClient {
+public:
+    explicit RawClient(const char* source_address = "127.0.0.1") : _socket(_context) {
+        _socket.open(boost::asio::ip::tcp::v4());
+        _socket.bind({boost::asio::ip::make_address(source_address), 0});
+        _socket.connect({boost::asio::ip::make_address("127.0.0.1"), PORT});
+    }
+    // Sends the bytes and gives everything the server answers until it closes (or time runs out).
+    std::string exchange(const std::string& bytes, std::chrono::milliseconds timeout = 5s) {
+        boost::asio::write(_socket, boost::asio::buffer(bytes));
+        return read_until_closed(timeout);
+    }
+    // True when the server closed this connection within the time.
+    bool closed_by_server(std::chrono::milliseconds timeout) {
+        read_until_closed(timeout);
+        return _closed;
+    }
+
+private:
+    std::string read_until_closed(std::chrono::milliseconds timeout) {
+        std::string received;
+        std::array<char, 4096> chunk{};
+        std::function<void()> read_more = [&] {
+            _socket.async_read_some(boost::asio::buffer(chunk), [&](boost::system::error_code error, std::size_t n) {
+                received.append(chunk.data(), n);
+                if (!error) read_more();
+                else if (error != boost::asio::error::operation_aborted) _closed = true;
+            });
+        };
+        read_more();
+        _context.restart();
+        _context.run_for(timeout);
+        if (!_closed) {
+            // The read still waiting must end here, while what it refers to still exists.
+            _socket.cancel();
+            _context.restart();
+            _context.run();
+        }
+        return received;
+    }
+
+    boost::asio::io_context _context;
+    boost::asio::ip::tcp::socket _socket;
+    bool _closed = false;
+};
+
+TEST_F(ServerTest, MalformedRequestsAreAnsweredBadRequest) {
+    RunningServer running(web(""), PORT);
+    ASSERT_TRUE(running.listening());
+    const char* requests[] = {
+        "GET / HTTP/1.1\nHost: a\n\n",                                                     // bare line feeds
+        "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",  // two lengths
+        "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: -1\r\n\r\n",                       // negative length
+        "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n0\r\n\r\n",
+    };
+    for (const char* request : requests) {
+        RawClient client;
+        const std::string answer = client.exchange(request);
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 400") << request;
+        EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    }
+    EXPECT_EQ(http_request(PORT, "/data.json").status, 200);  // the server serves on
+}
+
+TEST_F(ServerTest, ACrowdNeverKeepsANewBrowserOutAndItsWarningsAreRateLimited) {
+    config::setup();
+    RunningServer running(web(""), PORT);
+    ASSERT_TRUE(running.listening());
+    // One machine cannot hold more than its share: beyond it, its connections idle the
+    // longest (the first ones, which never sent a request) are closed.
+    constexpr std::size_t SHARE = 32;
+    std::vector<std::unique_ptr<RawClient>> hog;
+    for (std::size_t i = 0; i < SHARE + 8; ++i) hog.push_back(std::make_unique<RawClient>("127.0.0.2"));
+    ASSERT_EQ(http_request(PORT, "/data.json").status, 200);  // let the server take them all in
+    for (std::size_t i = 0; i < hog.size(); ++i)
+        EXPECT_EQ(hog[i]->closed_by_server(i < 8 ? 2000ms : 20ms), i < 8) << i;
+
+    // A full server: many machines, each within its share. A new browser still gets in, and
+    // the hundreds of connections closed for it and for each other give a line or two, not hundreds.
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int machine = 3; machine < 23; ++machine)
+        for (std::size_t i = 0; i < SHARE - 4; ++i)
+            crowd.push_back(std::make_unique<RawClient>(QStringLiteral("127.0.0.%1").arg(machine).toLatin1().constData()));
+    ASSERT_EQ(http_request(PORT, "/data.json").status, 200);
+    WsClient browser(PORT);
+    browser.send("hello");
+    EXPECT_EQ(browser.read(), std::optional<std::string>("hello"));
+    QFile log(home.file(QStringLiteral("nightloom.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_LE(log.readAll().count("Too many open connections"), 2);
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ TEST_F(ImageSaverTest, FailuresAreReportedWithTheirDetailsAndStillNotify) {
     EXPECT_EQ(lines_of(messages),
               (QStringList{QStringLiteral("ERROR   : Failed to save image : ") + bmp +
                                QStringLiteral(" : Unsupported File format for ") + bmp,
-                           QStringLiteral("ERROR   : Failed to save image : ") + missing}));
+                           QStringLiteral("ERROR   : Failed to save image : ") + missing +
+                               QStringLiteral(" : No such file or directory")}));
     EXPECT_TRUE(QDir(home.file(QStringLiteral("web"))).entryList(QDir::Files).isEmpty());
 }
 

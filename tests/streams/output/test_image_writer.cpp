@@ -91,8 +91,28 @@ TEST(ImageWriter, FailuresAndTheirDetails) {
     // Endings are matched exactly.
     for (const char* name : {"a.JPG", "a.jpeg", "a.tif"})
         EXPECT_FALSE(write_image_file(data, dir.filePath(QLatin1String(name))).success) << name;
-    const WriteOutcome missing_folder = write_image_file(data, dir.filePath(QStringLiteral("missing/stack_image.jpg")));
-    EXPECT_FALSE(missing_folder.success);
-    EXPECT_TRUE(missing_folder.details.isEmpty());
+    // The system's reason is given, for every format.
+    for (const char* name : {"missing/stack_image.jpg", "missing/stack_image.png", "missing/stack_image.tiff"}) {
+        const WriteOutcome missing_folder = write_image_file(data, dir.filePath(QLatin1String(name)));
+        EXPECT_FALSE(missing_folder.success);
+        EXPECT_EQ(missing_folder.details, QStringLiteral("No such file or directory")) << name;
+    }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ImageWriter, LeftoverTemporaryFilesOfOurImagesAreRemovedAndNothingElse) {
+    QTemporaryDir dir;
+    const QStringList ours{QStringLiteral("NTQstack_image.png"), QStringLiteral("NTQstack_image-2026-12-15-09-00-01.tiff"),
+                           QStringLiteral("NTQstack_image_final-2026-12-15-09-00-02.jpg"), QStringLiteral("NTQweb_image.jpg")};
+    const QStringList others{QStringLiteral("NTQnotes.jpg"), QStringLiteral("stack_image.png"), QStringLiteral("NTQweb_image.txt")};
+    for (const QString& name : ours + others) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(remove_temporary_files(dir.path(), {QStringLiteral("stack_image"), QStringLiteral("web_image")}), 4);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    QStringList expected = others;
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }

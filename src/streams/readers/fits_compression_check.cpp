@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <zlib.h>
+
 #include <array>
 #include <cmath>
 #include <limits>
@@ -193,6 +195,35 @@ void check_hcompress_streams(fitsfile* file, const TileBytes& tiles, const Tilin
     }
 }
 
+// cfitsio inflates a GZIP tile into a buffer that it grows for as long as the stream asks,
+// and a cut or damaged stream can ask without end: each stream is inflated here first, into
+// no more than the tile can hold, and must end there.
+void check_gzip_streams(fitsfile* file, const TileBytes& tiles, const Tiling& tiling) {
+    std::vector<unsigned char> compressed;
+    std::vector<unsigned char> inflated;
+    for (std::size_t row = 0; row < tiles.lengths.size(); ++row) {
+        if (tiles.lengths[row] == 0) continue;
+        const auto [rows, columns] = tiling.tile_shape(static_cast<long long>(row));
+        long long pixels = rows * columns;
+        for (std::size_t axis = 2; axis < tiling.tiles.size(); ++axis) pixels *= tiling.tiles[axis];
+        compressed.resize(static_cast<std::size_t>(tiles.lengths[row]));
+        inflated.resize(static_cast<std::size_t>(pixels) * sizeof(double) + 1);
+        int status = 0;
+        fits_read_col(file, TBYTE, tiles.column, static_cast<LONGLONG>(row + 1), 1, tiles.lengths[row], nullptr,
+                      compressed.data(), nullptr, &status);
+        z_stream stream{};
+        stream.next_in = compressed.data();
+        stream.avail_in = static_cast<uInt>(compressed.size());
+        stream.next_out = inflated.data();
+        stream.avail_out = static_cast<uInt>(inflated.size());
+        const bool inflated_whole = status == 0 && inflateInit2(&stream, 15 + 32) == Z_OK &&
+                                    inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.avail_out > 0;
+        inflateEnd(&stream);
+        if (!inflated_whole)
+            throw ReadError(QStringLiteral("invalid compressed image: GZIP tile %1 is damaged or cut short").arg(row + 1));
+    }
+}
+
 }  // namespace
 
 void check_compression_keywords(const HeaderUnit& unit, std::int64_t file_size) {
@@ -237,10 +268,14 @@ void check_compressed_tiles(fitsfile* file, const HeaderUnit& unit) {
         fits_get_colnum(file, CASEINSEN, const_cast<char*>(name), &column, &status);
         if (status != 0) continue;
         const TileBytes tiles = tile_bytes(file, column, rows, heap_bytes - (heap_start - table_bytes));
+        const Algorithm algorithm = algorithm_of(cards);
         if (name == TILE_COLUMNS[0]) {
             found_compressed_column = true;
-            if (algorithm_of(cards) == Algorithm::hcompress) check_hcompress_streams(file, tiles, tiling_of(cards));
+            if (algorithm == Algorithm::hcompress) check_hcompress_streams(file, tiles, tiling_of(cards));
         }
+        // Tiles that another algorithm could not shrink are kept in GZIP_COMPRESSED_DATA.
+        if ((name == TILE_COLUMNS[0] && algorithm == Algorithm::gzip) || name == TILE_COLUMNS[1])
+            check_gzip_streams(file, tiles, tiling_of(cards));
     }
     if (!found_compressed_column) throw ReadError(QStringLiteral("invalid compressed image: no COMPRESSED_DATA column"));
 }

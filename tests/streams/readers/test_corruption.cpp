@@ -162,3 +162,20 @@ TEST(Corruption, MutatedCompressionKeywordsAreReadOrReportedNeverCrash) {
         }
     }
 }
+
+// cfitsio keeps growing its buffer for a damaged GZIP tile until memory runs out.
+TEST(Corruption, ADamagedGzipTileIsRefusedBeforeCfitsioInflatesIt) {
+    QTemporaryDir dir;
+    for (const int compression : {GZIP_1, GZIP_2}) {
+        QByteArray bytes = compressed_source(dir, compression, "gzip");
+        const qsizetype stream = bytes.indexOf(QByteArray("\x1f\x8b\x08", 3));
+        ASSERT_GT(stream, 0);
+        bytes.remove(stream + 12, 5);
+        const QString path = dir.filePath(QStringLiteral("damaged.fits"));
+        fixtures::write_bytes(path, bytes);
+        MessageRecorder messages;
+        EXPECT_FALSE(read_disk_image(path));
+        EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).filter(QStringLiteral("GZIP tile 1 is damaged")).size(), 1)
+            << messages.all().join('\n').toStdString();
+    }
+}

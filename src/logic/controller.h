@@ -24,6 +24,7 @@ class QThread;
 namespace nightloom {
 
 class InputScanner;
+class UnfinishedFrames;
 class Stacker;
 class ImageSaver;
 class Server;
@@ -128,6 +129,7 @@ private:
 
     const RunningProfile& _profile;
     std::unique_ptr<InputScanner> _input_scanner;
+    std::shared_ptr<UnfinishedFrames> _unfinished_frames;
     std::unique_ptr<Pipeline> _pre_processor;
     std::unique_ptr<Stacker> _stacker;
     std::unique_ptr<Pipeline> _post_processor;

@@ -5,8 +5,6 @@
 #include "core/trace.h"
 #include "streams/readers/disk_image_reader.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -16,24 +14,15 @@ namespace nightloom {
 namespace {
 constexpr const char* LOGGER_NAME = PROCESSING_LOGGER;
 constexpr std::chrono::milliseconds MEMORY_POLLING_PERIOD{200};
-constexpr double MISSING_FILE_TIMEOUT_S = 10.0;
-constexpr int MISSING_FILE_TIMEOUT_PERIODS = 20;
-
-void sleep_seconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 }  // namespace
 
-FileReader::FileReader(const RunningProfile& profile, std::function<std::int64_t()> available_memory_query,
-                       double missing_file_timeout_s)
+FileReader::FileReader(const RunningProfile& profile, std::shared_ptr<UnfinishedFrames> unfinished,
+                       std::function<std::int64_t()> available_memory_query)
     : _profile(profile),
-      _available_memory(available_memory_query ? std::move(available_memory_query) : available_memory),
-      _missing_file_timeout_s(missing_file_timeout_s >= 0 ? missing_file_timeout_s
-                                                          : default_missing_file_timeout(profile)) {}
+      _unfinished(std::move(unfinished)),
+      _available_memory(available_memory_query ? std::move(available_memory_query) : available_memory) {}
 
-double FileReader::default_missing_file_timeout(const RunningProfile& profile) {
-    return std::max(MISSING_FILE_TIMEOUT_S, MISSING_FILE_TIMEOUT_PERIODS * profile.get_file_read_size_polling_period());
-}
-
-void FileReader::_wait_for_memory() const {
+std::int64_t FileReader::_wait_for_memory() const {
     // A hand-edited code outside the table keeps the nearest amount.
     const int code = std::clamp(config::get_preserved_mem(), 0, static_cast<int>(MEMORY_CODES_MAPPING.size()) - 1);
     const std::int64_t to_preserve = MEMORY_CODES_MAPPING[code];
@@ -44,40 +33,62 @@ void FileReader::_wait_for_memory() const {
                              human_readable_byte_size(static_cast<double>(available))));
         std::this_thread::sleep_for(MEMORY_POLLING_PERIOD);
     }
+    return _available_memory();
 }
 
-bool FileReader::_wait_until_complete(const QString& path) const {
+FileReader::Arrival FileReader::_look_until_settled(const QString& path, FileState& state) const {
     const double period = _profile.get_file_read_size_polling_period();
-    auto empty_since = std::chrono::steady_clock::now();
-    qint64 last_size = -1;
-    while (true) {
-        const QFileInfo info(path);
-        const qint64 size = info.exists() ? info.size() : 0;
-        if (size > 0 && size == last_size) return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (size > 0) {
-            empty_since = now;
-        } else if (std::chrono::duration<double>(now - empty_since).count() >= _missing_file_timeout_s) {
-            // Deleted or never written: holding the worker would stall every later frame.
-            _report_fs_error(path, info.exists()
-                                       ? QStringLiteral("file still empty after %1 s").arg(_missing_file_timeout_s)
-                                       : QStringLiteral("file missing for %1 s").arg(_missing_file_timeout_s));
-            return false;
-        }
-        last_size = size;
-        sleep_seconds(period);
+    state = FileState::of(path);
+    if (!state.exists) return Arrival::vanished;
+    if (state.is_directory) return Arrival::folder;
+    if (state.size == 0) return Arrival::empty;
+    if (state.untouched_for(period)) return Arrival::settled;
+    std::this_thread::sleep_for(std::chrono::duration<double>(period));
+    const FileState again = FileState::of(path);
+    if (!again.exists) return Arrival::vanished;
+    return again == state ? Arrival::settled : Arrival::changing;
+}
+
+void FileReader::_set_aside(const QString& path, const FileState& seen, const QString& error) const {
+    if (!_unfinished) {
+        _report_fs_error(path, error);
+        return;
     }
+    NightloomLogAdapter(LOGGER_NAME)
+        .info(QStringLiteral("File '%1' is not complete yet (%2): it is read again once it changes").arg(path, error));
+    _unfinished->add(path, seen, error);
 }
 
 ImagePtr FileReader::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     const auto* path = std::get_if<QString>(&item);
     if (!path) return _trace.result(image_in(item));
-    _wait_for_memory();
-    if (!_wait_until_complete(*path)) return _trace.result(ImagePtr{});
-    ImagePtr image = read_disk_image(*path);
-    if (image) image->ticket = *path;
-    return _trace.result(image);
+    const std::int64_t memory_budget = _wait_for_memory();
+    if (_unfinished) _unfinished->forget(*path);
+
+    FileState seen;
+    switch (_look_until_settled(*path, seen)) {
+        case Arrival::vanished:
+            // Renamed or deleted since it was reported: a new name is reported on its own.
+            NightloomLogAdapter(LOGGER_NAME).info(QStringLiteral("File '%1' vanished before it was read").arg(*path));
+            return _trace.result(ImagePtr{});
+        case Arrival::folder: return _trace.result(ImagePtr{});
+        case Arrival::empty: _set_aside(*path, seen, QStringLiteral("empty file")); return _trace.result(ImagePtr{});
+        case Arrival::changing:
+            _set_aside(*path, seen, QStringLiteral("file still being written"));
+            return _trace.result(ImagePtr{});
+        case Arrival::settled: break;
+    }
+    ReadAttempt attempt = try_read_disk_image(*path, memory_budget);
+    if (attempt.image) {
+        attempt.image->ticket = *path;
+        return _trace.result(attempt.image);
+    }
+    if (attempt.incomplete || FileState::of(*path) != seen)
+        _set_aside(*path, seen, attempt.error);
+    else
+        _report_fs_error(*path, attempt.error);
+    return _trace.result(ImagePtr{});
 }
 
 }  // namespace nightloom

@@ -1,6 +1,9 @@
 #pragma once
 // First pre-process stage: a reported file path to an Image, once memory allows and the file
-// has stopped growing.
+// has stopped growing. A file still being written does not hold up the frames behind it: it
+// is handed to the unfinished frames, which give it back once it has changed.
+
+#include "file_reader_unfinished.h"
 
 #include "model/profiles.h"
 #include "processing/pipeline.h"
@@ -8,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace nightloom {
 
@@ -17,26 +21,28 @@ public:
     static constexpr std::array<std::int64_t, 4> MEMORY_CODES_MAPPING{268435456LL, 536870912LL, 1073741824LL,
                                                                       2147483648LL};
 
-    // available_memory_query and missing_file_timeout_s replace the system's memory figure and
-    // the profile's bounded wait for a file that is missing or empty (tests).
-    explicit FileReader(const RunningProfile& profile,
-                        std::function<std::int64_t()> available_memory_query = {},
-                        double missing_file_timeout_s = -1);
+    // unfinished: where files still being written wait; without it (a one-off read of files
+    // that are already there) such a file is reported at once. available_memory_query
+    // replaces the system's memory figure (tests).
+    explicit FileReader(const RunningProfile& profile, std::shared_ptr<UnfinishedFrames> unfinished = {},
+                        std::function<std::int64_t()> available_memory_query = {});
 
     ImagePtr process_image(const QueueItem& item) override;
 
-    // How long a file may stay missing or empty before it is given up: ten seconds, or
-    // twenty polling periods when that is longer (photo profile: 30 s).
-    static double default_missing_file_timeout(const RunningProfile& profile);
-
 private:
-    void _wait_for_memory() const;
-    // False when the file stayed missing or empty for the whole allowed time.
-    bool _wait_until_complete(const QString& path) const;
+    enum class Arrival { settled, vanished, folder, empty, changing };
+
+    // Waits while memory is short; gives the memory available then, the most a frame may
+    // take: a frame that can never fit is refused rather than waited for.
+    std::int64_t _wait_for_memory() const;
+    // The fast path: a file already untouched for one polling period, or unchanged over one.
+    // state: the file as it was first seen.
+    Arrival _look_until_settled(const QString& path, FileState& state) const;
+    void _set_aside(const QString& path, const FileState& seen, const QString& error) const;
 
     const RunningProfile _profile;
+    const std::shared_ptr<UnfinishedFrames> _unfinished;
     const std::function<std::int64_t()> _available_memory;
-    const double _missing_file_timeout_s;
 };
 
 }  // namespace nightloom

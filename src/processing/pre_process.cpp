@@ -9,9 +9,14 @@
 
 namespace nightloom {
 
-std::vector<ProcessorPtr> make_pre_process_stages(const RunningProfile& profile) {
-    return {std::make_shared<FileReader>(profile), std::make_shared<HotPixelRemover>(), std::make_shared<RemoveDark>(),
-            std::make_shared<RemoveFlat>(),        std::make_shared<Debayer>(),         std::make_shared<Standardize>()};
+std::vector<ProcessorPtr> make_pre_process_stages(const RunningProfile& profile,
+                                                  std::shared_ptr<UnfinishedFrames> unfinished) {
+    return {std::make_shared<FileReader>(profile, std::move(unfinished)),
+            std::make_shared<HotPixelRemover>(),
+            std::make_shared<RemoveDark>(),
+            std::make_shared<RemoveFlat>(),
+            std::make_shared<Debayer>(),
+            std::make_shared<Standardize>()};
 }
 
 }  // namespace nightloom

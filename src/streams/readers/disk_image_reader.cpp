@@ -49,29 +49,38 @@ void _report_fs_error(const QString& path, const QString& error) {
                                {resolved_path(path), error});
 }
 
-ImagePtr read_disk_image(const QString& path) {
+ReadAttempt try_read_disk_image(const QString& path, std::int64_t memory_budget) {
     NL_TRACE(path);
     const QString real_path = resolved_path(path);
-    ImagePtr image;
+    ReadAttempt attempt;
     try {
         switch (image_file_kind(path)) {
-            case ImageFileKind::fits: image = _read_fit_image(real_path); break;
-            case ImageFileKind::standard: image = _read_standard_image(real_path); break;
-            case ImageFileKind::raw: image = _read_raw_image(real_path); break;
+            case ImageFileKind::fits: attempt.image = _read_fit_image(real_path, memory_budget); break;
+            case ImageFileKind::standard: attempt.image = _read_standard_image(real_path, memory_budget); break;
+            case ImageFileKind::raw: attempt.image = _read_raw_image(real_path, memory_budget); break;
         }
+    } catch (const IncompleteFileError& error) {
+        attempt.incomplete = true;
+        attempt.error = QString::fromStdString(error.what());
     } catch (const ReadError& error) {
-        _report_fs_error(real_path, QString::fromStdString(error.what()));
-        return _trace.result(ImagePtr{});
+        attempt.error = QString::fromStdString(error.what());
     } catch (const std::bad_alloc&) {
-        _report_fs_error(real_path, QStringLiteral("not enough memory to hold the image"));
-        return _trace.result(ImagePtr{});
+        attempt.error = QStringLiteral("not enough memory to hold the image");
     } catch (const cv::Exception& error) {
-        _report_fs_error(real_path, QString::fromStdString(error.msg));
-        return _trace.result(ImagePtr{});
+        attempt.error = QString::fromStdString(error.msg);
     }
-    image->origin = QStringLiteral("FILE : ") + real_path;
-    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Successful image read from {}"), {image->origin});
-    return _trace.result(image);
+    if (!attempt.image) return attempt;
+    attempt.image->origin = QStringLiteral("FILE : ") + real_path;
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Successful image read from {}"),
+                              {attempt.image->origin});
+    return attempt;
+}
+
+ImagePtr read_disk_image(const QString& path, std::int64_t memory_budget) {
+    NL_TRACE(path);
+    ReadAttempt attempt = try_read_disk_image(path, memory_budget);
+    if (!attempt.image) _report_fs_error(path, attempt.error);
+    return _trace.result(attempt.image);
 }
 
 }  // namespace nightloom

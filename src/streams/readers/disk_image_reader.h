@@ -7,12 +7,26 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace nightloom {
 
 inline constexpr const char* STREAMS_INPUT_LOGGER = "nightloom.streams.input";
 
 // The image read from path with its origin stamped, or nothing after the error was reported.
-ImagePtr read_disk_image(const QString& path);
+// An image that would take more than memory_budget bytes (the memory available now when
+// negative) is refused before it is decoded, as is one larger than any camera frame.
+ImagePtr read_disk_image(const QString& path, std::int64_t memory_budget = -1);
+
+struct ReadAttempt {
+    ImagePtr image;
+    bool incomplete = false;  // the file stops short of its own end: it may still be being written
+    QString error;            // why no image came, as the user would be told
+};
+
+// As read_disk_image, but a failure is left to the caller to report (with _report_fs_error),
+// so that an incomplete file can be tried again later. The success message is sent.
+ReadAttempt try_read_disk_image(const QString& path, std::int64_t memory_budget = -1);
 
 // Sets image.exposure_time from the EXIF ExposureTime tag of the file, when it has one.
 void extract_exifs(Image& image, const QString& image_path);

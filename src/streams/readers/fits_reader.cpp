@@ -4,6 +4,8 @@
 #include "readers.h"
 
 #include "disk_image_reader.h"
+#include "fits_compression_check.h"
+#include "fits_header_walk.h"
 
 #include "core/code_utilities.h"
 #include "core/trace.h"
@@ -73,20 +75,45 @@ int image_dimensions(fitsfile* file) {
     return naxis;
 }
 
-// Moves to the first HDU holding an image: the primary one, else the first image extension
-// (tile-compressed images always sit in an extension). Gives its number.
-int move_to_image(fitsfile* file) {
-    if (image_dimensions(file) > 0) return 1;
+// True when the file starts as a FITS file whose primary header has no END card yet.
+bool primary_header_unfinished(const QString& path) {
+    static const QByteArray simple("SIMPLE  =");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!simple.startsWith(file.peek(simple.size()))) return false;
+    for (QByteArray card = file.read(80); card.size() == 80; card = file.read(80))
+        if (card.startsWith("END     ")) return false;
+    return true;
+}
+
+bool extensions_announced(fitsfile* file) {
+    int extend = 0;
     int status = 0;
-    int count = 0;
-    fits_get_num_hdus(file, &count, &status);
-    check(status);
-    for (int number = 2; number <= count; ++number) {
+    fits_read_key(file, TLOGICAL, "EXTEND", &extend, nullptr, &status);
+    return status == 0 && extend != 0;
+}
+
+// Moves to the first HDU holding an image: the primary one, else the first image extension
+// (tile-compressed images always sit in an extension). Gives its number. The units are
+// those of the walk, so that no compressed unit is entered before its keywords are checked.
+int move_to_image(fitsfile* file, const HeaderWalk& walk, std::int64_t file_size) {
+    if (image_dimensions(file) > 0) return 1;
+    const bool extended = extensions_announced(file);
+    for (int number = 2; number <= static_cast<int>(walk.units.size()); ++number) {
+        const HeaderUnit& unit = walk.units[number - 1];
+        const bool compressed = unit.is_compressed_image();
+        if (compressed) check_compression_keywords(unit, file_size);
         int type = 0;
+        int status = 0;
         fits_movabs_hdu(file, number, &type, &status);
         check(status);
-        if (type == IMAGE_HDU && image_dimensions(file) > 0) return number;
+        if (type != IMAGE_HDU || image_dimensions(file) == 0) continue;
+        if (compressed) check_compressed_tiles(file, unit);
+        return number;
     }
+    // Writers put the empty primary unit first and the image extension behind it.
+    if (walk.stops_short || (walk.units.size() == 1 && extended))
+        throw IncompleteFileError(QStringLiteral("truncated file: no image data before the end of the file"));
     throw ReadError(QStringLiteral("no image data in file"));
 }
 
@@ -148,47 +175,49 @@ std::vector<int> array_shape(fitsfile* file) {
 }
 
 // A header may claim any size: refuse what the file cannot hold before allocating anything.
-void check_size(fitsfile* file, const QString& path, const std::vector<int>& shape, int depth) {
+void check_size(fitsfile* file, std::int64_t file_size, const std::vector<int>& shape, int depth,
+                std::int64_t memory_budget) {
     int status = 0;
-    long double elements = 1;
-    for (int size : shape) elements *= size;
-    const long double bytes = elements * CV_ELEM_SIZE1(depth);
-    int compressed = fits_is_compressed_image(file, &status);
+    const int compressed = fits_is_compressed_image(file, &status);
     check(status);
+    // A compressed image was checked against the file on the way in.
     if (!compressed) {
+        long double elements = 1;
+        for (int size : shape) elements *= size;
         int bitpix = 0;
         fits_get_img_type(file, &bitpix, &status);
         LONGLONG header_start = 0, data_start = 0, data_end = 0;
         fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
         check(status);
         const long double stored_end = data_start + elements * (bitpix < 0 ? -bitpix : bitpix) / 8;
-        const qint64 file_size = QFileInfo(path).size();
         if (stored_end > file_size)
-            throw ReadError(QStringLiteral("truncated file: the image data ends at byte %1, the file has %2 bytes")
-                                .arg(static_cast<double>(stored_end), 0, 'f', 0)
-                                .arg(file_size));
+            throw IncompleteFileError(QStringLiteral("truncated file: the image data ends at byte %1, the file has %2 bytes")
+                                          .arg(static_cast<double>(stored_end), 0, 'f', 0)
+                                          .arg(file_size));
     }
-    if (bytes > static_cast<long double>(available_memory()))
-        throw ReadError(QStringLiteral("image of %1 too large for the available memory")
-                            .arg(human_readable_byte_size(static_cast<double>(bytes))));
+    const int planes = shape.size() == 3 ? shape[0] : 1;
+    check_decoded_size(shape.back(), shape[shape.size() - 2], planes, CV_ELEM_SIZE1(depth), memory_budget);
 }
 }  // namespace
 
-ImagePtr _read_fit_image(const QString& path) {
+ImagePtr _read_fit_image(const QString& path, std::int64_t memory_budget) {
     NL_TRACE(path);
+    const std::int64_t file_size = QFileInfo(path).size();
+    const HeaderWalk walk = walk_fits_headers(path, file_size);
     int status = 0;
     fitsfile* opened = nullptr;
     fits_open_diskfile(&opened, QFile::encodeName(path).constData(), READONLY, &status);
+    if (status != 0 && primary_header_unfinished(path))
+        throw IncompleteFileError(QStringLiteral("truncated file: the header has no END card"));
     check(status);
     FitsFile file(opened);
-
-    const int image_hdu = move_to_image(file.get());
+    const int image_hdu = move_to_image(file.get(), walk, file_size);
+    const std::vector<int> shape = array_shape(file.get());
     int equivalent_bitpix = 0;
     fits_get_img_equivtype(file.get(), &equivalent_bitpix, &status);
     check(status);
     const PixelType pixels = pixel_type_for(equivalent_bitpix);
-    const std::vector<int> shape = array_shape(file.get());
-    check_size(file.get(), path, shape, pixels.depth);
+    check_size(file.get(), file_size, shape, pixels.depth, memory_budget);
 
     cv::Mat data = arrays::make(shape, pixels.depth);
     int any_null = 0;

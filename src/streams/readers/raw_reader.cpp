@@ -4,6 +4,7 @@
 #include "readers.h"
 
 #include "disk_image_reader.h"
+#include "standard_image_structure.h"
 
 #include "core/trace.h"
 
@@ -43,6 +44,27 @@ std::vector<int> filter_tile_indices(LibRaw& raw) {
         return indices;
     }
     return colours;
+}
+
+// What LibRaw's decoders met while unpacking: it reports short or broken data this way only.
+struct DataErrors {
+    bool end_of_file = false;
+    qint64 corrupt_at = -1;
+};
+
+void note_data_error(void* data, const char*, const int offset) {
+    auto* errors = static_cast<DataErrors*>(data);
+    if (offset < 0)
+        errors->end_of_file = true;
+    else if (errors->corrupt_at < 0)
+        errors->corrupt_at = offset;
+}
+
+// A RAW file that LibRaw refused may only lack its first directory yet.
+void check_directory_written(const QString& path) {
+    constexpr qint64 HEAD_BYTES = 1 << 20;  // holds the first directory of the usual formats
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) check_tiff_directory_present(file.read(HEAD_BYTES), file.size());
 }
 
 QString indices_text(const std::vector<int>& indices) {
@@ -86,13 +108,27 @@ QString bayer_pattern_text(const std::vector<int>& indices, const QString& descr
     return pattern;
 }
 
-ImagePtr _read_raw_image(const QString& path) {
+ImagePtr _read_raw_image(const QString& path, std::int64_t memory_budget) {
     NL_TRACE(path);
     const NightloomLogAdapter logger(LOGGER_NAME);
     // LibRaw's state is large: keep it off the worker's stack.
     auto raw = std::make_unique<LibRaw>(0);
-    check(raw->open_file(QFile::encodeName(path).constData()));
-    check(raw->unpack());
+    DataErrors data_errors;
+    raw->set_dataerror_handler(note_data_error, &data_errors);
+    try {
+        check(raw->open_file(QFile::encodeName(path).constData()));
+        const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
+        // The sensor frame LibRaw unpacks and the visible part copied out of it.
+        check_decoded_size(sizes.raw_width, sizes.raw_height, 1, 2 * sizeof(ushort), memory_budget);
+        check(raw->unpack());
+    } catch (const ReadError&) {
+        check_directory_written(path);
+        throw;
+    }
+    if (data_errors.end_of_file)
+        throw IncompleteFileError(QStringLiteral("truncated file: the sensor data stops at the end of the file"));
+    if (data_errors.corrupt_at >= 0)
+        throw ReadError(QStringLiteral("corrupt sensor data near byte %1").arg(data_errors.corrupt_at));
 
     const std::vector<int> indices = filter_tile_indices(*raw);
     const QString description = QString::fromLatin1(raw->imgdata.idata.cdesc);

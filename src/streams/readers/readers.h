@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -16,15 +17,30 @@ public:
     explicit ReadError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
+// The file stops short of what its own structure announces: most likely still being written.
+class IncompleteFileError : public ReadError {
+public:
+    using ReadError::ReadError;
+};
+
+// Refuses, before anything is decoded, an image larger than any camera frame or larger than
+// memory_budget, the bytes it may take (the memory available now when negative). channels
+// counts the samples of one pixel as the decoder delivers them.
+void check_decoded_size(std::int64_t columns, std::int64_t rows, std::int64_t channels, std::int64_t bytes_per_sample,
+                        std::int64_t memory_budget);
+// Refuses a file that could not even be held in memory.
+void check_file_size(std::int64_t file_bytes, std::int64_t memory_budget);
+
 enum class ImageFileKind { fits, standard, raw };
 
 // By the lower-cased extension of the last path component; RAW for anything unknown.
 ImageFileKind image_file_kind(const QString& path);
 
-// All take the resolved path.
-ImagePtr _read_fit_image(const QString& path);
-ImagePtr _read_standard_image(const QString& path);
-ImagePtr _read_raw_image(const QString& path);
+// All take the resolved path and the memory budget; they throw ReadError, or
+// IncompleteFileError for a file that stops short.
+ImagePtr _read_fit_image(const QString& path, std::int64_t memory_budget = -1);
+ImagePtr _read_standard_image(const QString& path, std::int64_t memory_budget = -1);
+ImagePtr _read_raw_image(const QString& path, std::int64_t memory_budget = -1);
 
 // "RGGB" out of the colour indices of a filter tile and LibRaw's colour letters ("RGBG").
 // Throws ReadError when an index has no letter or the counts differ.

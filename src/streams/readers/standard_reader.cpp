@@ -3,6 +3,7 @@
 #include "readers.h"
 
 #include "disk_image_reader.h"
+#include "standard_image_structure.h"
 
 #include "core/trace.h"
 #include "model/array_utils.h"
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace nightloom {
 
@@ -28,12 +30,31 @@ void check_regular_file(const QString& path) {
     if (info.isDir()) throw ReadError(QString::fromLocal8Bit(std::strerror(EISDIR)));
     if (!info.isReadable()) throw ReadError(QString::fromLocal8Bit(std::strerror(EACCES)));
 }
+
+// The whole file, read once: its structure is checked on the very bytes that are decoded, so a
+// file that grows meanwhile cannot slip through half written.
+QByteArray file_bytes(const QString& path, std::int64_t memory_budget) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw ReadError(file.errorString());
+    check_file_size(file.size(), memory_budget);
+    if (file.size() > std::numeric_limits<int>::max())
+        throw ReadError(QStringLiteral("file of %1 bytes is too large to decode").arg(file.size()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw ReadError(file.errorString());
+    if (bytes.isEmpty()) throw IncompleteFileError(QStringLiteral("empty file"));
+    return bytes;
+}
 }  // namespace
 
-ImagePtr _read_standard_image(const QString& path) {
+ImagePtr _read_standard_image(const QString& path, std::int64_t memory_budget) {
     NL_TRACE(path);
     check_regular_file(path);
-    cv::Mat data = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+    const QByteArray bytes = file_bytes(path, memory_budget);
+    const DecodedGeometry geometry = standard_image_geometry(bytes);
+    check_decoded_size(geometry.columns, geometry.rows, geometry.channels, geometry.bytes_per_sample,
+                       memory_budget);
+    const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char*>(bytes.constData()));
+    cv::Mat data = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
     if (data.empty()) throw ReadError(QStringLiteral("cannot decode the file as an image"));
     if (data.channels() > 1) {
         // The decoders deliver blue first; the conversion also drops an alpha channel.

@@ -24,6 +24,8 @@ FolderScanner::~FolderScanner() = default;
 void FolderScanner::start() {
     NL_TRACE(this);
     std::erase_if(_stopping_watchers, [](const auto& watcher) { return watcher->is_finished(); });
+    _own_output = OwnOutputFolders(config::get_scan_folder_path(),
+                                   {config::get_work_folder_path(), config::get_web_folder_path()});
     try {
         _watcher = std::make_unique<TreeWatcher>(config::get_scan_folder_path(), this, _watcher_options);
     } catch (const std::system_error& error) {
@@ -40,16 +42,22 @@ void FolderScanner::stop() {
 
 void FolderScanner::on_created(const FileSystemEvent& event) {
     NL_TRACE(this, event);
-    if (event.kind == FileSystemEventKind::created) _report_unless_ignored(event.src_path, "File creation detected : ");
+    if (event.kind == FileSystemEventKind::created && !event.is_directory)
+        _report_unless_ignored(event.src_path, "File creation detected : ");
 }
 
 void FolderScanner::on_moved(const FileSystemEvent& event) {
     NL_TRACE(this, event);
-    if (event.kind == FileSystemEventKind::moved) _report_unless_ignored(event.dest_path, "File move detected : ");
+    if (event.kind == FileSystemEventKind::moved && !event.is_directory)
+        _report_unless_ignored(event.dest_path, "File move detected : ");
 }
 
 void FolderScanner::_report_unless_ignored(const QString& path, const char* what_happened) {
     if (_must_ignore_file(path)) return;
+    if (_own_output.contains(path)) {
+        log_adapter().debug(QStringLiteral("File '%1' ignored : written by this program").arg(path));
+        return;
+    }
     log_adapter().debug(QString::fromLatin1(what_happened) + path);
     broadcast_image_path(path);
 }
@@ -61,6 +69,13 @@ bool FolderScanner::_must_ignore_file(const QString& image_path) const {
         if (file_name.startsWith(prefix)) {
             log_adapter().debug(QStringLiteral("File '%1' ignored : Matches filename start ignore pattern '%2'")
                                     .arg(image_path, prefix));
+            return _trace.result(true);
+        }
+    }
+    for (const QString& suffix : IGNORED_FILENAME_END_PATTERNS) {
+        if (file_name.endsWith(suffix, Qt::CaseInsensitive)) {
+            log_adapter().debug(QStringLiteral("File '%1' ignored : Matches filename end ignore pattern '%2'")
+                                    .arg(image_path, suffix));
             return _trace.result(true);
         }
     }

@@ -1,9 +1,11 @@
 #pragma once
 // The scanner of the scan folder tree: reports each file created in it or moved into it,
-// except the names capture software gives to work in progress.
+// except the names capture software gives to work in progress, folders, and the files this
+// program writes itself when its work or web folder lies in the tree (through a link).
 
 #include "file_system_event.h"
 #include "input_scanner.h"
+#include "own_output_folders.h"
 #include "tree_watcher.h"
 
 #include <QStringList>
@@ -33,10 +35,15 @@ private:
     // File-name prefixes of work in progress, tested in this order.
     static inline const QStringList IGNORED_FILENAME_START_PATTERNS{QStringLiteral("."), QStringLiteral("~"),
                                                                     QStringLiteral("tmp")};
+    // File-name suffixes of downloads and copies in progress, whatever their case.
+    static inline const QStringList IGNORED_FILENAME_END_PATTERNS{QStringLiteral(".part"), QStringLiteral(".tmp"),
+                                                                  QStringLiteral(".crdownload"),
+                                                                  QStringLiteral(".partial")};
 
     void _report_unless_ignored(const QString& path, const char* what_happened);
 
     TreeWatcherOptions _watcher_options;
+    OwnOutputFolders _own_output;
     std::unique_ptr<TreeWatcher> _watcher;
     std::vector<std::unique_ptr<TreeWatcher>> _stopping_watchers;
 };

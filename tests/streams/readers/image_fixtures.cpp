@@ -157,14 +157,24 @@ void write_fits(const QString& path, const cv::Mat& data, int bitpix, const Fits
     close(file);
 }
 
-void write_compressed_fits(const QString& path, const cv::Mat& data, const FitsKeywords& keywords) {
+void write_compressed_fits(const QString& path, const cv::Mat& data, const FitsKeywords& keywords, int compression) {
     fitsfile* file = create(path);
     int status = 0;
     fits_create_img(file, BYTE_IMG, 0, nullptr, &status);
-    fits_set_compression_type(file, RICE_1, &status);
+    fits_set_compression_type(file, compression, &status);
     check(status, "compression");
     write_image(file, data, data.depth() == CV_16U ? USHORT_IMG : SHORT_IMG, keywords);
     close(file);
+}
+
+QByteArray with_fits_card(QByteArray bytes, const QByteArray& key, const QByteArray& value) {
+    const QByteArray name = key.leftJustified(8, ' ') + "= ";
+    for (qsizetype at = 0; at + 80 <= bytes.size(); at += 80) {
+        if (bytes.mid(at, 10) != name) continue;
+        bytes.replace(at + 10, 20, value.rightJustified(20, ' ', true));
+        return bytes;
+    }
+    throw std::invalid_argument("no such card: " + key.toStdString());
 }
 
 void write_fits_without_image(const QString& path) {

@@ -25,8 +25,13 @@ struct FitsKeywords {
 // type (BYTE_IMG, USHORT_IMG, ULONG_IMG, ...), the data converted by cfitsio on writing.
 void write_fits(const QString& path, const cv::Mat& data, int bitpix, const FitsKeywords& keywords = {});
 
-// An empty primary HDU and the image in a tile-compressed extension carrying the keywords.
-void write_compressed_fits(const QString& path, const cv::Mat& data, const FitsKeywords& keywords = {});
+// An empty primary HDU and the image in a tile-compressed extension carrying the keywords;
+// compression: a cfitsio algorithm code (RICE_1, GZIP_1, HCOMPRESS_1, PLIO_1, ...).
+void write_compressed_fits(const QString& path, const cv::Mat& data, const FitsKeywords& keywords = {},
+                           int compression = 11);
+
+// The bytes of a FITS file with the value of the first card named key replaced.
+QByteArray with_fits_card(QByteArray bytes, const QByteArray& key, const QByteArray& value);
 
 // A valid FITS file whose only extension is a binary table.
 void write_fits_without_image(const QString& path);

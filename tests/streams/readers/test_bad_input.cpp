@@ -7,6 +7,7 @@
 #include "streams/readers/disk_image_reader.h"
 
 #include <fitsio.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,57 @@ QByteArray random_bytes(int size, quint32 seed) {
     for (char& byte : bytes) byte = static_cast<char>(generator.bounded(256));
     return bytes;
 }
+cv::Mat noise() {
+    cv::Mat image(64, 80, CV_8UC3);
+    cv::randu(image, 0, 255);
+    return image;
+}
+
+QByteArray encoded(const char* extension) {
+    std::vector<uchar> bytes;
+    cv::imencode(extension, noise(), bytes);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+void put_big_endian(QByteArray& bytes, qsizetype at, quint32 value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<char>(value >> (8 * (count - 1 - i)));
+}
+
+// A small image whose header now claims 30000 x 30000 pixels.
+QByteArray huge_png() {
+    QByteArray bytes = encoded(".png");
+    put_big_endian(bytes, 16, 30000, 4);
+    put_big_endian(bytes, 20, 30000, 4);
+    return bytes;
+}
+
+QByteArray huge_jpeg() {
+    QByteArray bytes = encoded(".jpg");
+    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    put_big_endian(bytes, frame + 5, 30000, 2);
+    put_big_endian(bytes, frame + 7, 30000, 2);
+    return bytes;
+}
+
+QByteArray huge_tiff() {
+    QByteArray bytes = encoded(".tif");
+    // Little-endian, as OpenCV writes it: the first directory's width and length entries.
+    const auto read = [&](qsizetype at, int count) {
+        quint32 value = 0;
+        for (int i = count - 1; i >= 0; --i) value = (value << 8) | static_cast<uchar>(bytes[at + i]);
+        return value;
+    };
+    const qsizetype directory = read(4, 4);
+    for (quint32 entry = 0; entry < read(directory, 2); ++entry) {
+        const qsizetype at = directory + 2 + 12 * entry;
+        const quint32 tag = read(at, 2);
+        if (tag != 256 && tag != 257) continue;
+        bytes[at + 2] = 4;  // LONG
+        bytes[at + 3] = 0;
+        for (int i = 0; i < 4; ++i) bytes[at + 8 + i] = static_cast<char>(30000 >> (8 * i));
+    }
+    return bytes;
+}
 }  // namespace
 
 TEST(BadInput, EachGivesTheReadErrorAndNoImage) {
@@ -38,7 +90,7 @@ TEST(BadInput, EachGivesTheReadErrorAndNoImage) {
     };
     const std::vector<Case> cases{
         {"empty.fits", [](const QString& p) { fixtures::write_bytes(p, {}); }, ""},
-        {"empty.png", [](const QString& p) { fixtures::write_bytes(p, {}); }, "cannot decode"},
+        {"empty.png", [](const QString& p) { fixtures::write_bytes(p, {}); }, "empty file"},
         {"empty.nef", [](const QString& p) { fixtures::write_bytes(p, {}); }, ""},
         {"truncated.fits",
          [](const QString& p) {
@@ -47,6 +99,20 @@ TEST(BadInput, EachGivesTheReadErrorAndNoImage) {
          },
          "truncated file"},
         {"billion.fits", [](const QString& p) { fixtures::write_fits_header_only(p, 1000000000LL, 1); }, ""},
+        // A gigabyte of sparse file behind a valid header: no camera makes such frames.
+        {"sparse.fits",
+         [](const QString& p) {
+             fixtures::write_fits_header_only(p, 23170, 23170);
+             QFile(p).resize(2880 + 23170LL * 23170 * 2);
+         },
+         "image of 23170 x 23170 pixels is larger than any camera frame"},
+        // Well-formed headers of 30000 x 30000 pixels around a few bytes of data.
+        {"huge.png", [](const QString& p) { fixtures::write_bytes(p, huge_png()); },
+         "image of 30000 x 30000 pixels is larger than any camera frame"},
+        {"huge.jpg", [](const QString& p) { fixtures::write_bytes(p, huge_jpeg()); },
+         "image of 30000 x 30000 pixels is larger than any camera frame"},
+        {"huge.tif", [](const QString& p) { fixtures::write_bytes(p, huge_tiff()); },
+         "image of 30000 x 30000 pixels is larger than any camera frame"},
         {"billion_squared.fits", [](const QString& p) { fixtures::write_fits_header_only(p, 1000000000LL, 1000000000LL); }, ""},
         {"table.fits", [](const QString& p) { fixtures::write_fits_without_image(p); }, "no image data in file"},
         {"four_planes.fits",
@@ -58,6 +124,13 @@ TEST(BadInput, EachGivesTheReadErrorAndNoImage) {
         {"random.nef", [](const QString& p) { fixtures::write_bytes(p, random_bytes(70000, 7)); }, ""},
         {"notes.CR2", [&](const QString& p) { fixtures::write_bytes(p, text); }, ""},
         {"notes.jpg", [&](const QString& p) { fixtures::write_bytes(p, text); }, "cannot decode"},
+        // Half-written files: the decoders would fill the rest with grey and call it a success.
+        {"half.jpg", [](const QString& p) { fixtures::write_bytes(p, encoded(".jpg").left(encoded(".jpg").size() / 2)); },
+         "truncated file: no JPEG end-of-image marker"},
+        {"half.png", [](const QString& p) { fixtures::write_bytes(p, encoded(".png").left(encoded(".png").size() / 2)); },
+         "truncated file: the PNG data stops inside chunk 'IDAT'"},
+        {"half.tif", [](const QString& p) { fixtures::write_bytes(p, encoded(".tif").left(encoded(".tif").size() / 2)); },
+         "truncated file: no complete TIFF image directory"},
         {"notes.txt", [&](const QString& p) { fixtures::write_bytes(p, text); }, ""},
         {"folder.fits", [](const QString& p) { QDir().mkpath(p); }, ""},
         {"folder.png", [](const QString& p) { QDir().mkpath(p); }, "Is a directory"},

@@ -80,3 +80,102 @@ TEST(Corruption, SeededDamageIsReadOrReportedNeverCrashes) {
         }
     }
 }
+
+namespace {
+const std::vector<std::pair<int, const char*>> COMPRESSIONS{
+    {RICE_1, "rice"}, {GZIP_1, "gzip"}, {GZIP_2, "gzip2"}, {HCOMPRESS_1, "hcompress"}, {PLIO_1, "plio"}};
+
+QByteArray compressed_source(const QTemporaryDir& dir, int compression, const char* name) {
+    const QString path = dir.filePath(QStringLiteral("source_%1.fits").arg(QLatin1String(name)));
+    fixtures::write_compressed_fits(path, fixtures::ramp(40, 48, CV_16U, 0, 7), {}, compression);
+    return fixtures::read_bytes(path);
+}
+}  // namespace
+
+// Keyword values that made cfitsio divide by zero or overrun its heap inside the decompression.
+TEST(Corruption, CompressionKeywordsCfitsioWouldTrustAreRefused) {
+    QTemporaryDir dir;
+    struct Case {
+        int compression;
+        const char* key;
+        const char* value;
+        const char* error_part;
+    };
+    const std::vector<Case> cases{
+        {RICE_1, "ZTILE1", "0", "ZTILE1 = 0 is outside"},
+        {RICE_1, "ZTILE2", "0", "ZTILE2 = 0 is outside"},
+        {RICE_1, "ZVAL1", "0", "BLOCKSIZE = 0 is outside"},
+        {RICE_1, "ZVAL2", "3", "BYTEPIX = 3 is not"},
+        {GZIP_1, "ZTILE1", "0", "ZTILE1 = 0 is outside"},
+        {PLIO_1, "ZTILE2", "0", "ZTILE2 = 0 is outside"},
+        {HCOMPRESS_1, "ZTILE2", "0", "ZTILE2 = 0 is outside"},
+        {HCOMPRESS_1, "ZNAXIS1", "1", "does not hold"},
+        {HCOMPRESS_1, "ZNAXIS1", "255", "tiles announced"},
+        {HCOMPRESS_1, "ZNAXIS2", "255", "tiles announced"},
+        {RICE_1, "NAXIS2", "1000", "truncated file"},
+        {RICE_1, "ZCMPTYPE", "'LZW_9'", "no known algorithm"},
+        {RICE_1, "ZBITPIX", "7", "no FITS pixel type"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2=%3").arg(test.compression).arg(test.key, test.value).toStdString());
+        const QString path = dir.filePath(QStringLiteral("patched.fits"));
+        fixtures::write_bytes(path, fixtures::with_fits_card(compressed_source(dir, test.compression, "case"), test.key,
+                                                            test.value));
+        MessageRecorder messages;
+        EXPECT_FALSE(read_disk_image(path));
+        const QStringList errors = messages.texts(QStringLiteral("ERROR"));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(QLatin1String(test.error_part))) << errors[0].toStdString();
+    }
+}
+
+// Random values, large, small, negative and near the right one, in the keywords that drive
+// the decompression of each algorithm.
+TEST(Corruption, MutatedCompressionKeywordsAreReadOrReportedNeverCrash) {
+    QTemporaryDir dir;
+    QRandomGenerator random(20261215);
+    const std::vector<QByteArray> keys{"ZTILE1", "ZTILE2", "ZNAXIS1", "ZNAXIS2", "ZNAXIS", "ZVAL1", "ZVAL2",
+                                       "ZBITPIX", "NAXIS1", "NAXIS2", "PCOUNT"};
+    const std::vector<long long> values{0, 1, -1, 2, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 255, 256, 65535,
+                                        2147483647LL, -2147483648LL, 4294967296LL};
+    for (const auto& [compression, name] : COMPRESSIONS) {
+        const QByteArray source = compressed_source(dir, compression, name);
+        for (int round = 0; round < 60; ++round) {
+            QByteArray bytes = source;
+            QStringList changes;
+            for (int change = 0; change < 1 + round % 3; ++change) {
+                const QByteArray& key = keys[random.bounded(static_cast<int>(keys.size()))];
+                const QByteArray value = QByteArray::number(values[random.bounded(static_cast<int>(values.size()))]);
+                try {
+                    bytes = fixtures::with_fits_card(bytes, key, value);
+                    changes << QString::fromLatin1(key + "=" + value);
+                } catch (const std::invalid_argument&) {
+                    // That algorithm writes no such keyword.
+                }
+            }
+            const QString path = dir.filePath(QStringLiteral("mutated.fits"));
+            fixtures::write_bytes(path, bytes);
+            SCOPED_TRACE(QStringLiteral("%1: %2").arg(QLatin1String(name), changes.join(' ')).toStdString());
+            MessageRecorder messages;
+            const ImagePtr image = read_disk_image(path);
+            EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).size(), image ? 0 : 1);
+        }
+    }
+}
+
+// cfitsio keeps growing its buffer for a damaged GZIP tile until memory runs out.
+TEST(Corruption, ADamagedGzipTileIsRefusedBeforeCfitsioInflatesIt) {
+    QTemporaryDir dir;
+    for (const int compression : {GZIP_1, GZIP_2}) {
+        QByteArray bytes = compressed_source(dir, compression, "gzip");
+        const qsizetype stream = bytes.indexOf(QByteArray("\x1f\x8b\x08", 3));
+        ASSERT_GT(stream, 0);
+        bytes.remove(stream + 12, 5);
+        const QString path = dir.filePath(QStringLiteral("damaged.fits"));
+        fixtures::write_bytes(path, bytes);
+        MessageRecorder messages;
+        EXPECT_FALSE(read_disk_image(path));
+        EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).filter(QStringLiteral("GZIP tile 1 is damaged")).size(), 1)
+            << messages.all().join('\n').toStdString();
+    }
+}

@@ -39,10 +39,53 @@ protected:
 TEST_F(FolderScannerTest, ReportsNewFilesButNotTheNamesOfWorkInProgress) {
     scanner.start();
     for (const char* name : {".light_001.fits", "~light_001.fits", "tmp_light_001.fits", "tmplight.fits",
-                             "TMP_light_001.fits", "light_tmp.fits"})
+                             "TMP_light_001.fits", "light_tmp.fits", "light_002.fits.part", "light_003.fits.PART",
+                             "light_004.cr2.tmp", "light_005.fits.crdownload", "light_006.fits.partial",
+                             "light_007.partial.fits"})
         write_file(path(name));
-    recorder.wait_for(2);
-    EXPECT_EQ(recorder.settled(), QStringList({path("TMP_light_001.fits"), path("light_tmp.fits")}));
+    recorder.wait_for(3);
+    EXPECT_EQ(recorder.settled(),
+              QStringList({path("TMP_light_001.fits"), path("light_007.partial.fits"), path("light_tmp.fits")}));
+}
+
+TEST_F(FolderScannerTest, ADownloadRenamedFromItsPartialNameIsReportedOnceUnderItsName) {
+    scanner.start();
+    write_file(path("frame.fits.part"));
+    recorder.settled(300ms);
+    rename_path(path("frame.fits.part"), path("frame.fits"));
+    recorder.wait_for(1);
+    EXPECT_EQ(recorder.settled(), QStringList({path("frame.fits")}));
+}
+
+// The work folder reached through a link from outside, the web folder as a link in the tree:
+// what the program writes there never comes back as frames.
+TEST_F(FolderScannerTest, FilesThisProgramWritesIntoTheScanTreeAreNotReported) {
+    make_folder(path("output/work"));
+    make_folder(path("output/web"));
+    QTemporaryDir outside;
+    const QString work_link = outside.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QFile::link(path("output/work"), work_link));
+    config::set_work_folder_path(work_link);
+    config::set_web_folder_path(path("output/web"));
+    scanner.start();
+    write_file(QDir(work_link).filePath(QStringLiteral("stack_image.jpg")));
+    write_file(path("output/web/web_image.jpg"));
+    write_file(path("output/frame.fits"));
+    recorder.wait_for(1);
+    EXPECT_EQ(recorder.settled(), QStringList({path("output/frame.fits")}));
+}
+
+TEST_F(FolderScannerTest, AWorkFolderThatIsTheScanFolderThroughALinkHidesOnlyItsOwnImages) {
+    QTemporaryDir outside;
+    const QString work_link = outside.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QFile::link(scan.path(), work_link));
+    config::set_work_folder_path(work_link);
+    scanner.start();
+    write_file(path("stack_image.jpg"));
+    write_file(path("NTQstack_image-20261215.jpg"));
+    write_file(path("frame.fits"));
+    recorder.wait_for(1);
+    EXPECT_EQ(recorder.settled(), QStringList({path("frame.fits")}));
 }
 
 TEST_F(FolderScannerTest, AFileRenamedIntoPlaceIsReportedOnceUnderItsNewName) {
@@ -63,13 +106,12 @@ TEST_F(FolderScannerTest, ReportsFilesInSubfoldersMadeAfterTheStartAndInHiddenFo
     write_file(path("night1/sub/frame.fits"));
     make_folder(path(".cache"));
     write_file(path(".cache/frame.fits"));
-    recorder.wait_for(4);
-    // A folder is reported like a file; only the last name is tested against the ignore rule.
+    recorder.wait_for(2);
+    // Folders are no frames; only the last name is tested against the ignore rule.
     const QStringList reported = recorder.settled();
     EXPECT_EQ(std::set<QString>(reported.begin(), reported.end()),
-              (std::set<QString>{path("night1"), path("night1/sub"), path("night1/sub/frame.fits"),
-                                 path(".cache/frame.fits")}));
-    EXPECT_EQ(reported.size(), 4);
+              (std::set<QString>{path("night1/sub/frame.fits"), path(".cache/frame.fits")}));
+    EXPECT_EQ(reported.size(), 2);
 }
 
 TEST_F(FolderScannerTest, AFolderOfFramesMovedInFromOutsideIsReportedWithEachFrameOnce) {
@@ -78,8 +120,8 @@ TEST_F(FolderScannerTest, AFolderOfFramesMovedInFromOutsideIsReportedWithEachFra
     for (const char* name : {"a.fits", "b.fits"}) write_file(outside.filePath(QStringLiteral("batch/") + name));
     scanner.start();
     rename_path(outside.filePath("batch"), path("batch"));
-    recorder.wait_for(3);
-    EXPECT_EQ(recorder.settled(), QStringList({path("batch"), path("batch/a.fits"), path("batch/b.fits")}));
+    recorder.wait_for(2);
+    EXPECT_EQ(recorder.settled(), QStringList({path("batch/a.fits"), path("batch/b.fits")}));
 }
 
 TEST_F(FolderScannerTest, OnlyFilesArrivingWhileWatchingAreReported) {

@@ -1,0 +1,170 @@
+// A whole session fed the way real capture software and real users feed it: frames written
+// in pieces, with pauses, under temporary names, interleaved with files that are no frames,
+// and the work folder inside the scan folder through a link. Every real frame must end in
+// the stack exactly once.
+
+#include "logic/controller.h"
+
+#include "cli/simulator/frame_writer.h"
+#include "cli/simulator/star_field.h"
+#include "core/config.h"
+#include "core/messaging.h"
+#include "image_fixtures.h"
+#include "temp_home.h"
+
+#include <fitsio.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace nightloom;
+
+namespace {
+
+// The user messages of the session, from whatever thread they come.
+class SessionMessages {
+public:
+    SessionMessages() {
+        _connection = QObject::connect(
+            &MESSAGE_HUB, &MessageHub::message_signal, &MESSAGE_HUB,
+            [this](const QString& line) {
+                const QMutexLocker lock(&_mutex);
+                _lines << line;
+            },
+            Qt::DirectConnection);
+    }
+    ~SessionMessages() { QObject::disconnect(_connection); }
+    QStringList containing(const QString& part) const {
+        const QMutexLocker lock(&_mutex);
+        return _lines.filter(part);
+    }
+
+private:
+    mutable QMutex _mutex;
+    QStringList _lines;
+    QMetaObject::Connection _connection;
+};
+
+// Writes the first piece, pauses, and so on; the last piece is the rest of the bytes.
+void write_in_pieces(const QString& path, const QByteArray& bytes, std::vector<qsizetype> pieces, int pause_ms) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    qsizetype at = 0;
+    for (std::size_t i = 0; at < bytes.size(); ++i) {
+        const qsizetype piece = pieces[std::min(i, pieces.size() - 1)];
+        file.write(bytes.mid(at, piece));
+        file.flush();
+        at += piece;
+        QThread::msleep(pause_ms);
+    }
+}
+
+}  // namespace
+
+TEST(IntakeSession, EveryFrameWrittenSlowlyOrUnderATemporaryNameIsStackedExactlyOnce) {
+    TempHome home;
+    QTemporaryDir root;
+    const QDir folders(root.path());
+    for (const char* name : {"scan/output/work", "web", "staging"}) folders.mkpath(QLatin1String(name));
+    const QString scan = folders.filePath(QStringLiteral("scan"));
+    const QString work_link = folders.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QFile::link(folders.filePath(QStringLiteral("scan/output/work")), work_link));
+    config::setup();
+    I18n::setup();
+    config::set_scan_folder_path(scan);
+    config::set_work_folder_path(work_link);  // passes the folder checks, yet lies in the scan tree
+    config::set_web_folder_path(folders.filePath(QStringLiteral("web")));
+    config::set_minimum_match_count(10);
+
+    simulator::StarFieldParameters stars;
+    stars.frame_size = cv::Size(640, 480);
+    stars.star_count = 120;
+    stars.seed = 11;
+    const auto frame_bytes = [&](int index) {
+        const QString staged = folders.filePath(QStringLiteral("staging/frame_%1.fits").arg(index));
+        simulator::write_frame(simulator::render_frame(stars, index, simulator::FrameLayout::Grey),
+                               simulator::FrameFormat::Fits, simulator::EXPOSURE_TIME, staged);
+        return fixtures::read_bytes(staged);
+    };
+    const auto in_scan = [&](const QString& name) { return QDir(scan).filePath(name); };
+    const QString hostile_source = folders.filePath(QStringLiteral("staging/compressed.fits"));
+    fixtures::write_compressed_fits(hostile_source, fixtures::ramp(40, 48, CV_16U), {}, RICE_1);
+
+    Controller controller;
+    SessionMessages messages;
+    controller.start_session();
+
+    QStringList frames;
+    std::atomic<bool> captured{false};
+    std::thread capture([&] {
+        const auto junk = [&](int batch) {
+            for (int i = 0; i < 20; ++i)
+                fixtures::write_bytes(in_scan(QStringLiteral("notes_%1_%2.txt").arg(batch).arg(i)), "seeing 3/5\n");
+        };
+        // The first frame, whole, renamed into place.
+        frames << in_scan(QStringLiteral("light_0.fits"));
+        fixtures::write_bytes(folders.filePath(QStringLiteral("staging/light_0.fits")), frame_bytes(0));
+        QFile::rename(folders.filePath(QStringLiteral("staging/light_0.fits")), frames.last());
+        junk(0);
+        // In 64 KB pieces every 50 ms, under its own name.
+        frames << in_scan(QStringLiteral("light_1.fits"));
+        write_in_pieces(frames.last(), frame_bytes(1), {64 * 1024}, 50);
+        QDir(scan).mkdir(QStringLiteral("night2"));
+        // The header first, then a pause of half a second.
+        frames << in_scan(QStringLiteral("light_2.fits"));
+        write_in_pieces(frames.last(), frame_bytes(2), {2880, 1 << 30}, 500);
+        fixtures::write_bytes(in_scan(QStringLiteral("broken.fits")),
+                              fixtures::with_fits_card(fixtures::read_bytes(hostile_source), "ZTILE1", "0"));
+        // Under a download suffix, renamed once complete.
+        frames << in_scan(QStringLiteral("light_3.fits"));
+        write_in_pieces(frames.last() + QStringLiteral(".part"), frame_bytes(3), {128 * 1024}, 30);
+        QFile::rename(frames.last() + QStringLiteral(".part"), frames.last());
+        junk(1);
+        fixtures::write_bytes(in_scan(QStringLiteral("guide.log.tmp")), "guiding\n");
+        // Created empty, filled a while later.
+        frames << in_scan(QStringLiteral("light_4.fits"));
+        fixtures::write_bytes(frames.last(), {});
+        QThread::msleep(600);
+        fixtures::write_bytes(frames.last(), frame_bytes(4));
+        // Under a temporary prefix, renamed once complete.
+        frames << in_scan(QStringLiteral("light_5.fits"));
+        write_in_pieces(in_scan(QStringLiteral("tmp_light_5.fits")), frame_bytes(5), {256 * 1024}, 100);
+        QFile::rename(in_scan(QStringLiteral("tmp_light_5.fits")), frames.last());
+        captured = true;
+    });
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && !(captured && DYNAMIC_DATA.stack_size >= 6)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    capture.join();
+    ASSERT_TRUE(controller.wait_until_idle(30000));
+    QThread::msleep(1500);  // a late duplicate would show up by now
+    ASSERT_TRUE(controller.wait_until_idle(30000));
+
+    EXPECT_EQ(DYNAMIC_DATA.stack_size, 6);
+    for (const QString& frame : frames) {
+        SCOPED_TRACE(frame.toStdString());
+        const QString real = QFileInfo(frame).canonicalFilePath();
+        EXPECT_EQ(messages.containing(QStringLiteral("Successful image read from FILE : ") + real).size(), 1);
+        EXPECT_TRUE(messages.containing(QStringLiteral("Error reading from file ") + real).isEmpty());
+    }
+    EXPECT_EQ(messages.containing(QStringLiteral("Successful image read from")).size(), 6)
+        << "only the frames are read: no stack image, no junk";
+    EXPECT_EQ(messages.containing(QStringLiteral("notes_")).filter(QStringLiteral("ERROR")).size(), 40);
+    EXPECT_EQ(messages.containing(QStringLiteral("broken.fits : invalid compressed image")).size(), 1);
+    EXPECT_TRUE(messages.containing(QStringLiteral("night2")).isEmpty());
+    EXPECT_TRUE(messages.containing(QStringLiteral("guide.log.tmp")).isEmpty());
+    EXPECT_TRUE(QFile::exists(QDir(work_link).filePath(QStringLiteral("stack_image.jpg"))));
+    controller.stop_session();
+}

@@ -11,7 +11,7 @@ namespace {
 constexpr double MIN_PEAK_SIGNIFICANCE = 5.0;
 constexpr int MAX_ITERATIONS = 30;
 constexpr double CONVERGED = 1e-4;
-// The window is cut where its weight has fallen below 1/3000 of the centre's.
+// The window is cut where its weight has fallen below 1/3000 of the centre's (a square).
 constexpr double WINDOW_REACH_SIGMAS = 4.0;
 
 float median_in_place(std::vector<float>& values) {
@@ -79,24 +79,34 @@ std::optional<cv::Point2d> recentre(const cv::Mat& image, cv::Point2d guess, int
 
     patch -= background;
     const double inverse_two_variance = 1.0 / (2.0 * sigma * sigma);
-    const double reach_squared = static_cast<double>(reach) * reach;
+    const int width = 2 * reach + 2;
+    // The Gaussian window is separable: one row and one column of weights per step.
+    std::vector<double> column_weights(static_cast<std::size_t>(width));
+    std::vector<double> row_weights(static_cast<std::size_t>(width));
     cv::Point2d position(peak);
     for (int iteration = 0; iteration < MAX_ITERATIONS; ++iteration) {
-        double weight_sum = 0.0;
-        cv::Point2d moment(0.0, 0.0);
         const int first_row = static_cast<int>(std::floor(position.y)) - reach;
         const int first_col = static_cast<int>(std::floor(position.x)) - reach;
-        for (int row = first_row; row <= first_row + 2 * reach + 1; ++row) {
-            const float* line = patch.ptr<float>(row);
-            const double dy = row - position.y;
-            for (int col = first_col; col <= first_col + 2 * reach + 1; ++col) {
-                const double dx = col - position.x;
-                const double distance_squared = dx * dx + dy * dy;
-                if (distance_squared > reach_squared) continue;
-                const double weighted = std::exp(-distance_squared * inverse_two_variance) * line[col];
-                weight_sum += weighted;
-                moment += cv::Point2d(dx, dy) * weighted;
+        for (int i = 0; i < width; ++i) {
+            const double dx = first_col + i - position.x;
+            const double dy = first_row + i - position.y;
+            column_weights[static_cast<std::size_t>(i)] = std::exp(-dx * dx * inverse_two_variance);
+            row_weights[static_cast<std::size_t>(i)] = std::exp(-dy * dy * inverse_two_variance);
+        }
+        double weight_sum = 0.0;
+        cv::Point2d moment(0.0, 0.0);
+        for (int j = 0; j < width; ++j) {
+            const float* line = patch.ptr<float>(first_row + j) + first_col;
+            double line_sum = 0.0;
+            double line_moment = 0.0;
+            for (int i = 0; i < width; ++i) {
+                const double weighted = column_weights[static_cast<std::size_t>(i)] * line[i];
+                line_sum += weighted;
+                line_moment += weighted * (first_col + i - position.x);
             }
+            const double row_weight = row_weights[static_cast<std::size_t>(j)];
+            weight_sum += row_weight * line_sum;
+            moment += cv::Point2d(row_weight * line_moment, row_weight * line_sum * (first_row + j - position.y));
         }
         if (!(weight_sum > 0)) return std::nullopt;
         // Twice the weighted first moment: the step that lands on a Gaussian star's centre.

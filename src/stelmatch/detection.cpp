@@ -34,6 +34,7 @@ constexpr double CLEAN_PARAMETER = 1.0;
 // this many window widths from the barycentre (a blend, a neighbour) is not trusted.
 constexpr int WINDOW_SUBPIXELS = 11;
 constexpr double MAX_WINDOW_SHIFT = 2.0;
+constexpr double MAX_WINDOW_SIGMA = 6.0;
 
 // The windowed centroid of object i of the catalog, measured on the background-subtracted
 // image, or its barycentre when the refinement fails or wanders off.
@@ -42,6 +43,8 @@ cv::Point2d refined_centroid(const sep_image& image, const sep_catalog& catalog,
     // For a Gaussian star the window's width is its own sigma, which the isophotal second
     // moments underestimate only slightly.
     const double sigma = std::max(0.5, std::sqrt(static_cast<double>(catalog.a[i]) * catalog.b[i]));
+    // A window's cost grows with its area: a cloud of nebulosity is no point to refine.
+    if (sigma > MAX_WINDOW_SIGMA) return barycentre;
     cv::Point2d refined;
     int iterations = 0;
     short flag = 0;
@@ -64,7 +67,7 @@ struct CatalogDeleter {
 // by the smallest whole factor that brings it under this budget; its stars stay several binned
 // pixels wide for any usual sampling, and the positions, good to a fraction of a binned pixel,
 // suffice for matching triangles; refine_transform measures them again at full resolution.
-constexpr double DETECTION_PIXEL_BUDGET = 2.5e6;
+constexpr double DETECTION_PIXEL_BUDGET = 1.0e6;
 
 int binning_factor(cv::Size size) {
     int factor = 1;
@@ -101,7 +104,7 @@ cv::Mat finite_float_copy(const cv::Mat& image) {
     return data;
 }
 
-std::optional<std::vector<Source>> _detect_sources(const cv::Mat& image) {
+std::optional<std::vector<Source>> _detect_sources(const cv::Mat& image, std::size_t refined_count) {
     const int factor = binning_factor(image.size());
     cv::Mat data = finite_float_copy(factor == 1 ? image : binned(image, factor));
     const std::optional<float> noise = subtract_background(data);
@@ -120,22 +123,29 @@ std::optional<std::vector<Source>> _detect_sources(const cv::Mat& image) {
     const std::unique_ptr<sep_catalog, CatalogDeleter> catalog(raw_catalog);
     if (status != 0 || !catalog) return std::nullopt;
 
-    std::vector<Source> sources;
-    sources.reserve(static_cast<std::size_t>(catalog->nobj));
+    // Stars cut by the frame's edge have their centroids pulled inwards, by a different amount
+    // in each frame: they would only bend the fit.
+    std::vector<int> order;
     for (int i = 0; i < catalog->nobj; ++i) {
-        // Stars cut by the frame's edge have their centroids pulled inwards, by a different
-        // amount in each frame: they would only bend the fit.
-        if (catalog->flag[i] & SEP_OBJ_TRUNC) continue;
-        sources.push_back({full_scale(refined_centroid(sep_data, *catalog, i), factor), catalog->flux[i],
+        if (!(catalog->flag[i] & SEP_OBJ_TRUNC)) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return catalog->flux[a] > catalog->flux[b]; });
+    std::vector<Source> sources;
+    sources.reserve(order.size());
+    for (int i : order) {
+        // Windowed centroids cost most of an extraction when nebulosity yields thousands of
+        // objects: only the brightest, the ones that are matched, get them.
+        const cv::Point2d position = sources.size() < refined_count ? refined_centroid(sep_data, *catalog, i)
+                                                                    : cv::Point2d(catalog->x[i], catalog->y[i]);
+        sources.push_back({full_scale(position, factor), catalog->flux[i],
                            factor * std::sqrt(static_cast<double>(catalog->a[i]) * catalog->b[i])});
     }
-    std::stable_sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.flux > b.flux; });
     return sources;
 }
 
 ControlPoints find_control_points(const cv::Mat& image, Side side) {
     if (image.empty() || image.dims != 2 || image.channels() != 1) throw InputTypeError(side);
-    const std::optional<std::vector<Source>> sources = _detect_sources(image);
+    const std::optional<std::vector<Source>> sources = _detect_sources(image, MAX_CONTROL_POINTS);
     if (!sources) throw InputTypeError(side);
     ControlPoints points;
     for (const Source& source : *sources) {

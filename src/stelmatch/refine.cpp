@@ -99,7 +99,8 @@ std::optional<TransformMatch> fit_on_anchors(const SimilarityTransform& transfor
 
 AnchorStars find_anchor_stars(const cv::Mat& image, Side side) {
     if (image.empty() || image.dims != 2 || image.channels() != 1) throw InputTypeError(side);
-    const std::optional<std::vector<Source>> sources = _detect_sources(image);
+    // Anchors are re-measured at full resolution: the extractor's positions need no refining.
+    const std::optional<std::vector<Source>> sources = _detect_sources(image, 0);
     if (!sources) throw InputTypeError(side);
     AnchorStars anchors;
     if (sources->empty()) return anchors;

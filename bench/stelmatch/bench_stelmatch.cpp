@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
 
 #include <opencv2/imgproc.hpp>
@@ -121,14 +120,9 @@ void BM_AlignmentStep(benchmark::State& state) {
         aligned = nightloom::alignment::whole_frame_alignment(match, subset.tl(), source, anchors);
         matches = match.match_count();
     }
-    const SimilarityTransform truth = drift().inverse();
-    double error = 0.0;
-    for (const cv::Point2d corner : {cv::Point2d(0, 0), cv::Point2d(FRAME.width - 1, 0), cv::Point2d(0, FRAME.height - 1),
-                                     cv::Point2d(FRAME.width - 1, FRAME.height - 1)})
-        error = std::max(error, cv::norm(aligned.transform(corner) - truth(corner)));
+    state.counters["corner_error_px"] = testing::largest_corner_error(aligned.transform, drift().inverse(), FRAME);
     state.counters["matches"] = static_cast<double>(matches);
     state.counters["anchor_pairs"] = static_cast<double>(aligned.anchor_pairs);
-    state.counters["corner_error_px"] = error;
 }
 BENCHMARK(BM_AlignmentStep)->Arg(10)->Arg(33)->Arg(100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

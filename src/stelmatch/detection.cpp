@@ -32,9 +32,9 @@ constexpr double CLEAN_PARAMETER = 1.0;
 // Windowed centroids: sub-pixel positions several times more precise than the isophotal
 // barycentres, which the detection threshold cuts unevenly. A refined position further than
 // this many window widths from the barycentre (a blend, a neighbour) is not trusted.
-constexpr int WINDOW_SUBPIXELS = 11;
+constexpr int WINDOW_SUBPIXELS = 5;
 constexpr double MAX_WINDOW_SHIFT = 2.0;
-constexpr double MAX_WINDOW_SIGMA = 6.0;
+constexpr double MAX_WINDOW_SIGMA = 3.0;
 
 // The windowed centroid of object i of the catalog, measured on the background-subtracted
 // image, or its barycentre when the refinement fails or wanders off.

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 using namespace nightloom;
@@ -59,12 +58,7 @@ const std::vector<Star>& drift_sky() {
 }
 
 double largest_corner_error(const stelmatch::SimilarityTransform& found, const stelmatch::SimilarityTransform& truth) {
-    double largest = 0.0;
-    for (const cv::Point2d corner : {cv::Point2d(0, 0), cv::Point2d(DRIFT_FRAME.width - 1, 0),
-                                     cv::Point2d(0, DRIFT_FRAME.height - 1),
-                                     cv::Point2d(DRIFT_FRAME.width - 1, DRIFT_FRAME.height - 1)})
-        largest = std::max(largest, cv::norm(found(corner) - truth(corner)));
-    return largest;
+    return stelmatch::testing::largest_corner_error(found, truth, DRIFT_FRAME);
 }
 
 struct DriftCase {

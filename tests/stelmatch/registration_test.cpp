@@ -26,13 +26,7 @@ const std::vector<Star>& sky_stars() {
 }
 
 double largest_corner_error(const SimilarityTransform& found, const SimilarityTransform& truth) {
-    double largest = 0.0;
-    for (const cv::Point2d corner : {cv::Point2d(0, 0), cv::Point2d(FRAME.width - 1, 0),
-                                     cv::Point2d(0, FRAME.height - 1),
-                                     cv::Point2d(FRAME.width - 1, FRAME.height - 1)}) {
-        largest = std::max(largest, cv::norm(found(corner) - truth(corner)));
-    }
-    return largest;
+    return testing::largest_corner_error(found, truth, FRAME);
 }
 
 struct Case {

@@ -58,4 +58,13 @@ SimilarityTransform about_centre(cv::Point2d centre, double rotation, double sca
     return SimilarityTransform(scale, rotation, centre + shift - turn(centre));
 }
 
+double largest_corner_error(const SimilarityTransform& found, const SimilarityTransform& truth, cv::Size frame) {
+    double largest = 0.0;
+    for (const cv::Point2d corner : {cv::Point2d(0, 0), cv::Point2d(frame.width - 1, 0), cv::Point2d(0, frame.height - 1),
+                                     cv::Point2d(frame.width - 1, frame.height - 1)}) {
+        largest = std::max(largest, cv::norm(found(corner) - truth(corner)));
+    }
+    return largest;
+}
+
 }  // namespace stelmatch::testing

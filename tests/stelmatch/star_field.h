@@ -37,4 +37,7 @@ cv::Mat render(cv::Size size, const std::vector<Star>& stars, const Sky& sky = {
 SimilarityTransform about_centre(cv::Point2d centre, double rotation, double scale,
                                  cv::Point2d shift);
 
+// The largest distance between where found and truth carry the four corner pixels of a frame.
+double largest_corner_error(const SimilarityTransform& found, const SimilarityTransform& truth, cv::Size frame);
+
 }  // namespace stelmatch::testing

@@ -33,4 +33,8 @@ QString temporary_path_for(const QString& destination);
 // The details are set only for an unsupported ending.
 WriteOutcome write_image_file(const cv::Mat& data, const QString& destination);
 
+// Renames a completely written temporary file onto the destination, replacing any file of that
+// name; on failure the temporary file is removed.
+WriteOutcome move_into_place(const QString& temporary, const QString& destination);
+
 }  // namespace nightloom

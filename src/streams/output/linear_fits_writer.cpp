@@ -9,27 +9,12 @@
 #include <QFile>
 
 #include <filesystem>
-#include <memory>
 
 namespace nightloom {
 
 namespace {
 
 constexpr const char* LOGGER_NAME = "nightloom.streams.output";
-
-struct FitsCloser {
-    void operator()(fitsfile* file) const {
-        int status = 0;
-        fits_close_file(file, &status);
-    }
-};
-using FitsFile = std::unique_ptr<fitsfile, FitsCloser>;
-
-QString status_text(int status) {
-    char text[FLEN_STATUS] = {};
-    fits_get_errstatus(status, text);
-    return QString::fromLatin1(text);
-}
 
 QByteArray iso_time(const QDateTime& time) { return time.toUTC().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")).toLatin1(); }
 
@@ -59,17 +44,17 @@ int write_fits(const Image& stack, const QString& path) {
     // FITS lists axes fastest first: columns, rows, then planes.
     std::vector<long> axes(shape.rbegin(), shape.rend());
     int status = 0;
-    fitsfile* raw = nullptr;
+    fitsfile* file = nullptr;
     const QByteArray name = QFile::encodeName(path);
-    fits_create_diskfile(&raw, name.constData(), &status);
+    fits_create_diskfile(&file, name.constData(), &status);
     if (status) return status;
-    FitsFile file(raw);
-    fits_create_img(raw, FLOAT_IMG, static_cast<int>(axes.size()), axes.data(), &status);
-    write_cards(raw, stack, status);
-    fits_write_img(raw, TFLOAT, 1, static_cast<LONGLONG>(data.total()), const_cast<float*>(data.ptr<float>()), &status);
+    // Each cfitsio call does nothing once status is set, so the first failure is the one kept.
+    fits_create_img(file, FLOAT_IMG, static_cast<int>(axes.size()), axes.data(), &status);
+    write_cards(file, stack, status);
+    fits_write_img(file, TFLOAT, 1, static_cast<LONGLONG>(data.total()), const_cast<float*>(data.ptr<float>()), &status);
     // Closing flushes the data: its failure is the write's failure.
     int close_status = 0;
-    fits_close_file(file.release(), &close_status);
+    fits_close_file(file, &close_status);
     return status ? status : close_status;
 }
 
@@ -91,7 +76,9 @@ WriteOutcome write_linear_fits(const Image& stack, const QString& destination) {
     std::filesystem::remove(temporary_file, ignored);
     if (const int status = write_fits(stack, temporary)) {
         std::filesystem::remove(temporary_file, ignored);
-        return {false, status_text(status)};
+        char reason[FLEN_STATUS] = {};
+        fits_get_errstatus(status, reason);
+        return {false, QString::fromLatin1(reason)};
     }
     return move_into_place(temporary, destination);
 }

@@ -30,8 +30,8 @@ struct Default {
     Value value;
 };
 
-const std::array<Default, 23>& defaults() {
-    static const std::array<Default, 23> table{{
+const std::array<Default, 24>& defaults() {
+    static const std::array<Default, 24> table{{
         {"scan_folder_path", QString()},
         {"work_folder_path", QString()},
         {"web_folder_path", QString()},
@@ -55,6 +55,7 @@ const std::array<Default, 23>& defaults() {
         {"profile", 0LL},
         {"preserved_mem", 1LL},
         {"send_stats", 0LL},
+        {"save_linear_fits", 1LL},
     }};
     return table;
 }
@@ -261,6 +262,7 @@ QString get_lang() { return get_text("lang"); }
 QString get_bayer_pattern() { return get_text("bayer_pattern"); }
 bool get_night_mode_active() { return get_flag("night_mode", false); }
 bool get_save_on_stop() { return get_flag("save_on_stop", true); }
+bool get_save_linear_fits() { return get_flag("save_linear_fits", true); }
 int get_profile() { return get_int("profile", 0); }
 int get_preserved_mem() { return get_int("preserved_mem", 1); }
 bool get_send_stats_active() { return get_flag("send_stats", false); }
@@ -289,6 +291,7 @@ void set_lang(const QString& lang) { set_value("lang", lang); }
 void set_bayer_pattern(const QString& pattern) { set_value("bayer_pattern", pattern); }
 void set_night_mode_active(bool active) { set_value("night_mode", flag(active)); }
 void set_save_on_stop(bool save) { set_value("save_on_stop", flag(save)); }
+void set_save_linear_fits(bool save) { set_value("save_linear_fits", flag(save)); }
 void set_profile(int profile) { set_value("profile", static_cast<long long>(profile)); }
 void set_preserved_mem(int index) { set_value("preserved_mem", static_cast<long long>(index)); }
 void set_send_stats_active(bool send) { set_value("send_stats", flag(send)); }

@@ -58,6 +58,8 @@ QString get_lang();
 QString get_bayer_pattern();
 bool get_night_mode_active();
 bool get_save_on_stop();
+// Whether the linear stack is also written as a 32-bit float FITS (final save and on demand).
+bool get_save_linear_fits();
 int get_profile();
 int get_preserved_mem();
 bool get_send_stats_active();
@@ -82,6 +84,7 @@ void set_lang(const QString& lang);
 void set_bayer_pattern(const QString& pattern);
 void set_night_mode_active(bool active);
 void set_save_on_stop(bool save);
+void set_save_linear_fits(bool save);
 void set_profile(int profile);
 void set_preserved_mem(int index);
 void set_send_stats_active(bool send);

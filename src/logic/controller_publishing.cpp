@@ -89,6 +89,16 @@ void Controller::save_post_process_result(bool final) {
     _final_save_destination = destination;
     _final_save_outcome.reset();
     if (destination.isNull()) _final_save_outcome = false;  // refused before it was queued
+    save_linear_stack(true);
+}
+
+bool Controller::save_linear_stack(bool final) {
+    NL_TRACE(this, final);
+    const ImagePtr stack = _last_stacking_result;
+    if (!stack || !config::get_save_linear_fits()) return _trace.result(false);
+    save_image(stack, QStringLiteral("fits"), config::get_work_folder_path(),
+               QStringLiteral("stack_linear") + (final ? QStringLiteral("_final") : QString()), true);
+    return _trace.result(true);
 }
 
 void Controller::write_stack_info_json() {

@@ -3,13 +3,23 @@
 
 #include <opencv2/core.hpp>
 
+#include <QDateTime>
 #include <QMetaType>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace nightloom {
+
+// What a stack result is made of, for the files that describe it.
+struct StackRecord {
+    int frame_count = 0;
+    double total_exposure = 0;     // seconds; frames of unknown exposure add nothing
+    QDateTime first_frame_start;   // UTC: the first frame's file time less its exposure
+    QDateTime last_frame_end;      // UTC: the last frame's file time
+};
 
 class Image {
 public:
@@ -41,6 +51,7 @@ public:
     QString destination = QStringLiteral("UNDEFINED");
     QString ticket;
     double exposure_time = UNDEF_EXP_TIME;
+    std::optional<StackRecord> stack_record;  // set on stack results only
 };
 
 using ImagePtr = std::shared_ptr<Image>;

@@ -1,22 +1,49 @@
 #pragma once
-// Per-pixel combination of a frame with the running stack, all in 32-bit floats, written
+// Per-pixel combination of a warped frame with the running stack, all in 32-bit floats, written
 // into the frame's own array (the stack result reuses the incoming frame's object).
+//
+// Coverage: counts, one 16-bit plane of the stack's rows by columns, holds per pixel how many
+// frames really contributed to it. A frame contributes to a pixel when the pixel lies in its
+// footprint (inside the warped frame) and every plane there holds a finite value; elsewhere the
+// stack keeps its value, so borders keep their flux and holes fill in from later frames.
+
+#include "combine_coverage.h"
+#include "combine_noise.h"
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 namespace nightloom::combine {
 
-// frame := frame + stack
-void sum(cv::Mat& frame, const cv::Mat& stack);
+// Outlier rejection from a noise model rather than from per-pixel history, so that it works from
+// the second frame on and needs no frame-sized variance array. The deviation of a frame value x
+// from the stack value M, each taken against its own sky level, is compared with
+//   σ² = σx² + σ̄² / c + (star_fraction · max(0, M − sky))²,
+// σx the frame's noise, σ̄² the mean noise variance of the frames in the stack, c the pixel's
+// count; the last term allows for seeing and guiding changes on stars. A pixel whose value in
+// any plane lies more than k·σ above the stack marks an outlier; the frame then gives nothing to
+// every pixel within footprint_radius of it, which also drops the dark fringe that the cubic
+// warp leaves on both sides of a bright trail. Low values alone are never rejected: a stack
+// that a bright first frame would otherwise hold for good has to be able to come down.
+struct ClipModel {
+    double k = 5;
+    double star_fraction = 0.25;
+    int footprint_radius = 3;
+    std::vector<PlaneStatistics> frame;         // of the warped frame, per plane
+    std::vector<double> stack_level;            // sky level of the stack, per plane
+    std::vector<double> stack_frame_variance;   // mean σ² of the frames in the stack, per plane
+};
 
-// frame := (n · stack + frame) / (n + 1)
-void mean(cv::Mat& frame, const cv::Mat& stack, int n);
+// Mean: M′ = M + (x − M) / (c + 1) where the frame contributes, count + 1; M elsewhere.
+// With a clip model, outliers and their surroundings do not contribute. Gives the number of
+// covered pixels that were rejected.
+long long mean(cv::Mat& frame, const cv::Mat& stack, cv::Mat& counts, const Footprint& footprint,
+               const ClipModel* clip = nullptr);
 
-// Running mean with running variance: from n ≥ 3 on, frame values above
-// stack + k·√(accumulator / n) take the stack's value first; then
-// δ = x − M, M′ = M + δ / (n + 1), accumulator += δ · (x − M′), frame := M′.
-// Gives the number of clipped values.
-long long sigma_clipped_mean(cv::Mat& frame, const cv::Mat& stack, cv::Mat& accumulator, int n, double k,
-                             int min_size);
+// Sum of n frames so far: the stack holds n times the mean of the frames that covered each
+// pixel, so that borders and holes are not darker than the rest; the frame then makes it
+// (n + 1) times the new mean. Pixels that no frame has covered keep their value.
+void sum(cv::Mat& frame, const cv::Mat& stack, cv::Mat& counts, const Footprint& footprint, int n);
 
 }  // namespace nightloom::combine

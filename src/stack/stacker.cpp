@@ -9,6 +9,8 @@
 #include "model/array_utils.h"
 #include "model/data.h"
 
+#include <QFileInfo>
+
 namespace nightloom {
 
 namespace {
@@ -85,14 +87,21 @@ void Stacker::_handle_item(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     const ImagePtr frame = image_in(item);
     if (!frame) return;
+    _last_alignment.reset();
     StackState state = _snapshot();
     int new_size = 0;
     try {
         if (state.size == 0 || !state.last_result) {
+            state = StackState{.generation = state.generation};
             state.reference = frame;
+            state.counts = combine::initial_counts(frame->data);
+            if (_profile.is_sigma_clipping_enabled().value_or(false))
+                _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
         } else {
             _stack(*frame, state);
         }
+        _note_frame(state, *frame);
+        frame->stack_record = state.record;
         state.last_result = frame;
         new_size = _commit(std::move(state));
     } catch (const std::exception& error) {
@@ -111,17 +120,19 @@ void Stacker::_stack(Image& frame, StackState& state) {
         throw StackingError(
             QStringLiteral("Image dimensions or color don't match stack content. New image shape : %1 <=> Reference shape : %2")
                 .arg(arrays::shape_text(frame.data), arrays::shape_text(last.data)));
-    if (_align_before_stack) _align(frame, state);
-    _combine(frame, state, state.size);
+    const combine::Footprint footprint =
+        _align_before_stack ? _align(frame, state) : combine::whole_frame(state.counts.size());
+    _combine(frame, state, state.size, footprint);
 }
 
-void Stacker::_align(Image& frame, StackState& state) {
+combine::Footprint Stacker::_align(Image& frame, StackState& state) {
     Timer search_timer;
     const stelmatch::SimilarityTransform transform = _find_transform(frame, state);
     search_timer.stop();
     logger().debug(QStringLiteral("Found transformation for alignment of %1 in %2 ms")
                        .arg(frame.origin, search_timer.elapsed_in_milli_as_str));
 
+    const cv::Size source_size = detection_plane(frame).size();
     Timer apply_timer;
     // Warped straight into a fresh array: the frame's pixels stay the source until every plane
     // is done, and nothing is copied back.
@@ -142,6 +153,7 @@ void Stacker::_align(Image& frame, StackState& state) {
     apply_timer.stop();
     logger().debug(QStringLiteral("Applied transformation for alignment of %1 in %2 ms")
                        .arg(frame.origin, apply_timer.elapsed_in_milli_as_str));
+    return combine::warped_footprint(transform.inverse().params(), source_size, state.counts.size());
 }
 
 cv::Mat Stacker::_take_warp_buffer(const cv::Mat& like) {
@@ -189,6 +201,7 @@ stelmatch::SimilarityTransform Stacker::_find_transform(const Image& frame, Stac
             logger().debug(QStringLiteral("*SD-SCALE* Accepted scale: %1").arg(text_of(aligned.transform.scale())));
             logger().debug(QStringLiteral("*SD-MATCHES* Accepted image matched features count : %1").arg(match_count));
             logger().debug(QStringLiteral("*SD-REFINE* Anchor stars the transformation was refitted on: %1").arg(aligned.anchor_pairs));
+            _last_alignment = Alignment{aligned.transform, match_count};
             return aligned.transform;
         } catch (const std::exception& error) {
             if (last_try) {
@@ -213,23 +226,47 @@ const stelmatch::AnchorStars& Stacker::_reference_anchors(StackState& state) {
     return *state.reference_anchors;
 }
 
-void Stacker::_combine(Image& frame, StackState& state, int n) {
+void Stacker::_combine(Image& frame, StackState& state, int n, const combine::Footprint& footprint) {
     const QString mode = stacking_mode();
     const cv::Mat& stack = state.last_result->data;
     if (mode == I18n::STACKING_MODE_SUM) {
-        combine::sum(frame.data, stack);
+        combine::sum(frame.data, stack, state.counts, footprint, n);
     } else if (mode == I18n::STACKING_MODE_MEAN) {
         if (_profile.is_sigma_clipping_enabled().value_or(false)) {
-            // The accumulator is written in place only here, after every check has passed.
-            const long long clipped = combine::sigma_clipped_mean(frame.data, stack, state.variance_accumulator, n,
-                                                                  _sigma_clip_k, _sigma_clip_min_size);
-            logger().debug(QStringLiteral("Sigma clipping removed %1 pixels out of sub %2").arg(clipped).arg(frame.origin));
+            combine::ClipModel clip;
+            clip.frame = combine::measure_planes(frame.data, footprint);
+            for (const combine::PlaneStatistics& statistics : combine::measure_planes(stack, footprint))
+                clip.stack_level.push_back(statistics.level);
+            if (state.measured_frames == 0) _note_noise(state, clip.frame);
+            for (const double sum : state.noise_variance_sum) clip.stack_frame_variance.push_back(sum / state.measured_frames);
+            const long long rejected = combine::mean(frame.data, stack, state.counts, footprint, &clip);
+            _note_noise(state, clip.frame);
+            logger().debug(QStringLiteral("Sigma clipping removed %1 pixels out of sub %2").arg(rejected).arg(frame.origin));
         } else {
-            combine::mean(frame.data, stack, n);
+            combine::mean(frame.data, stack, state.counts, footprint);
         }
     } else {
         throw StackingError(QStringLiteral("Unsupported stacking mode : %1").arg(mode));
     }
+}
+
+void Stacker::_note_noise(StackState& state, const std::vector<combine::PlaneStatistics>& statistics) {
+    state.noise_variance_sum.resize(statistics.size(), 0.0);
+    for (std::size_t p = 0; p < statistics.size(); ++p)
+        state.noise_variance_sum[p] += statistics[p].sigma * statistics[p].sigma;
+    ++state.measured_frames;
+}
+
+void Stacker::_note_frame(StackState& state, const Image& frame) {
+    // Capture software writes each frame when its exposure ends.
+    const QFileInfo file(frame.ticket);
+    const QDateTime end = file.exists() ? file.lastModified().toUTC() : QDateTime::currentDateTimeUtc();
+    const double exposure = frame.exposure_time == Image::UNDEF_EXP_TIME ? 0.0 : frame.exposure_time;
+    StackRecord& record = state.record;
+    if (record.frame_count == 0) record.first_frame_start = end.addMSecs(-static_cast<qint64>(exposure * 1000));
+    record.last_frame_end = end;
+    record.total_exposure += exposure;
+    ++record.frame_count;
 }
 
 }  // namespace nightloom

@@ -2,6 +2,7 @@
 // The stacking worker: the first frame of a stack is the alignment reference; every later
 // frame is aligned on it by star-pattern registration and combined with the previous result.
 
+#include "combine.h"
 #include "model/profiles.h"
 #include "processing/pipeline.h"
 
@@ -43,6 +44,14 @@ public:
     // discarded and the next one starts the new stack.
     void reset();
 
+    // The transformation accepted for the last frame that was aligned, whole-frame, with its
+    // match count; for tools that report each frame. Read it in the stacker's own thread.
+    struct Alignment {
+        stelmatch::SimilarityTransform transform;
+        int match_count = 0;
+    };
+    const std::optional<Alignment>& last_alignment() const { return _last_alignment; }
+
 signals:
     void stack_size_changed_signal(int size);
 
@@ -53,7 +62,12 @@ private:
     struct StackState {
         ImagePtr reference;
         ImagePtr last_result;
-        cv::Mat variance_accumulator;
+        // Per pixel, how many frames contributed to the stack (16-bit, rows by columns).
+        cv::Mat counts;
+        // Per plane, the sum of the stacked frames' noise variances, for the clipping model.
+        std::vector<double> noise_variance_sum;
+        int measured_frames = 0;
+        StackRecord record;
         std::map<double, stelmatch::ControlPoints> reference_stars;  // per subset ratio
         std::optional<stelmatch::AnchorStars> reference_anchors;     // over the whole reference
         int size = 0;
@@ -61,20 +75,22 @@ private:
     };
 
     void _stack(Image& frame, StackState& state);
-    void _align(Image& frame, StackState& state);
+    // Gives the part of the stack that the warped frame covers.
+    combine::Footprint _align(Image& frame, StackState& state);
     // An array of like's shape for warped float pixels: the kept buffer when it fits.
     cv::Mat _take_warp_buffer(const cv::Mat& like);
     stelmatch::SimilarityTransform _find_transform(const Image& frame, StackState& state);
     // The reference's anchor stars, found once per stack.
     static const stelmatch::AnchorStars& _reference_anchors(StackState& state);
-    void _combine(Image& frame, StackState& state, int n);
+    void _combine(Image& frame, StackState& state, int n, const combine::Footprint& footprint);
+    // The frame's noise, noted for the clipping of later frames.
+    static void _note_noise(StackState& state, const std::vector<combine::PlaneStatistics>& statistics);
+    static void _note_frame(StackState& state, const Image& frame);
     StackState _snapshot() const;
     // Stores the new state unless a reset came in between; gives the new size.
     int _commit(StackState state);
 
     const RunningProfile& _profile;
-    const double _sigma_clip_k = 4;
-    const int _sigma_clip_min_size = 3;
 
     mutable std::mutex _mutex;
     StackState _state;
@@ -83,6 +99,7 @@ private:
     // The pixels a frame had before it was warped, kept for the next frame's warp: a fresh
     // frame-sized array per frame would cost page faults and grow the heap. Stacker thread only.
     cv::Mat _warp_buffer;
+    std::optional<Alignment> _last_alignment;  // stacker thread only
 };
 
 }  // namespace nightloom

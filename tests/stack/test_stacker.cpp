@@ -10,9 +10,14 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <opencv2/imgproc.hpp>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
+#include <map>
 #include <thread>
 
 using namespace nightloom;
@@ -67,19 +72,30 @@ TEST_F(StackerTest, ModeArithmeticWithoutAlignment) {
     }
 }
 
-TEST_F(StackerTest, SigmaClippingStartsWithTheFourthFrame) {
+TEST_F(StackerTest, ClippingWorksFromTheSecondFrame) {
+    // A hot pixel in the second frame, and a pixel a little above the noise that must stay.
     StepStacker stacker(queue, photo);
     stacker.set_align_before_stack(false);
     QSignalSpy results(&stacker, &Stacker::new_result_signal);
-    for (float value : {10.f, 12.f, 8.f}) stacker.step(constant_frame(value, {6, 5}));
-    const float mean_of_three = value_at(results.last().at(0).value<ImagePtr>());
-    EXPECT_FLOAT_EQ(mean_of_three, 10.f);
-    auto outlier = constant_frame(10.f, {6, 5});
-    outlier->data.at<float>(2, 3) = 60000.f;  // far above mean + 4 sigma
-    stacker.step(outlier);
-    const auto result = results.last().at(0).value<ImagePtr>();
-    EXPECT_FLOAT_EQ(result->data.at<float>(2, 3), mean_of_three);
-    EXPECT_FLOAT_EQ(result->data.at<float>(0, 0), 10.f);
+    cv::RNG rng(3);
+    auto noisy = [&rng] {
+        auto frame = constant_frame(0, {40, 50});
+        rng.fill(frame->data, cv::RNG::NORMAL, 100, 5);
+        return frame;
+    };
+    const auto first = noisy();
+    const cv::Mat first_pixels = first->data.clone();
+    stacker.step(first);
+    auto second = noisy();
+    second->data.at<float>(20, 25) = 60000.f;
+    second->data.at<float>(5, 5) = first_pixels.at<float>(5, 5) + 15.f;
+    const cv::Mat second_pixels = second->data.clone();
+    stacker.step(second);
+    const cv::Mat result = results.last().at(0).value<ImagePtr>()->data;
+    EXPECT_FLOAT_EQ(result.at<float>(20, 25), first_pixels.at<float>(20, 25));
+    EXPECT_FLOAT_EQ(result.at<float>(20, 28), first_pixels.at<float>(20, 28));  // beside it: no fringe either
+    EXPECT_FLOAT_EQ(result.at<float>(5, 5), (first_pixels.at<float>(5, 5) + second_pixels.at<float>(5, 5)) / 2);
+    EXPECT_FLOAT_EQ(result.at<float>(30, 40), (first_pixels.at<float>(30, 40) + second_pixels.at<float>(30, 40)) / 2);
 }
 
 TEST_F(StackerTest, FirstFrameIsPublishedUnchangedEvenWithoutStars) {
@@ -194,4 +210,160 @@ TEST_F(StackerTest, ResetAtAnyMomentNeverLeavesAHalfResetStack) {
     stacker.step(first);
     EXPECT_EQ(stacker.size(), 1);
     EXPECT_EQ(results.at(0).at(0).value<ImagePtr>(), first);
+}
+
+namespace {
+// Twelve grey frames of one star field, each shifted and turned a little against the first,
+// with Gaussian sky noise, as a session would receive them; and the noiseless reference.
+struct Sequence {
+    std::vector<ImagePtr> frames;
+    cv::Mat truth;  // the reference frame without noise
+};
+
+constexpr float SKY = 100.f;
+constexpr float NOISE = 5.f;
+const cv::Size FIELD(320, 240);
+
+struct SequenceOptions {
+    int trail_frame = -1;  // index of a frame crossed by a bright trail
+    int nan_frame = -1;    // index of a frame with a block of NaN in the middle
+    std::vector<stelmatch::testing::Star> extra_stars;
+};
+
+// Signed distance of a reference position from the trail's line y = 0.6·x + 30.
+double trail_offset(cv::Point2d position) { return (0.6 * position.x - position.y + 30) / std::sqrt(1.36); }
+
+Sequence make_sequence(const SequenceOptions& options = {}) {
+    auto stars = stelmatch::testing::random_stars(90, cv::Rect2d(-40, -40, 400, 320), 11);
+    stars.insert(stars.end(), options.extra_stars.begin(), options.extra_stars.end());
+    Sequence sequence;
+    sequence.truth = stelmatch::testing::render(FIELD, stars, {SKY, 0.0, 1.3, 1});
+    cv::RNG rng(5);
+    for (int i = 0; i < 12; ++i) {
+        const auto truth = i == 0 ? stelmatch::SimilarityTransform()
+                                  : stelmatch::testing::about_centre({160, 120}, rng.uniform(-0.004, 0.004), 1.0,
+                                                                     {rng.uniform(-9.0, 9.0), rng.uniform(-9.0, 9.0)});
+        cv::Mat pixels = stelmatch::testing::render(FIELD, stelmatch::testing::transformed(stars, truth),
+                                                    {SKY, NOISE, 1.3, static_cast<std::uint64_t>(100 + i)});
+        if (i == options.trail_frame) {
+            // A satellite: about 700 sky sigmas at its core, a Gaussian profile a pixel wide,
+            // along trail_offset_from_line = 0 in the reference's coordinates.
+            const stelmatch::SimilarityTransform to_reference = truth.inverse();
+            for (int y = 0; y < FIELD.height; ++y)
+                for (int x = 0; x < FIELD.width; ++x) {
+                    const double distance = trail_offset(to_reference(cv::Point2d(x, y)));
+                    pixels.at<float>(y, x) += static_cast<float>(3500 * std::exp(-distance * distance / 2));
+                }
+        }
+        if (i == options.nan_frame) pixels(cv::Rect(140, 100, 30, 24)).setTo(std::numeric_limits<float>::quiet_NaN());
+        auto frame = std::make_shared<Image>(pixels);
+        frame->origin = QStringLiteral("frame %1").arg(i);
+        sequence.frames.push_back(frame);
+    }
+    return sequence;
+}
+
+cv::Mat stack_of(const Sequence& sequence, const RunningProfile& profile) {
+    SignalingQueue queue;
+    StepStacker stacker(queue, profile);
+    QSignalSpy results(&stacker, &Stacker::new_result_signal);
+    for (const ImagePtr& frame : sequence.frames) stacker.step(frame->clone());
+    EXPECT_EQ(stacker.size(), static_cast<int>(sequence.frames.size()));
+    return results.last().at(0).value<ImagePtr>()->data;
+}
+
+const cv::Rect INNER(20, 20, 280, 200);  // covered by every frame
+const double STACK_SIGMA = NOISE / std::sqrt(12.0);
+
+// Residual of a stack against the noiseless field, on the sky within region.
+cv::Scalar sky_residual(const cv::Mat& stack, const cv::Mat& truth, const cv::Mat& extra_mask = {}) {
+    cv::Mat mask = truth(INNER) < SKY + 0.5f;
+    if (!extra_mask.empty()) mask &= extra_mask(INNER);
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(stack(INNER) - truth(INNER), mean, deviation, mask);
+    return {mean[0], deviation[0]};
+}
+}  // namespace
+
+TEST_F(StackerTest, ClippingKeepsTheNoiseAndTheSkyOfThePlainMean) {
+    config::set_minimum_match_count(8);
+    const Sequence sequence = make_sequence();
+    const cv::Scalar plain = sky_residual(stack_of(sequence, visual), sequence.truth);
+    const cv::Scalar clipped = sky_residual(stack_of(sequence, photo), sequence.truth);
+    EXPECT_NEAR(clipped[1] / plain[1], 1.0, 0.02);
+    EXPECT_LT(std::abs(clipped[0]), 0.1 * STACK_SIGMA);
+    EXPECT_LT(std::abs(clipped[0] - plain[0]), 0.05 * STACK_SIGMA);
+}
+
+TEST_F(StackerTest, ABrightTrailInAnyLaterFrameLeavesNeitherLightNorFringe) {
+    config::set_minimum_match_count(8);
+    for (const int trail_frame : {1, 6, 11}) {
+        const Sequence sequence = make_sequence({.trail_frame = trail_frame, .nan_frame = -1, .extra_stars = {}});
+        const cv::Mat residual = stack_of(sequence, photo) - sequence.truth;
+        // The mean residual on the sky at each distance from the trail, 0 to 8 px on either
+        // side: the trail itself and the dark fringe the warp leaves beside it.
+        std::map<int, std::pair<double, int>> profile;
+        for (int y = INNER.y; y < INNER.br().y; ++y)
+            for (int x = INNER.x; x < INNER.br().x; ++x) {
+                const int offset = static_cast<int>(std::lround(trail_offset(cv::Point2d(x, y))));
+                if (std::abs(offset) > 8 || sequence.truth.at<float>(y, x) >= SKY + 0.5f) continue;
+                profile[offset].first += residual.at<float>(y, x);
+                profile[offset].second += 1;
+            }
+        for (const auto& [offset, sum] : profile)
+            EXPECT_LT(std::abs(sum.first / sum.second), 0.5 * STACK_SIGMA)
+                << "trail in frame " << trail_frame + 1 << ", " << offset << " px from its middle";
+    }
+}
+
+TEST_F(StackerTest, BordersKeepTheirFluxAndHolesFillIn) {
+    config::set_minimum_match_count(8);
+    // Bright stars 3 to 6 px inside the reference's edges: frames that moved them out of view
+    // must not count there.
+    const std::vector<cv::Point2d> border_stars{{4, 60}, {6, 180}, {315, 100}, {160, 3}, {220, 236}};
+    SequenceOptions options{.trail_frame = -1, .nan_frame = 3, .extra_stars = {}};
+    for (const cv::Point2d& position : border_stars) options.extra_stars.push_back({position, 4e4});
+    const Sequence sequence = make_sequence(options);
+    const cv::Rect whole(cv::Point(0, 0), FIELD);
+    for (const RunningProfile* profile : {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
+        const cv::Mat stack = stack_of(sequence, *profile);
+        for (const cv::Point2d& position : border_stars) {
+            const cv::Rect box = cv::Rect(cv::Point(position) - cv::Point(5, 5), cv::Size(11, 11)) & whole;
+            const double flux = cv::sum(stack(box) - SKY)[0];
+            const double expected = cv::sum(sequence.truth(box) - SKY)[0];
+            EXPECT_NEAR(flux / expected, 1.0, 0.03) << "star at " << position.x << ", " << position.y;
+        }
+        const cv::Rect hole(140, 100, 30, 24);
+        EXPECT_TRUE(cv::checkRange(stack(hole)));
+        EXPECT_LT(std::abs(cv::mean(stack(hole) - sequence.truth(hole))[0]), 0.5);
+    }
+}
+
+TEST_F(StackerTest, CountsFollowTheFramesThatHaveData) {
+    // Without alignment: a hole in the first frame takes the next frame's value, a hole in a
+    // later frame keeps the stack's; the sum stays the frame count times the mean.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const QString* mode;
+        float expected_in_first_hole, expected_in_second_hole, expected_elsewhere;
+    } cases[] = {{&I18n::STACKING_MODE_MEAN, 25, 15, 20}, {&I18n::STACKING_MODE_SUM, 75, 45, 60}};
+    for (const auto& c : cases) {
+        for (const RunningProfile* profile : {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
+            StepStacker stacker(queue, *profile);
+            stacker.set_align_before_stack(false);
+            stacker.set_stacking_mode(*c.mode);
+            QSignalSpy results(&stacker, &Stacker::new_result_signal);
+            auto first = constant_frame(10, {3, 8, 10});
+            arrays::plane(first->data, 1).at<float>(2, 2) = nan;
+            auto third = constant_frame(30, {3, 8, 10});
+            arrays::plane(third->data, 0).at<float>(5, 5) = nan;
+            for (const ImagePtr& frame : {first, constant_frame(20, {3, 8, 10}), third}) stacker.step(frame);
+            const cv::Mat result = results.last().at(0).value<ImagePtr>()->data;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(2, 2), c.expected_in_first_hole) << c.mode->toStdString();
+                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(5, 5), c.expected_in_second_hole) << c.mode->toStdString();
+                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(0, 0), c.expected_elsewhere) << c.mode->toStdString();
+            }
+        }
+    }
 }

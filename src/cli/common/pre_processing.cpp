@@ -12,26 +12,6 @@ namespace nightloom::cli {
 
 namespace {
 
-// The last warning or error the engine sent to the user while it lives.
-class ProblemRecorder {
-public:
-    ProblemRecorder() {
-        _connection = QObject::connect(&MESSAGE_HUB, &MessageHub::message_signal, &MESSAGE_HUB, [this](const QString& line) {
-            static const QRegularExpression problem(QStringLiteral("^\\S+ \\S+ (?:WARNING|ERROR)\\s*: (.*)$"),
-                                                    QRegularExpression::DotMatchesEverythingOption);
-            const auto match = problem.match(line);
-            if (match.hasMatch()) last = match.captured(1);
-        });
-    }
-    ~ProblemRecorder() { QObject::disconnect(_connection); }
-    ProblemRecorder(const ProblemRecorder&) = delete;
-    ProblemRecorder& operator=(const ProblemRecorder&) = delete;
-    QString last;
-
-private:
-    QMetaObject::Connection _connection;
-};
-
 const std::vector<ProcessorPtr>& stages_of_settings() {
     static const VisualProfile visual;
     static const PhotoProfile photo;
@@ -42,10 +22,23 @@ const std::vector<ProcessorPtr>& stages_of_settings() {
 
 }  // namespace
 
-ImagePtr pre_process_file(const QString& path, QString& error) {
+ProblemRecorder::ProblemRecorder() {
+    _connection = QObject::connect(&MESSAGE_HUB, &MessageHub::message_signal, &MESSAGE_HUB, [this](const QString& line) {
+        static const QRegularExpression problem(QStringLiteral("^\\S+ \\S+ (?:WARNING|ERROR)\\s*: (.*)$"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+        const auto match = problem.match(line);
+        if (match.hasMatch()) last = match.captured(1);
+    });
+}
+
+ProblemRecorder::~ProblemRecorder() { QObject::disconnect(_connection); }
+
+ImagePtr pre_process_file(const QString& path, QString& error) { return pre_process_file(path, stages_of_settings(), error); }
+
+ImagePtr pre_process_file(const QString& path, const std::vector<ProcessorPtr>& stages, QString& error) {
     ProblemRecorder problems;
     QueueItem current = path;
-    for (const ProcessorPtr& stage : stages_of_settings()) {
+    for (const ProcessorPtr& stage : stages) {
         try {
             current = stage->process_image(current);
         } catch (const std::exception& failure) {

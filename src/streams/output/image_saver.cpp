@@ -4,6 +4,7 @@
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "streams/output/image_writer.h"
+#include "streams/output/linear_fits_writer.h"
 
 namespace nightloom {
 
@@ -31,7 +32,9 @@ void ImageSaver::_handle_item(const QueueItem& item) {
 
 bool ImageSaver::_save_image(const Image& image) {
     NL_TRACE(this, &image);
-    const WriteOutcome outcome = write_image_file(image.data, image.destination);
+    const WriteOutcome outcome = image.destination.endsWith(QStringLiteral(".fits"))
+                                     ? write_linear_fits(image, image.destination)
+                                     : write_image_file(image.data, image.destination);
     if (outcome.success) {
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image saved : {}"), {image.destination});
     } else {

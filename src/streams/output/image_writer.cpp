@@ -136,7 +136,10 @@ WriteOutcome write_image_file(const cv::Mat& data, const QString& destination) {
     else if (destination.endsWith(QStringLiteral(".jpg"))) outcome = _save_image_as_jpg(data, temporary);
     else return {false, QStringLiteral("Unsupported File format for ") + destination};
     if (!outcome.success) return outcome;
+    return move_into_place(temporary, destination);
+}
 
+WriteOutcome move_into_place(const QString& temporary, const QString& destination) {
     // POSIX rename replaces the destination in one step.
     const std::filesystem::path temporary_file(QFile::encodeName(temporary).toStdString());
     std::error_code error;

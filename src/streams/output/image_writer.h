@@ -37,4 +37,8 @@ int remove_temporary_files(const QString& folder, const QStringList& base_names)
 // picks the format, through the temporary file; an existing file of that name is replaced.
 WriteOutcome write_image_file(const cv::Mat& data, const QString& destination);
 
+// Renames a completely written temporary file onto the destination, replacing any file of that
+// name; on failure the temporary file is removed.
+WriteOutcome move_into_place(const QString& temporary, const QString& destination);
+
 }  // namespace nightloom

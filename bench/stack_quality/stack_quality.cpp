@@ -1,0 +1,238 @@
+// Figures of a stack's quality, for stacks written by nightloom-cli stack. Frames of one's own
+// (any format OpenCV reads, or FITS) are first copied as float FITS, optionally with a
+// satellite trail or a NaN hole, so that a clean set and a damaged set differ in that alone.
+//
+//   stack_quality convert OUTDIR FRAME... [--trail K a b c d e f] [--nan K]
+//       float FITS copies frame_00.fits... (colour planes first); --trail adds to frame K
+//       (0-based) a trail 700 times the frame's noise, one pixel wide, along y = 0.6·x + 0.3·H
+//       in the reference's coordinates, a..f being the frame's map onto the reference (the
+//       "matrix" rows nightloom-cli stack prints); --nan blanks a 60x40 block in frame K.
+//   stack_quality noise STACK            sky level and pixel noise of each plane
+//   stack_quality trail CLEAN DAMAGED    the damaged stack minus the clean one, averaged at each
+//                                        distance from the trail, in the clean stack's sigmas
+//   stack_quality border REFERENCE STACK flux of stars 8 to 40 px from the border against the
+//                                        reference frame's, beside the stars further in
+//   stack_quality finite STACK           count of NaN values
+
+#include <fitsio.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Planes = std::vector<cv::Mat>;
+
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "stack_quality: %s\n", why.c_str());
+    std::exit(1);
+}
+
+bool is_fits(const std::string& path) { return path.size() > 5 && path.compare(path.size() - 5, 5, ".fits") == 0; }
+
+Planes read_planes(const std::string& path) {
+    Planes planes;
+    if (is_fits(path)) {
+        fitsfile* file = nullptr;
+        int status = 0, naxis = 0, bitpix = 0;
+        long axes[3] = {1, 1, 1};
+        fits_open_diskfile(&file, path.c_str(), READONLY, &status);
+        fits_get_img_param(file, 3, &bitpix, &naxis, axes, &status);
+        const long plane_size = axes[0] * axes[1];
+        for (long k = 0; k < (naxis == 3 ? axes[2] : 1) && !status; ++k) {
+            cv::Mat plane(static_cast<int>(axes[1]), static_cast<int>(axes[0]), CV_32F);
+            float null_value = NAN;
+            int any_null = 0;
+            fits_read_img(file, TFLOAT, 1 + k * plane_size, plane_size, &null_value, plane.ptr<float>(), &any_null, &status);
+            planes.push_back(plane);
+        }
+        int close_status = 0;
+        fits_close_file(file, &close_status);
+        if (status) fail("cannot read " + path);
+        return planes;
+    }
+    cv::Mat image = cv::imread(path, cv::IMREAD_UNCHANGED);
+    if (image.empty()) fail("cannot read " + path);
+    if (image.channels() == 3) cv::cvtColor(image, image, cv::COLOR_BGR2RGB);
+    cv::split(image, planes);
+    for (cv::Mat& plane : planes) plane.convertTo(plane, CV_32F);
+    return planes;
+}
+
+void write_planes(const std::string& path, const Planes& planes) {
+    std::remove(path.c_str());
+    fitsfile* file = nullptr;
+    int status = 0;
+    long axes[3] = {planes[0].cols, planes[0].rows, static_cast<long>(planes.size())};
+    const long plane_size = axes[0] * axes[1];
+    fits_create_diskfile(&file, path.c_str(), &status);
+    fits_create_img(file, FLOAT_IMG, planes.size() == 1 ? 2 : 3, axes, &status);
+    for (std::size_t k = 0; k < planes.size(); ++k)
+        fits_write_img(file, TFLOAT, 1 + static_cast<long>(k) * plane_size, plane_size,
+                       const_cast<float*>(planes[k].ptr<float>()), &status);
+    fits_close_file(file, &status);
+    if (status) fail("cannot write " + path);
+}
+
+double median(std::vector<float> values) {
+    if (values.empty()) return NAN;
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+struct SkyNoise {
+    double sky;
+    double sigma;  // from differences of pixels 4 columns apart, robust to stars and gradients
+};
+
+cv::Rect inner(const cv::Mat& plane) { return {60, 60, plane.cols - 120, plane.rows - 120}; }
+
+SkyNoise sky_noise(const cv::Mat& plane) {
+    const cv::Rect area = inner(plane);
+    std::vector<float> values, differences;
+    for (int y = area.y; y < area.br().y; y += 2)
+        for (int x = area.x; x + 4 < area.br().x; x += 3) {
+            const float a = plane.at<float>(y, x), b = plane.at<float>(y, x + 4);
+            if (std::isfinite(a)) values.push_back(a);
+            if (std::isfinite(a) && std::isfinite(b)) differences.push_back(a - b);
+        }
+    const double centre = median(differences);
+    for (float& difference : differences) difference = static_cast<float>(std::abs(difference - centre));
+    return {median(values), 1.4826 * median(differences) / std::sqrt(2.0)};
+}
+
+double trail_offset(double x, double y, int height) { return (0.6 * x - y + 0.3 * height) / std::sqrt(1.36); }
+
+int convert(int argc, char** argv) {
+    const std::string folder = argv[2];
+    int trail_frame = -1, nan_frame = -1;
+    double map[6] = {1, 0, 0, 0, 1, 0};
+    std::vector<std::string> frames;
+    for (int i = 3; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--trail") && i + 7 < argc) {
+            trail_frame = std::atoi(argv[++i]);
+            for (double& entry : map) entry = std::atof(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--nan") && i + 1 < argc) {
+            nan_frame = std::atoi(argv[++i]);
+        } else {
+            frames.push_back(argv[i]);
+        }
+    }
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        Planes planes = read_planes(frames[k]);
+        const int height = planes[0].rows;
+        if (static_cast<int>(k) == trail_frame) {
+            const double amplitude = 700 * sky_noise(planes[planes.size() / 2]).sigma;
+            std::printf("trail in frame %zu: %.1f above the sky\n", k, amplitude);
+            for (cv::Mat& plane : planes)
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < plane.cols; ++x) {
+                        const double d = trail_offset(map[0] * x + map[1] * y + map[2], map[3] * x + map[4] * y + map[5], height);
+                        plane.at<float>(y, x) += static_cast<float>(amplitude * std::exp(-d * d / 2));
+                    }
+        }
+        if (static_cast<int>(k) == nan_frame)
+            for (cv::Mat& plane : planes) plane(cv::Rect(plane.cols / 2 - 30, height / 2 - 20, 60, 40)).setTo(NAN);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%02zu.fits", k);
+        write_planes(folder + name, planes);
+    }
+    return 0;
+}
+
+int noise(const std::string& stack) {
+    const Planes planes = read_planes(stack);
+    for (std::size_t k = 0; k < planes.size(); ++k) {
+        const SkyNoise figures = sky_noise(planes[k]);
+        std::printf("plane %zu: sky %.4f noise %.4f\n", k, figures.sky, figures.sigma);
+    }
+    return 0;
+}
+
+int trail(const std::string& clean_path, const std::string& damaged_path) {
+    const Planes clean = read_planes(clean_path), damaged = read_planes(damaged_path);
+    for (std::size_t k = 0; k < clean.size(); ++k) {
+        const SkyNoise figures = sky_noise(clean[k]);
+        std::map<int, std::pair<double, int>> profile;
+        double worst_pixel = 0;
+        const cv::Rect area = inner(clean[k]);
+        for (int y = area.y; y < area.br().y; ++y)
+            for (int x = area.x; x < area.br().x; ++x) {
+                const int offset = static_cast<int>(std::lround(trail_offset(x, y, clean[k].rows)));
+                if (std::abs(offset) > 8) continue;
+                const double residue = damaged[k].at<float>(y, x) - clean[k].at<float>(y, x);
+                profile[offset].first += residue;
+                profile[offset].second += 1;
+                // Single pixels on the sky only: over a bright star the clipping rightly allows more.
+                if (std::abs(offset) <= 3 && clean[k].at<float>(y, x) < figures.sky + 20 * figures.sigma)
+                    worst_pixel = std::max(worst_pixel, std::abs(residue));
+            }
+        std::printf("plane %zu, stack sigma %.3f; mean residue at each px from the trail, in sigmas:\n ", k, figures.sigma);
+        double worst_mean = 0;
+        for (const auto& [offset, sum] : profile) {
+            const double mean = sum.first / sum.second / figures.sigma;
+            worst_mean = std::max(worst_mean, std::abs(mean));
+            std::printf(" %+d:%+.2f", offset, mean);
+        }
+        std::printf("\n  worst mean %.2f sigma; worst sky pixel within 3 px %.2f sigma\n", worst_mean, worst_pixel / figures.sigma);
+    }
+    return 0;
+}
+
+int border(const std::string& reference_path, const std::string& stack_path) {
+    const Planes reference_planes = read_planes(reference_path), stack_planes = read_planes(stack_path);
+    const cv::Mat reference = reference_planes[reference_planes.size() / 2], stack = stack_planes[stack_planes.size() / 2];
+    const SkyNoise reference_sky = sky_noise(reference), stack_sky = sky_noise(stack);
+    double brightest = 0;
+    cv::minMaxLoc(reference, nullptr, &brightest);
+    cv::Mat local_maxima;
+    cv::dilate(reference, local_maxima, cv::Mat::ones(9, 9, CV_8U));
+    std::vector<float> near_border, further_in;
+    for (int y = 0; y < reference.rows; ++y)
+        for (int x = 0; x < reference.cols; ++x) {
+            const float peak = reference.at<float>(y, x);
+            if (peak < reference_sky.sky + 10 * reference_sky.sigma || peak != local_maxima.at<float>(y, x) ||
+                peak > 0.95 * brightest)
+                continue;
+            const int edge = std::min({x, y, reference.cols - 1 - x, reference.rows - 1 - y});
+            if (edge < 8) continue;
+            const cv::Rect box(x - 5, y - 5, 11, 11);
+            const double reference_flux = cv::sum(reference(box) - reference_sky.sky)[0];
+            const double stack_flux = cv::sum(stack(box) - stack_sky.sky)[0];
+            if (reference_flux > 0) (edge <= 40 ? near_border : further_in).push_back(static_cast<float>(stack_flux / reference_flux));
+        }
+    std::printf("stars 8 to 40 px from the border: %zu, median flux stack / reference %.3f\n", near_border.size(), median(near_border));
+    std::printf("stars further in: %zu, median flux stack / reference %.3f\n", further_in.size(), median(further_in));
+    return 0;
+}
+
+int finite(const std::string& stack) {
+    long count = 0;
+    for (const cv::Mat& plane : read_planes(stack)) count += static_cast<long>(plane.total()) - cv::countNonZero(plane == plane);
+    std::printf("NaN values: %ld\n", count);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "convert" && argc > 3) return convert(argc, argv);
+    if (command == "noise" && argc == 3) return noise(argv[2]);
+    if (command == "trail" && argc == 4) return trail(argv[2], argv[3]);
+    if (command == "border" && argc == 4) return border(argv[2], argv[3]);
+    if (command == "finite" && argc == 3) return finite(argv[2]);
+    std::fprintf(stderr, "usage: stack_quality convert OUTDIR FRAME... [--trail K a b c d e f] [--nan K] | noise STACK | "
+                         "trail CLEAN DAMAGED | border REFERENCE STACK | finite STACK\n");
+    return 2;
+}

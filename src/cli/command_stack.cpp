@@ -1,0 +1,138 @@
+// nightloom-cli stack: frames stacked in the given order exactly as a session stacks them (the
+// running profile's pre-process chain and stacker, the user's calibration settings), written as
+// the linear 32-bit float FITS that a session saves, with a JSON account of every frame.
+
+#include "cli/command.h"
+#include "cli/common/pre_processing.h"
+#include "core/config.h"
+#include "core/json_text.h"
+#include "model/data.h"
+#include "model/profiles.h"
+#include "processing/pre_process.h"
+#include "stack/stacker.h"
+#include "streams/output/linear_fits_writer.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace nightloom::cli {
+
+namespace {
+constexpr const char* USAGE = "stack [--profile visual|photo] OUT.fits FRAME...";
+
+// The stacker driven in the calling thread, one frame at a time, as its worker thread would.
+class DirectStacker : public Stacker {
+public:
+    using Stacker::Stacker;
+    void stack(const ImagePtr& frame) { _handle_item(frame); }
+};
+
+void print(const JsonMembers& members) { std::printf("%s\n", qPrintable(json_object_text(members))); }
+
+QJsonObject alignment_of(const Stacker::Alignment& alignment) {
+    const stelmatch::SimilarityTransform& transform = alignment.transform;
+    const cv::Matx33d m = transform.params();
+    QJsonArray matrix;
+    for (int row = 0; row < 2; ++row) matrix.append(QJsonArray{m(row, 0), m(row, 1), m(row, 2)});
+    return {{QStringLiteral("matches"), alignment.match_count},
+            {QStringLiteral("scale"), transform.scale()},
+            {QStringLiteral("rotation"), transform.rotation()},
+            {QStringLiteral("translation"), QJsonArray{transform.translation().x, transform.translation().y}},
+            {QStringLiteral("matrix"), matrix}};
+}
+
+bool same_file(const QString& a, const QString& b) {
+    const QFileInfo first(a), second(b);
+    return first.absoluteFilePath() == second.absoluteFilePath() ||
+           (first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath());
+}
+
+int stack(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption profile_option(QStringLiteral("profile"), QString(), QStringLiteral("profile"));
+    parser.addOption(profile_option);
+    if (!parser.parse(QStringList{QStringLiteral("stack")} + arguments)) return usage_error(USAGE, parser.errorText());
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() < 2) return usage_error(USAGE, QStringLiteral("OUT.fits and at least one FRAME are needed"));
+    const QString output = positional.first();
+    const QStringList frames = positional.mid(1);
+    for (const QString& frame : frames)
+        if (same_file(output, frame)) return usage_error(USAGE, QStringLiteral("OUT.fits would overwrite the frame ") + frame);
+    if (!load_settings()) return 1;
+    I18n::setup();
+
+    const VisualProfile visual;
+    const PhotoProfile photo;
+    QString profile_name = parser.value(profile_option);
+    if (profile_name.isEmpty()) profile_name = config::get_profile() == 1 ? QStringLiteral("photo") : QStringLiteral("visual");
+    if (profile_name != QLatin1String("visual") && profile_name != QLatin1String("photo"))
+        return usage_error(USAGE, QStringLiteral("--profile is visual or photo"));
+    const RunningProfile& profile = profile_name == QLatin1String("photo") ? static_cast<const RunningProfile&>(photo) : visual;
+
+    const std::vector<ProcessorPtr> stages = make_pre_process_stages(profile);
+    SignalingQueue unused_queue;
+    DirectStacker stacker(unused_queue, profile);
+    stacker.set_stacking_mode(I18n::STACKING_MODE_MEAN);
+    ImagePtr result;
+    QObject::connect(&stacker, &Stacker::new_result_signal, [&result](const ImagePtr& image) { result = image; });
+
+    QJsonArray accounts;
+    int discarded = 0;
+    for (const QString& path : frames) {
+        QJsonObject account{{QStringLiteral("file"), path}};
+        QString problem;
+        const ImagePtr frame = pre_process_file(path, stages, problem);
+        if (frame) {
+            const ProblemRecorder problems;
+            const int size_before = stacker.size();
+            stacker.stack(frame);
+            if (stacker.size() > size_before) {
+                account.insert(QStringLiteral("stacked"), true);
+                if (size_before == 0) account.insert(QStringLiteral("reference"), true);
+                if (stacker.last_alignment()) {
+                    const QJsonObject alignment = alignment_of(*stacker.last_alignment());
+                    for (auto member = alignment.begin(); member != alignment.end(); ++member)
+                        account.insert(member.key(), member.value());
+                }
+            } else {
+                problem = problems.last.isEmpty() ? QStringLiteral("not stacked") : problems.last;
+            }
+        }
+        if (!problem.isEmpty()) {
+            account.insert(QStringLiteral("stacked"), false);
+            account.insert(QStringLiteral("error"), problem);
+            ++discarded;
+        }
+        accounts.append(account);
+    }
+
+    JsonMembers summary{{QStringLiteral("profile"), profile_name},
+                        {QStringLiteral("stacked"), stacker.size()},
+                        {QStringLiteral("discarded"), discarded}};
+    if (result && result->stack_record) summary.emplace_back(QStringLiteral("total_exposure"), result->stack_record->total_exposure);
+    summary.emplace_back(QStringLiteral("frames"), accounts);
+    if (!result) {
+        summary.insert(summary.begin(), {QStringLiteral("ok"), false});
+        summary.emplace_back(QStringLiteral("error"), QStringLiteral("no frame could be stacked"));
+        print(summary);
+        return 1;
+    }
+    const WriteOutcome outcome = write_linear_fits(*result, output);
+    summary.insert(summary.begin(), {QStringLiteral("ok"), outcome.success});
+    summary.insert(summary.begin() + 1, {QStringLiteral("output"), output});
+    if (!outcome.success)
+        summary.emplace_back(QStringLiteral("error"),
+                             QStringLiteral("could not write ") + output +
+                                 (outcome.details.isEmpty() ? QString() : QStringLiteral(" : ") + outcome.details));
+    print(summary);
+    return outcome.success ? 0 : 1;
+}
+}  // namespace
+
+NIGHTLOOM_CLI_COMMAND(stack, USAGE, "Stack FRAMEs in order as a session would and write the linear stack as FITS", stack);
+
+}  // namespace nightloom::cli

@@ -1,0 +1,55 @@
+#include "combine_noise.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nightloom::combine {
+
+namespace {
+
+constexpr int PAIR_DISTANCE = 4;
+constexpr int SAMPLED_ROWS = 160;
+constexpr int SAMPLED_COLUMNS = 800;
+// The standard deviation of a normal distribution per unit of its median absolute deviation.
+constexpr double MAD_TO_SIGMA = 1.4826;
+
+double median_of(std::vector<float>& values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+PlaneStatistics measure_plane(const cv::Mat& plane, const Footprint& footprint) {
+    const int row_step = std::max(1, plane.rows / SAMPLED_ROWS);
+    const int column_step = std::max(1, plane.cols / SAMPLED_COLUMNS);
+    std::vector<float> values;
+    std::vector<float> differences;
+    for (int y = row_step / 2; y < plane.rows; y += row_step) {
+        const Span span = footprint[static_cast<std::size_t>(y)];
+        const float* row = plane.ptr<float>(y);
+        for (int x = span.begin; x < span.end; x += column_step) {
+            if (!std::isfinite(row[x])) continue;
+            values.push_back(row[x]);
+            if (x + PAIR_DISTANCE < span.end && std::isfinite(row[x + PAIR_DISTANCE]))
+                differences.push_back(row[x] - row[x + PAIR_DISTANCE]);
+        }
+    }
+    PlaneStatistics statistics;
+    statistics.level = median_of(values);
+    const double centre = median_of(differences);
+    for (float& difference : differences) difference = static_cast<float>(std::abs(difference - centre));
+    // A difference of two pixels carries twice one pixel's variance.
+    statistics.sigma = MAD_TO_SIGMA * median_of(differences) / std::sqrt(2.0);
+    return statistics;
+}
+
+}  // namespace
+
+std::vector<PlaneStatistics> measure_planes(const cv::Mat& data, const Footprint& footprint) {
+    std::vector<PlaneStatistics> statistics;
+    for (const cv::Mat& plane : planes_of(data)) statistics.push_back(measure_plane(plane, footprint));
+    return statistics;
+}
+
+}  // namespace nightloom::combine

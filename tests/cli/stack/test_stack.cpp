@@ -1,0 +1,108 @@
+// nightloom-cli stack, run as a process on simulated frames: the JSON account of every frame,
+// a frame that cannot be read, and the FITS it writes.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fitsio.h>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QJsonObject summary;
+    QString errors;
+};
+
+CliRun run_cli(const QTemporaryDir& home, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());  // default settings, no user file touched
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(NIGHTLOOM_CLI), arguments);
+    EXPECT_TRUE(process.waitForFinished(120'000));
+    CliRun run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.summary = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    run.errors = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+}  // namespace
+
+TEST(StackCommand, StacksInOrderAccountsForEveryFrameAndWritesTheLinearFits) {
+    QTemporaryDir home;
+    const QString frames = home.filePath(QStringLiteral("frames"));
+    const CliRun simulated = run_cli(home, {QStringLiteral("simulate"), frames, QStringLiteral("--count"), QStringLiteral("3"),
+                                            QStringLiteral("--interval"), QStringLiteral("0"), QStringLiteral("--format"),
+                                            QStringLiteral("fits"), QStringLiteral("--size"),
+                                            QStringLiteral("400x300"), QStringLiteral("--drift"), QStringLiteral("3"),
+                                            QStringLiteral("--seed"), QStringLiteral("4")});
+    ASSERT_EQ(simulated.status, 0) << simulated.errors.toStdString();
+    const QString not_an_image = home.filePath(QStringLiteral("notes.fits"));
+    QFile notes(not_an_image);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a FITS file\n");
+    notes.close();
+
+    const QString output = home.filePath(QStringLiteral("stack.fits"));
+    const QDir dir(frames);
+    const CliRun run = run_cli(home, {QStringLiteral("stack"), QStringLiteral("--profile"), QStringLiteral("visual"), output,
+                                      dir.filePath(QStringLiteral("frame_0001.fits")), not_an_image,
+                                      dir.filePath(QStringLiteral("frame_0002.fits")), dir.filePath(QStringLiteral("frame_0003.fits"))});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.summary[QStringLiteral("ok")].toBool());
+    EXPECT_EQ(run.summary[QStringLiteral("stacked")].toInt(), 3);
+    EXPECT_EQ(run.summary[QStringLiteral("discarded")].toInt(), 1);
+    const QJsonArray accounts = run.summary[QStringLiteral("frames")].toArray();
+    ASSERT_EQ(accounts.size(), 4);
+    EXPECT_TRUE(accounts[0].toObject()[QStringLiteral("reference")].toBool());
+    EXPECT_FALSE(accounts[1].toObject()[QStringLiteral("stacked")].toBool());
+    EXPECT_FALSE(accounts[1].toObject()[QStringLiteral("error")].toString().isEmpty());
+    for (const int i : {2, 3}) {
+        const QJsonObject account = accounts[i].toObject();
+        EXPECT_TRUE(account[QStringLiteral("stacked")].toBool());
+        EXPECT_GE(account[QStringLiteral("matches")].toInt(), 25);
+        // The simulator drifts the field by 3 px a frame.
+        const QJsonArray translation = account[QStringLiteral("translation")].toArray();
+        EXPECT_NEAR(std::hypot(translation[0].toDouble(), translation[1].toDouble()), 3.0 * (i - 1), 1.0);
+    }
+
+    fitsfile* file = nullptr;
+    int status = 0;
+    fits_open_diskfile(&file, QFile::encodeName(output).constData(), READONLY, &status);
+    ASSERT_EQ(status, 0);
+    int bitpix = 0, naxis = 0;
+    long axes[3] = {};
+    fits_get_img_param(file, 3, &bitpix, &naxis, axes, &status);
+    long frames_stacked = 0;
+    double exposure = 0;
+    fits_read_key(file, TLONG, "NCOMBINE", &frames_stacked, nullptr, &status);
+    fits_read_key(file, TDOUBLE, "EXPTIME", &exposure, nullptr, &status);
+    fits_close_file(file, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(bitpix, FLOAT_IMG);
+    EXPECT_EQ(naxis, 2);
+    EXPECT_EQ(axes[0], 400);
+    EXPECT_EQ(axes[1], 300);
+    EXPECT_EQ(frames_stacked, 3);
+    EXPECT_DOUBLE_EQ(run.summary[QStringLiteral("total_exposure")].toDouble(), 30.0);  // 10 s frames
+    EXPECT_DOUBLE_EQ(exposure, 30.0);
+}
+
+TEST(StackCommand, RefusesToOverwriteAFrameAndNeedsFrames) {
+    QTemporaryDir home;
+    const QString frame = home.filePath(QStringLiteral("frame.fits"));
+    EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), frame, frame}).status, 2);
+    EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), home.filePath(QStringLiteral("out.fits"))}).status, 2);
+    EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), QStringLiteral("--profile"), QStringLiteral("fast"),
+                             home.filePath(QStringLiteral("out.fits")), frame}).status, 2);
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("out.fits"))));
+}

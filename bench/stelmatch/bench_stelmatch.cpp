@@ -1,13 +1,16 @@
-// Registration on a full-size frame of a 4144 x 2822 sensor: star detection, the transform
-// search on the stacker's centred subsets with cached reference stars, warping three colour
+// Registration on a full-size frame of a 4144 x 2822 sensor: star detection (also on a sky rich
+// in nebulosity), the stacker's alignment step on its centred subsets with cached reference
+// stars and anchors, with its accuracy at the corners, warping three colour
 // planes, and the stacking step of each running profile around them. The CPU column is the
 // whole process's (every thread), which stays meaningful on a busy machine.
 #include "star_field.h"
 
+#include "stack/alignment.h"
 #include "stelmatch/stelmatch.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 
 #include <opencv2/imgproc.hpp>
@@ -16,6 +19,11 @@ namespace stelmatch {
 namespace {
 
 const cv::Size FRAME(4144, 2822);
+
+// How the incoming frame's stars moved from the reference's.
+SimilarityTransform drift() {
+    return testing::about_centre({FRAME.width / 2.0, FRAME.height / 2.0}, 0.004, 1.0, {15, -9});
+}
 
 struct Frames {
     cv::Mat reference;                 // green plane of the stack's reference
@@ -35,13 +43,11 @@ const Frames& frames() {
                                                   centre.width, centre.height), 2)) {
             stars.push_back(star);
         }
-        const SimilarityTransform drift =
-            testing::about_centre({FRAME.width / 2.0, FRAME.height / 2.0}, 0.004, 1.0, {15, -9});
         const testing::Sky sky{1000.0, 20.0, 1.8, 3};
         Frames frames;
         frames.reference = testing::render(FRAME, stars, sky);
         for (std::uint64_t plane = 0; plane < 3; ++plane) {
-            frames.incoming[plane] = testing::render(FRAME, testing::transformed(stars, drift),
+            frames.incoming[plane] = testing::render(FRAME, testing::transformed(stars, drift()),
                                                      {1000.0, 20.0, 1.8, 10 + plane});
         }
         return frames;
@@ -49,12 +55,35 @@ const Frames& frames() {
     return made;
 }
 
-// The stacker's centred subset for a ratio: margins cut off both sides, and the last row and
-// column of what remains.
 cv::Rect centred_subset(cv::Size size, double ratio) {
-    const int horizontal = static_cast<int>((size.width - size.width * ratio) / 2);
-    const int vertical = static_cast<int>((size.height - size.height * ratio) / 2);
-    return {horizontal, vertical, size.width - 2 * horizontal - 1, size.height - 2 * vertical - 1};
+    return nightloom::alignment::centred_subset(size.width, size.height, ratio, size);
+}
+
+// The frame of a sky rich in nebulosity: clouds of light with structure from a few pixels to
+// hundreds, up to several times the sky noise, which the extractor cuts into many extended
+// objects besides the stars.
+const cv::Mat& nebulous_frame() {
+    static const cv::Mat made = [] {
+        const std::vector<testing::Star> stars =
+            testing::random_stars(400, cv::Rect2d(0, 0, FRAME.width, FRAME.height), 4);
+        cv::Mat frame = testing::render(FRAME, stars, {1000.0, 20.0, 1.8, 5});
+        cv::RNG rng(6);
+        cv::Mat nebula(FRAME, CV_32F, cv::Scalar(0.0));
+        cv::Mat structure(FRAME, CV_32F);
+        for (const double scale : {3.0, 12.0, 40.0}) {
+            rng.fill(structure, cv::RNG::NORMAL, 0.0, 1.0);
+            cv::GaussianBlur(structure, structure, cv::Size(), scale);
+            cv::normalize(structure, structure, 0.0, 400.0, cv::NORM_MINMAX);
+            nebula += structure;
+        }
+        cv::Mat coarse(6, 8, CV_32F);
+        rng.fill(coarse, cv::RNG::UNIFORM, 0.0, 1.0);
+        cv::Mat envelope;
+        cv::resize(coarse, envelope, FRAME, 0, 0, cv::INTER_CUBIC);
+        cv::multiply(nebula, cv::max(envelope, 0.0) + 0.2, nebula);
+        return cv::Mat(frame + nebula);
+    }();
+    return made;
 }
 
 void BM_FindControlPoints(benchmark::State& state) {
@@ -62,6 +91,46 @@ void BM_FindControlPoints(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(find_control_points(image));
 }
 BENCHMARK(BM_FindControlPoints)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_FindControlPointsNebulousSky(benchmark::State& state) {
+    const cv::Mat& image = nebulous_frame();
+    for (auto _ : state) benchmark::DoNotOptimize(find_control_points(image));
+}
+BENCHMARK(BM_FindControlPointsNebulousSky)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Once per stack, on the reference.
+void BM_FindAnchorStars(benchmark::State& state) {
+    std::size_t anchors = 0;
+    for (auto _ : state) anchors = find_anchor_stars(frames().reference).positions.size();
+    state.counters["anchors"] = static_cast<double>(anchors);
+}
+BENCHMARK(BM_FindAnchorStars)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The stacker's alignment step for a ratio (in hundredths): the match on the subset against the
+// reference's cached stars, then the refit on its cached anchors over the whole frame. The
+// corner error is against the true drift.
+void BM_AlignmentStep(benchmark::State& state) {
+    const cv::Rect subset = centred_subset(FRAME, state.range(0) / 100.0);
+    const ControlPoints target = find_control_points(frames().reference(subset));
+    const AnchorStars anchors = find_anchor_stars(frames().reference);
+    const cv::Mat& source = frames().incoming[1];
+    nightloom::alignment::Alignment aligned;
+    std::size_t matches = 0;
+    for (auto _ : state) {
+        const TransformMatch match = find_transform(source(subset), target, 1);
+        aligned = nightloom::alignment::whole_frame_alignment(match, subset.tl(), source, anchors);
+        matches = match.match_count();
+    }
+    const SimilarityTransform truth = drift().inverse();
+    double error = 0.0;
+    for (const cv::Point2d corner : {cv::Point2d(0, 0), cv::Point2d(FRAME.width - 1, 0), cv::Point2d(0, FRAME.height - 1),
+                                     cv::Point2d(FRAME.width - 1, FRAME.height - 1)})
+        error = std::max(error, cv::norm(aligned.transform(corner) - truth(corner)));
+    state.counters["matches"] = static_cast<double>(matches);
+    state.counters["anchor_pairs"] = static_cast<double>(aligned.anchor_pairs);
+    state.counters["corner_error_px"] = error;
+}
+BENCHMARK(BM_AlignmentStep)->Arg(10)->Arg(33)->Arg(100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Ratio in hundredths.
 void BM_FindTransformCachedTarget(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // nightloom-cli align: the stacker's star-pattern search between two frames, for one subset
-// ratio, on the frames as the stacker sees them (standardised; green plane of a colour frame).
+// ratio, on the frames as the stacker sees them (standardised; green plane of a colour frame),
+// refined on the target's anchor stars as the stacker does.
 
 #include "cli/command.h"
 #include "cli/common/pre_processing.h"
@@ -54,7 +55,9 @@ int align(const QStringList& arguments) {
     const cv::Rect subset = alignment::centred_subset(target->width(), target->height(), ratio, target_plane.size());
     try {
         const stelmatch::TransformMatch match = stelmatch::find_transform(source_plane(subset), target_plane(subset));
-        const stelmatch::SimilarityTransform whole = alignment::to_whole_frame(match.transform, subset.tl());
+        const alignment::Alignment aligned = alignment::whole_frame_alignment(
+            match, subset.tl(), source_plane, stelmatch::find_anchor_stars(target_plane));
+        const stelmatch::SimilarityTransform& whole = aligned.transform;
         const cv::Matx33d m = whole.params();
         QJsonArray matrix;
         for (int row = 0; row < 3; ++row) matrix.append(QJsonArray{m(row, 0), m(row, 1), m(row, 2)});
@@ -63,6 +66,7 @@ int align(const QStringList& arguments) {
                {QStringLiteral("rotation"), whole.rotation()},
                {QStringLiteral("translation"), QJsonArray{whole.translation().x, whole.translation().y}},
                {QStringLiteral("matches"), static_cast<int>(match.match_count())},
+               {QStringLiteral("anchor_pairs"), static_cast<int>(aligned.anchor_pairs)},
                {QStringLiteral("matrix"), matrix}});
         return 0;
     } catch (const std::exception& error) {

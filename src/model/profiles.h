@@ -16,11 +16,14 @@ public:
     int get_post_process_priority() const { return _post_process_priority; }
     double get_file_read_size_polling_period() const { return _file_read_size_polling_period; }
     std::optional<bool> is_sigma_clipping_enabled() const { return _sigma_clipping; }
+    // Whether colour mosaics are demosaiced along edges (sharper stars, slower) rather than
+    // bilinearly.
+    bool prefers_edge_aware_demosaic() const { return _edge_aware_demosaic; }
 
 protected:
     RunningProfile(std::vector<double> ratios, int pre_process_priority, int stacking_priority,
                    int post_process_priority, double file_read_size_polling_period,
-                   std::optional<bool> sigma_clipping);
+                   std::optional<bool> sigma_clipping, bool edge_aware_demosaic = false);
 
 public:
     RunningProfile();
@@ -32,6 +35,7 @@ private:
     int _post_process_priority;
     double _file_read_size_polling_period;
     std::optional<bool> _sigma_clipping;
+    bool _edge_aware_demosaic;
 };
 
 class VisualProfile : public RunningProfile {

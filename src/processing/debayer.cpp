@@ -22,13 +22,14 @@ cv::Mat as_opencv_image(const cv::Mat& data) {
 }
 }  // namespace
 
-std::optional<int> debayer_conversion_for(const QString& pattern) {
+std::optional<int> debayer_conversion_for(const QString& pattern, Demosaic method) {
     if (pattern.size() != 4) return std::nullopt;
     const QString selector = QString(pattern.at(3)) + pattern.at(2);
-    if (selector == QLatin1String("BG")) return cv::COLOR_BayerBG2RGB;
-    if (selector == QLatin1String("GB")) return cv::COLOR_BayerGB2RGB;
-    if (selector == QLatin1String("GR")) return cv::COLOR_BayerGR2RGB;
-    if (selector == QLatin1String("RG")) return cv::COLOR_BayerRG2RGB;
+    const bool edge_aware = method == Demosaic::edge_aware;
+    if (selector == QLatin1String("BG")) return edge_aware ? cv::COLOR_BayerBG2RGB_EA : cv::COLOR_BayerBG2RGB;
+    if (selector == QLatin1String("GB")) return edge_aware ? cv::COLOR_BayerGB2RGB_EA : cv::COLOR_BayerGB2RGB;
+    if (selector == QLatin1String("GR")) return edge_aware ? cv::COLOR_BayerGR2RGB_EA : cv::COLOR_BayerGR2RGB;
+    if (selector == QLatin1String("RG")) return edge_aware ? cv::COLOR_BayerRG2RGB_EA : cv::COLOR_BayerRG2RGB;
     return std::nullopt;
 }
 
@@ -49,7 +50,7 @@ ImagePtr Debayer::process_image(const QueueItem& item) {
                 {preferred, image->bayer_pattern});
         pattern = preferred;
     }
-    const std::optional<int> conversion = debayer_conversion_for(pattern);
+    const std::optional<int> conversion = debayer_conversion_for(pattern, _method);
     if (!conversion) throw ProcessingError(QStringLiteral("unsupported bayer pattern : ") + pattern);
 
     cv::Mat rgb;

@@ -7,12 +7,20 @@
 
 namespace nightloom {
 
+// OpenCV's demosaicing methods that take 8 and 16-bit mosaics: bilinear, or edge-aware
+// (interpolating along edges rather than across them: sharper stars, fewer colour fringes).
+enum class Demosaic { bilinear, edge_aware };
+
 class Debayer : public ImageProcessor {
 public:
+    explicit Debayer(Demosaic method = Demosaic::bilinear) : _method(method) {}
     ImagePtr process_image(const QueueItem& item) override;
+
+private:
+    Demosaic _method;
 };
 
 // OpenCV's demosaicing code for a four-letter pattern: chosen by its fourth and third letters.
-std::optional<int> debayer_conversion_for(const QString& pattern);
+std::optional<int> debayer_conversion_for(const QString& pattern, Demosaic method = Demosaic::bilinear);
 
 }  // namespace nightloom

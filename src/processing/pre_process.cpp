@@ -10,8 +10,9 @@
 namespace nightloom {
 
 std::vector<ProcessorPtr> make_pre_process_stages(const RunningProfile& profile) {
+    const Demosaic demosaic = profile.prefers_edge_aware_demosaic() ? Demosaic::edge_aware : Demosaic::bilinear;
     return {std::make_shared<FileReader>(profile), std::make_shared<HotPixelRemover>(), std::make_shared<RemoveDark>(),
-            std::make_shared<RemoveFlat>(),        std::make_shared<Debayer>(),         std::make_shared<Standardize>()};
+            std::make_shared<RemoveFlat>(),        std::make_shared<Debayer>(demosaic),         std::make_shared<Standardize>()};
 }
 
 }  // namespace nightloom

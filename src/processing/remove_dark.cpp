@@ -10,6 +10,7 @@
 
 #include <opencv2/core/utility.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -21,6 +22,10 @@ namespace {
 constexpr const char* LOGGER_NAME = PROCESSING_LOGGER;
 
 using Range = std::pair<double, double>;
+
+// A floating-point master normalised to 0..1 never holds much more than 1; one with values
+// beyond this was saved in the camera's units.
+constexpr double UNIT_SCALE_LIMIT = 2.0;
 
 std::optional<Range> allowed_min_and_max(int depth) {
     switch (depth) {
@@ -57,10 +62,23 @@ void map_onto(const cv::Mat& source, cv::Mat& target, const Range& from, const R
 }
 }  // namespace
 
-cv::Mat conform_dark(const cv::Mat& dark, int frame_depth) {
+std::optional<double> largest_beyond_unit_scale(const cv::Mat& dark) {
+    const int depth = dark.depth();
+    if (depth != CV_16F && depth != CV_32F && depth != CV_64F) return std::nullopt;
+    cv::Mat values;
+    flat(dark).convertTo(values, CV_64F);
+    double largest = -std::numeric_limits<double>::infinity();
+    for (auto it = values.begin<double>(); it != values.end<double>(); ++it) {
+        if (std::isfinite(*it)) largest = std::max(largest, *it);
+    }
+    return largest > UNIT_SCALE_LIMIT ? std::optional(largest) : std::nullopt;
+}
+
+cv::Mat conform_dark(const cv::Mat& dark, int frame_depth, DarkScale scale) {
     const std::optional<Range> frame_range = allowed_min_and_max(frame_depth);
     if (!frame_range) throw ProcessingError(QStringLiteral("unhandled image data type : ") + arrays::dtype_name(frame_depth));
-    const std::optional<Range> dark_range = allowed_min_and_max(dark.depth());
+    const std::optional<Range> dark_range =
+        scale == DarkScale::adu ? frame_range : allowed_min_and_max(dark.depth());
     if (!dark_range) throw ProcessingError(QStringLiteral("unhandled masterdark data type : ") + arrays::dtype_name(dark));
     cv::Mat values;
     flat(dark).convertTo(values, CV_64F);
@@ -113,8 +131,17 @@ ImagePtr RemoveDark::process_image(const QueueItem& item) {
             LOGGER_NAME,
             QT_TRANSLATE_NOOP("", "Dark & Light data types mismatch detected. Light: {} vs Master dark: {}. Converting Dark..."),
             {arrays::dtype_name(image->data), arrays::dtype_name(dark_data)});
+        DarkScale scale = DarkScale::element_type;
+        if (const std::optional<double> largest = largest_beyond_unit_scale(dark_data)) {
+            MESSAGE_HUB.dispatch_warning(
+                LOGGER_NAME,
+                QT_TRANSLATE_NOOP("", "Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: "
+                                      "they are subtracted as they stand, in ADU"),
+                {dark_path, QString::number(*largest, 'g', 6)});
+            scale = DarkScale::adu;
+        }
         Timer timer;
-        dark_data = conform_dark(dark_data, image->data.depth());
+        dark_data = conform_dark(dark_data, image->data.depth(), scale);
         timer.stop();
         logger.debug(QStringLiteral("Dark frame conforming done in %1 ms").arg(timer.elapsed_in_milli_as_str));
     }

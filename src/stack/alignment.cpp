@@ -1,6 +1,7 @@
 #include "alignment.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace nightloom::alignment {
 
@@ -19,6 +20,18 @@ stelmatch::SimilarityTransform to_whole_frame(const stelmatch::SimilarityTransfo
     const cv::Matx33d to_subset(1, 0, -origin.x, 0, 1, -origin.y, 0, 0, 1);
     const cv::Matx33d to_frame(1, 0, origin.x, 0, 1, origin.y, 0, 0, 1);
     return stelmatch::SimilarityTransform::from_matrix(to_frame * subset_transform.params() * to_subset);
+}
+
+Alignment whole_frame_alignment(const stelmatch::TransformMatch& subset_match, cv::Point origin,
+                                const cv::Mat& frame_plane, const stelmatch::AnchorStars& reference_anchors) {
+    stelmatch::TransformMatch whole{to_whole_frame(subset_match.transform, origin), {}, {}};
+    const cv::Point2d offset(origin);
+    for (const cv::Point2d& point : subset_match.source_matches) whole.source_matches.push_back(point + offset);
+    for (const cv::Point2d& point : subset_match.target_matches) whole.target_matches.push_back(point + offset);
+    const std::optional<stelmatch::TransformMatch> refined =
+        stelmatch::refine_transform(whole, frame_plane, reference_anchors);
+    if (!refined) return {whole.transform, 0};
+    return {refined->transform, refined->match_count()};
 }
 
 }  // namespace nightloom::alignment

@@ -20,4 +20,16 @@ cv::Rect centred_subset(int width, int height, double ratio, cv::Size frame_size
 stelmatch::SimilarityTransform to_whole_frame(const stelmatch::SimilarityTransform& subset_transform,
                                               cv::Point origin);
 
+struct Alignment {
+    stelmatch::SimilarityTransform transform;  // of the frame onto the reference, whole frames
+    std::size_t anchor_pairs = 0;              // anchors it was refitted on; 0 when not refined
+};
+
+// A match found between two subsets sharing the origin, referred to whole frames and refitted on
+// the reference's anchor stars found again over the whole frame plane: measured on a small
+// subset alone, a rotation off by a few thousandths of a radian leaves stars pixels apart at the
+// corners. When too few anchors are found again, the subset's own transformation stands.
+Alignment whole_frame_alignment(const stelmatch::TransformMatch& subset_match, cv::Point origin,
+                                const cv::Mat& frame_plane, const stelmatch::AnchorStars& reference_anchors);
+
 }  // namespace nightloom::alignment

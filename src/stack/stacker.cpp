@@ -180,13 +180,16 @@ stelmatch::SimilarityTransform Stacker::_find_transform(const Image& frame, Stac
                 throw StackingError(QStringLiteral("Alignment matches count is lower than configured threshold : %1 < %2.")
                                         .arg(match_count)
                                         .arg(minimum_match_count));
+            const alignment::Alignment aligned =
+                alignment::whole_frame_alignment(match, subset.tl(), frame_plane, _reference_anchors(state));
             logger().debug(QStringLiteral("*SD-ALIGNOK* Image matching vs ref: Accepted"));
             logger().debug(QStringLiteral("*SD-RATIO* Accepted transformation with subset ratio: %1").arg(text_of(ratio)));
-            logger().debug(QStringLiteral("*SD-ROT* Accepted rotation: %1").arg(text_of(match.transform.rotation())));
-            logger().debug(QStringLiteral("*SD-TRANS* Accepted translation: %1").arg(point_text(match.transform.translation())));
-            logger().debug(QStringLiteral("*SD-SCALE* Accepted scale: %1").arg(text_of(match.transform.scale())));
+            logger().debug(QStringLiteral("*SD-ROT* Accepted rotation: %1").arg(text_of(aligned.transform.rotation())));
+            logger().debug(QStringLiteral("*SD-TRANS* Accepted translation: %1").arg(point_text(aligned.transform.translation())));
+            logger().debug(QStringLiteral("*SD-SCALE* Accepted scale: %1").arg(text_of(aligned.transform.scale())));
             logger().debug(QStringLiteral("*SD-MATCHES* Accepted image matched features count : %1").arg(match_count));
-            return alignment::to_whole_frame(match.transform, subset.tl());
+            logger().debug(QStringLiteral("*SD-REFINE* Anchor stars the transformation was refitted on: %1").arg(aligned.anchor_pairs));
+            return aligned.transform;
         } catch (const std::exception& error) {
             if (last_try) {
                 logger().debug(QStringLiteral("*SD-ALIGNOK* Image matching vs ref: Rejected"));
@@ -196,6 +199,18 @@ stelmatch::SimilarityTransform Stacker::_find_transform(const Image& frame, Stac
         }
     }
     throw StackingError(QStringLiteral("No alignment subset ratio configured."));
+}
+
+const stelmatch::AnchorStars& Stacker::_reference_anchors(StackState& state) {
+    if (!state.reference_anchors) {
+        try {
+            state.reference_anchors = stelmatch::find_anchor_stars(detection_plane(*state.reference));
+        } catch (const stelmatch::Error&) {
+            // A reference without usable stars: transformations are taken as matched.
+            state.reference_anchors = stelmatch::AnchorStars{};
+        }
+    }
+    return *state.reference_anchors;
 }
 
 void Stacker::_combine(Image& frame, StackState& state, int n) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace nightloom {
@@ -54,6 +55,7 @@ private:
         ImagePtr last_result;
         cv::Mat variance_accumulator;
         std::map<double, stelmatch::ControlPoints> reference_stars;  // per subset ratio
+        std::optional<stelmatch::AnchorStars> reference_anchors;     // over the whole reference
         int size = 0;
         unsigned long long generation = 0;
     };
@@ -63,6 +65,8 @@ private:
     // An array of like's shape for warped float pixels: the kept buffer when it fits.
     cv::Mat _take_warp_buffer(const cv::Mat& like);
     stelmatch::SimilarityTransform _find_transform(const Image& frame, StackState& state);
+    // The reference's anchor stars, found once per stack.
+    static const stelmatch::AnchorStars& _reference_anchors(StackState& state);
     void _combine(Image& frame, StackState& state, int n);
     StackState _snapshot() const;
     // Stores the new state unless a reset came in between; gives the new size.

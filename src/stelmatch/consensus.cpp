@@ -1,6 +1,6 @@
 #include "consensus.h"
 
-#include <Eigen/Geometry>
+#include "least_squares.h"
 
 #include <algorithm>
 #include <numeric>
@@ -11,23 +11,15 @@ MatchTransform::MatchTransform(const ControlPoints& source, const ControlPoints&
     : _source(source), _target(target) {}
 
 SimilarityTransform MatchTransform::fit(const std::vector<TriangleMatch>& matches) const {
-    const Eigen::Index count = static_cast<Eigen::Index>(matches.size() * 3);
-    Eigen::MatrixXd from(2, count);
-    Eigen::MatrixXd to(2, count);
-    Eigen::Index column = 0;
+    ControlPoints from;
+    ControlPoints to;
     for (const TriangleMatch& match : matches) {
         for (const auto& [s, t] : match) {
-            from.col(column) << _source[s].x, _source[s].y;
-            to.col(column) << _target[t].x, _target[t].y;
-            ++column;
+            from.push_back(_source[s]);
+            to.push_back(_target[t]);
         }
     }
-    const Eigen::MatrixXd matrix = Eigen::umeyama(from, to, true);
-    cv::Matx33d params;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) params(r, c) = matrix(r, c);
-    }
-    return SimilarityTransform::from_matrix(params);
+    return least_squares_similarity(from, to);
 }
 
 std::vector<double> MatchTransform::get_error(const std::vector<TriangleMatch>& matches,

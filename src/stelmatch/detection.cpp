@@ -4,6 +4,8 @@
 #include "finite_median.h"
 #include "large_mat.h"
 
+#include <opencv2/imgproc.hpp>
+
 extern "C" {
 #include <sep.h>
 }
@@ -32,6 +34,7 @@ constexpr double CLEAN_PARAMETER = 1.0;
 // this many window widths from the barycentre (a blend, a neighbour) is not trusted.
 constexpr int WINDOW_SUBPIXELS = 11;
 constexpr double MAX_WINDOW_SHIFT = 2.0;
+constexpr double MAX_WINDOW_SIGMA = 6.0;
 
 // The windowed centroid of object i of the catalog, measured on the background-subtracted
 // image, or its barycentre when the refinement fails or wanders off.
@@ -40,6 +43,8 @@ cv::Point2d refined_centroid(const sep_image& image, const sep_catalog& catalog,
     // For a Gaussian star the window's width is its own sigma, which the isophotal second
     // moments underestimate only slightly.
     const double sigma = std::max(0.5, std::sqrt(static_cast<double>(catalog.a[i]) * catalog.b[i]));
+    // A window's cost grows with its area: a cloud of nebulosity is no point to refine.
+    if (sigma > MAX_WINDOW_SIGMA) return barycentre;
     cv::Point2d refined;
     int iterations = 0;
     short flag = 0;
@@ -56,6 +61,36 @@ struct CatalogDeleter {
     void operator()(sep_catalog* catalog) const { sep_catalog_free(catalog); }
 };
 
+// Background estimation and extraction cost grows with the pixel count, and a full frame of a
+// large sensor has far more pixels than the brightest stars need to be found (on a sky with
+// nebulosity, many times the time budget of a frame). Such a frame is searched on a copy binned
+// by the smallest whole factor that brings it under this budget; its stars stay several binned
+// pixels wide for any usual sampling, and the positions, good to a fraction of a binned pixel,
+// suffice for matching triangles; refine_transform measures them again at full resolution.
+constexpr double DETECTION_PIXEL_BUDGET = 1.0e6;
+
+int binning_factor(cv::Size size) {
+    int factor = 1;
+    while (static_cast<double>(size.width / factor) * (size.height / factor) > DETECTION_PIXEL_BUDGET) ++factor;
+    return factor;
+}
+
+// The mean of each factor by factor block (a last partial row or column of blocks is dropped).
+cv::Mat binned(const cv::Mat& image, int factor) {
+    const cv::Mat whole_blocks = image(cv::Rect(0, 0, image.cols / factor * factor, image.rows / factor * factor));
+    cv::Mat source = whole_blocks;
+    const int depth = image.depth();
+    if (depth != CV_8U && depth != CV_16U && depth != CV_32F && depth != CV_64F) whole_blocks.convertTo(source, CV_32F);
+    cv::Mat result;
+    cv::resize(source, result, cv::Size(image.cols / factor, image.rows / factor), 0, 0, cv::INTER_AREA);
+    return result;
+}
+
+// A binned pixel (u, v) covers full-scale pixels factor·u to factor·u + factor − 1.
+cv::Point2d full_scale(const cv::Point2d& binned_position, int factor) {
+    return binned_position * factor + cv::Point2d(1, 1) * ((factor - 1) / 2.0);
+}
+
 }  // namespace
 
 cv::Mat finite_float_copy(const cv::Mat& image) {
@@ -69,20 +104,22 @@ cv::Mat finite_float_copy(const cv::Mat& image) {
     return data;
 }
 
-std::optional<ControlPoints> _find_sources(cv::Mat image, std::size_t max_count) {
-    const std::optional<float> noise = subtract_background(image);
+std::optional<std::vector<Source>> _detect_sources(const cv::Mat& image, std::size_t refined_count) {
+    const int factor = binning_factor(image.size());
+    cv::Mat data = finite_float_copy(factor == 1 ? image : binned(image, factor));
+    const std::optional<float> noise = subtract_background(data);
     if (!noise) return std::nullopt;
 
     sep_image sep_data{};
-    sep_data.data = image.ptr<float>();
+    sep_data.data = data.ptr<float>();
     sep_data.dtype = SEP_TFLOAT;
-    sep_data.w = image.cols;
-    sep_data.h = image.rows;
+    sep_data.w = data.cols;
+    sep_data.h = data.rows;
     sep_data.noise_type = SEP_NOISE_NONE;
     sep_catalog* raw_catalog = nullptr;
     const int status = sep_extract(&sep_data, DETECTION_SIGMAS * *noise, SEP_THRESH_ABS, MIN_AREA, nullptr, 0, 0,
-                                   SEP_FILTER_CONV, DEBLEND_THRESHOLDS, DEBLEND_CONTRAST,
-                                   1, CLEAN_PARAMETER, &raw_catalog);
+                                   SEP_FILTER_CONV, DEBLEND_THRESHOLDS, DEBLEND_CONTRAST, 1, CLEAN_PARAMETER,
+                                   &raw_catalog);
     const std::unique_ptr<sep_catalog, CatalogDeleter> catalog(raw_catalog);
     if (status != 0 || !catalog) return std::nullopt;
 
@@ -92,21 +129,30 @@ std::optional<ControlPoints> _find_sources(cv::Mat image, std::size_t max_count)
     for (int i = 0; i < catalog->nobj; ++i) {
         if (!(catalog->flag[i] & SEP_OBJ_TRUNC)) order.push_back(i);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return catalog->flux[a] > catalog->flux[b]; });
-    order.resize(std::min(order.size(), max_count));
-    ControlPoints sources;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return catalog->flux[a] > catalog->flux[b]; });
+    std::vector<Source> sources;
     sources.reserve(order.size());
-    for (int i : order) sources.push_back(refined_centroid(sep_data, *catalog, i));
+    for (int i : order) {
+        // Windowed centroids cost most of an extraction when nebulosity yields thousands of
+        // objects: only the brightest, the ones that are matched, get them.
+        const cv::Point2d position = sources.size() < refined_count ? refined_centroid(sep_data, *catalog, i)
+                                                                    : cv::Point2d(catalog->x[i], catalog->y[i]);
+        sources.push_back({full_scale(position, factor), catalog->flux[i],
+                           factor * std::sqrt(static_cast<double>(catalog->a[i]) * catalog->b[i])});
+    }
     return sources;
 }
 
 ControlPoints find_control_points(const cv::Mat& image, Side side) {
     if (image.empty() || image.dims != 2 || image.channels() != 1) throw InputTypeError(side);
-    std::optional<ControlPoints> sources =
-        _find_sources(finite_float_copy(image), MAX_CONTROL_POINTS);
+    const std::optional<std::vector<Source>> sources = _detect_sources(image, MAX_CONTROL_POINTS);
     if (!sources) throw InputTypeError(side);
-    return *std::move(sources);
+    ControlPoints points;
+    for (const Source& source : *sources) {
+        if (points.size() == static_cast<std::size_t>(MAX_CONTROL_POINTS)) break;
+        points.push_back(source.position);
+    }
+    return points;
 }
 
 }  // namespace stelmatch

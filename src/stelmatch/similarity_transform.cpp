@@ -1,4 +1,7 @@
+#include "least_squares.h"
 #include "stelmatch.h"
+
+#include <Eigen/Geometry>
 
 #include <cmath>
 
@@ -41,6 +44,23 @@ SimilarityTransform SimilarityTransform::inverse() const {
 cv::Point2d SimilarityTransform::operator()(const cv::Point2d& point) const {
     return {_a * point.x - _b * point.y + _translation.x,
             _b * point.x + _a * point.y + _translation.y};
+}
+
+SimilarityTransform least_squares_similarity(const ControlPoints& from, const ControlPoints& to) {
+    const auto count = static_cast<Eigen::Index>(from.size());
+    Eigen::MatrixXd source(2, count);
+    Eigen::MatrixXd target(2, count);
+    for (Eigen::Index i = 0; i < count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        source.col(i) << from[k].x, from[k].y;
+        target.col(i) << to[k].x, to[k].y;
+    }
+    const Eigen::MatrixXd matrix = Eigen::umeyama(source, target, true);
+    cv::Matx33d params;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) params(r, c) = matrix(r, c);
+    }
+    return SimilarityTransform::from_matrix(params);
 }
 
 }  // namespace stelmatch

@@ -148,6 +148,30 @@ ControlPoints find_control_points(const cv::Mat& image, Side side = Side::target
 // TooFewStarsError(source), TooFewStarsError(target), MaxIterError.
 TransformMatch find_transform(const StarField& source, const StarField& target, Seed seed = {});
 
+// Stars spread over the whole of an image, measured so that refine_transform can find each of
+// them again in another frame: in every cell of a 4 by 4 grid, the brightest isolated
+// star-like objects (no brighter neighbour close by, not much wider than the typical star), each
+// re-measured at full resolution with a Gaussian window of the typical star's width.
+struct AnchorStars {
+    ControlPoints positions;
+    double window_sigma = 1.0;  // width of the centroid window, in pixels
+};
+
+// Throws InputTypeError(side) like find_control_points.
+AnchorStars find_anchor_stars(const cv::Mat& image, Side side = Side::target);
+
+// A triangle match measured on a small part of a frame is exact near its stars only: a
+// centroid error of half a pixel over a lever of a hundred pixels turns into pixels at the
+// frame's corners. Starting from such a match (in the coordinates of the whole source image and
+// of the image the anchors come from), each anchor is looked for in the source where the
+// transformation puts it, re-centred with the anchors' own window, and the similarity is fitted
+// again on these pairs, over a region that grows from the matched stars to the whole frame;
+// pairs that disagree with the fit (a neighbour taken for the star, a cosmic ray) are dropped.
+// Returns the refined transformation with the pairs it rests on, or nothing when too few
+// anchors (fewer than 6) were found again; the source must be 2-D and single-channel.
+std::optional<TransformMatch> refine_transform(const TransformMatch& initial, const cv::Mat& source,
+                                               const AnchorStars& target);
+
 // The source image warped by the transformation onto an array of target_size (bicubic,
 // through the inverse map); output pixels that come from outside the source take the median
 // of the source's finite pixels. Values keep the source's scale and are not clipped, so

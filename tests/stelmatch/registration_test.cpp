@@ -123,6 +123,31 @@ TEST(FindTransform, IgnoresNonFinitePixels) {
     EXPECT_LT(largest_corner_error(match.transform, truth), 0.1);
 }
 
+// A transformation a few pixels off at the corners (a rotation measured on a small part of the
+// frame) is brought within a few hundredths of a pixel by the anchors; a frame where none of
+// them can be found again leaves nothing to refit on.
+TEST(RefineTransform, RoughTransformationsAreRefittedOnTheAnchors) {
+    const SimilarityTransform truth = testing::about_centre(CENTRE, 0.02, 1.0, {-8, 14});
+    const cv::Mat source = testing::render(FRAME, sky_stars(), {.seed = 17});
+    const cv::Mat target = testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 18});
+    const AnchorStars anchors = find_anchor_stars(target);
+    // Near the middle, where a subset's match is good, the rough one agrees with the truth.
+    const cv::Point2d middle = truth(CENTRE);
+    const SimilarityTransform rough = testing::about_centre(middle, 0.008, 1.0, {0, 0});
+    const SimilarityTransform initial = SimilarityTransform::from_matrix(rough.params() * truth.params());
+    ASSERT_GT(largest_corner_error(initial, truth), 2.0);
+    const TransformMatch matched{initial, {CENTRE + cv::Point2d(-40, -30), CENTRE + cv::Point2d(40, 30)},
+                                 {middle + cv::Point2d(-40, -30), middle + cv::Point2d(40, 30)}};
+
+    const std::optional<TransformMatch> refined = refine_transform(matched, source, anchors);
+
+    ASSERT_TRUE(refined);
+    EXPECT_LT(largest_corner_error(refined->transform, truth), 0.05);
+    EXPECT_GE(refined->match_count(), 40U);
+    const cv::Mat blank = testing::render(FRAME, {}, {.seed = 19});
+    EXPECT_FALSE(refine_transform(matched, blank, anchors));
+}
+
 TEST(LegacyEntryPoints, SwapSourceAndTarget) {
     ControlPoints reference;
     for (const Star& star : testing::random_stars(40, cv::Rect2d(0, 0, 600, 400), 12)) {

@@ -48,17 +48,20 @@ TEST(Debayer, SelectorIsTheFourthThenThirdLetter) {
 
 TEST(Debayer, AutoConvertsADeclaredMosaicRedFirst) {
     TempHome home;
-    const ImagePtr image = image_of(rggb_mosaic(), QStringLiteral("RGGB"));
-    MessageRecorder messages;
-    EXPECT_EQ(Debayer().process_image(image), image);
-    EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(8, 10, 3)"));
-    EXPECT_EQ(image->data.depth(), CV_16U);
-    EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
-    EXPECT_FALSE(image->needs_debayering());
-    const cv::Mat rgb = arrays::as_interleaved(image->data);
-    for (int r = 1; r < 7; ++r)
-        for (int c = 1; c < 9; ++c) EXPECT_EQ(rgb.at<cv::Vec3w>(r, c), cv::Vec3w(1000, 2000, 3000)) << r << "," << c;
-    EXPECT_TRUE(messages.all().isEmpty());
+    for (const Demosaic method : {Demosaic::bilinear, Demosaic::edge_aware}) {
+        SCOPED_TRACE(method == Demosaic::bilinear ? "bilinear" : "edge-aware");
+        const ImagePtr image = image_of(rggb_mosaic(), QStringLiteral("RGGB"));
+        MessageRecorder messages;
+        EXPECT_EQ(Debayer(method).process_image(image), image);
+        EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(8, 10, 3)"));
+        EXPECT_EQ(image->data.depth(), CV_16U);
+        EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
+        EXPECT_FALSE(image->needs_debayering());
+        const cv::Mat rgb = arrays::as_interleaved(image->data);
+        for (int r = 1; r < 7; ++r)
+            for (int c = 1; c < 9; ++c) EXPECT_EQ(rgb.at<cv::Vec3w>(r, c), cv::Vec3w(1000, 2000, 3000)) << r << "," << c;
+        EXPECT_TRUE(messages.all().isEmpty());
+    }
 }
 
 TEST(Debayer, AutoLeavesGreyAndColourFramesAlone) {

@@ -1,4 +1,5 @@
-// Hot pixels: value above twice the neighbours' mean, mean over 8, 5 or 3 neighbours.
+// Hot pixels: value above twice the same-colour neighbours' mean (over 8, 5 or 3 of them) and
+// alone, with no star's light on the adjacent pixels.
 
 #include "intake_support.h"
 #include "temp_home.h"
@@ -8,6 +9,8 @@
 #include "processing/hot_pixel_remover.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace nightloom;
 
@@ -93,6 +96,58 @@ TEST(HotPixelRemover, ColourFramesNothingAndSwitchedOffPassUnchanged) {
     const ImagePtr grey_image = image_of(grey);
     HotPixelRemover().process_image(grey_image);
     EXPECT_EQ(grey_image->data.at<std::uint16_t>(4, 4), 1000);
+}
+
+namespace {
+// A 16-bit frame whose photosites see red, green and blue levels in an RGGB cell (all alike for
+// a grey frame), with a sharp star of the given width at (20.3, 19.6) and one hot photosite at
+// (row 8, column 30), which is red on a mosaic.
+cv::Mat star_and_hot_pixel(Layout layout, double star_sigma) {
+    cv::Mat frame(40, 48, CV_16U);
+    const double levels[2][2] = {{900, 300}, {300, 120}};  // a red-rich sky: red far above the rest
+    const double star_colour[2][2] = {{0.8, 1.0}, {1.0, 0.6}};
+    for (int row = 0; row < frame.rows; ++row) {
+        for (int col = 0; col < frame.cols; ++col) {
+            const bool grey = layout == Layout::grey;
+            const double level = grey ? 300 : levels[row % 2][col % 2];
+            const double colour = grey ? 1.0 : star_colour[row % 2][col % 2];
+            const double dx = col - 20.3;
+            const double dy = row - 19.6;
+            const double star = 40000 * colour * std::exp(-(dx * dx + dy * dy) / (2 * star_sigma * star_sigma));
+            frame.at<std::uint16_t>(row, col) = cv::saturate_cast<std::uint16_t>(level + star);
+        }
+    }
+    frame.at<std::uint16_t>(8, 30) = 9000;
+    return frame;
+}
+}  // namespace
+
+// Stars spread their light over adjacent photosites; a hot photosite stands alone. On a mosaic
+// the comparison is with same-colour photosites, so a colour's own level is never taken for heat.
+TEST(HotPixelRemover, LoneHotPhotositesGoStarPeaksAndColourLevelsStay) {
+    const struct {
+        Layout layout;
+        double star_sigma;
+    } cases[] = {{Layout::grey, 0.65}, {Layout::grey, 1.2}, {Layout::mosaic, 0.75}, {Layout::mosaic, 1.5}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::Message() << (test.layout == Layout::mosaic ? "mosaic " : "grey ") << test.star_sigma);
+        const cv::Mat frame = star_and_hot_pixel(test.layout, test.star_sigma);
+        const cv::Mat cleaned = remove_hot_pixels(frame, test.layout);
+        const double background = test.layout == Layout::mosaic ? 900 : 300;  // around the hot photosite
+        EXPECT_EQ(cleaned.at<std::uint16_t>(8, 30), background);
+        cv::Mat expected = frame.clone();
+        expected.at<std::uint16_t>(8, 30) = static_cast<std::uint16_t>(background);
+        EXPECT_EQ(cv::norm(cleaned, expected, cv::NORM_INF), 0) << "only the hot photosite changes";
+    }
+}
+
+TEST(HotPixelRemover, MosaicFramesAreComparedColourByColour) {
+    TempHome home;
+    config::set_hot_pixel_remover(true);
+    const ImagePtr image = image_of(star_and_hot_pixel(Layout::mosaic, 0.75), QStringLiteral("RGGB"));
+    HotPixelRemover().process_image(image);
+    EXPECT_EQ(image->data.at<std::uint16_t>(0, 0), 900) << "a red photosite among greens and blues is not hot";
+    EXPECT_EQ(image->data.at<std::uint16_t>(8, 30), 900);
 }
 
 TEST(HotPixelRemover, SingleRowsAndColumnsAreHandled) {

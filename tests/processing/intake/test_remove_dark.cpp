@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace nightloom;
 
 namespace {
@@ -52,12 +54,26 @@ TEST_F(DarkTest, EightBitDarkIsScaledForASixteenBitFrame) {
 }
 
 TEST_F(DarkTest, FloatDarkIsTakenOnTheZeroToOneScale) {
-    // Values of 1 or more (a dark not on that scale) become the frame type's maximum.
-    use_dark((cv::Mat_<float>(1, 4) << 1.0F, 2.5F, 0.5F, -0.5F), FLOAT_IMG);
+    // 1 and slightly more (rounding in the master's making) become the frame type's maximum.
+    use_dark((cv::Mat_<float>(1, 4) << 1.0F, 1.2F, 0.5F, -0.5F), FLOAT_IMG);
     const ImagePtr image = image_of((cv::Mat_<std::uint16_t>(1, 4) << 40000, 40000, 40000, 40000));
+    MessageRecorder messages;
     RemoveDark().process_image(image);
     // 0.5 maps onto 32767.5, truncated; below the range is the range's start.
     EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 0, 0, 40000 - 32767, 40000)), cv::NORM_INF), 0);
+    EXPECT_TRUE(messages.texts(QStringLiteral("WARNING")).isEmpty());
+}
+
+TEST_F(DarkTest, FloatDarkPlainlyInAduIsSubtractedAsItStandsWithAWarning) {
+    use_dark((cv::Mat_<float>(1, 4) << 812.6F, 1500.0F, 70000.0F, std::nanf("")), FLOAT_IMG);
+    const ImagePtr image = image_of((cv::Mat_<std::uint16_t>(1, 4) << 1000, 1000, 1000, 1000));
+    MessageRecorder messages;
+    RemoveDark().process_image(image);
+    EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 1000 - 812, 0, 0, 1000)), cv::NORM_INF), 0);
+    EXPECT_EQ(messages.texts(QStringLiteral("WARNING")),
+              QStringList{QStringLiteral("Master dark %1 holds floating-point values up to 70000, far beyond the 0 to 1 "
+                                         "scale: they are subtracted as they stand, in ADU")
+                              .arg(dark_path)});
 }
 
 TEST_F(DarkTest, SignedAndFloatFramesNeverGoNegative) {

@@ -1,9 +1,15 @@
 // nightloom-cli bench: a real session (real threads, temporary scan, work and web folders, no
 // web server) fed with the frames of a folder one at a time, each after the previous one was
 // fully handled; prints one JSON line of timings.
+//
+// Without a folder it simulates its frames first, in a child process so that the simulator's
+// memory stays out of the figures: by default 24 RGGB FITS frames of 4144x2822 whose sky is a
+// photographed nebula under a dense star field (--sky picture, from --picture IMAGE, by default
+// the Stellarium data package's NGC 7000), or the plain star field (--sky stars).
 
 #include "cli/command.h"
 #include "cli/common/progress.h"
+#include "cli/simulator/session.h"
 #include "core/config.h"
 #include "core/log.h"
 #include "core/messaging.h"
@@ -18,28 +24,40 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace nightloom::cli {
 
 namespace {
 constexpr const char* USAGE =
-    "bench FRAMES_DIR [--profile visual|photo] [--mode mean|sum] [--no-align] [--frames N]\n"
-    "  FRAMES_DIR              folder whose frames are fed in name order, each once the last is done\n"
+    "bench [FRAMES_DIR] [--profile visual|photo] [--mode mean|sum] [--no-align] [--frames N] "
+    "[--sky picture|stars] [--picture IMAGE] [--size WxH]\n"
+    "  FRAMES_DIR              folder whose frames are fed in name order, each once the last is done;\n"
+    "                          without it, 24 simulated 4144x2822 RGGB frames are made first\n"
     "  --profile visual|photo  running profile (default visual)\n"
     "  --mode mean|sum         stacking mode (default mean)\n"
     "  --no-align              stack without aligning\n"
     "  --frames N              feed only the first N frames (default 0: all)\n"
+    "  --sky picture|stars     simulated sky: a photographed nebula under a star field, or the star field alone (default picture)\n"
+    "  --picture IMAGE         the nebula picture (default: the Stellarium data package's NGC 7000)\n"
+    "  --size WxH              simulated frame size (default 4144x2822)\n"
     "\n"
     "Runs with private settings and folders and prints one JSON line: frames stacked and\n"
-    "discarded, detection and full processing times, median time of each stage, peak memory.";
+    "discarded, detection and full processing times, median time of each stage, processor\n"
+    "time per frame, peak memory and memory after each frame.";
 constexpr int FRAME_TIMEOUT_MS = 120000;
+constexpr int SIMULATED_FRAMES = 24;
+constexpr int SIMULATION_TIMEOUT_MS = 30 * 60 * 1000;
+constexpr const char* SIMULATION_SEED = "20261215";
 
 struct Samples {
     std::vector<double> values;
@@ -71,6 +89,42 @@ long peak_rss_mb() {
     return usage.ru_maxrss / 1024;
 }
 
+// Processor time the whole process has used so far (every thread, user and system), in seconds:
+// unlike the wall-clock figures, it hardly changes when other programs load the machine.
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Resident memory now, in MB; 0 where the system does not tell.
+long current_rss_mb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * ::sysconf(_SC_PAGESIZE) / (1024 * 1024) : 0;
+}
+
+// Writes the benchmark's own frames into folder with `nightloom-cli simulate`; gives the problem, if any.
+std::optional<QString> simulate_frames(const QString& folder, int count, const QStringList& sky_arguments) {
+    QProcess simulator;
+    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    simulator.setStandardOutputFile(QProcess::nullDevice());
+    simulator.start(QCoreApplication::applicationFilePath(),
+                    QStringList{QStringLiteral("simulate"), folder, QStringLiteral("--count"), QString::number(count),
+                                QStringLiteral("--format"), QStringLiteral("fits-rggb"), QStringLiteral("--seed"),
+                                QLatin1String(SIMULATION_SEED)} +
+                        sky_arguments);
+    if (!simulator.waitForFinished(SIMULATION_TIMEOUT_MS)) {
+        simulator.kill();
+        simulator.waitForFinished();
+        return QStringLiteral("the simulator did not finish: %1").arg(simulator.errorString());
+    }
+    if (simulator.exitStatus() != QProcess::NormalExit || simulator.exitCode() != 0)
+        return QStringLiteral("the simulator failed (status %1)").arg(simulator.exitCode());
+    return std::nullopt;
+}
+
 int bench(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption profile_option(QStringLiteral("profile"), QString(), QStringLiteral("profile"),
@@ -78,23 +132,58 @@ int bench(const QStringList& arguments) {
     const QCommandLineOption mode_option(QStringLiteral("mode"), QString(), QStringLiteral("mode"), QStringLiteral("mean"));
     const QCommandLineOption no_align_option(QStringLiteral("no-align"));
     const QCommandLineOption frames_option(QStringLiteral("frames"), QString(), QStringLiteral("count"), QStringLiteral("0"));
-    parser.addOptions({profile_option, mode_option, no_align_option, frames_option});
+    const QCommandLineOption sky_option(QStringLiteral("sky"), QString(), QStringLiteral("sky"), QStringLiteral("picture"));
+    const QCommandLineOption picture_option(QStringLiteral("picture"), QString(), QStringLiteral("image"),
+                                            QLatin1String(simulator::DEFAULT_SKY_PICTURE));
+    const QCommandLineOption size_option(QStringLiteral("size"), QString(), QStringLiteral("WxH"));
+    parser.addOptions({profile_option, mode_option, no_align_option, frames_option, sky_option, picture_option, size_option});
     if (!parser.parse(QStringList{QStringLiteral("bench")} + arguments))
         return usage_error(USAGE, parser.errorText());
     const QString profile = parser.value(profile_option);
     const QString mode = parser.value(mode_option);
     bool count_ok = false;
     const int frame_limit = parser.value(frames_option).toInt(&count_ok);
-    if (parser.positionalArguments().size() != 1) return usage_error(USAGE, QStringLiteral("one FRAMES_DIR is needed"));
+    if (parser.positionalArguments().size() > 1) return usage_error(USAGE, QStringLiteral("at most one FRAMES_DIR"));
+    const bool simulated = parser.positionalArguments().isEmpty();
+    const QString sky = parser.value(sky_option);
+    if (sky != QLatin1String("picture") && sky != QLatin1String("stars"))
+        return usage_error(USAGE, QStringLiteral("--sky is picture or stars"));
+    if (!simulated && (parser.isSet(sky_option) || parser.isSet(picture_option) || parser.isSet(size_option)))
+        return usage_error(USAGE, QStringLiteral("--sky, --picture and --size describe simulated frames, not a FRAMES_DIR"));
     if (profile != QLatin1String("visual") && profile != QLatin1String("photo"))
         return usage_error(USAGE, QStringLiteral("--profile is visual or photo"));
     if (mode != QLatin1String("mean") && mode != QLatin1String("sum"))
         return usage_error(USAGE, QStringLiteral("--mode is mean or sum"));
     if (!count_ok || frame_limit < 0) return usage_error(USAGE, QStringLiteral("--frames takes a whole number"));
-    const QStringList frames = frame_files(parser.positionalArguments().front(), frame_limit);
+
+    QTemporaryDir simulated_frames;
+    QString frames_folder = simulated ? simulated_frames.path() : parser.positionalArguments().front();
+    if (simulated) {
+        if (!simulated_frames.isValid()) {
+            std::fprintf(stderr, "nightloom-cli: cannot create a folder for the simulated frames\n");
+            return EXIT_FAILED;
+        }
+        QStringList sky_arguments;
+        if (sky == QLatin1String("picture")) {
+            sky_arguments << QStringLiteral("--picture") << parser.value(picture_option);
+            if (!QFileInfo::exists(parser.value(picture_option))) {
+                std::fprintf(stderr, "nightloom-cli: no sky picture %s (apt-get install stellarium-data, or name one "
+                             "with --picture, or bench the plain star field with --sky stars)\n",
+                             qPrintable(parser.value(picture_option)));
+                return EXIT_FAILED;
+            }
+        }
+        if (parser.isSet(size_option)) sky_arguments << QStringLiteral("--size") << parser.value(size_option);
+        if (const auto problem =
+                simulate_frames(frames_folder, frame_limit > 0 ? frame_limit : SIMULATED_FRAMES, sky_arguments)) {
+            std::fprintf(stderr, "nightloom-cli: cannot simulate the frames: %s\n", qPrintable(*problem));
+            return EXIT_FAILED;
+        }
+    }
+    const QStringList frames = frame_files(frames_folder, frame_limit);
     if (frames.isEmpty()) {
-        std::fprintf(stderr, "nightloom-cli: no frame files in %s\n", qPrintable(parser.positionalArguments().front()));
-        return 1;
+        std::fprintf(stderr, "nightloom-cli: no frame files in %s\n", qPrintable(frames_folder));
+        return EXIT_FAILED;
     }
 
     // A private home keeps the user's settings and log untouched.
@@ -102,7 +191,7 @@ int bench(const QStringList& arguments) {
     QTemporaryDir folders;
     if (!home.isValid() || !folders.isValid()) {
         std::fprintf(stderr, "nightloom-cli: cannot create temporary folders\n");
-        return 1;
+        return EXIT_FAILED;
     }
     qputenv("HOME", home.path().toLocal8Bit());
     for (const char* name : {"scan", "work", "web"}) QDir(folders.path()).mkpath(QLatin1String(name));
@@ -148,6 +237,8 @@ int bench(const QStringList& arguments) {
     });
     const QDir scan(folders.filePath(QStringLiteral("scan")));
     Progress progress("bench", "frames", static_cast<int>(frames.size()));
+    QJsonArray rss_mb_after_frame;
+    Samples cpu_s;
     for (int index = 0; index < frames.size(); ++index) {
         const QString name = QStringLiteral("frame_%1.%2").arg(index, 5, 10, QLatin1Char('0')).arg(QFileInfo(frames[index]).suffix());
         // Staged beside the scan folder, on the same file system: the rename is the frame's arrival.
@@ -156,6 +247,7 @@ int bench(const QStringList& arguments) {
             progress.print_line(stderr, QStringLiteral("nightloom-cli: cannot copy ") + frames[index]);
             return EXIT_FAILED;
         }
+        const double cpu_before = cpu_seconds();
         since_rename.start();
         QFile::rename(staging, scan.filePath(name));
         QElapsedTimer waiting;
@@ -169,6 +261,8 @@ int bench(const QStringList& arguments) {
             return EXIT_FAILED;
         }
         progress.update(index + 1);
+        cpu_s.values.push_back(cpu_seconds() - cpu_before);
+        rss_mb_after_frame.append(static_cast<double>(current_rss_mb()));
     }
     controller.stop_session();
     const int stacked = DYNAMIC_DATA.stack_size;
@@ -187,7 +281,10 @@ int bench(const QStringList& arguments) {
                                                      {QStringLiteral("p95"), round3(full_time_s.quantile(0.95))},
                                                      {QStringLiteral("max"), round3(full_time_s.max())}}},
         {QStringLiteral("stage_ms"), stages},
+        {QStringLiteral("cpu_s_per_frame"), QJsonObject{{QStringLiteral("median"), round3(cpu_s.median())},
+                                                         {QStringLiteral("max"), round3(cpu_s.max())}}},
         {QStringLiteral("peak_rss_mb"), static_cast<double>(peak_rss_mb())},
+        {QStringLiteral("rss_mb_after_frame"), rss_mb_after_frame},
     };
     std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
     return 0;

@@ -1,10 +1,10 @@
 // nightloom-cli simulate: writes synthetic star frames into a folder one after the other, as a
-// camera's capture software would, to feed the scanner and measure the chain without a sky.
+// camera's capture software would, to feed the scanner and measure the chain without a sky. With
+// --picture the sky is a real photograph's nebulosity under a dense star field, with hot pixels.
 
 #include "cli/command.h"
 #include "cli/common/progress.h"
-#include "cli/simulator/frame_writer.h"
-#include "cli/simulator/star_field.h"
+#include "cli/simulator/session.h"
 #include "core/code_utilities.h"
 
 #include <QCommandLineParser>
@@ -30,16 +30,18 @@ namespace {
 
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
-    "[--stars N] [--drift PX] [--rotation DEG] [--seed N]\n"
-    "  OUTDIR              folder the frames are written into, created when missing\n"
-    "  --count N           frames to write (default 10)\n"
-    "  --interval SECONDS  time from one frame's start to the next (default 0)\n"
-    "  --format FORMAT     fits (grey), fits-rggb (bayer mosaic), png, tiff or jpg (colour) (default fits-rggb)\n"
-    "  --size WxH          frame size in pixels (default 4144x2822)\n"
-    "  --stars N           mean number of stars in a frame (default 300)\n"
-    "  --drift PX          drift from one frame to the next, in pixels (default 1.5)\n"
-    "  --rotation DEG      rotation from one frame to the next about the centre, in degrees (default 0.02)\n"
-    "  --seed N            seed of the sky, for the same frames again (default: random, printed)\n"
+    "[--stars N] [--drift PX] [--rotation DEG] [--seed N] [--picture IMAGE] [--hot-pixels PER_MEGAPIXEL]\n"
+    "  OUTDIR                     folder the frames are written into, created when missing\n"
+    "  --count N                  frames to write (default 10)\n"
+    "  --interval SECONDS         time from one frame's start to the next (default 0)\n"
+    "  --format FORMAT            fits (grey), fits-rggb (bayer mosaic), png, tiff or jpg (colour) (default fits-rggb)\n"
+    "  --size WxH                 frame size in pixels (default 4144x2822)\n"
+    "  --stars N                  mean number of stars in a frame (default 300)\n"
+    "  --drift PX                 drift from one frame to the next, in pixels (default 1.5)\n"
+    "  --rotation DEG             rotation from one frame to the next about the centre, in degrees (default 0.02)\n"
+    "  --seed N                   seed of the sky, for the same frames again (default: random, printed)\n"
+    "  --picture IMAGE            lay the stars over the nebulosity of a colour photograph, with hot pixels\n"
+    "  --hot-pixels PER_MEGAPIXEL hot photosites fixed on the sensor (default 0, 40 with --picture)\n"
     "\n"
     "Each frame is written under a temporary name and renamed into place, as capture software\n"
     "does; its path is printed once it is in place.";
@@ -49,13 +51,13 @@ constexpr int SMALLEST_SIDE = 16;
 constexpr int LARGEST_SIDE = 30'000;
 constexpr long long MOST_PIXELS = 100'000'000;  // keeps a colour frame's working buffers near 2 GB
 constexpr long long MOST_STARS = 100'000;
+constexpr double MOST_HOT_PIXELS = 10'000;
 
 struct Settings {
     QString folder;
     int count = 10;
     double interval = 0.0;
-    simulator::FrameFormat format = simulator::FrameFormat::FitsRggb;
-    simulator::StarFieldParameters field;
+    simulator::SessionSettings session;
     bool seed_given = false;
 };
 
@@ -94,7 +96,9 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     const QCommandLineOption drift(QStringLiteral("drift"), {}, QStringLiteral("PX"));
     const QCommandLineOption rotation(QStringLiteral("rotation"), {}, QStringLiteral("DEG"));
     const QCommandLineOption seed(QStringLiteral("seed"), {}, QStringLiteral("N"));
-    parser.addOptions({count, interval, format, size, stars, drift, rotation, seed});
+    const QCommandLineOption picture(QStringLiteral("picture"), {}, QStringLiteral("IMAGE"));
+    const QCommandLineOption hot_pixels(QStringLiteral("hot-pixels"), {}, QStringLiteral("PER_MEGAPIXEL"));
+    parser.addOptions({count, interval, format, size, stars, drift, rotation, seed, picture, hot_pixels});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments))
         return parser.errorText();
     if (parser.positionalArguments().size() != 1)
@@ -102,6 +106,14 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
 
     Settings settings;
     settings.folder = parser.positionalArguments().first();
+    simulator::StarFieldParameters& field = settings.session.field;
+    if (parser.isSet(picture)) {
+        settings.session.picture = parser.value(picture);
+        if (settings.session.picture.isEmpty())
+            return QStringLiteral("--picture needs the path of an image");
+        field.star_count = simulator::PICTURE_SKY_STAR_COUNT;
+        field.hot_pixels_per_megapixel = simulator::PICTURE_SKY_HOT_PIXELS_PER_MEGAPIXEL;
+    }
     const auto bad = [&parser](const QCommandLineOption& option, const char* expected) {
         return QStringLiteral("--%1 must be %2, not '%3'")
             .arg(option.names().first(), QLatin1String(expected), parser.value(option));
@@ -122,38 +134,44 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
         const auto value = simulator::frame_format_named(parser.value(format));
         if (!value)
             return bad(format, "one of fits, fits-rggb, png, tiff, jpg");
-        settings.format = *value;
+        settings.session.format = *value;
     }
     if (parser.isSet(size)) {
         const auto value = size_from(parser.value(size));
         if (!value)
             return bad(size, "WIDTHxHEIGHT with sides from 16 to 30000 and at most 100 megapixels");
-        settings.field.frame_size = *value;
+        field.frame_size = *value;
     }
     if (parser.isSet(stars)) {
         const auto value = integer_in(parser.value(stars), 0, MOST_STARS);
         if (!value)
             return bad(stars, "a whole number from 0 to 100000");
-        settings.field.star_count = static_cast<int>(*value);
+        field.star_count = static_cast<int>(*value);
     }
     if (parser.isSet(drift)) {
         const auto value = number_in(parser.value(drift), -1000.0, 1000.0);
         if (!value)
             return bad(drift, "a number of pixels from -1000 to 1000");
-        settings.field.drift_per_frame = *value;
+        field.drift_per_frame = *value;
     }
     if (parser.isSet(rotation)) {
         const auto value = number_in(parser.value(rotation), -180.0, 180.0);
         if (!value)
             return bad(rotation, "a number of degrees from -180 to 180");
-        settings.field.rotation_per_frame = *value;
+        field.rotation_per_frame = *value;
     }
     if (parser.isSet(seed)) {
         bool ok = false;
-        settings.field.seed = parser.value(seed).toULongLong(&ok);
+        field.seed = parser.value(seed).toULongLong(&ok);
         if (!ok)
             return bad(seed, "a whole number from 0 to 18446744073709551615");
         settings.seed_given = true;
+    }
+    if (parser.isSet(hot_pixels)) {
+        const auto value = number_in(parser.value(hot_pixels), 0.0, MOST_HOT_PIXELS);
+        if (!value)
+            return bad(hot_pixels, "a number per megapixel from 0 to 10000");
+        field.hot_pixels_per_megapixel = *value;
     }
     return settings;
 }
@@ -179,7 +197,7 @@ int run_simulate(const QStringList& arguments) {
     Settings& settings = std::get<Settings>(parsed);
     if (!settings.seed_given) {
         std::random_device entropy;
-        settings.field.seed = (std::uint64_t{entropy()} << 32) ^ entropy();
+        settings.session.field.seed = (std::uint64_t{entropy()} << 32) ^ entropy();
     }
     if (const auto problem = prepare_folder(settings.folder)) {
         std::fprintf(stderr, "nightloom-cli: cannot write frames to %s: %s\n", qPrintable(settings.folder),
@@ -188,7 +206,7 @@ int run_simulate(const QStringList& arguments) {
     }
     // The seed goes to the error output so that the standard output stays one path per line.
     std::fprintf(stderr, "nightloom-cli: simulating with seed %llu\n",
-                 static_cast<unsigned long long>(settings.field.seed));
+                 static_cast<unsigned long long>(settings.session.field.seed));
 
     const QDir folder(settings.folder);
     const auto cadence = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -196,14 +214,11 @@ int run_simulate(const QStringList& arguments) {
     auto next_start = std::chrono::steady_clock::now();
     Progress progress("simulate", "frames", settings.count);
     try {
+        const simulator::SimulatedSession session(settings.session);
         for (int index = 0; index < settings.count; ++index) {
             std::this_thread::sleep_until(next_start);
             next_start += cadence;
-            const cv::Mat frame = simulator::render_frame(settings.field, index, simulator::layout_of(settings.format));
-            const QString path = QDir::cleanPath(folder.absoluteFilePath(
-                QStringLiteral("frame_%1").arg(index + 1, 4, 10, QLatin1Char('0')) +
-                simulator::extension_of(settings.format)));
-            simulator::write_frame(frame, settings.format, simulator::EXPOSURE_TIME, path);
+            const QString path = session.write_frame(folder, index);
             progress.print_line(stdout, QDir::toNativeSeparators(path));
             progress.update(index + 1);
         }
@@ -219,6 +234,6 @@ int run_simulate(const QStringList& arguments) {
 
 }  // namespace
 
-NIGHTLOOM_CLI_COMMAND(simulate, USAGE, "Write synthetic star frames into a folder", run_simulate);
+NIGHTLOOM_CLI_COMMAND(simulate, USAGE, "Write synthetic star frames, optionally over a photographed nebula, into a folder", run_simulate);
 
 }  // namespace nightloom::cli

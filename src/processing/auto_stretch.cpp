@@ -51,17 +51,17 @@ ImagePtr AutoStretch::process_image(const QueueItem& item) {
     // Rescaling the whole image onto 0 … 65535 and then normalising each channel by its own
     // maximum comes down to reading each channel as (x - global minimum) / (channel maximum -
     // global minimum): the global rescale cancels out, and both steps fold into the stretch pass.
-    std::vector<ValueRange> ranges;
+    std::vector<ChannelStatistics> statistics;
     double zero = std::numeric_limits<double>::infinity();
     for (const cv::Mat& plane : planes) {
-        ranges.push_back(finite_range(plane));
-        if (ranges.back().count > 0) zero = std::min(zero, ranges.back().minimum);
+        statistics.push_back(channel_statistics(plane));
+        if (statistics.back().range.count > 0) zero = std::min(zero, statistics.back().range.minimum);
     }
     // Slider values are not bound to their range; beyond 0 … 1 the transfer function has poles.
     const double strength = std::clamp(_parameters[1]->number(), 0.0, 1.0);
     for (std::size_t k = 0; k < planes.size(); ++k) {
         cv::Mat output = stretched[k];
-        Stretch(strength).stretch_into(planes[k], ranges[k], zero, SIXTEEN_BITS_MAX_VALUE, output);
+        Stretch(strength).stretch_into(planes[k], statistics[k], zero, SIXTEEN_BITS_MAX_VALUE, output);
     }
     log.debug(QStringLiteral("Autostretch Done"));
     return _trace.result(result);

@@ -57,6 +57,22 @@ double finite_median(const cv::Mat& plane, const ValueRange& range);
 // Mean of |v - centre| over the finite values of a 2-D float32 array; 0 when there is none.
 double mean_absolute_deviation(const cv::Mat& plane, double centre);
 
+// What the autostretch needs to know of one channel.
+struct ChannelStatistics {
+    ValueRange range;
+    double median;   // as finite_median gives it: NaN when there is no finite value
+    double avg_dev;  // mean_absolute_deviation about the median: 0 when there is no finite value
+};
+
+// The range, median and mean absolute deviation of a 2-D float32 array, exactly as the three
+// functions above give them (up to the rounding of sums), in a single pass over the pixels for
+// any ordinary image: a fixed sample (every total / 65536-th element) brackets the median, and
+// the pass counts and sums the values on either side of the bracket while it gathers the few
+// inside it. Only when the sample misleads (the median lies outside the bracket, which takes a
+// plane built against the sample's stride) are the exact functions above run instead.
+ChannelStatistics channel_statistics(const cv::Mat& plane);
+QString to_trace_text(const ChannelStatistics& statistics);
+
 // A continuous array of any number of dimensions seen as 2-D rows of its last dimension
 // (colour last: rows of cols * 3 values); no copy. Lets row-parallel kernels cover the whole array.
 cv::Mat as_rows(const cv::Mat& array);

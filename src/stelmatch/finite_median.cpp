@@ -1,9 +1,12 @@
 #include "finite_median.h"
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace stelmatch {
@@ -27,43 +30,70 @@ struct Bracketed {
     std::vector<T> inside;    // values within the bracket, inclusive
 };
 
+// Counts of one row's values around the bracket.
+struct RowCounts {
+    std::uint32_t below = 0;
+    std::uint32_t above = 0;
+    std::uint32_t infinite = 0;           // either sign
+    std::uint32_t negative_infinite = 0;
+};
+
 // low and high are finite, so that ordered comparisons alone sort every value: NaN falls
 // nowhere, −∞ below and +∞ above, and the two infinities are counted to be taken out again.
-// Branch-free: half the values fall below the bracket at random, which the processor would
-// mispredict half the time; the counting loop vectorises.
+// Values inside the bracket are appended to inside. Float rows go through the vector unit,
+// whose lanes hold a value inside the bracket only now and then: those lanes alone are looked at.
+template <typename T>
+RowCounts scan_row(const T* values, int n, T low, T high, std::vector<T>& inside) {
+    constexpr T infinity = std::numeric_limits<T>::infinity();
+    RowCounts counts;
+    int i = 0;
+#if CV_SIMD
+    if constexpr (std::is_same_v<T, float>) {
+        constexpr int lanes = cv::v_float32::nlanes;
+        const cv::v_float32 v_low = cv::vx_setall_f32(low), v_high = cv::vx_setall_f32(high),
+                            v_inf = cv::vx_setall_f32(infinity), v_minus_inf = cv::vx_setall_f32(-infinity);
+        cv::v_int32 below = cv::vx_setzero_s32(), above = below, infinite = below, negative_infinite = below;
+        for (; i + lanes <= n; i += lanes) {
+            const cv::v_float32 v = cv::vx_load(values + i);
+            // A true mask is all ones, -1 as an integer.
+            below -= cv::v_reinterpret_as_s32(v < v_low);
+            above -= cv::v_reinterpret_as_s32(v > v_high);
+            infinite -= cv::v_reinterpret_as_s32(cv::v_abs(v) == v_inf);
+            negative_infinite -= cv::v_reinterpret_as_s32(v == v_minus_inf);
+            if (cv::v_check_any((v >= v_low) & (v <= v_high)))
+                for (int k = i; k < i + lanes; ++k)
+                    if (values[k] >= low && values[k] <= high) inside.push_back(values[k]);
+        }
+        counts.below = static_cast<std::uint32_t>(cv::v_reduce_sum(below));
+        counts.above = static_cast<std::uint32_t>(cv::v_reduce_sum(above));
+        counts.infinite = static_cast<std::uint32_t>(cv::v_reduce_sum(infinite));
+        counts.negative_infinite = static_cast<std::uint32_t>(cv::v_reduce_sum(negative_infinite));
+    }
+#endif
+    for (; i < n; ++i) {
+        const T value = values[i];
+        counts.below += value < low;
+        counts.above += value > high;
+        counts.infinite += std::abs(value) == infinity;
+        counts.negative_infinite += value == -infinity;
+        if (value >= low && value <= high) inside.push_back(value);
+    }
+    return counts;
+}
+
 template <typename T>
 Bracketed<T> bracket(const cv::Mat& plane, T low, T high) {
-    constexpr T infinity = std::numeric_limits<T>::infinity();
     const int stripes = std::clamp(plane.rows / 64, 1, 8);
     std::vector<Bracketed<T>> partial(static_cast<std::size_t>(stripes));
     cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
         for (int stripe = range.start; stripe < range.end; ++stripe) {
             Bracketed<T>& part = partial[static_cast<std::size_t>(stripe)];
-            std::vector<T> row_buffer(static_cast<std::size_t>(plane.cols));
             for (int row = plane.rows * stripe / stripes; row < plane.rows * (stripe + 1) / stripes;
                  ++row) {
-                const T* values = plane.ptr<T>(row);
-                const T* end = values + plane.cols;
-                std::uint32_t below = 0;
-                std::uint32_t above = 0;
-                std::uint32_t infinite = 0;
-                std::uint32_t negative_infinite = 0;
-                for (const T* value = values; value != end; ++value) {
-                    below += *value < low;
-                    above += *value > high;
-                    infinite += std::abs(*value) == infinity;
-                    negative_infinite += *value == -infinity;
-                }
-                // Every value is written, and kept by moving on when inside the bracket.
-                std::size_t kept = 0;
-                for (const T* value = values; value != end; ++value) {
-                    row_buffer[kept] = *value;
-                    kept += (*value >= low) & (*value <= high);
-                }
-                part.inside.insert(part.inside.end(), row_buffer.begin(),
-                                   row_buffer.begin() + static_cast<std::ptrdiff_t>(kept));
-                part.below += below - negative_infinite;
-                part.count += below + above - infinite + kept;
+                const std::size_t before = part.inside.size();
+                const RowCounts counts = scan_row(plane.ptr<T>(row), plane.cols, low, high, part.inside);
+                part.below += counts.below - counts.negative_infinite;
+                part.count += counts.below + counts.above - counts.infinite + (part.inside.size() - before);
             }
         }
     });

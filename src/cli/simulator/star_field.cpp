@@ -1,5 +1,7 @@
 #include "cli/simulator/star_field.h"
 
+#include "cli/simulator/picture_sky.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -27,6 +29,8 @@ constexpr double GAIN = 1.0;                        // electrons per ADU
 constexpr double STARS_PER_TILE = 4.0;
 constexpr double SMALLEST_TILE = 16.0;
 constexpr std::uint64_t NOISE_STREAM = 0x6e6f697365000000ULL;
+constexpr std::uint64_t HOT_PIXEL_STREAM = 0x686f747069780000ULL;
+constexpr double FAINTEST_HOT_PIXEL = 4000.0;  // ADU
 const cv::Vec3d SKY_COLOUR{1.08, 1.0, 0.92};
 
 struct Star {
@@ -126,9 +130,6 @@ std::vector<Star> visible_stars(const StarFieldParameters& parameters, int frame
     return visible;
 }
 
-// Colour weight of a mosaic photosite: R at (even, even), B at (odd, odd), G elsewhere.
-int bayer_channel(int row, int column) { return (row & 1) + (column & 1); }
-
 // The star's flux integrated over each pixel: the Gaussian is separable, so a row and a column
 // of one-dimensional pixel integrals give the whole window.
 void add_star(cv::Mat& electrons, const Star& star, FrameLayout layout) {
@@ -203,6 +204,23 @@ cv::Mat expose(const cv::Mat& star_light, const StarFieldParameters& parameters,
     return frame;
 }
 
+// The sensor's hot photosites: the same places and levels in every frame of a seed. Levels are
+// spread evenly in logarithm, so that a few saturate and most stand well clear of the sky.
+void add_hot_pixels(cv::Mat& frame, const StarFieldParameters& parameters) {
+    const double expected = parameters.hot_pixels_per_megapixel * frame.total() / 1e6;
+    if (!(expected > 0))
+        return;
+    cv::RNG rng = generator_for(parameters.seed ^ HOT_PIXEL_STREAM, frame.cols, frame.rows);
+    const int count = poisson(rng, expected);
+    const double lowest = std::log(FAINTEST_HOT_PIXEL), highest = std::log(65535.0);
+    for (int i = 0; i < count; ++i) {
+        const int row = rng.uniform(0, frame.rows), column = rng.uniform(0, frame.cols);
+        const auto level = cv::saturate_cast<std::uint16_t>(std::exp(rng.uniform(lowest, highest)));
+        std::uint16_t& photosite = frame.ptr<std::uint16_t>(row)[column * frame.channels() + rng.uniform(0, frame.channels())];
+        photosite = std::max(photosite, level);
+    }
+}
+
 }  // namespace
 
 cv::Matx23d frame_to_next_frame(const StarFieldParameters& parameters) {
@@ -226,12 +244,17 @@ cv::Matx23d first_frame_to_frame(const StarFieldParameters& parameters, int fram
     return total.get_minor<2, 3>(0, 0);
 }
 
-cv::Mat render_frame(const StarFieldParameters& parameters, int frame_index, FrameLayout layout) {
+cv::Mat render_frame(const StarFieldParameters& parameters, int frame_index, FrameLayout layout,
+                     const PictureSky* picture) {
     const int channels = layout == FrameLayout::Rgb ? 3 : 1;
-    cv::Mat star_light = cv::Mat::zeros(parameters.frame_size, CV_32FC(channels));
+    cv::Mat light = cv::Mat::zeros(parameters.frame_size, CV_32FC(channels));
+    if (picture)
+        picture->add_to(light, parameters, frame_index, layout);
     for (const Star& star : visible_stars(parameters, frame_index))
-        add_star(star_light, star, layout);
-    return expose(star_light, parameters, frame_index, layout);
+        add_star(light, star, layout);
+    cv::Mat frame = expose(light, parameters, frame_index, layout);
+    add_hot_pixels(frame, parameters);
+    return frame;
 }
 
 }  // namespace nightloom::simulator

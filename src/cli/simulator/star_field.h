@@ -20,7 +20,9 @@
 // few bright enough to saturate), a sky background with a linear gradient, shot noise (Gaussian
 // with variance = signal, in electrons) and read noise, at a gain of 1 electron per ADU above a
 // bias of 500 ADU. Stars carry slightly different colours, so the channels of a colour frame or
-// of a bayer mosaic differ a little. The same parameters and frame index always give the same
+// of a bayer mosaic differ a little. Hot pixels, when asked for, sit at fixed places of the
+// sensor (they do not move with the sky), each at its own level between 4000 ADU and
+// saturation, on single photosites. The same parameters and frame index always give the same
 // pixels, whatever the number of threads.
 
 #include <opencv2/core.hpp>
@@ -34,6 +36,7 @@ struct StarFieldParameters {
     int star_count{300};               // mean number of stars in one frame
     double drift_per_frame{1.5};       // pixels along DRIFT_DIRECTION
     double rotation_per_frame{0.02};   // degrees about the frame centre
+    double hot_pixels_per_megapixel{0};
     std::uint64_t seed{0};
 };
 
@@ -50,13 +53,20 @@ enum class FrameLayout {
     Rgb,        // CV_16UC3 in R, G, B order
 };
 
+class PictureSky;
+
+// Colour of a mosaic photosite, 0 red, 1 green, 2 blue: R at (even, even), B at (odd, odd).
+inline int bayer_channel(int row, int column) { return (row & 1) + (column & 1); }
+
 // T above: maps a point of one frame to the same sky point in the next frame.
 cv::Matx23d frame_to_next_frame(const StarFieldParameters& parameters);
 
 // T applied frame_index times: maps frame 0 coordinates to those of frame frame_index.
 cv::Matx23d first_frame_to_frame(const StarFieldParameters& parameters, int frame_index);
 
-// Renders frame frame_index (0 for the first) of the session the parameters describe.
-cv::Mat render_frame(const StarFieldParameters& parameters, int frame_index, FrameLayout layout);
+// Renders frame frame_index (0 for the first) of the session the parameters describe, with the
+// picture's emission under the stars when one is given.
+cv::Mat render_frame(const StarFieldParameters& parameters, int frame_index, FrameLayout layout,
+                     const PictureSky* picture = nullptr);
 
 }  // namespace nightloom::simulator

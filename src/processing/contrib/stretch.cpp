@@ -38,13 +38,14 @@ cv::Mat Stretch::stretch(const cv::Mat& data) const {
     cv::Mat values = data;
     if (data.depth() != CV_32F) data.convertTo(values, CV_32F);
     cv::Mat result;
-    stretch_into(values, finite_range(values), 0, 1, result);
+    stretch_into(values, channel_statistics(values), 0, 1, result);
     return result;
 }
 
-void Stretch::stretch_into(const cv::Mat& data, const ValueRange& range, double zero, double out_scale,
+void Stretch::stretch_into(const cv::Mat& data, const ChannelStatistics& statistics, double zero, double out_scale,
                            cv::Mat& dst) const {
-    NL_TRACE(this, arrays::shape_text(data), range.minimum, range.maximum, zero, out_scale);
+    NL_TRACE(this, arrays::shape_text(data), statistics, zero, out_scale);
+    const ValueRange& range = statistics.range;
     CV_Assert(data.depth() == CV_32F && data.dims == 2 && data.channels() == 1);
     dst.create(data.rows, data.cols, CV_32F);
     const double span = range.maximum - zero;
@@ -52,9 +53,7 @@ void Stretch::stretch_into(const cv::Mat& data, const ValueRange& range, double 
         dst.setTo(0);
         return;
     }
-    const double median = finite_median(data, range);
-    const StretchParameters p =
-        _get_stretch_parameters((median - zero) / span, mean_absolute_deviation(data, median) / span);
+    const StretchParameters p = _get_stretch_parameters((statistics.median - zero) / span, statistics.avg_dev / span);
     if (!(p.c0 < 1)) {
         dst.setTo(0);
         return;

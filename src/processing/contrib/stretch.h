@@ -30,10 +30,12 @@ public:
 
     // The same stretch with the normalisation d = (x - zero) / (top - zero) folded in, written
     // as out_scale * result into dst (float32, data's size, allocated if needed): one pass over
-    // the pixels once the statistics are known. data: 2-D float32, range: its finite extremes
-    // (top is range.maximum), zero at most range.minimum. A channel without any spread (top ==
-    // zero, or every value at top so that c0 reaches 1) has nothing to stretch: it comes out black.
-    void stretch_into(const cv::Mat& data, const ValueRange& range, double zero, double out_scale, cv::Mat& dst) const;
+    // the pixels once the statistics are known. data: 2-D float32, statistics: its own (top is
+    // statistics.range.maximum), zero at most its minimum. The median and deviation of the
+    // normalised values are those of the data, shifted and scaled alike. A channel without any
+    // spread (top == zero, or every value at top so that c0 reaches 1) comes out black.
+    void stretch_into(const cv::Mat& data, const ChannelStatistics& statistics, double zero, double out_scale,
+                      cv::Mat& dst) const;
 
     // Parameters from the normalised median and average deviation.
     StretchParameters _get_stretch_parameters(double median, double avg_dev) const;

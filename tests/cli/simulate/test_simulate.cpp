@@ -1,5 +1,5 @@
-// nightloom-cli simulate, run as a process: file names, headers, determinism, star motion and
-// argument checking.
+// nightloom-cli simulate, run as a process: file names, headers, determinism, star motion, a sky
+// from a picture, hot pixels and argument checking.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <numbers>
@@ -270,6 +271,94 @@ TEST_P(SimulateMotion, StarsMoveByTheStatedTransformFromFrameToFrame) {
 INSTANTIATE_TEST_SUITE_P(Motions, SimulateMotion,
                          testing::Values(MotionCase{1.5, 0.0}, MotionCase{0.0, 1.0}, MotionCase{2.5, -0.5}));
 
+// A small stand-in for a nebula photograph: a dark sky, a red blob on the left half and a few
+// stars that the simulator must take out rather than blow up.
+QString write_nebula_picture(const QTemporaryDir& folder) {
+    cv::Mat picture(150, 200, CV_8UC3, cv::Scalar(12, 10, 10));  // B, G, R
+    cv::circle(picture, {60, 75}, 35, cv::Scalar(60, 60, 230), cv::FILLED);
+    for (const cv::Point star : {cv::Point(150, 30), cv::Point(170, 120), cv::Point(120, 100)})
+        picture.at<cv::Vec3b>(star) = cv::Vec3b(255, 255, 255);
+    const QString path = folder.filePath(QStringLiteral("nebula.png"));
+    EXPECT_TRUE(cv::imwrite(QFile::encodeName(path).toStdString(), picture));
+    return path;
+}
+
+// Mean of the photosites of one colour (0 red, 2 blue) within columns first … last of a mosaic.
+double mean_of_colour(const cv::Mat& mosaic, int colour, int first_column, int last_column) {
+    double sum = 0;
+    int count = 0;
+    for (int row = colour / 2; row < mosaic.rows; row += 2)
+        for (int column = first_column + (first_column + colour / 2) % 2; column <= last_column; column += 2)
+            sum += mosaic.at<std::uint16_t>(row, column), ++count;
+    return sum / count;
+}
+
+TEST(Simulate, APictureGivesTheSkyItsNebulaInItsColourAndWithoutItsStars) {
+    QTemporaryDir folder;
+    const QString picture = write_nebula_picture(folder);
+    const auto run_sky = [&](const QString& name, QStringList extra) {
+        const QString subfolder = folder.filePath(name);
+        const CliRun run = simulate(QStringList{subfolder, QStringLiteral("--count"), QStringLiteral("1"),
+                                                QStringLiteral("--size"), QStringLiteral("160x120"),
+                                                QStringLiteral("--stars"), QStringLiteral("0"),
+                                                QStringLiteral("--hot-pixels"), QStringLiteral("0"),
+                                                QStringLiteral("--seed"), QStringLiteral("5")} +
+                                    extra);
+        EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+        return read_fits(QDir(subfolder).filePath(QStringLiteral("frame_0001.fits"))).samples;
+    };
+    const cv::Mat plain = run_sky(QStringLiteral("plain"), {});
+    const cv::Mat nebula = run_sky(QStringLiteral("nebula"), {QStringLiteral("--picture"), picture});
+    // The blob sits left of the middle: red there gains a large part of the peak emission, blue little.
+    const double red_gain = mean_of_colour(nebula, 0, 30, 70) - mean_of_colour(plain, 0, 30, 70);
+    const double blue_gain = mean_of_colour(nebula, 2, 30, 70) - mean_of_colour(plain, 2, 30, 70);
+    EXPECT_GT(red_gain, 1000);
+    EXPECT_LT(blue_gain, 0.4 * red_gain);
+    // The right side holds the picture's stars and dark sky: nothing stands out above the noise.
+    double brightest = 0;
+    cv::minMaxLoc(nebula(cv::Rect(110, 0, 50, 120)) - plain(cv::Rect(110, 0, 50, 120)), nullptr, &brightest);
+    EXPECT_LT(brightest, 300);
+}
+
+TEST(Simulate, HotPixelsStayOnTheSamePhotositesWhileTheSkyMoves) {
+    QTemporaryDir folder;
+    const CliRun run = simulate({folder.path(), QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--size"),
+                              QStringLiteral("500x400"), QStringLiteral("--stars"), QStringLiteral("0"),
+                              QStringLiteral("--hot-pixels"), QStringLiteral("100"), QStringLiteral("--drift"),
+                              QStringLiteral("5"), QStringLiteral("--seed"), QStringLiteral("9")});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    const auto hot = [](const QString& path) {
+        cv::Mat mask = read_fits(path).samples > 3000;  // the sky stays near 1500
+        std::vector<cv::Point> places;
+        cv::findNonZero(mask, places);
+        return places;
+    };
+    const std::vector<cv::Point> first = hot(run.lines[0]);
+    EXPECT_EQ(first, hot(run.lines[1]));
+    EXPECT_NEAR(static_cast<double>(first.size()), 20.0, 12.0);  // 100 per megapixel of 0.2
+}
+
+TEST(Simulate, APictureThatCannotServeAsASkyIsAnError) {
+    QTemporaryDir folder;
+    const QString text = folder.filePath(QStringLiteral("notes.png"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not an image");
+    file.close();
+    const QString tiny = folder.filePath(QStringLiteral("tiny.png"));
+    cv::imwrite(QFile::encodeName(tiny).toStdString(), cv::Mat(20, 20, CV_8UC3, cv::Scalar::all(90)));
+    for (const auto& [picture, complaint] : {std::pair{text, "Cannot read the sky picture"},
+                                             std::pair{tiny, "is too small"},
+                                             std::pair{folder.filePath(QStringLiteral("missing.jpg")),
+                                                       "Cannot read the sky picture"}}) {
+        const CliRun run = simulate({folder.filePath(QStringLiteral("out")), QStringLiteral("--count"), QStringLiteral("1"),
+                                  QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("--picture"), picture});
+        EXPECT_EQ(run.status, 1) << picture.toStdString();
+        EXPECT_TRUE(run.lines.isEmpty());
+        EXPECT_TRUE(run.errors.contains(QLatin1String(complaint))) << run.errors.toStdString();
+    }
+}
+
 TEST(Simulate, BadArgumentsAreUsageErrorsAndWriteNothing) {
     QTemporaryDir folder;
     const QString dir = folder.path();
@@ -289,6 +378,8 @@ TEST(Simulate, BadArgumentsAreUsageErrorsAndWriteNothing) {
         {dir, QStringLiteral("--drift"), QStringLiteral("nan")},
         {dir, QStringLiteral("--rotation"), QStringLiteral("inf")},
         {dir, QStringLiteral("--seed"), QStringLiteral("-3")},
+        {dir, QStringLiteral("--picture"), QString()},
+        {dir, QStringLiteral("--hot-pixels"), QStringLiteral("-1")},
     };
     for (const QStringList& arguments : cases) {
         const CliRun run = simulate(arguments);

@@ -1,0 +1,46 @@
+#pragma once
+// A simulated capture session: the sky (a star field, over a photograph's emission when one is
+// named) rendered frame after frame and written as capture software would, under the names
+// frame_0001, frame_0002, ... in one folder.
+
+#include "cli/simulator/frame_writer.h"
+#include "cli/simulator/picture_sky.h"
+#include "cli/simulator/star_field.h"
+
+#include <QDir>
+#include <QString>
+
+#include <memory>
+
+namespace nightloom::simulator {
+
+// A nebula with dust lanes in a dense Milky Way field, from the Stellarium data package
+// (stellarium-data), whose licence lets it be used freely with credit: North America and
+// Pelican nebulae (NGC 7000).
+inline constexpr const char* DEFAULT_SKY_PICTURE = "/usr/share/stellarium/nebulae/default/n7000.png";
+
+// A sky from a photograph stands for a rich Milky Way field seen by a sensor with its flaws:
+// these replace the star field's own defaults unless asked otherwise.
+inline constexpr int PICTURE_SKY_STAR_COUNT = 2500;
+inline constexpr double PICTURE_SKY_HOT_PIXELS_PER_MEGAPIXEL = 40;
+
+struct SessionSettings {
+    StarFieldParameters field;
+    QString picture;  // empty: the star field on a plain sky
+    FrameFormat format = FrameFormat::FitsRggb;
+};
+
+class SimulatedSession {
+public:
+    // Reads the picture, if any; throws NightloomException when it cannot.
+    explicit SimulatedSession(SessionSettings settings);
+
+    // Renders frame frame_index (0 for the first) and writes it into folder; gives its path.
+    QString write_frame(const QDir& folder, int frame_index) const;
+
+private:
+    SessionSettings _settings;
+    std::unique_ptr<PictureSky> _picture;
+};
+
+}  // namespace nightloom::simulator

@@ -185,10 +185,6 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>Code source : &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>Nightloom comes with absolutely no warranty. It is free software: you may share and change it under the terms of its license.</source>
-        <translation>Nightloom est fourni sans aucune garantie. C&apos;est un logiciel libre : vous pouvez le partager et le modifier selon les termes de sa licence.</translation>
-    </message>
-    <message>
         <source>Authors</source>
         <translation>Auteurs</translation>
     </message>
@@ -237,20 +233,24 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>Bibliothèque d&apos;alignement des images : Stelmatch - &lt;a href=&quot;https://nightloom.org/source/src/stelmatch/&quot;&gt;nightloom.org/source/src/stelmatch&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>Autostretch : midtones transfer function after PixInsight&apos;s screen transfer function - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</source>
-        <translation>Étirement automatique : fonction de transfert des tons moyens inspirée de la « screen transfer function » de PixInsight - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</translation>
-    </message>
-    <message>
         <source>Web Image viewer : OpenSeaDragon - &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3-Clause)</source>
         <translation>Visionneuse d&apos;images web : OpenSeaDragon - &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3 clauses)</translation>
     </message>
     <message>
-        <source>Nightloom also relies on other fine libraries: see the &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;list in the source code repository&lt;/a&gt;.</source>
-        <translation>Nightloom s&apos;appuie aussi sur d&apos;autres excellentes bibliothèques : voir la &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;liste dans le dépôt du code source&lt;/a&gt;.</translation>
-    </message>
-    <message>
         <source>Close</source>
         <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Nightloom comes with absolutely no warranty.&lt;br&gt;It is free software: you may share and change it&lt;br&gt;under the terms of its license.</source>
+        <translation>Nightloom est fourni sans aucune garantie.&lt;br&gt;C&apos;est un logiciel libre : vous pouvez le partager et le modifier&lt;br&gt;selon les termes de sa licence.</translation>
+    </message>
+    <message>
+        <source>Autostretch : after PixInsight&apos;s screen transfer function - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</source>
+        <translation>Étirement automatique : d&apos;après la « screen transfer function » de PixInsight - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Other libraries: see the &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;list in the source code repository&lt;/a&gt;</source>
+        <translation>Autres bibliothèques : voir la &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;liste dans le dépôt du code source&lt;/a&gt;</translation>
     </message>
 </context>
 <context>

@@ -185,10 +185,6 @@ must not be the same as or a subfolder of your {} :
         <translation>Исходный код: &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>Nightloom comes with absolutely no warranty. It is free software: you may share and change it under the terms of its license.</source>
-        <translation>Nightloom поставляется без каких-либо гарантий. Это свободная программа: вы можете распространять и изменять её на условиях её лицензии.</translation>
-    </message>
-    <message>
         <source>Authors</source>
         <translation>Авторы</translation>
     </message>
@@ -237,20 +233,24 @@ must not be the same as or a subfolder of your {} :
         <translation>Библиотека выравнивания изображений: Stelmatch — &lt;a href=&quot;https://nightloom.org/source/src/stelmatch/&quot;&gt;nightloom.org/source/src/stelmatch&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>Autostretch : midtones transfer function after PixInsight&apos;s screen transfer function - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</source>
-        <translation>Автоматическое растяжение: функция переноса средних тонов по образцу screen transfer function из PixInsight — &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</translation>
-    </message>
-    <message>
         <source>Web Image viewer : OpenSeaDragon - &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3-Clause)</source>
         <translation>Веб-просмотрщик изображений: OpenSeaDragon — &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3-Clause)</translation>
     </message>
     <message>
-        <source>Nightloom also relies on other fine libraries: see the &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;list in the source code repository&lt;/a&gt;.</source>
-        <translation>Nightloom использует и другие замечательные библиотеки: см. &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;список в репозитории исходного кода&lt;/a&gt;.</translation>
-    </message>
-    <message>
         <source>Close</source>
         <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Nightloom comes with absolutely no warranty.&lt;br&gt;It is free software: you may share and change it&lt;br&gt;under the terms of its license.</source>
+        <translation>Nightloom поставляется без каких-либо гарантий.&lt;br&gt;Это свободная программа: вы можете распространять&lt;br&gt;и изменять её на условиях её лицензии.</translation>
+    </message>
+    <message>
+        <source>Autostretch : after PixInsight&apos;s screen transfer function - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</source>
+        <translation>Автоматическое растяжение: по образцу screen transfer function из PixInsight — &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Other libraries: see the &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;list in the source code repository&lt;/a&gt;</source>
+        <translation>Другие библиотеки: см. &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;список в репозитории исходного кода&lt;/a&gt;</translation>
     </message>
 </context>
 <context>

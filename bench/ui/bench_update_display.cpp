@@ -2,7 +2,8 @@
 // view's pixmap, the histograms are painted and the labels refreshed. The screen image and
 // the histograms themselves are made by the post-process worker, before this.
 //
-//   build/bench/ui/bench_update_display [--benchmark_repetitions=5]
+//   xvfb-run -a build/bench/ui/bench_update_display [--benchmark_repetitions=5]
+// (or with QT_QPA_PLATFORM=offscreen, the default when no display is named)
 
 #include "core/config.h"
 #include "core/memory_tuning.h"
@@ -15,6 +16,7 @@
 #include "ui/windows/main_window.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -61,6 +63,9 @@ struct Fixture {
         controller = std::make_unique<Controller>();
         window = std::make_unique<MainWindow>(*controller);
         window->resize(1600, 1000);
+        // Painting reaches the screen only once the window is exposed.
+        while (!window->windowHandle() || !window->windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         histogram_view = window->findChild<HistogramView*>(QStringLiteral("histogram_view"));
         image_view = window->findChild<ImageView*>(QStringLiteral("image_view"));
         image_view->adjustZoom();
@@ -125,7 +130,8 @@ BENCHMARK(BM_FullRefresh)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     nightloom::keep_freed_memory_for_reuse();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -71,6 +71,7 @@ QString text_of_value(const Value& value) {
 struct Store {
     std::mutex mutex;
     IniDocument document;
+    QString saves_path;  // empty: the settings file itself
 };
 
 Store& store() {
@@ -194,11 +195,13 @@ bool setup(bool console_on_stderr) {
 void save() {
     NL_TRACE();
     QString text;
+    QString path;
     {
         std::lock_guard lock(store().mutex);
         text = store().document.to_text();
+        path = store().saves_path.isEmpty() ? settings_file_path() : store().saves_path;
     }
-    QSaveFile file(settings_file_path());
+    QSaveFile file(path);
     // A writable file in a folder we may not create files in is still saved.
     file.setDirectWriteFallback(true);
     const bool written = file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
@@ -209,6 +212,11 @@ void save() {
         throw CouldNotSaveConfig(QStringLiteral("Could not save settings"), reason);
     }
     logger.info(QStringLiteral("User configuration saved"));
+}
+
+void redirect_saves_to(const QString& path) {
+    std::lock_guard lock(store().mutex);
+    store().saves_path = path;
 }
 
 QString stored_text(const QString& key) {

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/messaging.h"
 #include "model/data.h"
+#include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/preferences_dialog.h"
 #include "ui/dialogs/qr_display.h"
@@ -19,7 +20,6 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QSignalBlocker>
-#include <QSysInfo>
 
 namespace nightloom {
 
@@ -78,7 +78,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _lbl_statusbar_current_profile->setText(I18n::PROFILE + QStringLiteral(" : ") +
                                             (config::get_profile() == 0 ? I18n::VISUAL : QStringLiteral("Photo")));
     _show_window_as_configured();
-    _ui->action_create_launcher->setVisible(QSysInfo::kernelType().toLower() == QLatin1String("linux"));
+    _ui->action_create_launcher->setVisible(desktop_launcher::is_supported());
 
     QFont exposure_font;
     exposure_font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Menlo"),

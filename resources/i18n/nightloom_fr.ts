@@ -149,6 +149,18 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <source>Master file validation failed : {}</source>
         <translation>Échec de la validation des fichiers maîtres : {}</translation>
     </message>
+    <message>
+        <source>Demo frames could not be simulated: {}</source>
+        <translation>Les images de démonstration n&apos;ont pas pu être simulées : {}</translation>
+    </message>
+    <message>
+        <source>Demo: simulated frames arrive in {} every {} s</source>
+        <translation>Démo : des images simulées arrivent dans {} toutes les {} s</translation>
+    </message>
+    <message>
+        <source>Demo: the last simulated frame is written</source>
+        <translation>Démo : la dernière image simulée est écrite</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -183,10 +195,6 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Source code : &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</source>
         <translation>Code source : &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</translation>
-    </message>
-    <message>
-        <source>Nightloom comes with absolutely no warranty. It is free software: you may share and change it under the terms of its license.</source>
-        <translation>Nightloom est fourni sans aucune garantie. C&apos;est un logiciel libre : vous pouvez le partager et le modifier selon les termes de sa licence.</translation>
     </message>
     <message>
         <source>Authors</source>
@@ -237,20 +245,24 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>Bibliothèque d&apos;alignement des images : Stelmatch - &lt;a href=&quot;https://nightloom.org/source/src/stelmatch/&quot;&gt;nightloom.org/source/src/stelmatch&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>Autostretch : midtones transfer function after PixInsight&apos;s screen transfer function - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</source>
-        <translation>Étirement automatique : fonction de transfert des tons moyens inspirée de la « screen transfer function » de PixInsight - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</translation>
-    </message>
-    <message>
         <source>Web Image viewer : OpenSeaDragon - &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3-Clause)</source>
         <translation>Visionneuse d&apos;images web : OpenSeaDragon - &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3 clauses)</translation>
     </message>
     <message>
-        <source>Nightloom also relies on other fine libraries: see the &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;list in the source code repository&lt;/a&gt;.</source>
-        <translation>Nightloom s&apos;appuie aussi sur d&apos;autres excellentes bibliothèques : voir la &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;liste dans le dépôt du code source&lt;/a&gt;.</translation>
-    </message>
-    <message>
         <source>Close</source>
         <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Nightloom comes with absolutely no warranty.&lt;br&gt;It is free software: you may share and change it&lt;br&gt;under the terms of its license.</source>
+        <translation>Nightloom est fourni sans aucune garantie.&lt;br&gt;C&apos;est un logiciel libre : vous pouvez le partager et le modifier&lt;br&gt;selon les termes de sa licence.</translation>
+    </message>
+    <message>
+        <source>Autostretch : after PixInsight&apos;s screen transfer function - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</source>
+        <translation>Étirement automatique : d&apos;après la « screen transfer function » de PixInsight - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Other libraries: see the &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;list in the source code repository&lt;/a&gt;</source>
+        <translation>Autres bibliothèques : voir la &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;liste dans le dépôt du code source&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -397,6 +409,86 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>You&apos;ll find Nightloom with the graphics apps</source>
         <translation>Vous trouverez Nightloom parmi les applications graphiques</translation>
+    </message>
+    <message>
+        <source>Welcome to Nightloom</source>
+        <translation>Bienvenue dans Nightloom</translation>
+    </message>
+    <message>
+        <source>It appears this is your first use of Nightloom. Welcome !</source>
+        <translation>Il semble que ce soit votre première utilisation de Nightloom. Bienvenue !</translation>
+    </message>
+    <message>
+        <source>Clicking OK will bring up the settings page.</source>
+        <translation>Cliquez sur OK pour ouvrir la page des réglages.</translation>
+    </message>
+    <message>
+        <source>Please set the paths for the Scan and Work folders.</source>
+        <translation>Veuillez indiquer les chemins des dossiers de scan et de travail.</translation>
+    </message>
+    <message>
+        <source>Total stack exp. time: {}</source>
+        <translation>Temps de pose total : {}</translation>
+    </message>
+    <message>
+        <source>Total frame proc. time: {} s</source>
+        <translation>Temps de traitement de l&apos;image : {} s</translation>
+    </message>
+    <message>
+        <source>Session started</source>
+        <translation>Session démarrée</translation>
+    </message>
+    <message>
+        <source>Session successfully started after retry</source>
+        <translation>Session démarrée avec succès après une nouvelle tentative</translation>
+    </message>
+    <message>
+        <source>Session cannot start
+
+</source>
+        <translation>La session ne peut pas démarrer
+
+</translation>
+    </message>
+    <message>
+        <source>Do you want to fix the issue in Nightloom preferences ?</source>
+        <translation>Voulez-vous corriger le problème dans les préférences de Nightloom ?</translation>
+    </message>
+    <message>
+        <source>Session start aborted</source>
+        <translation>Démarrage de la session annulé</translation>
+    </message>
+    <message>
+        <source>Your settings could not be saved
+
+Details : {}</source>
+        <translation>Vos réglages n&apos;ont pas pu être enregistrés
+
+Détails : {}</translation>
+    </message>
+    <message>
+        <source>Port {} is already in use.</source>
+        <translation>Le port {} est déjà utilisé.</translation>
+    </message>
+    <message>
+        <source>Could not start web server</source>
+        <translation>Impossible de démarrer le serveur web</translation>
+    </message>
+    <message>
+        <source>Change server port number in preferences and start server again</source>
+        <translation>Changez le numéro de port du serveur dans les préférences et redémarrez le serveur</translation>
+    </message>
+    <message>
+        <source>Web server access is limited</source>
+        <translation>L&apos;accès au serveur web est limité</translation>
+    </message>
+    <message>
+        <source>Web server IP address is 127.0.0.1.
+
+Server won&apos;t be reachable by other machines. Please check your network connection</source>
+        <translation>L&apos;adresse IP du serveur web est 127.0.0.1.
+
+Le serveur ne sera pas accessible depuis d&apos;autres machines. Vérifiez votre connexion réseau</translation>
     </message>
 </context>
 <context>
@@ -731,6 +823,489 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Timestamped result on session &amp;stop</source>
         <translation>Résultat horodaté à l&apos;arrêt de la &amp;session</translation>
+    </message>
+</context>
+<context>
+    <name>stack_window</name>
+    <message>
+        <source>Nightloom</source>
+        <translation>Nightloom</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <source>&amp;Session</source>
+        <translation>&amp;Session</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>É&amp;dition</translation>
+    </message>
+    <message>
+        <source>&amp;Image</source>
+        <translation>&amp;Image</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Affichage</translation>
+    </message>
+    <message>
+        <source>&amp;Utilities</source>
+        <translation>&amp;Outils</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>Aid&amp;e</translation>
+    </message>
+    <message>
+        <source>Main controls</source>
+        <translation>Commandes principales</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>Session</translation>
+    </message>
+    <message>
+        <source>START</source>
+        <translation>DÉMARRER</translation>
+    </message>
+    <message>
+        <source>Start / Resume session</source>
+        <translation>Démarrer / reprendre la session</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>PAUSE</source>
+        <translation>PAUSE</translation>
+    </message>
+    <message>
+        <source>Pause session</source>
+        <translation>Mettre la session en pause</translation>
+    </message>
+    <message>
+        <source>STOP</source>
+        <translation>ARRÊTER</translation>
+    </message>
+    <message>
+        <source>Stop Session</source>
+        <translation>Arrêter la session</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Stack</source>
+        <translation>Empilement</translation>
+    </message>
+    <message>
+        <source>Align frames before stacking</source>
+        <translation>Aligner les images avant de les empiler</translation>
+    </message>
+    <message>
+        <source>Align</source>
+        <translation>Aligner</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>Stacking method</source>
+        <translation>Méthode d&apos;empilement</translation>
+    </message>
+    <message>
+        <source>Threshold:</source>
+        <translation>Seuil :</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Required number of common asterisms with stack reference</source>
+        <translation>Nombre d&apos;astérismes communs requis avec la référence de l&apos;empilement</translation>
+    </message>
+    <message>
+        <source>How many subs have been stacked in this session</source>
+        <translation>Nombre d&apos;images empilées dans cette session</translation>
+    </message>
+    <message>
+        <source>Stack total exposure time</source>
+        <translation>Temps de pose total de l&apos;empilement</translation>
+    </message>
+    <message>
+        <source>Image server</source>
+        <translation>Serveur d&apos;images</translation>
+    </message>
+    <message>
+        <source>Start image server</source>
+        <translation>Démarrer le serveur d&apos;images</translation>
+    </message>
+    <message>
+        <source>W</source>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>Stop image server</source>
+        <translation>Arrêter le serveur d&apos;images</translation>
+    </message>
+    <message>
+        <source>Image saver</source>
+        <translation>Enregistrement des images</translation>
+    </message>
+    <message>
+        <source>Save current</source>
+        <translation>Enregistrer l&apos;image</translation>
+    </message>
+    <message>
+        <source>Save current image to disk</source>
+        <translation>Enregistrer l&apos;image actuelle sur le disque</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>Save every new image in a timestamped file</source>
+        <translation>Enregistrer chaque nouvelle image dans un fichier horodaté</translation>
+    </message>
+    <message>
+        <source>Save every frame</source>
+        <translation>Enregistrer chaque image</translation>
+    </message>
+    <message>
+        <source>F</source>
+        <translation>F</translation>
+    </message>
+    <message>
+        <source>Workers</source>
+        <translation>Tâches</translation>
+    </message>
+    <message>
+        <source>Queue size</source>
+        <translation>File d&apos;attente</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>État</translation>
+    </message>
+    <message>
+        <source>Pre-process</source>
+        <translation>Prétraitement</translation>
+    </message>
+    <message>
+        <source>status</source>
+        <translation>état</translation>
+    </message>
+    <message>
+        <source>Process</source>
+        <translation>Traitement</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrement</translation>
+    </message>
+    <message>
+        <source>Issues</source>
+        <translation>Problèmes</translation>
+    </message>
+    <message>
+        <source>Show issues in session log</source>
+        <translation>Afficher les problèmes dans le journal de session</translation>
+    </message>
+    <message>
+        <source>Session log</source>
+        <translation>Journal de session</translation>
+    </message>
+    <message>
+        <source>Acknowledge</source>
+        <translation>Acquitter</translation>
+    </message>
+    <message>
+        <source>Acknowledge all issues</source>
+        <translation>Acquitter tous les problèmes</translation>
+    </message>
+    <message>
+        <source>issues only</source>
+        <translation>problèmes seuls</translation>
+    </message>
+    <message>
+        <source>Show issues only</source>
+        <translation>Afficher uniquement les problèmes</translation>
+    </message>
+    <message>
+        <source>follow</source>
+        <translation>suivre</translation>
+    </message>
+    <message>
+        <source>Ensure latest events are visible</source>
+        <translation>Garder les derniers événements visibles</translation>
+    </message>
+    <message>
+        <source>Processing</source>
+        <translation>Traitement</translation>
+    </message>
+    <message>
+        <source>Histogram</source>
+        <translation>Histogramme</translation>
+    </message>
+    <message>
+        <source>Auto stretch</source>
+        <translation>Étirement automatique</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Actif</translation>
+    </message>
+    <message>
+        <source>Strength</source>
+        <translation>Force</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Réinitialiser</translation>
+    </message>
+    <message>
+        <source>Reset parameters to their default values</source>
+        <translation>Remettre les paramètres à leurs valeurs par défaut</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>Recharger</translation>
+    </message>
+    <message>
+        <source>Set parameters to the value they had on latest &apos;apply&apos;</source>
+        <translation>Remettre les paramètres aux valeurs du dernier « Appliquer »</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message>
+        <source>Apply curent parameters</source>
+        <translation>Appliquer les paramètres actuels</translation>
+    </message>
+    <message>
+        <source>Levels</source>
+        <translation>Niveaux</translation>
+    </message>
+    <message>
+        <source>black</source>
+        <translation>noir</translation>
+    </message>
+    <message>
+        <source>midtones</source>
+        <translation>tons moyens</translation>
+    </message>
+    <message>
+        <source>white</source>
+        <translation>blanc</translation>
+    </message>
+    <message>
+        <source>RGB Balance</source>
+        <translation>Balance RGB</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Saturation</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Quitter</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>Quit Nightloom</source>
+        <translation>Quitter Nightloom</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>Ack. issues</source>
+        <translation>Acquitter les problèmes</translation>
+    </message>
+    <message>
+        <source>K</source>
+        <translation>K</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences...</source>
+        <translation>&amp;Préférences...</translation>
+    </message>
+    <message>
+        <source>Open preferences box</source>
+        <translation>Ouvrir les préférences</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Ctrl+P</translation>
+    </message>
+    <message>
+        <source>&amp;Reset zoom</source>
+        <translation>&amp;Réinitialiser le zoom</translation>
+    </message>
+    <message>
+        <source>Reset zoom (1:1)</source>
+        <translation>Réinitialiser le zoom (1:1)</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>Zoom &amp;avant</translation>
+    </message>
+    <message>
+        <source>Zoom in 10%</source>
+        <translation>Zoom avant de 10 %</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>&amp;Zoom arrière</translation>
+    </message>
+    <message>
+        <source>Zoom out 10%</source>
+        <translation>Zoom arrière de 10 %</translation>
+    </message>
+    <message>
+        <source>H</source>
+        <translation>H</translation>
+    </message>
+    <message>
+        <source>Ad&amp;just</source>
+        <translation>A&amp;juster</translation>
+    </message>
+    <message>
+        <source>Fit image in view</source>
+        <translation>Ajuster l&apos;image à la vue</translation>
+    </message>
+    <message>
+        <source>Main &amp;controls</source>
+        <translation>&amp;Commandes principales</translation>
+    </message>
+    <message>
+        <source>Show / hide main controls</source>
+        <translation>Afficher / masquer les commandes principales</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>C</translation>
+    </message>
+    <message>
+        <source>&amp;Processing panel</source>
+        <translation>Panneau de &amp;traitement</translation>
+    </message>
+    <message>
+        <source>Show / hide processing panel</source>
+        <translation>Afficher / masquer le panneau de traitement</translation>
+    </message>
+    <message>
+        <source>P</source>
+        <translation>P</translation>
+    </message>
+    <message>
+        <source>Session &amp;log</source>
+        <translation>&amp;Journal de session</translation>
+    </message>
+    <message>
+        <source>Show / hide session log</source>
+        <translation>Afficher / masquer le journal de session</translation>
+    </message>
+    <message>
+        <source>L</source>
+        <translation>L</translation>
+    </message>
+    <message>
+        <source>Image onl&amp;y</source>
+        <translation>&amp;Image seule</translation>
+    </message>
+    <message>
+        <source>Hide currently visible panels to maximize image display</source>
+        <translation>Masquer les panneaux visibles pour agrandir l&apos;affichage de l&apos;image</translation>
+    </message>
+    <message>
+        <source>I</source>
+        <translation>I</translation>
+    </message>
+    <message>
+        <source>&amp;Full screen</source>
+        <translation>&amp;Plein écran</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Plein écran</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>D</translation>
+    </message>
+    <message>
+        <source>&amp;Night mode</source>
+        <translation>Mode &amp;nuit</translation>
+    </message>
+    <message>
+        <source>switch night mode</source>
+        <translation>basculer le mode nuit</translation>
+    </message>
+    <message>
+        <source>use dark UI to preserve night vision</source>
+        <translation>interface sombre pour préserver la vision nocturne</translation>
+    </message>
+    <message>
+        <source>N</source>
+        <translation>N</translation>
+    </message>
+    <message>
+        <source>Show QR code window</source>
+        <translation>Afficher la fenêtre du code QR</translation>
+    </message>
+    <message>
+        <source>Q</source>
+        <translation>Q</translation>
+    </message>
+    <message>
+        <source>Create &amp;launcher</source>
+        <translation>Créer un &amp;lanceur</translation>
+    </message>
+    <message>
+        <source>Create / replace launcher for Nightloom in your system menu</source>
+        <translation>Créer / remplacer le lanceur de Nightloom dans le menu du système</translation>
+    </message>
+    <message>
+        <source>Online &amp;Help</source>
+        <translation>&amp;Aide en ligne</translation>
+    </message>
+    <message>
+        <source>Open Nightloom documentation in web browser</source>
+        <translation>Ouvrir la documentation de Nightloom dans le navigateur web</translation>
+    </message>
+    <message>
+        <source>&amp;About Nightloom...</source>
+        <translation>&amp;À propos de Nightloom...</translation>
+    </message>
+    <message>
+        <source>About Nightloom</source>
+        <translation>À propos de Nightloom</translation>
     </message>
 </context>
 </TS>

@@ -149,6 +149,18 @@ must not be the same as or a subfolder of your {} :
         <source>Master file validation failed : {}</source>
         <translation>Мастер-файлы не прошли проверку: {}</translation>
     </message>
+    <message>
+        <source>Demo frames could not be simulated: {}</source>
+        <translation>Не удалось смоделировать демонстрационные кадры: {}</translation>
+    </message>
+    <message>
+        <source>Demo: simulated frames arrive in {} every {} s</source>
+        <translation>Демо: смоделированные кадры поступают в {} каждые {} с</translation>
+    </message>
+    <message>
+        <source>Demo: the last simulated frame is written</source>
+        <translation>Демо: последний смоделированный кадр записан</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -183,10 +195,6 @@ must not be the same as or a subfolder of your {} :
     <message>
         <source>Source code : &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</source>
         <translation>Исходный код: &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</translation>
-    </message>
-    <message>
-        <source>Nightloom comes with absolutely no warranty. It is free software: you may share and change it under the terms of its license.</source>
-        <translation>Nightloom поставляется без каких-либо гарантий. Это свободная программа: вы можете распространять и изменять её на условиях её лицензии.</translation>
     </message>
     <message>
         <source>Authors</source>
@@ -237,20 +245,24 @@ must not be the same as or a subfolder of your {} :
         <translation>Библиотека выравнивания изображений: Stelmatch — &lt;a href=&quot;https://nightloom.org/source/src/stelmatch/&quot;&gt;nightloom.org/source/src/stelmatch&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>Autostretch : midtones transfer function after PixInsight&apos;s screen transfer function - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</source>
-        <translation>Автоматическое растяжение: функция переноса средних тонов по образцу screen transfer function из PixInsight — &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</translation>
-    </message>
-    <message>
         <source>Web Image viewer : OpenSeaDragon - &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3-Clause)</source>
         <translation>Веб-просмотрщик изображений: OpenSeaDragon — &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3-Clause)</translation>
     </message>
     <message>
-        <source>Nightloom also relies on other fine libraries: see the &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;list in the source code repository&lt;/a&gt;.</source>
-        <translation>Nightloom использует и другие замечательные библиотеки: см. &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;список в репозитории исходного кода&lt;/a&gt;.</translation>
-    </message>
-    <message>
         <source>Close</source>
         <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Nightloom comes with absolutely no warranty.&lt;br&gt;It is free software: you may share and change it&lt;br&gt;under the terms of its license.</source>
+        <translation>Nightloom поставляется без каких-либо гарантий.&lt;br&gt;Это свободная программа: вы можете распространять&lt;br&gt;и изменять её на условиях её лицензии.</translation>
+    </message>
+    <message>
+        <source>Autostretch : after PixInsight&apos;s screen transfer function - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</source>
+        <translation>Автоматическое растяжение: по образцу screen transfer function из PixInsight — &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Other libraries: see the &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;list in the source code repository&lt;/a&gt;</source>
+        <translation>Другие библиотеки: см. &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;список в репозитории исходного кода&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -397,6 +409,86 @@ must not be the same as or a subfolder of your {} :
     <message>
         <source>You&apos;ll find Nightloom with the graphics apps</source>
         <translation>Nightloom появится среди графических приложений</translation>
+    </message>
+    <message>
+        <source>Welcome to Nightloom</source>
+        <translation>Добро пожаловать в Nightloom</translation>
+    </message>
+    <message>
+        <source>It appears this is your first use of Nightloom. Welcome !</source>
+        <translation>Похоже, вы впервые пользуетесь Nightloom. Добро пожаловать!</translation>
+    </message>
+    <message>
+        <source>Clicking OK will bring up the settings page.</source>
+        <translation>Нажмите ОК, чтобы открыть страницу настроек.</translation>
+    </message>
+    <message>
+        <source>Please set the paths for the Scan and Work folders.</source>
+        <translation>Укажите пути к папке сканирования и рабочей папке.</translation>
+    </message>
+    <message>
+        <source>Total stack exp. time: {}</source>
+        <translation>Суммарная выдержка стека: {}</translation>
+    </message>
+    <message>
+        <source>Total frame proc. time: {} s</source>
+        <translation>Полное время обработки кадра: {} с</translation>
+    </message>
+    <message>
+        <source>Session started</source>
+        <translation>Сессия запущена</translation>
+    </message>
+    <message>
+        <source>Session successfully started after retry</source>
+        <translation>Сессия успешно запущена после повторной попытки</translation>
+    </message>
+    <message>
+        <source>Session cannot start
+
+</source>
+        <translation>Не удаётся запустить сессию
+
+</translation>
+    </message>
+    <message>
+        <source>Do you want to fix the issue in Nightloom preferences ?</source>
+        <translation>Исправить проблему в настройках Nightloom?</translation>
+    </message>
+    <message>
+        <source>Session start aborted</source>
+        <translation>Запуск сессии отменён</translation>
+    </message>
+    <message>
+        <source>Your settings could not be saved
+
+Details : {}</source>
+        <translation>Не удалось сохранить настройки
+
+Подробности: {}</translation>
+    </message>
+    <message>
+        <source>Port {} is already in use.</source>
+        <translation>Порт {} уже занят.</translation>
+    </message>
+    <message>
+        <source>Could not start web server</source>
+        <translation>Не удалось запустить веб-сервер</translation>
+    </message>
+    <message>
+        <source>Change server port number in preferences and start server again</source>
+        <translation>Измените номер порта сервера в настройках и запустите сервер снова</translation>
+    </message>
+    <message>
+        <source>Web server access is limited</source>
+        <translation>Доступ к веб-серверу ограничен</translation>
+    </message>
+    <message>
+        <source>Web server IP address is 127.0.0.1.
+
+Server won&apos;t be reachable by other machines. Please check your network connection</source>
+        <translation>IP-адрес веб-сервера — 127.0.0.1.
+
+Сервер будет недоступен с других компьютеров. Проверьте сетевое подключение</translation>
     </message>
 </context>
 <context>
@@ -731,6 +823,489 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Timestamped result on session &amp;stop</source>
         <translation>Результат с отметкой времени при &amp;завершении сессии</translation>
+    </message>
+</context>
+<context>
+    <name>stack_window</name>
+    <message>
+        <source>Nightloom</source>
+        <translation>Nightloom</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Файл</translation>
+    </message>
+    <message>
+        <source>&amp;Session</source>
+        <translation>&amp;Сессия</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Правка</translation>
+    </message>
+    <message>
+        <source>&amp;Image</source>
+        <translation>&amp;Изображение</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Вид</translation>
+    </message>
+    <message>
+        <source>&amp;Utilities</source>
+        <translation>С&amp;ервис</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>Спр&amp;авка</translation>
+    </message>
+    <message>
+        <source>Main controls</source>
+        <translation>Основное управление</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>Сессия</translation>
+    </message>
+    <message>
+        <source>START</source>
+        <translation>СТАРТ</translation>
+    </message>
+    <message>
+        <source>Start / Resume session</source>
+        <translation>Начать / продолжить сессию</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>PAUSE</source>
+        <translation>ПАУЗА</translation>
+    </message>
+    <message>
+        <source>Pause session</source>
+        <translation>Приостановить сессию</translation>
+    </message>
+    <message>
+        <source>STOP</source>
+        <translation>СТОП</translation>
+    </message>
+    <message>
+        <source>Stop Session</source>
+        <translation>Остановить сессию</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Stack</source>
+        <translation>Стек</translation>
+    </message>
+    <message>
+        <source>Align frames before stacking</source>
+        <translation>Выравнивать кадры перед сложением</translation>
+    </message>
+    <message>
+        <source>Align</source>
+        <translation>Выравнивание</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>Stacking method</source>
+        <translation>Метод сложения</translation>
+    </message>
+    <message>
+        <source>Threshold:</source>
+        <translation>Порог:</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Required number of common asterisms with stack reference</source>
+        <translation>Требуемое число общих астеризмов с опорным кадром стека</translation>
+    </message>
+    <message>
+        <source>How many subs have been stacked in this session</source>
+        <translation>Сколько кадров сложено в этой сессии</translation>
+    </message>
+    <message>
+        <source>Stack total exposure time</source>
+        <translation>Суммарная выдержка стека</translation>
+    </message>
+    <message>
+        <source>Image server</source>
+        <translation>Сервер изображений</translation>
+    </message>
+    <message>
+        <source>Start image server</source>
+        <translation>Запустить сервер изображений</translation>
+    </message>
+    <message>
+        <source>W</source>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>Stop image server</source>
+        <translation>Остановить сервер изображений</translation>
+    </message>
+    <message>
+        <source>Image saver</source>
+        <translation>Сохранение изображений</translation>
+    </message>
+    <message>
+        <source>Save current</source>
+        <translation>Сохранить текущее</translation>
+    </message>
+    <message>
+        <source>Save current image to disk</source>
+        <translation>Сохранить текущее изображение на диск</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>Save every new image in a timestamped file</source>
+        <translation>Сохранять каждое новое изображение в файл с отметкой времени</translation>
+    </message>
+    <message>
+        <source>Save every frame</source>
+        <translation>Сохранять каждый кадр</translation>
+    </message>
+    <message>
+        <source>F</source>
+        <translation>F</translation>
+    </message>
+    <message>
+        <source>Workers</source>
+        <translation>Обработчики</translation>
+    </message>
+    <message>
+        <source>Queue size</source>
+        <translation>Очередь</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Состояние</translation>
+    </message>
+    <message>
+        <source>Pre-process</source>
+        <translation>Предобработка</translation>
+    </message>
+    <message>
+        <source>status</source>
+        <translation>состояние</translation>
+    </message>
+    <message>
+        <source>Process</source>
+        <translation>Обработка</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранение</translation>
+    </message>
+    <message>
+        <source>Issues</source>
+        <translation>Проблемы</translation>
+    </message>
+    <message>
+        <source>Show issues in session log</source>
+        <translation>Показать проблемы в журнале сессии</translation>
+    </message>
+    <message>
+        <source>Session log</source>
+        <translation>Журнал сессии</translation>
+    </message>
+    <message>
+        <source>Acknowledge</source>
+        <translation>Подтвердить</translation>
+    </message>
+    <message>
+        <source>Acknowledge all issues</source>
+        <translation>Подтвердить все проблемы</translation>
+    </message>
+    <message>
+        <source>issues only</source>
+        <translation>только проблемы</translation>
+    </message>
+    <message>
+        <source>Show issues only</source>
+        <translation>Показывать только проблемы</translation>
+    </message>
+    <message>
+        <source>follow</source>
+        <translation>следить</translation>
+    </message>
+    <message>
+        <source>Ensure latest events are visible</source>
+        <translation>Держать последние события на виду</translation>
+    </message>
+    <message>
+        <source>Processing</source>
+        <translation>Обработка</translation>
+    </message>
+    <message>
+        <source>Histogram</source>
+        <translation>Гистограмма</translation>
+    </message>
+    <message>
+        <source>Auto stretch</source>
+        <translation>Автоматическое растяжение</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Включено</translation>
+    </message>
+    <message>
+        <source>Strength</source>
+        <translation>Сила</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Сбросить</translation>
+    </message>
+    <message>
+        <source>Reset parameters to their default values</source>
+        <translation>Вернуть параметрам значения по умолчанию</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>Вернуть</translation>
+    </message>
+    <message>
+        <source>Set parameters to the value they had on latest &apos;apply&apos;</source>
+        <translation>Вернуть параметрам значения последнего «Применить»</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>Apply curent parameters</source>
+        <translation>Применить текущие параметры</translation>
+    </message>
+    <message>
+        <source>Levels</source>
+        <translation>Уровни</translation>
+    </message>
+    <message>
+        <source>black</source>
+        <translation>чёрный</translation>
+    </message>
+    <message>
+        <source>midtones</source>
+        <translation>средние тона</translation>
+    </message>
+    <message>
+        <source>white</source>
+        <translation>белый</translation>
+    </message>
+    <message>
+        <source>RGB Balance</source>
+        <translation>Баланс RGB</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Насыщенность</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Выход</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>Quit Nightloom</source>
+        <translation>Выйти из Nightloom</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>Ack. issues</source>
+        <translation>Подтвердить проблемы</translation>
+    </message>
+    <message>
+        <source>K</source>
+        <translation>K</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences...</source>
+        <translation>&amp;Настройки...</translation>
+    </message>
+    <message>
+        <source>Open preferences box</source>
+        <translation>Открыть окно настроек</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Ctrl+P</translation>
+    </message>
+    <message>
+        <source>&amp;Reset zoom</source>
+        <translation>&amp;Сбросить масштаб</translation>
+    </message>
+    <message>
+        <source>Reset zoom (1:1)</source>
+        <translation>Сбросить масштаб (1:1)</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>&amp;Увеличить</translation>
+    </message>
+    <message>
+        <source>Zoom in 10%</source>
+        <translation>Увеличить на 10 %</translation>
+    </message>
+    <message>
+        <source>Y</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>У&amp;меньшить</translation>
+    </message>
+    <message>
+        <source>Zoom out 10%</source>
+        <translation>Уменьшить на 10 %</translation>
+    </message>
+    <message>
+        <source>H</source>
+        <translation>H</translation>
+    </message>
+    <message>
+        <source>Ad&amp;just</source>
+        <translation>&amp;Вписать</translation>
+    </message>
+    <message>
+        <source>Fit image in view</source>
+        <translation>Вписать изображение в окно</translation>
+    </message>
+    <message>
+        <source>Main &amp;controls</source>
+        <translation>&amp;Основное управление</translation>
+    </message>
+    <message>
+        <source>Show / hide main controls</source>
+        <translation>Показать / скрыть основное управление</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>C</translation>
+    </message>
+    <message>
+        <source>&amp;Processing panel</source>
+        <translation>Панель о&amp;бработки</translation>
+    </message>
+    <message>
+        <source>Show / hide processing panel</source>
+        <translation>Показать / скрыть панель обработки</translation>
+    </message>
+    <message>
+        <source>P</source>
+        <translation>P</translation>
+    </message>
+    <message>
+        <source>Session &amp;log</source>
+        <translation>&amp;Журнал сессии</translation>
+    </message>
+    <message>
+        <source>Show / hide session log</source>
+        <translation>Показать / скрыть журнал сессии</translation>
+    </message>
+    <message>
+        <source>L</source>
+        <translation>L</translation>
+    </message>
+    <message>
+        <source>Image onl&amp;y</source>
+        <translation>Только &amp;изображение</translation>
+    </message>
+    <message>
+        <source>Hide currently visible panels to maximize image display</source>
+        <translation>Скрыть видимые панели, чтобы изображение заняло всё окно</translation>
+    </message>
+    <message>
+        <source>I</source>
+        <translation>I</translation>
+    </message>
+    <message>
+        <source>&amp;Full screen</source>
+        <translation>&amp;Полный экран</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Полный экран</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>D</translation>
+    </message>
+    <message>
+        <source>&amp;Night mode</source>
+        <translation>&amp;Ночной режим</translation>
+    </message>
+    <message>
+        <source>switch night mode</source>
+        <translation>переключить ночной режим</translation>
+    </message>
+    <message>
+        <source>use dark UI to preserve night vision</source>
+        <translation>тёмный интерфейс для сохранения ночного зрения</translation>
+    </message>
+    <message>
+        <source>N</source>
+        <translation>N</translation>
+    </message>
+    <message>
+        <source>Show QR code window</source>
+        <translation>Показать окно с QR-кодом</translation>
+    </message>
+    <message>
+        <source>Q</source>
+        <translation>Q</translation>
+    </message>
+    <message>
+        <source>Create &amp;launcher</source>
+        <translation>Создать &amp;ярлык</translation>
+    </message>
+    <message>
+        <source>Create / replace launcher for Nightloom in your system menu</source>
+        <translation>Создать / заменить ярлык Nightloom в системном меню</translation>
+    </message>
+    <message>
+        <source>Online &amp;Help</source>
+        <translation>&amp;Справка в Интернете</translation>
+    </message>
+    <message>
+        <source>Open Nightloom documentation in web browser</source>
+        <translation>Открыть документацию Nightloom в веб-браузере</translation>
+    </message>
+    <message>
+        <source>&amp;About Nightloom...</source>
+        <translation>&amp;О программе Nightloom...</translation>
+    </message>
+    <message>
+        <source>About Nightloom</source>
+        <translation>О программе Nightloom</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 // Nightloom's entry point: command line, application, settings and logging, translations,
-// labels, then the event loop.
+// labels, the controller and the main window, then the event loop.
 
+#include "app/demo.h"
 #include "app/startup.h"
 #include "core/code_utilities.h"
 #include "core/config.h"
@@ -10,12 +11,14 @@
 #include "core/termination.h"
 #include "logic/controller.h"
 #include "model/data.h"
+#include "ui/windows/main_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QThread>
 
 #include <cstdio>
+#include <optional>
 
 using namespace nightloom;
 
@@ -25,6 +28,7 @@ constexpr const char* LOGGER_NAME = "nightloom.main";
 struct CommandLine {
     bool start_session = false;
     bool start_server = false;
+    bool demo = false;
 };
 
 // Parsed before the application exists, so toolkit options are refused like any other.
@@ -38,9 +42,13 @@ CommandLine parse_command_line(int argc, char* argv[]) {
                                      QStringLiteral("Start session on application startup"));
     const QCommandLineOption server({QStringLiteral("w"), QStringLiteral("start_server")},
                                     QStringLiteral("Start web server on application startup"));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Show a session on simulated frames, in temporary folders, "
+                                                 "without changing the settings file"));
     parser.addOption(help);
     parser.addOption(session);
     parser.addOption(server);
+    parser.addOption(demo);
     // Before the application exists the parser cannot know the program's name.
     const QString usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("nightloom"));
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
@@ -54,27 +62,46 @@ CommandLine parse_command_line(int argc, char* argv[]) {
         std::fputs(qPrintable(usage), stdout);
         std::exit(0);
     }
-    return {parser.isSet(session), parser.isSet(server)};
+    return {parser.isSet(session), parser.isSet(server), parser.isSet(demo)};
 }
-// A failed start has been reported through the message hub; the program carries on.
-void start_session(Controller& controller) {
+
+void report_start_failure(const QString& what, const QString& message, const QString& details) {
+    const NightloomLogAdapter logger(LOGGER_NAME);
+    logger.error(QStringLiteral("%1 could not start: %2 : %3").arg(what, message, details));
+    std::fprintf(stderr, "nightloom: %s could not start: %s\n%s\n", qPrintable(what), qPrintable(message),
+                 qPrintable(details));
+}
+
+// A session asked for on the command line; false when it could not start (already reported
+// through the message hub by the controller, and here on the error output).
+bool start_session(Controller& controller) {
     try {
         controller.start_session();
-    } catch (const SessionError&) {
+        return true;
+    } catch (const SessionError& error) {
+        report_start_failure(QStringLiteral("the session"), error.message, error.details);
+        return false;
     }
 }
 
-void start_server(Controller& controller) {
-    const NightloomLogAdapter logger(LOGGER_NAME);
+// The web server asked for on the command line; a server that runs on the loopback address
+// only has started, with a warning.
+bool start_server(Controller& controller) {
     try {
         controller.start_www();
     } catch (const PortInUseError&) {
-        logger.error(QStringLiteral("Web server port %1 is already in use").arg(config::get_www_server_port_number()));
+        report_start_failure(QStringLiteral("the web server"),
+                             QStringLiteral("Port %1 is already in use.").arg(config::get_www_server_port_number()),
+                             QStringLiteral("Change the port number in the preferences."));
+        return false;
     } catch (const WebServerOnLoopback&) {
+        const NightloomLogAdapter logger(LOGGER_NAME);
         logger.warning(QStringLiteral("The web server is only reachable from this computer (127.0.0.1)"));
     } catch (const NightloomException& error) {
-        logger.error(error.message + QStringLiteral(" : ") + error.details);
+        report_start_failure(QStringLiteral("the web server"), error.message, error.details);
+        return false;
     }
+    return true;
 }
 }  // namespace
 
@@ -94,25 +121,39 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const NightloomLogAdapter logger(LOGGER_NAME);
+    std::optional<Demo> demo;
+    if (command_line.demo) {
+        try {
+            demo.emplace();
+        } catch (const NightloomException& error) {
+            report_start_failure(QStringLiteral("the demonstration"), error.message, error.details);
+            return 1;
+        }
+    }
     startup::log_sys_info();
     const auto translators = startup::install_translators(startup::choose_language_prefix());
     I18n::setup();
     logger.debug(QStringLiteral("Building and showing main window"));
     Controller controller;
-    if (command_line.start_session) start_session(controller);
-    if (command_line.start_server) start_server(controller);
-    startup_timer.stop();
-    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Nightloom version {} started in {} ms."),
-                              {VERSION, startup_timer.elapsed_in_milli_as_str});
-    if (config::get_send_stats_active()) startup::call_home();
-
-    // Until the main window exists, the program keeps running only for a session or a web
-    // server asked for on the command line, until SIGINT or SIGTERM.
-    int return_code = 0;
-    if (DYNAMIC_DATA.session.is_running() || DYNAMIC_DATA.web_server_is_running) {
-        on_termination_signal([] { QCoreApplication::quit(); });
-        return_code = QApplication::exec();
+    int return_code = 1;
+    {
+        MainWindow window(controller);
+        window.reset_image_view();
+        const bool started = (!(command_line.start_session || demo) || start_session(controller)) &&
+                             (!command_line.start_server || start_server(controller));
+        if (started) {
+            if (demo) demo->start_frames();
+            startup_timer.stop();
+            MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Nightloom version {} started in {} ms."),
+                                      {VERSION, startup_timer.elapsed_in_milli_as_str});
+            if (config::get_send_stats_active()) startup::call_home();
+            // SIGINT and SIGTERM close the window as its close button does, without the
+            // confirmation: final save, pending saves written, then the end of the loop.
+            on_termination_signal([&window] { window.close_without_confirmation(); });
+            return_code = QApplication::exec();
+        }
     }
+    // The demonstration's folders go after the workers have ended, so no save fails on the way out.
     controller.shutdown();
     logger.info(QStringLiteral("Nightloom terminated with return code = %1").arg(return_code));
     return return_code;

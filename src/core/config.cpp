@@ -74,6 +74,7 @@ QString text_of_value(const Value& value) {
 struct Store {
     std::mutex mutex;
     IniDocument document;
+    QString saves_path;  // empty: the settings file itself
 };
 
 Store& store() {
@@ -203,11 +204,13 @@ bool setup(bool command_line_tool) {
 void save() {
     NL_TRACE();
     QString text;
+    QString path;
     {
         std::lock_guard lock(store().mutex);
         text = store().document.to_text();
+        path = store().saves_path.isEmpty() ? settings_file_path() : store().saves_path;
     }
-    QSaveFile file(settings_file_path());
+    QSaveFile file(path);
     // A writable file in a folder we may not create files in is still saved.
     file.setDirectWriteFallback(true);
     const bool written = file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
@@ -226,6 +229,11 @@ std::optional<QString> normalized_image_save_format(const QString& format) {
     if (name == QLatin1String("png")) return QStringLiteral("png");
     if (name == QLatin1String("tiff") || name == QLatin1String("tif")) return QStringLiteral("tiff");
     return std::nullopt;
+}
+
+void redirect_saves_to(const QString& path) {
+    std::lock_guard lock(store().mutex);
+    store().saves_path = path;
 }
 
 QString stored_text(const QString& key) {

@@ -37,6 +37,9 @@ bool setup(bool command_line_tool = false);
 
 // Writes the store to the settings file; throws CouldNotSaveConfig (memory keeps the values).
 void save();
+// From now on save() writes this file instead, leaving the user's settings file untouched
+// (the demonstration runs on the user's settings with folders of its own).
+void redirect_saves_to(const QString& path);
 
 QString get_scan_folder_path();
 QString get_work_folder_path();

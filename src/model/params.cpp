@@ -10,6 +10,7 @@ namespace nightloom {
 
 namespace {
 constexpr const char* LOGGER_NAME = "nightloom.model";
+}  // namespace
 
 double as_number(const ParameterValue& value) {
     if (const auto* b = std::get_if<bool>(&value)) return *b ? 1.0 : 0.0;
@@ -17,7 +18,6 @@ double as_number(const ParameterValue& value) {
     if (const auto* d = std::get_if<double>(&value)) return *d;
     return 0.0;
 }
-}  // namespace
 
 QString to_trace_text(const ParameterValue& value) {
     return std::visit([](const auto& v) { return nightloom::to_trace_text(v); }, value);

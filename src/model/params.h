@@ -61,5 +61,7 @@ using ParameterPtr = std::shared_ptr<ProcessingParameter>;
 using ParameterList = std::vector<ParameterPtr>;
 
 QString to_trace_text(const ParameterValue& value);
+// A value as a number: flags 0 or 1, texts 0.
+double as_number(const ParameterValue& value);
 
 }  // namespace nightloom

@@ -5,6 +5,7 @@
 #include "temp_home.h"
 
 #include "core/config.h"
+#include "core/messaging.h"
 #include "model/data.h"
 #include "ui/dialogs/preferences_dialog.h"
 
@@ -36,6 +37,7 @@ const QString NORMAL = QStringLiteral("border: 1px");
 class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        I18n::setup();
         for (const char* name : {"scan", "work", "web", "other"}) QDir(home.path()).mkdir(QLatin1String(name));
         config::set_scan_folder_path(folder("scan"));
         config::set_work_folder_path(folder("work"));
@@ -84,13 +86,18 @@ TEST_F(PreferencesTest, PortNumbersInsideTheRangeAreStoredOthersAreRefusedWithNo
         SCOPED_TRACE(c.text);
         config::set_www_server_port_number(8000);
         answerer.boxes.clear();
+        QStringList log_lines;
+        const auto connection = QObject::connect(&MESSAGE_HUB, &MessageHub::message_signal,
+                                                 [&log_lines](const QString& line) { log_lines << line; });
         open();
         child<QLineEdit>("ln_scan_folder_path")->setText(folder("other"));
         child<QLineEdit>("ln_web_server_port")->setText(QLatin1String(c.text));
         press_ok();
+        QObject::disconnect(connection);
         EXPECT_EQ(dialog->result() == QDialog::Accepted, c.accepted);
         if (c.accepted) {
             EXPECT_TRUE(answerer.boxes.empty());
+            EXPECT_TRUE(log_lines.isEmpty());
             EXPECT_EQ(config::stored_text(QStringLiteral("www_server_port")), QLatin1String(c.text));
             EXPECT_TRUE(settings_file_text().contains(QStringLiteral("www_server_port = ") + QLatin1String(c.text)));
             EXPECT_EQ(config::get_scan_folder_path(), folder("other"));
@@ -101,6 +108,11 @@ TEST_F(PreferencesTest, PortNumbersInsideTheRangeAreStoredOthersAreRefusedWithNo
             EXPECT_EQ(answerer.boxes[0].text.toStdString(),
                       "Web server port number must be a number between 1024 and 65535");
             EXPECT_EQ(child<QLineEdit>("ln_web_server_port")->selectedText(), QLatin1String(c.text));
+            ASSERT_EQ(log_lines.size(), 1);
+            EXPECT_TRUE(log_lines[0].endsWith(
+                QStringLiteral("ERROR   : Port number validation failed : Web server port number must be a number "
+                               "between 1024 and 65535")))
+                << log_lines[0].toStdString();
             // Nothing half-way: a later Cancel leaves every setting as it was.
             EXPECT_EQ(config::get_scan_folder_path(), folder("scan"));
             EXPECT_EQ(config::get_www_server_port_number(), 8000);

@@ -1,0 +1,142 @@
+// The GUI thread's share of a new result in the main window: the screen image becomes the
+// view's pixmap, the histograms are painted and the labels refreshed. The screen image and
+// the histograms themselves are made by the post-process worker, before this.
+//
+//   xvfb-run -a build/bench/ui/bench_update_display [--benchmark_repetitions=5]
+// (or with QT_QPA_PLATFORM=offscreen, the default when no display is named)
+
+#include "core/config.h"
+#include "core/memory_tuning.h"
+#include "logic/controller.h"
+#include "model/data.h"
+#include "processing/histogram_computer.h"
+#include "processing/qimage_generator.h"
+#include "ui/widgets/histogram_view.h"
+#include "ui/widgets/image_view.h"
+#include "ui/windows/main_window.h"
+
+#include <QApplication>
+#include <QWindow>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+
+using namespace nightloom;
+
+namespace {
+
+constexpr int WIDTH = 4144;
+constexpr int HEIGHT = 2822;
+
+// A colour result in the output layout (rows, columns, 3; uint16) with a sky gradient and
+// noise, published as the post-process worker publishes it.
+struct PublishedResult {
+    explicit PublishedResult(unsigned seed) {
+        cv::Mat pixels(HEIGHT, WIDTH, CV_16UC3);
+        cv::randn(pixels, cv::Scalar(9000, 10000, 11000), cv::Scalar(2500, 2500, 2500));
+        pixels += cv::Scalar(seed * 500.0, 0, 0);
+        const int shape[] = {HEIGHT, WIDTH, 3};
+        image = std::make_shared<Image>(cv::Mat(3, shape, CV_16U, pixels.data).clone());
+        screen = std::make_shared<const QImage>(make_screen_image(image->data));
+        HistogramComputer().process_image(image);
+        histograms = DYNAMIC_DATA.histogram_container();
+    }
+    void publish() const {
+        DYNAMIC_DATA.post_processor_result = image;
+        DYNAMIC_DATA.set_post_processor_result_qimage(screen);
+        DYNAMIC_DATA.set_histogram_container(histograms);
+    }
+    ImagePtr image;
+    std::shared_ptr<const QImage> screen;
+    std::shared_ptr<const HistogramContainer> histograms;
+};
+
+struct Fixture {
+    Fixture() {
+        qputenv("HOME", home.path().toLocal8Bit());
+        config::setup();
+        I18n::setup();
+        DYNAMIC_DATA.is_first_run = false;
+        controller = std::make_unique<Controller>();
+        window = std::make_unique<MainWindow>(*controller);
+        window->resize(1600, 1000);
+        // Painting reaches the screen only once the window is exposed.
+        while (!window->windowHandle() || !window->windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        histogram_view = window->findChild<HistogramView*>(QStringLiteral("histogram_view"));
+        image_view = window->findChild<ImageView*>(QStringLiteral("image_view"));
+        image_view->adjustZoom();
+    }
+    ~Fixture() {
+        window.reset();
+        controller->shutdown();
+    }
+    QTemporaryDir home;
+    std::unique_ptr<Controller> controller;
+    std::unique_ptr<MainWindow> window;
+    HistogramView* histogram_view = nullptr;
+    ImageView* image_view = nullptr;
+    // Two results taken in turn, so that each refresh shows a picture the view has not shown.
+    std::array<PublishedResult, 2> results{PublishedResult(0), PublishedResult(1)};
+};
+
+// Made by the first benchmark, ended before the application object goes.
+std::unique_ptr<Fixture> shared_fixture;
+
+Fixture& fixture() {
+    if (!shared_fixture) shared_fixture = std::make_unique<Fixture>();
+    return *shared_fixture;
+}
+
+// What the controller asks for on a new result: image-only refresh, then a full refresh (a
+// queue or stack size change follows every result); the histogram is painted at once.
+void BM_UpdateDisplayNewColourResult(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        f.results[turn++ % 2].publish();
+        f.window->update_display(true);
+        f.histogram_view->repaint();
+        f.window->update_display(false);
+    }
+}
+BENCHMARK(BM_UpdateDisplayNewColourResult)->Unit(benchmark::kMillisecond);
+
+// The same, and the central view painted with the new picture fitted into it.
+void BM_UpdateDisplayAndPaintTheView(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        f.results[turn++ % 2].publish();
+        f.window->update_display(true);
+        f.histogram_view->repaint();
+        f.window->update_display(false);
+        f.image_view->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_UpdateDisplayAndPaintTheView)->Unit(benchmark::kMillisecond);
+
+// A full refresh alone: it runs on every queue, busy and stack size change.
+void BM_FullRefresh(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) f.window->update_display(false);
+}
+BENCHMARK(BM_FullRefresh)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    nightloom::keep_freed_memory_for_reuse();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    shared_fixture.reset();
+    return 0;
+}

@@ -1,0 +1,97 @@
+#include "demo.h"
+
+#include "core/code_utilities.h"
+#include "core/config.h"
+#include "core/messaging.h"
+#include "model/data.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = "nightloom.main";
+constexpr const char* SIMULATOR = "nightloom-cli";
+
+// A colour camera on a slightly drifting mount: a bayer mosaic with its exposure time every
+// two seconds for twenty minutes, small enough for a modest computer to stack each frame
+// before the next.
+const QString SECONDS_BETWEEN_FRAMES = QStringLiteral("2");
+const QStringList SIMULATION_ARGUMENTS{
+    QStringLiteral("--count"),  QStringLiteral("600"),       QStringLiteral("--interval"), SECONDS_BETWEEN_FRAMES,
+    QStringLiteral("--format"), QStringLiteral("fits-rggb"), QStringLiteral("--size"),     QStringLiteral("2072x1411")};
+
+// Beside this program once installed; in a build tree, where the build put it.
+QString simulator_path() {
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(SIMULATOR));
+    if (QFileInfo(beside).isExecutable()) return beside;
+#ifdef NIGHTLOOM_CLI_BUILD_PATH
+    if (QFileInfo(QStringLiteral(NIGHTLOOM_CLI_BUILD_PATH)).isExecutable())
+        return QStringLiteral(NIGHTLOOM_CLI_BUILD_PATH);
+#endif
+    return QStandardPaths::findExecutable(QLatin1String(SIMULATOR));
+}
+}  // namespace
+
+Demo::Demo() : _root(QDir::temp().filePath(QStringLiteral("nightloom-demo-XXXXXX"))) {
+    const QDir root(_root.path());
+    if (!_root.isValid() || !root.mkdir(QStringLiteral("scan")) || !root.mkdir(QStringLiteral("work")) ||
+        !root.mkdir(QStringLiteral("web")))
+        throw NightloomException(QStringLiteral("The demonstration's folders could not be made"), _root.errorString());
+    config::redirect_saves_to(root.filePath(QStringLiteral("nightloom.cfg")));
+    config::set_scan_folder_path(root.filePath(QStringLiteral("scan")));
+    config::set_work_folder_path(root.filePath(QStringLiteral("work")));
+    config::set_web_folder_path(root.filePath(QStringLiteral("web")));
+    config::set_www_use_dedicated_folder(true);
+    // The user's calibration files belong to another camera.
+    config::set_use_master_dark(false);
+    config::set_use_master_flat(false);
+    config::set_hot_pixel_remover(false);
+    config::set_bayer_pattern(QStringLiteral("AUTO"));
+    config::set_image_save_format(IMAGE_SAVE_TYPE_JPEG);
+    // No welcome and no preferences: the demonstration has its folders.
+    DYNAMIC_DATA.is_first_run = false;
+
+    _simulator.setStandardOutputFile(QProcess::nullDevice());
+    _simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(&_simulator, &QProcess::finished, this, &Demo::_on_simulator_finished);
+    connect(&_simulator, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            MESSAGE_HUB.dispatch_error(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Demo frames could not be simulated: {}"),
+                                       {_simulator.errorString()});
+    });
+}
+
+Demo::~Demo() {
+    if (_simulator.state() == QProcess::NotRunning) return;
+    disconnect(&_simulator, nullptr, this, nullptr);
+    _simulator.kill();
+    _simulator.waitForFinished(5000);
+}
+
+void Demo::start_frames() {
+    const QString program = simulator_path();
+    if (program.isEmpty()) {
+        MESSAGE_HUB.dispatch_error(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Demo frames could not be simulated: {}"),
+                                   {QStringLiteral("%1 not found").arg(QLatin1String(SIMULATOR))});
+        return;
+    }
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Demo: simulated frames arrive in {} every {} s"),
+                              {config::get_scan_folder_path(), SECONDS_BETWEEN_FRAMES});
+    _simulator.start(program,
+                     QStringList{QStringLiteral("simulate"), config::get_scan_folder_path()} + SIMULATION_ARGUMENTS);
+}
+
+void Demo::_on_simulator_finished(int exit_code, QProcess::ExitStatus status) {
+    if (status == QProcess::NormalExit && exit_code == 0)
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Demo: the last simulated frame is written"));
+    else
+        MESSAGE_HUB.dispatch_error(
+            LOGGER_NAME, QT_TRANSLATE_NOOP("", "Demo frames could not be simulated: {}"),
+            {QStringLiteral("%1 ended with status %2").arg(QLatin1String(SIMULATOR)).arg(exit_code)});
+}
+
+}  // namespace nightloom

@@ -1,0 +1,52 @@
+#include "histogram_view.h"
+
+#include "model/data.h"
+
+#include <array>
+#include <cmath>
+
+namespace nightloom {
+
+namespace {
+const QColor BACKGROUND(0x22, 0x22, 0x22);
+constexpr int PEN_WIDTH = 2;
+
+// Nearest integer, ties to even.
+int rounded(double value) { return static_cast<int>(std::nearbyint(value)); }
+}  // namespace
+
+HistogramView::HistogramView(QWidget* parent) : QWidget(parent) {}
+
+void HistogramView::paintEvent(QPaintEvent*) {
+    const int w = width();
+    const int h = height();
+    _painter.begin(this);
+    _painter.fillRect(rect(), BACKGROUND);
+    // One reference for the whole paint: a newer container may be published meanwhile.
+    const std::shared_ptr<const HistogramContainer> container = DYNAMIC_DATA.histogram_container();
+    const long long maximum = container ? container->global_maximum : 0;
+    if (container && !container->get_histograms().empty() && maximum > 0) {
+        const auto& histograms = container->get_histograms();
+        const int bins = container->bin_count();
+        static const std::array<QPen, 3> colour_pens{QPen(Qt::red, PEN_WIDTH), QPen(Qt::green, PEN_WIDTH),
+                                                     QPen(Qt::blue, PEN_WIDTH)};
+        static const QPen white_pen(Qt::white, PEN_WIDTH);
+        const bool colour = histograms.size() > 1;
+        const std::size_t curves = colour ? std::min(histograms.size(), colour_pens.size()) : 1;
+        for (std::size_t curve = 0; curve < curves; ++curve) {
+            _painter.save();
+            if (colour) _painter.setCompositionMode(QPainter::CompositionMode_Plus);
+            _painter.setPen(colour ? colour_pens[curve] : white_pen);
+            const std::vector<int>& histogram = histograms[curve];
+            for (int i = 0; i < bins && i < static_cast<int>(histogram.size()); ++i) {
+                const int x = rounded(static_cast<double>(i) / bins * w);
+                const int bar = rounded(static_cast<double>(histogram[i]) / static_cast<double>(maximum) * h);
+                _painter.drawLine(x, h, x, h - (bar - TOP_MARGIN_IN_PX));
+            }
+            _painter.restore();
+        }
+    }
+    _painter.end();
+}
+
+}  // namespace nightloom

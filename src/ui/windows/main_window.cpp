@@ -1,0 +1,358 @@
+// The main window's construction, refresh, session log intake, session buttons and closing.
+
+#include "main_window.h"
+#include "ui_stack_window.h"
+
+#include "core/code_utilities.h"
+#include "core/config.h"
+#include "core/log.h"
+#include "core/messaging.h"
+#include "model/data.h"
+#include "ui/dialogs/desktop_launcher.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/dialogs/preferences_dialog.h"
+#include "ui/dialogs/qr_display.h"
+#include "ui/dialogs/save_wait_dialog.h"
+#include "ui/dialogs/session_stop_dialog.h"
+#include "ui/widgets/slider.h"
+
+#include <QCloseEvent>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QSignalBlocker>
+
+namespace nightloom {
+
+namespace {
+const NightloomLogAdapter logger("nightloom.ui");
+
+QString session_status_text() {
+    if (DYNAMIC_DATA.session.is_running()) return I18n::RUNNING_F;
+    if (DYNAMIC_DATA.session.is_paused()) return I18n::PAUSED;
+    return I18n::STOPPED_F;
+}
+}  // namespace
+
+MainWindow::MainWindow(Controller& controller, QWidget* parent)
+    : QMainWindow(parent), _controller(controller), _ui(std::make_unique<Ui::stack_window>()) {
+    _warning_sign_on = QIcon(QStringLiteral(":/icons/warning_sign.svg"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/nightloom_logo.png")));
+
+    _ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Nightloom"));
+
+    _qrDisplay = new QRDisplay(this);
+    _qrDisplay->hide();
+    connect(_qrDisplay, &QRDisplay::visibility_changed_signal, this, &MainWindow::on_qr_display_visibility_changed);
+
+    {
+        // Filling the list is not a choice of the user: it must not reach the stacker.
+        const QSignalBlocker blocker(_ui->cb_stacking_mode);
+        _ui->cb_stacking_mode->addItems({I18n::STACKING_MODE_SUM, I18n::STACKING_MODE_MEAN});
+        _ui->cb_stacking_mode->setCurrentText(_controller.get_stacking_mode());
+    }
+    _ui->chk_align->setChecked(_controller.get_align_before_stack());
+    _ui->chk_save_every_image->setChecked(_controller.get_save_every_image());
+    resizeDocks({_ui->log_dock}, {LOG_DOCK_INITIAL_HEIGHT}, Qt::Vertical);
+
+    _setup_control_group(_rgb_group, _controller.get_rgb_parameters(), _ui->chk_rgb_active,
+                         {_ui->sld_rgb_r, _ui->sld_rgb_g, _ui->sld_rgb_b, _ui->sld_rgb_saturation},
+                         {_ui->btn_rgb_reset, _ui->btn_rgb_reload, _ui->btn_rgb_apply});
+    _setup_control_group(_autostretch_group, _controller.get_autostretch_parameters(), _ui->chk_stretch_active,
+                         {_ui->sld_stretch_strength},
+                         {_ui->btn_stretch_reset, _ui->btn_stretch_reload, _ui->btn_stretch_apply});
+    _setup_control_group(_levels_group, _controller.get_levels_parameters(), _ui->chk_levels_active,
+                         {_ui->sld_black, _ui->sld_midtones, _ui->sld_white},
+                         {_ui->btn_levels_reset, _ui->btn_levels_reload, _ui->btn_levels_apply});
+
+    _controller.add_model_observer(this);
+    const std::array<int, 4> geometry = config::get_window_geometry();
+    setGeometry(geometry[0], geometry[1], geometry[2], geometry[3]);
+    reset_image_view();
+    _setup_statusbar();
+    _ui->action_night_mode->setChecked(config::get_night_mode_active());
+    if (DYNAMIC_DATA.is_first_run) _show_first_run_welcome();
+    update_display();
+    MESSAGE_HUB.add_receiver(this);
+
+    _lbl_statusbar_current_profile->setText(I18n::PROFILE + QStringLiteral(" : ") +
+                                            (config::get_profile() == 0 ? I18n::VISUAL : QStringLiteral("Photo")));
+    _show_window_as_configured();
+    _ui->action_create_launcher->setVisible(desktop_launcher::is_supported());
+
+    QFont exposure_font;
+    exposure_font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Menlo"),
+                               QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    // Where none of the families is installed, any fixed-pitch font keeps the digits still.
+    exposure_font.setStyleHint(QFont::Monospace);
+    _ui->lbl_stack_exposure->setFont(exposure_font);
+}
+
+MainWindow::~MainWindow() { _controller.remove_model_observer(this); }
+
+void MainWindow::_setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
+                                      std::vector<Slider*> sliders, std::vector<QPushButton*> buttons) {
+    group.parameters = &parameters;
+    group.active = active;
+    group.sliders = std::move(sliders);
+    group.buttons = std::move(buttons);
+    group.controls = {active};
+    group.controls.insert(group.controls.end(), group.sliders.begin(), group.sliders.end());
+    // The first parameter is the "active" switch; the range parameters follow in the sliders' order.
+    set_sliders_defaults(ParameterList(parameters.begin() + 1, parameters.end()), group.sliders);
+    init_params(parameters, group.controls);
+}
+
+void MainWindow::_show_first_run_welcome() {
+    logger.info(QStringLiteral("First run detected"));
+    const QString separator = QStringLiteral("\n\n");
+    message_box(QCoreApplication::translate("MainWindow", "Welcome to Nightloom"),
+                QCoreApplication::translate("MainWindow", "It appears this is your first use of Nightloom. Welcome !") +
+                    separator +
+                    QCoreApplication::translate("MainWindow", "Clicking OK will bring up the settings page.") +
+                    separator +
+                    QCoreApplication::translate("MainWindow", "Please set the paths for the Scan and Work folders."));
+    if (_open_preferences()) update_display();
+}
+
+void MainWindow::_show_window_as_configured() {
+    const bool full_screen = config::get_full_screen_active();
+    _ui->action_full_screen->setChecked(full_screen);
+    if (full_screen)
+        showFullScreen();
+    else if (config::get_window_maximized())
+        showMaximized();
+    else
+        show();
+}
+
+void MainWindow::_setup_statusbar() {
+    const auto make_label = [this](const char* name) {
+        auto* label = new QLabel(_ui->statusBar);
+        label->setObjectName(QLatin1String(name));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        return label;
+    };
+    _lbl_statusbar_session_status = make_label("lbl_statusbar_session_status");
+    _lbl_statusbar_current_profile = make_label("lbl_statusbar_current_profile");
+    _lbl_statusbar_scanner_status = make_label("lbl_statusbar_scanner_status");
+    _lbl_statusbar_stack_size = make_label("lbl_statusbar_stack_size");
+    _lbl_statusbar_stack_size->setMinimumWidth(150);
+    _lbl_statusbar_stack_size->setAlignment(Qt::AlignHCenter);
+    _lbl_statusbar_stack_exposure = make_label("lbl_statusbar_stack_exposure");
+    _lbl_statusbar_web_server_status = make_label("lbl_statusbar_web_server_status");
+    _lbl_statusbar_web_server_status->setOpenExternalLinks(true);
+    _lbl_statusbar_frame_total_proc = make_label("lbl_statusbar_frame_total_proc");
+    for (QLabel* label : {_lbl_statusbar_session_status, _lbl_statusbar_current_profile, _lbl_statusbar_scanner_status,
+                          _lbl_statusbar_stack_size, _lbl_statusbar_stack_exposure, _lbl_statusbar_web_server_status,
+                          _lbl_statusbar_frame_total_proc})
+        _ui->statusBar->addPermanentWidget(label);
+}
+
+void MainWindow::update_display(bool image_only) {
+    if (image_only) {
+        _update_image();
+        _ui->histogram_view->update();
+        return;
+    }
+    QString web_status = I18n::STOPPED_M;
+    if (DYNAMIC_DATA.web_server_is_running) {
+        const QString address =
+            QStringLiteral("http://%1:%2").arg(DYNAMIC_DATA.web_server_ip).arg(config::get_www_server_port_number());
+        web_status = I18n::RUNNING_M + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
+    }
+    _ui->action_qrcode->setEnabled(DYNAMIC_DATA.web_server_is_running);
+    const QString session_status = session_status_text();
+    _refresh_session_controls(session_status, web_status);
+    _refresh_labels(session_status, web_status);
+    _refresh_workers();
+    _refresh_issue_indicators();
+    if (const ImagePtr result = DYNAMIC_DATA.post_processor_result) _ui->rgbProcessBox->setEnabled(result->is_color());
+
+    const int stored_threshold = config::get_minimum_match_count();
+    _ui->sld_align_threshold->setValue(stored_threshold);
+    _ui->lbl_align_threshold->setNum(_ui->sld_align_threshold->value());
+    // The slider clamps a stored value out of its range; the setting follows it even when the
+    // clamped position was already shown and no change was signalled.
+    if (_ui->sld_align_threshold->value() != stored_threshold)
+        config::set_minimum_match_count(_ui->sld_align_threshold->value());
+}
+
+void MainWindow::_refresh_session_controls(const QString& session_status, const QString& web_status) {
+    _ui->lbl_web_server_status_main->setText(web_status);
+    _ui->lbl_session_status->setText(session_status);
+    const Session& session = DYNAMIC_DATA.session;
+    _ui->btn_session_start->setEnabled(session.is_stopped() || session.is_paused());
+    _ui->btn_session_stop->setEnabled(session.is_running() || session.is_paused());
+    _ui->btn_session_pause->setEnabled(session.is_running());
+    _ui->chk_align->setEnabled(session.is_stopped());
+    _ui->cb_stacking_mode->setEnabled(session.is_stopped());
+    _ui->btn_web_start->setEnabled(!DYNAMIC_DATA.web_server_is_running);
+    _ui->btn_web_stop->setEnabled(DYNAMIC_DATA.web_server_is_running);
+}
+
+void MainWindow::_refresh_labels(const QString& session_status, const QString& web_status) {
+    const QString stack_size = QString::number(DYNAMIC_DATA.stack_size);
+    const QString exposure = format_duration(DYNAMIC_DATA.total_exposure_time);
+    _ui->lbl_stack_size->setText(stack_size);
+    _ui->lbl_stack_exposure->setText(exposure);
+    _lbl_statusbar_scanner_status->setText(I18n::SCANNER + QLatin1Char(' ') + I18n::OF + QLatin1Char(' ') +
+                                           config::get_scan_folder_path() + QStringLiteral(" : ") +
+                                           (DYNAMIC_DATA.session.is_running() ? I18n::RUNNING_M : I18n::STOPPED_M));
+    _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER + QStringLiteral(" : ") + web_status);
+    _lbl_statusbar_session_status->setText(I18n::SESSION + QLatin1Char(' ') + session_status);
+    _lbl_statusbar_stack_size->setText(I18n::STACK_SIZE + QStringLiteral(" : ") + stack_size);
+    _lbl_statusbar_stack_exposure->setText(
+        fill_placeholders(QCoreApplication::translate("MainWindow", "Total stack exp. time: {}"), {exposure}));
+    _lbl_statusbar_frame_total_proc->setText(
+        fill_placeholders(QCoreApplication::translate("MainWindow", "Total frame proc. time: {} s"),
+                          {QStringLiteral("%1").arg(DYNAMIC_DATA.last_timing, 6, 'f', 1)}));
+}
+
+void MainWindow::_refresh_workers() {
+    _ui->lbl_pre_process_queue_size->setNum(DYNAMIC_DATA.pre_process_queue.qsize());
+    _ui->lbl_stack_queue_size->setNum(DYNAMIC_DATA.stacker_queue.qsize());
+    _ui->lbl_process_queue_size->setNum(DYNAMIC_DATA.process_queue.qsize());
+    _ui->lbl_save_queue_size->setNum(DYNAMIC_DATA.save_queue.qsize());
+    const auto status = [](bool busy) { return busy ? I18n::WORKER_STATUS_BUSY : WORKER_STATUS_IDLE; };
+    _ui->lbl_pre_processor_status->setText(status(DYNAMIC_DATA.pre_processor_busy));
+    _ui->lbl_stacker_status->setText(status(DYNAMIC_DATA.stacker_busy));
+    _ui->lbl_post_processor_status->setText(status(DYNAMIC_DATA.post_processor_busy));
+    _ui->lbl_saver_status->setText(status(DYNAMIC_DATA.saver_busy));
+}
+
+void MainWindow::_refresh_issue_indicators() {
+    const bool issues = DYNAMIC_DATA.has_new_warnings;
+    _ui->action_ack_issues->setEnabled(issues);
+    _ui->btn_issues_ack->setEnabled(issues);
+    _ui->btn_issues->setEnabled(issues);
+    const QIcon& icon = issues ? _warning_sign_on : _warning_sign_off;
+    _ui->btn_issues_ack->setIcon(icon);
+    _ui->btn_issues->setIcon(icon);
+    _update_issues_button_visibility();
+}
+
+void MainWindow::_update_issues_button_visibility() {
+    _ui->btn_issues->setVisible(_ui->action_ack_issues->isEnabled() && !_ui->log_dock->isVisible());
+}
+
+void MainWindow::on_message(const QString& text) {
+    auto* item = new QListWidgetItem(text);
+    if (text.contains(QLatin1String("WARNING")) || text.contains(QLatin1String("ERROR")))
+        DYNAMIC_DATA.has_new_warnings = true;
+    _ui->log->addItem(item);
+    if (text.contains(INFO_LOG_TAG) && _ui->btn_issues_only->isChecked()) item->setHidden(true);
+    if (_ui->btn_follow_logs->isChecked() && _ui->log->isVisible()) _ui->log->scrollToBottom();
+}
+
+void MainWindow::on_btn_session_start_clicked() {
+    _ui->btn_session_start->setEnabled(false);
+    _ui->lbl_session_status->setText(I18n::STARTING);
+    QCoreApplication::processEvents();
+    _start_session();
+    update_display();
+}
+
+void MainWindow::on_btn_session_pause_clicked() {
+    _ui->btn_session_pause->setEnabled(false);
+    QCoreApplication::processEvents();
+    _controller.pause_session();
+    update_display();
+}
+
+void MainWindow::on_btn_session_stop_clicked() {
+    _ui->btn_session_stop->setEnabled(false);
+    _ui->lbl_session_status->setText(I18n::STOPPING);
+    QCoreApplication::processEvents();
+    _stop_session();
+    update_display();
+}
+
+void MainWindow::_start_session(bool is_retry) {
+    if (DYNAMIC_DATA.session.is_stopped()) {
+        _ui->log->clear();
+        reset_image_view();
+    }
+    try {
+        _controller.start_session();
+        if (is_retry)
+            message_box(QCoreApplication::translate("MainWindow", "Session started"),
+                        QCoreApplication::translate("MainWindow", "Session successfully started after retry"));
+    } catch (const FolderSetupError& error) {
+        const QString text =
+            error.details + QStringLiteral("\n\n") +
+            QCoreApplication::translate("MainWindow", "Session cannot start\n\n") +
+            QCoreApplication::translate("MainWindow", "Do you want to fix the issue in Nightloom preferences ?");
+        if (question(error.message, text) && _open_preferences()) _start_session(true);
+    } catch (const SessionError& error) {
+        error_box(error.message, error.details + QStringLiteral("\n\n") +
+                                     QCoreApplication::translate("MainWindow", "Session start aborted"));
+    }
+}
+
+void MainWindow::_stop_session(bool ask_confirmation) {
+    if (DYNAMIC_DATA.session.is_stopped()) return;
+    SessionStopDialog dialog(this);
+    if (ask_confirmation && DYNAMIC_DATA.stack_size > 0 && dialog.exec() != QDialog::Accepted) return;
+    if (dialog.save_on_stop() && DYNAMIC_DATA.post_processor_result) _controller.save_post_process_result(true);
+    _controller.stop_session();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!isFullScreen()) {
+        const QRect frame = geometry();
+        config::set_window_geometry(frame.x(), frame.y(), frame.width(), frame.height());
+    }
+    config::set_full_screen_active(isFullScreen());
+    config::set_window_maximized(isMaximized());
+    config::set_night_mode_active(_ui->action_night_mode->isChecked());
+    _save_config();
+    _stop_session(_ask_stop_confirmation);
+    if (!DYNAMIC_DATA.session.is_stopped()) {
+        event->ignore();
+        return;
+    }
+    SaveWaitDialog wait(_controller, this);
+    if (wait.count_remaining_images() > 0) wait.exec();
+    event->accept();
+}
+
+void MainWindow::close_without_confirmation() {
+    _ask_stop_confirmation = false;
+    close();
+    _ask_stop_confirmation = true;
+}
+
+void MainWindow::_save_config() {
+    try {
+        config::save();
+    } catch (const CouldNotSaveConfig& error) {
+        error_box(error.message,
+                  fill_placeholders(
+                      QCoreApplication::translate("MainWindow", "Your settings could not be saved\n\nDetails : {}"),
+                      {error.details}));
+    }
+}
+
+bool MainWindow::_open_preferences() {
+    PreferencesDialog dialog(this);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted) update_display();
+    return accepted;
+}
+
+void MainWindow::reset_image_view() {
+    QGraphicsScene* previous = _ui->image_view->scene();
+    auto* scene = new QGraphicsScene(this);
+    _ui->image_view->setScene(scene);
+    delete previous;
+    _ui->image_view->reset_zoom();
+    _image_item = scene->addPixmap(QPixmap(QStringLiteral(":/icons/window_background.png")));
+}
+
+void MainWindow::_update_image() {
+    const std::shared_ptr<const QImage> image = DYNAMIC_DATA.post_processor_result_qimage();
+    if (image) _image_item->setPixmap(QPixmap::fromImage(*image));
+}
+
+}  // namespace nightloom

@@ -1,0 +1,221 @@
+// The main window's commands: processing panel, stacking controls, saving, image server and
+// QR code, view commands, issue handling and the menus.
+
+#include "main_window.h"
+#include "ui_stack_window.h"
+
+#include "core/code_utilities.h"
+#include "core/config.h"
+#include "core/messaging.h"
+#include "model/data.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/desktop_launcher.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/dialogs/qr_display.h"
+#include "ui/widgets/slider.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <array>
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = "nightloom.ui";
+}  // namespace
+
+// Processing panel.
+
+void MainWindow::_activate_group(ControlGroup& group, bool active) {
+    for (QPushButton* button : group.buttons) button->setEnabled(active);
+    for (Slider* slider : group.sliders) slider->setEnabled(active);
+    _apply_group(group);
+}
+
+void MainWindow::_apply_group(ControlGroup& group) {
+    update_params_from_controls(*group.parameters, group.controls);
+    _controller.apply_processing();
+}
+
+void MainWindow::_reset_sliders(const ControlGroup& group) {
+    for (Slider* slider : group.sliders) slider->setValue(slider->default_value());
+}
+
+void MainWindow::_reload_group(const ControlGroup& group) {
+    update_controls_from_params(*group.parameters, group.controls);
+}
+
+void MainWindow::on_chk_stretch_active_clicked(bool checked) { _activate_group(_autostretch_group, checked); }
+void MainWindow::on_chk_levels_active_clicked(bool checked) { _activate_group(_levels_group, checked); }
+void MainWindow::on_chk_rgb_active_clicked(bool checked) { _activate_group(_rgb_group, checked); }
+void MainWindow::on_btn_stretch_apply_clicked() { _apply_group(_autostretch_group); }
+void MainWindow::on_btn_levels_apply_clicked() { _apply_group(_levels_group); }
+void MainWindow::on_btn_rgb_apply_clicked() { _apply_group(_rgb_group); }
+void MainWindow::on_btn_stretch_reset_clicked() { _reset_sliders(_autostretch_group); }
+void MainWindow::on_btn_levels_reset_clicked() { _reset_sliders(_levels_group); }
+void MainWindow::on_btn_rgb_reset_clicked() { _reset_sliders(_rgb_group); }
+void MainWindow::on_btn_stretch_reload_clicked() { _reload_group(_autostretch_group); }
+void MainWindow::on_btn_levels_reload_clicked() { _reload_group(_levels_group); }
+void MainWindow::on_btn_rgb_reload_clicked() { _reload_group(_rgb_group); }
+
+// Stacking and saving.
+
+void MainWindow::on_sld_align_threshold_valueChanged(int value) { config::set_minimum_match_count(value); }
+
+void MainWindow::on_cb_stacking_mode_currentTextChanged(const QString& mode) { _controller.set_stacking_mode(mode); }
+
+void MainWindow::on_chk_align_toggled(bool checked) { _controller.set_align_before_stack(checked); }
+
+void MainWindow::on_pbSave_clicked() {
+    if (const ImagePtr result = DYNAMIC_DATA.post_processor_result)
+        _controller.save_image(result, config::get_image_save_format(), config::get_work_folder_path(),
+                               STACKED_IMAGE_FILE_NAME_BASE, true);
+}
+
+void MainWindow::on_chk_save_every_image_toggled(bool checked) { _controller.set_save_every_image(checked); }
+
+// Image server and QR code.
+
+void MainWindow::on_btn_web_start_clicked() {
+    _ui->btn_web_start->setEnabled(false);
+    _ui->lbl_web_server_status_main->setText(I18n::STARTING);
+    QCoreApplication::processEvents();
+    try {
+        _controller.start_www();
+        _qrDisplay->update_code();
+    } catch (const PortInUseError&) {
+        const QString message =
+            fill_placeholders(QCoreApplication::translate("MainWindow", "Port {} is already in use."),
+                              {QString::number(config::get_www_server_port_number())});
+        const QString title = QCoreApplication::translate("MainWindow", "Could not start web server");
+        MESSAGE_HUB.dispatch_error(LOGGER_NAME, "{}", {title + QStringLiteral(". ") + message});
+        error_box(title, message + QStringLiteral("\n\n") +
+                             QCoreApplication::translate(
+                                 "MainWindow", "Change server port number in preferences and start server again"));
+    } catch (const WebServerOnLoopback&) {
+        warning_box(QCoreApplication::translate("MainWindow", "Web server access is limited"),
+                    QCoreApplication::translate(
+                        "MainWindow",
+                        "Web server IP address is 127.0.0.1.\n\nServer won't be reachable by other machines. "
+                        "Please check your network connection"));
+    } catch (const NightloomException& error) {
+        // The viewer files could not be copied or the port could not be bound.
+        MESSAGE_HUB.dispatch_error(LOGGER_NAME, "{}", {error.message + QStringLiteral(". ") + error.details});
+        error_box(error.message, error.details);
+    }
+    update_display();
+}
+
+void MainWindow::on_btn_web_stop_clicked() {
+    _ui->btn_web_stop->setEnabled(false);
+    _qrDisplay->hide();
+    _ui->lbl_web_server_status_main->setText(I18n::STOPPING);
+    QCoreApplication::processEvents();
+    _controller.stop_www();
+    update_display();
+}
+
+void MainWindow::on_action_qrcode_toggled(bool checked) { _qrDisplay->setVisible(checked); }
+
+void MainWindow::on_qr_display_visibility_changed(bool visible) { _ui->action_qrcode->setChecked(visible); }
+
+// View.
+
+void MainWindow::on_action_full_screen_toggled(bool checked) { checked ? showFullScreen() : showNormal(); }
+
+void MainWindow::on_action_night_mode_toggled(bool checked) {
+    qApp->setStyleSheet(checked ? get_text_content_of_resource(QStringLiteral(":/main/main.css")) : QString());
+}
+
+void MainWindow::on_action_image_only_triggered() {
+    const std::array<std::pair<QAction*, bool*>, 3> panels{{
+        {_ui->action_show_processing_panel, &_restore_processing_dock},
+        {_ui->action_show_session_controls, &_restore_session_dock},
+        {_ui->action_show_session_log, &_restore_log_dock},
+    }};
+    if (_ui->action_image_only->isChecked()) {
+        _restore_session_dock = _ui->session_dock->isVisible();
+        _restore_log_dock = _ui->log_dock->isVisible();
+        _restore_processing_dock = _ui->processing_dock->isVisible();
+        for (const auto& [action, restore] : panels)
+            if (action->isChecked()) action->trigger();
+    } else {
+        for (const auto& [action, restore] : panels)
+            if (*restore) action->trigger();
+    }
+}
+
+void MainWindow::_cancel_image_only_mode() { _ui->action_image_only->setChecked(false); }
+
+void MainWindow::on_processing_dock_visibilityChanged(bool visible) {
+    if (visible) _cancel_image_only_mode();
+}
+
+void MainWindow::on_session_dock_visibilityChanged(bool visible) {
+    if (visible) _cancel_image_only_mode();
+}
+
+void MainWindow::on_log_dock_visibilityChanged(bool visible) {
+    _update_issues_button_visibility();
+    if (!visible) return;
+    _cancel_image_only_mode();
+    _ui->log->scrollToBottom();
+}
+
+void MainWindow::on_action_zoom_in_triggered() { _ui->image_view->zoom_in(); }
+void MainWindow::on_action_zoom_out_triggered() { _ui->image_view->zoom_out(); }
+void MainWindow::on_action_zoom_reset_triggered() { _ui->image_view->reset_zoom(); }
+void MainWindow::on_action_adjust_image_triggered() { _ui->image_view->adjustZoom(); }
+
+// Issues and the session log.
+
+void MainWindow::on_btn_issues_clicked() {
+    if (!_ui->log_dock->isVisible()) _ui->log_dock->show();
+}
+
+void MainWindow::on_btn_issues_ack_clicked() { _ui->action_ack_issues->trigger(); }
+
+void MainWindow::on_action_ack_issues_triggered() {
+    DYNAMIC_DATA.has_new_warnings = false;
+    update_display();
+}
+
+void MainWindow::on_btn_issues_only_clicked(bool checked) {
+    if (checked) {
+        // Any letter case here; lines arriving later are filtered on "INFO" only.
+        for (QListWidgetItem* item : _ui->log->findItems(INFO_LOG_TAG, Qt::MatchContains)) item->setHidden(true);
+    } else {
+        for (int row = 0; row < _ui->log->count(); ++row) _ui->log->item(row)->setHidden(false);
+    }
+    if (_ui->btn_follow_logs->isChecked()) _ui->log->scrollToBottom();
+}
+
+void MainWindow::on_btn_follow_logs_clicked(bool checked) {
+    if (checked) _ui->log->scrollToBottom();
+}
+
+void MainWindow::on_log_itemClicked(QListWidgetItem* item) { QGuiApplication::clipboard()->setText(item->text()); }
+
+// Menus.
+
+void MainWindow::on_action_help_triggered() {
+    QDesktopServices::openUrl(QUrl(QStringLiteral(NIGHTLOOM_DOCUMENTATION_URL)));
+}
+
+void MainWindow::on_action_about_nightloom_triggered() {
+    AboutDialog dialog(this);
+    dialog.resize(dialog.minimumSize());
+    dialog.exec();
+}
+
+void MainWindow::on_action_prefs_triggered() { _open_preferences(); }
+
+void MainWindow::on_action_quit_triggered() { close(); }
+
+void MainWindow::on_action_create_launcher_triggered() { desktop_launcher::create_launcher(this); }
+
+}  // namespace nightloom

@@ -1,0 +1,164 @@
+// The desktop program as a user starts it: command line, sessions and servers asked for on
+// the command line, SIGTERM, and the demonstration. Each run gets a home folder of its own and
+// the offscreen platform; the whole test runs in a network namespace with loopback only.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class DesktopProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(temp.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+    }
+
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    QString folder(const char* name) const { return QDir(home.path()).filePath(QLatin1String(name)); }
+
+    void write_settings(const QString& lines) const {
+        QFile file(QDir(home.path()).filePath(QStringLiteral(".nightloom.cfg")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((QStringLiteral("[main]\n") + lines).toUtf8());
+    }
+
+    void write_folder_settings() const {
+        for (const char* name : {"scan", "work", "web"}) ASSERT_TRUE(QDir().mkpath(folder(name)));
+        write_settings(QStringLiteral("scan_folder_path = %1\nwork_folder_path = %2\nweb_folder_path = %3\n"
+                                      "www_dedicated_folder = 1\n")
+                           .arg(folder("scan"), folder("work"), folder("web")));
+    }
+
+    QByteArray settings_bytes() const {
+        QFile file(QDir(home.path()).filePath(QStringLiteral(".nightloom.cfg")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+
+    // Runs to the end; gives the exit code.
+    int run(const QStringList& arguments, int timeout_ms = 60000) {
+        program.start(QStringLiteral(NIGHTLOOM), arguments);
+        EXPECT_TRUE(program.waitForFinished(timeout_ms)) << qPrintable(arguments.join(' '));
+        output = program.readAllStandardOutput();
+        errors = program.readAllStandardError();
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    // SIGTERM, as a service manager or Ctrl+C would stop the program; gives the exit code.
+    int terminate() {
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        EXPECT_TRUE(program.waitForFinished(60000));
+        errors = program.readAllStandardError();
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    // Waits for a file matching the pattern in a folder, letting the program run.
+    static bool wait_for_file(const QString& folder, const QString& pattern, int timeout_ms) {
+        for (int waited = 0; waited < timeout_ms; waited += 200) {
+            if (!QDir(folder).entryList({pattern}, QDir::Files).isEmpty()) return true;
+            QTest::qWait(200);
+        }
+        return false;
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir temp;
+    QProcess program;
+    QByteArray output;
+    QByteArray errors;
+};
+
+TEST_F(DesktopProgram, CommandLine) {
+    const struct {
+        QStringList arguments;
+        int code;
+    } cases[] = {
+        {{QStringLiteral("--bogus")}, 2},
+        {{QStringLiteral("extra")}, 2},
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen")}, 2},
+        {{QStringLiteral("--demo"), QStringLiteral("now")}, 2},
+        {{QStringLiteral("-h")}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.arguments), c.code) << qPrintable(c.arguments.join(' '));
+    EXPECT_TRUE(output.contains("--demo"));
+    EXPECT_TRUE(output.contains("Start session on application startup"));
+}
+
+TEST_F(DesktopProgram, SessionThatCannotStartEndsTheProgramWithItsDetails) {
+    write_folder_settings();
+    ASSERT_TRUE(QDir(folder("scan")).removeRecursively());
+    EXPECT_EQ(run({QStringLiteral("-s")}), 1);
+    EXPECT_TRUE(errors.contains("session could not start")) << errors.constData();
+    EXPECT_TRUE(errors.contains(folder("scan").toUtf8())) << errors.constData();
+}
+
+TEST_F(DesktopProgram, ServerOnABusyPortEndsTheProgramWithItsDetails) {
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::Any, 8123));
+    write_settings(QStringLiteral("www_server_port = 8123\n"));
+    EXPECT_EQ(run({QStringLiteral("-w")}), 1);
+    EXPECT_TRUE(errors.contains("Port 8123 is already in use.")) << errors.constData();
+}
+
+TEST_F(DesktopProgram, TerminationWritesTheFinalSaveBeforeEnding) {
+    write_folder_settings();
+    program.start(QStringLiteral(NIGHTLOOM), {QStringLiteral("-s")});
+    ASSERT_TRUE(program.waitForStarted());
+    // The session prepares the web folder just before its scanner starts; frames keep coming
+    // for a few seconds, as from a camera, so the scanner sees some of them.
+    ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image.jpg"), 30000));
+    QProcess simulator;
+    simulator.start(QStringLiteral(NIGHTLOOM_CLI),
+                    {QStringLiteral("simulate"), folder("scan"), QStringLiteral("--count"), QStringLiteral("4"),
+                     QStringLiteral("--interval"), QStringLiteral("1"),
+                     QStringLiteral("--size"), QStringLiteral("320x240"), QStringLiteral("--stars"),
+                     QStringLiteral("60"), QStringLiteral("--seed"), QStringLiteral("7")});
+    ASSERT_TRUE(simulator.waitForFinished(60000));
+    ASSERT_TRUE(wait_for_file(folder("work"), QStringLiteral("stack_image.jpg"), 60000));
+    EXPECT_EQ(terminate(), 0) << errors.constData();
+    EXPECT_EQ(QDir(folder("work")).entryList({QStringLiteral("stack_image_final-*.jpg")}).size(), 1);
+}
+
+TEST_F(DesktopProgram, DemoStacksInTemporaryFoldersAndLeavesTheSettingsAlone) {
+    for (const bool with_settings_file : {false, true}) {
+        SCOPED_TRACE(with_settings_file ? "settings file" : "first run");
+        if (with_settings_file) write_settings(QStringLiteral("lang = en\nwork_folder_path = /nowhere\n"));
+        const QByteArray before = settings_bytes();
+        program.start(QStringLiteral(NIGHTLOOM), {QStringLiteral("--demo")});
+        ASSERT_TRUE(program.waitForStarted());
+        QString demo;
+        for (int waited = 0; demo.isEmpty() && waited < 20000; waited += 100) {
+            const QStringList found = QDir(temp.path()).entryList({QStringLiteral("nightloom-demo-*")}, QDir::Dirs);
+            if (!found.isEmpty()) demo = QDir(temp.path()).filePath(found.first());
+            QTest::qWait(100);
+        }
+        ASSERT_FALSE(demo.isEmpty());
+        EXPECT_TRUE(
+            wait_for_file(QDir(demo).filePath(QStringLiteral("work")), QStringLiteral("stack_image.jpg"), 120000))
+            << "a simulated frame was stacked";
+        EXPECT_EQ(terminate(), 0) << errors.constData();
+        EXPECT_EQ(settings_bytes(), before);
+        EXPECT_TRUE(QDir(temp.path()).entryList({QStringLiteral("nightloom-demo-*")}, QDir::Dirs).isEmpty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,466 @@
+// The main window driven through the real controller: enablement by session state, refresh
+// texts, the session log's issue handling, shortcuts, the threshold clamp, the processing
+// panel, image-only mode, closing and a first run. Runs in a network namespace of its own, so
+// that the image server can start.
+
+#include "../dialogs/modal_answerer.h"
+#include "temp_home.h"
+
+#include "core/config.h"
+#include "core/messaging.h"
+#include "logic/controller.h"
+#include "model/data.h"
+#include "ui/widgets/image_view.h"
+#include "ui/widgets/slider.h"
+#include "ui/windows/main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QDockWidget>
+#include <QGraphicsPixmapItem>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace nightloom;
+
+namespace {
+
+void write_settings(const QString& home, const QString& lines) {
+    QFile file(QDir(home).filePath(QStringLiteral(".nightloom.cfg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((QStringLiteral("[main]\n") + lines).toUtf8());
+}
+
+void clear_live_data() {
+    DYNAMIC_DATA.has_new_warnings = false;
+    DYNAMIC_DATA.stack_size = 0;
+    DYNAMIC_DATA.total_exposure_time = 0;
+    DYNAMIC_DATA.last_timing = 0;
+    DYNAMIC_DATA.post_processor_result = nullptr;
+    DYNAMIC_DATA.set_post_processor_result_qimage(nullptr);
+    DYNAMIC_DATA.set_histogram_container(nullptr);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(true); }
+
+    // with_folders: a settings file naming existing scan, work and web folders; otherwise a
+    // first run with no settings file at all. key: the answer to every message box.
+    void start(bool with_folders, Qt::Key key = Qt::Key_Enter) {
+        answerer = std::make_unique<ModalAnswerer>(key);
+        answerer->on_dialog = [this](QWidget* dialog) {
+            dialogs << QString::fromLatin1(dialog->metaObject()->className());
+            if (on_dialog) on_dialog(static_cast<QDialog*>(dialog));
+        };
+        if (with_folders) {
+            const QDir dir(home.path());
+            for (const char* name : {"scan", "work", "web"}) ASSERT_TRUE(dir.mkpath(QLatin1String(name)));
+            write_settings(home.path(), QStringLiteral("scan_folder_path = %1\nwork_folder_path = %2\n"
+                                                       "web_folder_path = %3\nwww_dedicated_folder = 1\n")
+                                            .arg(dir.filePath("scan"), dir.filePath("work"), dir.filePath("web")));
+        }
+        DYNAMIC_DATA.is_first_run = config::setup();
+        I18n::setup();
+        clear_live_data();
+        controller = std::make_unique<Controller>();
+        window = std::make_unique<MainWindow>(*controller);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void TearDown() override {
+        window.reset();
+        controller->shutdown();
+        controller.reset();
+        clear_live_data();
+    }
+
+    template <typename T>
+    T* child(const char* name) const {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    QAction* action(const char* name) const { return child<QAction>(name); }
+    QString status_text(const char* name) const { return child<QLabel>(name)->text(); }
+    QListWidget* log() const { return child<QListWidget>("log"); }
+
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    // A button's shortcut clicks it after a short animation. The offscreen platform does not
+    // give the activation back to the window after a message box, as a window manager does.
+    void press(Qt::Key key) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), key);
+        QTest::qWait(250);
+        settle();
+    }
+
+    const std::vector<SeenBox>& boxes() const { return answerer->boxes; }
+
+    TempHome home;
+    std::unique_ptr<ModalAnswerer> answerer;
+    // Called with every other modal dialog after its class name is noted in dialogs; it must
+    // close the dialog unless the dialog closes by itself.
+    std::function<void(QDialog*)> on_dialog = [](QDialog* dialog) { dialog->reject(); };
+    QStringList dialogs;
+    std::unique_ptr<Controller> controller;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, SessionStateDrivesTheControls) {
+    const struct {
+        const char* button;
+        int status;
+        bool start, pause, stop, stacking;
+        const QString& scanner;
+    } steps[] = {
+        {"btn_session_start", Session::running, false, true, true, false, I18n::RUNNING_M},
+        {"btn_session_pause", Session::paused, true, false, true, false, I18n::STOPPED_M},
+        {"btn_session_start", Session::running, false, true, true, false, I18n::RUNNING_M},
+        {"btn_session_stop", Session::stopped, true, false, false, true, I18n::STOPPED_M},
+    };
+    for (const auto& step : steps) {
+        QTest::mouseClick(button(step.button), Qt::LeftButton);
+        settle();
+        SCOPED_TRACE(step.button);
+        EXPECT_EQ(DYNAMIC_DATA.session.status(), step.status);
+        EXPECT_EQ(button("btn_session_start")->isEnabled(), step.start);
+        EXPECT_EQ(button("btn_session_pause")->isEnabled(), step.pause);
+        EXPECT_EQ(button("btn_session_stop")->isEnabled(), step.stop);
+        EXPECT_EQ(child<QCheckBox>("chk_align")->isEnabled(), step.stacking);
+        EXPECT_EQ(child<QComboBox>("cb_stacking_mode")->isEnabled(), step.stacking);
+        EXPECT_TRUE(status_text("lbl_statusbar_scanner_status").endsWith(QStringLiteral(" : ") + step.scanner));
+    }
+    EXPECT_TRUE(boxes().empty()) << "an empty stack stops without confirmation";
+}
+
+TEST_F(MainWindowTest, ResumeKeepsTheLogAndTheImageButANewSessionClearsThem) {
+    const auto first_item_pixmap_width = [this] {
+        return qgraphicsitem_cast<QGraphicsPixmapItem*>(child<ImageView>("image_view")->scene()->items().first())
+            ->pixmap()
+            .width();
+    };
+    QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
+    QTest::mouseClick(button("btn_session_pause"), Qt::LeftButton);
+    settle();
+    window->on_message(QStringLiteral("a line of this session"));
+    auto image = std::make_shared<QImage>(64, 32, QImage::Format_RGB32);
+    image->fill(Qt::darkCyan);
+    DYNAMIC_DATA.set_post_processor_result_qimage(image);
+    window->update_display(true);
+    EXPECT_EQ(first_item_pixmap_width(), 64);
+
+    QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(log()->findItems(QStringLiteral("a line of this session"), Qt::MatchExactly).isEmpty());
+    EXPECT_EQ(first_item_pixmap_width(), 64);
+
+    QTest::mouseClick(button("btn_session_stop"), Qt::LeftButton);
+    QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(log()->findItems(QStringLiteral("a line of this session"), Qt::MatchExactly).isEmpty());
+    EXPECT_EQ(first_item_pixmap_width(), 512) << "the background picture is back";
+}
+
+TEST_F(MainWindowTest, RefreshTexts) {
+    EXPECT_EQ(child<QLabel>("lbl_stack_exposure")->text(), QStringLiteral("0:00:00"));
+    EXPECT_EQ(status_text("lbl_statusbar_stack_exposure"), QStringLiteral("Total stack exp. time: 0:00:00"));
+    EXPECT_EQ(status_text("lbl_statusbar_frame_total_proc"), QStringLiteral("Total frame proc. time:    0.0 s"));
+    EXPECT_EQ(status_text("lbl_statusbar_web_server_status"),
+              I18n::WEB_SERVER + QStringLiteral(" : ") + I18n::STOPPED_M);
+    EXPECT_EQ(status_text("lbl_statusbar_session_status"), I18n::SESSION + QLatin1Char(' ') + I18n::STOPPED_F);
+    EXPECT_EQ(status_text("lbl_statusbar_current_profile"), I18n::PROFILE + QStringLiteral(" : ") + I18n::VISUAL);
+
+    DYNAMIC_DATA.total_exposure_time = 90061;
+    DYNAMIC_DATA.last_timing = 12.34;
+    DYNAMIC_DATA.stack_size = 7;
+    DYNAMIC_DATA.stacker_busy = true;
+    window->update_display();
+    DYNAMIC_DATA.stacker_busy = false;
+    EXPECT_EQ(child<QLabel>("lbl_stack_exposure")->text(), QStringLiteral("1 day, 1:01:01"));
+    EXPECT_EQ(status_text("lbl_statusbar_frame_total_proc"), QStringLiteral("Total frame proc. time:   12.3 s"));
+    EXPECT_EQ(child<QLabel>("lbl_stack_size")->text(), QStringLiteral("7"));
+    EXPECT_EQ(status_text("lbl_statusbar_stack_size"), I18n::STACK_SIZE + QStringLiteral(" : 7"));
+    EXPECT_EQ(child<QLabel>("lbl_stacker_status")->text(), I18n::WORKER_STATUS_BUSY);
+    EXPECT_EQ(child<QLabel>("lbl_saver_status")->text(), QStringLiteral("-"));
+}
+
+TEST_F(MainWindowTest, WarningsRaiseTheIssueIndicatorsUntilAcknowledged) {
+    EXPECT_FALSE(action("action_ack_issues")->isEnabled());
+    MESSAGE_HUB.dispatch_warning("nightloom.test", "Something odd");
+    settle();
+    EXPECT_TRUE(DYNAMIC_DATA.has_new_warnings);
+    EXPECT_FALSE(button("btn_issues_ack")->isEnabled()) << "indicators change at the next full refresh";
+    window->update_display();
+    EXPECT_TRUE(action("action_ack_issues")->isEnabled());
+    EXPECT_TRUE(button("btn_issues_ack")->isEnabled());
+    EXPECT_FALSE(button("btn_issues_ack")->icon().isNull());
+    EXPECT_FALSE(button("btn_issues")->isVisibleTo(window.get())) << "the log is visible";
+    child<QDockWidget>("log_dock")->hide();
+    EXPECT_TRUE(button("btn_issues")->isVisibleTo(window.get()));
+
+    QTest::mouseClick(button("btn_issues"), Qt::LeftButton);
+    EXPECT_TRUE(child<QDockWidget>("log_dock")->isVisible());
+    QTest::mouseClick(button("btn_issues_ack"), Qt::LeftButton);
+    EXPECT_FALSE(DYNAMIC_DATA.has_new_warnings);
+    EXPECT_FALSE(action("action_ack_issues")->isEnabled());
+    EXPECT_TRUE(button("btn_issues_ack")->icon().isNull());
+
+    // Any message level counts: the text decides.
+    window->on_message(QStringLiteral("12:00:00 INFO a file said ERROR in its name"));
+    EXPECT_TRUE(DYNAMIC_DATA.has_new_warnings);
+}
+
+TEST_F(MainWindowTest, IssuesOnlyFilter) {
+    const auto hidden = [this](const QString& text) {
+        return log()->findItems(text, Qt::MatchExactly).first()->isHidden();
+    };
+    const QString info = QStringLiteral("t INFO frame stacked");
+    const QString lower = QStringLiteral("t WARNING more information needed");
+    window->on_message(info);
+    window->on_message(lower);
+    QTest::mouseClick(button("btn_issues_only"), Qt::LeftButton);
+    EXPECT_TRUE(hidden(info));
+    EXPECT_TRUE(hidden(lower)) << "switching the filter on ignores the letter case";
+
+    const QString arriving_lower = QStringLiteral("t WARNING no information");
+    const QString arriving_info = QStringLiteral("t INFO another frame");
+    window->on_message(arriving_lower);
+    window->on_message(arriving_info);
+    EXPECT_FALSE(hidden(arriving_lower)) << "arriving lines are tested for INFO in capitals";
+    EXPECT_TRUE(hidden(arriving_info));
+
+    QTest::mouseClick(button("btn_issues_only"), Qt::LeftButton);
+    for (const QString& text : {info, lower, arriving_lower, arriving_info})
+        EXPECT_FALSE(hidden(text)) << qPrintable(text);
+}
+
+TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
+    press(Qt::Key_R);
+    EXPECT_TRUE(DYNAMIC_DATA.session.is_running());
+    press(Qt::Key_R);
+    EXPECT_TRUE(DYNAMIC_DATA.session.is_paused());
+    press(Qt::Key_R);
+    EXPECT_TRUE(DYNAMIC_DATA.session.is_running());
+    press(Qt::Key_X);
+    EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
+
+    // In this network namespace the server can only run on the loopback address: it starts
+    // with a warning box.
+    press(Qt::Key_W);
+    ASSERT_TRUE(DYNAMIC_DATA.web_server_is_running);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, QStringLiteral("Warning : Web server access is limited"));
+    const QString link =
+        QStringLiteral("<a href=\"http://127.0.0.1:8000\" style=\"color: #CC0000\">http://127.0.0.1:8000</a>");
+    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::RUNNING_M + QStringLiteral(" : ") + link);
+    EXPECT_TRUE(status_text("lbl_statusbar_web_server_status").endsWith(link));
+    EXPECT_TRUE(action("action_qrcode")->isEnabled());
+    press(Qt::Key_W);
+    EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
+    EXPECT_FALSE(action("action_qrcode")->isEnabled());
+
+    // Menu shortcuts.
+    press(Qt::Key_Y);
+    EXPECT_NEAR(child<ImageView>("image_view")->transform().m11(), 1.1, 1e-12);
+    press(Qt::Key_G);
+    EXPECT_TRUE(child<ImageView>("image_view")->transform().isIdentity());
+
+    // Hidden main controls: their buttons' shortcuts do nothing, the menus' still work.
+    press(Qt::Key_C);
+    ASSERT_FALSE(child<QDockWidget>("session_dock")->isVisible());
+    press(Qt::Key_R);
+    EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
+    press(Qt::Key_C);
+    EXPECT_TRUE(child<QDockWidget>("session_dock")->isVisible());
+}
+
+TEST_F(MainWindowTest, BusyPortGivesOneErrorLineAndOneBox) {
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::Any, 8000));
+    QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, QStringLiteral("Error : Could not start web server"));
+    EXPECT_TRUE(boxes()[0].text.startsWith(QStringLiteral("Port 8000 is already in use.")));
+    EXPECT_EQ(
+        log()
+            ->findItems(QStringLiteral("Could not start web server. Port 8000 is already in use."), Qt::MatchContains)
+            .size(),
+        1);
+    EXPECT_TRUE(button("btn_web_start")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ThresholdSliderClampsTheStoredValue) {
+    const struct { int stored, shown; } cases[] = {{100, 60}, {3, 5}, {40, 40}};
+    for (const auto& c : cases) {
+        config::set_minimum_match_count(c.stored);
+        window->update_display();
+        EXPECT_EQ(child<QSlider>("sld_align_threshold")->value(), c.shown) << c.stored;
+        EXPECT_EQ(child<QLabel>("lbl_align_threshold")->text(), QString::number(c.shown)) << c.stored;
+        EXPECT_EQ(config::get_minimum_match_count(), c.shown) << c.stored;
+    }
+}
+
+TEST_F(MainWindowTest, ProcessingGroupActivationResetAndReload) {
+    ParameterList& levels = controller->get_levels_parameters();
+    auto* white = child<Slider>("sld_white");
+    auto* active = child<QCheckBox>("chk_levels_active");
+    white->setValue(128);
+    active->click();
+    EXPECT_FALSE(levels[0]->flag());
+    EXPECT_EQ(levels[3]->number(), 128.0 * 257) << "the click also applies pending moves";
+    for (const char* name : {"sld_black", "sld_midtones", "sld_white"}) EXPECT_FALSE(child<Slider>(name)->isEnabled());
+    for (const char* name : {"btn_levels_reset", "btn_levels_reload", "btn_levels_apply"})
+        EXPECT_FALSE(button(name)->isEnabled());
+    EXPECT_TRUE(active->isEnabled());
+    active->click();
+    EXPECT_TRUE(levels[0]->flag());
+    EXPECT_TRUE(white->isEnabled());
+
+    QTest::mouseClick(button("btn_levels_reset"), Qt::LeftButton);
+    EXPECT_EQ(child<Slider>("sld_black")->value(), 0);
+    EXPECT_EQ(child<Slider>("sld_midtones")->value(), 127);
+    EXPECT_EQ(white->value(), 255);
+    EXPECT_EQ(levels[3]->number(), 128.0 * 257) << "reset applies nothing";
+    QTest::mouseClick(button("btn_levels_reload"), Qt::LeftButton);
+    EXPECT_EQ(white->value(), 128);
+
+    child<Slider>("sld_stretch_strength")->setValue(200);
+    QTest::mouseClick(button("btn_stretch_reset"), Qt::LeftButton);
+    EXPECT_EQ(child<Slider>("sld_stretch_strength")->value(), 45);
+    for (const char* name : {"sld_rgb_r", "sld_rgb_g", "sld_rgb_b", "sld_rgb_saturation"})
+        EXPECT_EQ(child<Slider>(name)->value(), 127) << name;
+}
+
+TEST_F(MainWindowTest, ImageOnlyModeRemembersThePanels) {
+    auto* processing = child<QDockWidget>("processing_dock");
+    auto* session = child<QDockWidget>("session_dock");
+    auto* log_dock = child<QDockWidget>("log_dock");
+    action("action_show_processing_panel")->trigger();
+    ASSERT_FALSE(processing->isVisible());
+
+    action("action_image_only")->trigger();
+    EXPECT_FALSE(session->isVisible());
+    EXPECT_FALSE(log_dock->isVisible());
+    action("action_image_only")->trigger();
+    EXPECT_TRUE(session->isVisible());
+    EXPECT_TRUE(log_dock->isVisible());
+    EXPECT_FALSE(processing->isVisible());
+
+    action("action_image_only")->trigger();
+    press(Qt::Key_L);
+    EXPECT_TRUE(log_dock->isVisible());
+    EXPECT_FALSE(action("action_image_only")->isChecked()) << "showing a panel ends the mode";
+    EXPECT_FALSE(session->isVisible());
+    EXPECT_FALSE(processing->isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingWithNothingPendingClosesAtOnce) {
+    window->setGeometry(60, 120, 1500, 1000);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_EQ(config::get_window_geometry(), (std::array<int, 4>{60, 120, 1500, 1000}));
+}
+
+TEST_F(MainWindowTest, ClosingWaitsForPendingSaves) {
+    DYNAMIC_DATA.saver_busy = true;
+    on_dialog = [this](QDialog*) {
+        // The saver finishes: the dialog counts again and closes itself.
+        DYNAMIC_DATA.saver_busy = false;
+        controller->_notify_model_observers();
+    };
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("nightloom::SaveWaitDialog")});
+}
+
+TEST_F(MainWindowTest, DecliningTheStopKeepsTheWindowAndTheSessionButSavesTheSettings) {
+    QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
+    settle();
+    DYNAMIC_DATA.stack_size = 3;
+    window->setGeometry(60, 120, 1500, 1000);
+    action("action_night_mode")->setChecked(true);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("nightloom::SessionStopDialog")});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(DYNAMIC_DATA.session.is_running());
+    QFile saved(home.file(QStringLiteral(".nightloom.cfg")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_TRUE(text.contains("window_geometry = 60,120,1500,1000")) << text.constData();
+    EXPECT_TRUE(text.contains("night_mode = 1")) << text.constData();
+}
+
+TEST_F(MainWindowTest, TerminationStopsWithoutAskingAndWritesTheFinalSave) {
+    QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
+    settle();
+    DYNAMIC_DATA.stack_size = 3;
+    auto result = std::make_shared<Image>(cv::Mat(16, 16, CV_16U, cv::Scalar(30000)));
+    DYNAMIC_DATA.post_processor_result = result;
+    // The wait dialog closes by itself once the final save is written.
+    on_dialog = [](QDialog* dialog) {
+        if (!QString::fromLatin1(dialog->metaObject()->className()).endsWith(QLatin1String("SaveWaitDialog")))
+            dialog->reject();
+    };
+    window->close_without_confirmation();
+    EXPECT_FALSE(dialogs.contains(QStringLiteral("nightloom::SessionStopDialog")));
+    EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
+    const QDir work(home.file(QStringLiteral("work")));
+    QTRY_COMPARE_WITH_TIMEOUT(work.entryList({QStringLiteral("stack_image_final-*.jpg")}).size(), 1, 10000);
+}
+
+TEST_F(MainWindowTest, EveryHandlerIsConnected) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains(QLatin1String("connectSlotsByName"))) warnings << text;
+        });
+    { MainWindow another(*controller); }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join('\n'));
+}
+
+class FirstRunTest : public MainWindowTest {
+protected:
+    // Escape: OK on the welcome box, No on the folder question.
+    void SetUp() override { start(false, Qt::Key_Escape); }
+};
+
+TEST_F(FirstRunTest, WelcomeThenPreferencesAndAUsableWindowAfterCancel) {
+    ASSERT_GE(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, QStringLiteral("Welcome to Nightloom"));
+    EXPECT_TRUE(boxes()[0].text.startsWith(QStringLiteral("It appears this is your first use of Nightloom.")));
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("nightloom::PreferencesDialog")});
+    EXPECT_TRUE(window->isVisible());
+
+    QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_TRUE(boxes()[1].text.contains(QStringLiteral("Do you want to fix the issue in Nightloom preferences ?")));
+    EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
+    EXPECT_TRUE(button("btn_session_start")->isEnabled());
+}
+
+}  // namespace

@@ -71,9 +71,12 @@ void MainWindow::on_cb_stacking_mode_currentTextChanged(const QString& mode) { _
 void MainWindow::on_chk_align_toggled(bool checked) { _controller.set_align_before_stack(checked); }
 
 void MainWindow::on_pbSave_clicked() {
-    if (const ImagePtr result = DYNAMIC_DATA.post_processor_result)
+    if (const ImagePtr result = DYNAMIC_DATA.post_processor_result) {
         _controller.save_image(result, config::get_image_save_format(), config::get_work_folder_path(),
                                STACKED_IMAGE_FILE_NAME_BASE, true);
+        // The linear stack beside it, for processing in other tools.
+        _controller.save_linear_stack();
+    }
 }
 
 void MainWindow::on_chk_save_every_image_toggled(bool checked) { _controller.set_save_every_image(checked); }

@@ -161,6 +161,18 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <source>Demo: the last simulated frame is written</source>
         <translation>Démo : la dernière image simulée est écrite</translation>
     </message>
+    <message>
+        <source>Exposure time {} s of {} is not usable: it counts as unknown</source>
+        <translation>Le temps de pose de {} s de {} est inutilisable : il est compté comme inconnu</translation>
+    </message>
+    <message>
+        <source>Unknown image save format &apos;{}&apos;: images are saved as jpg</source>
+        <translation>Format d&apos;enregistrement d&apos;image inconnu « {} » : les images sont enregistrées en jpg</translation>
+    </message>
+    <message>
+        <source>Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: they are subtracted as they stand, in ADU</source>
+        <translation>Le dark maître {} contient des valeurs à virgule flottante allant jusqu&apos;à {}, bien au-delà de l&apos;échelle de 0 à 1 : elles sont soustraites telles quelles, en ADU</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

@@ -161,6 +161,18 @@ must not be the same as or a subfolder of your {} :
         <source>Demo: the last simulated frame is written</source>
         <translation>Демо: последний смоделированный кадр записан</translation>
     </message>
+    <message>
+        <source>Exposure time {} s of {} is not usable: it counts as unknown</source>
+        <translation>Время экспозиции {} с у {} непригодно: оно считается неизвестным</translation>
+    </message>
+    <message>
+        <source>Unknown image save format &apos;{}&apos;: images are saved as jpg</source>
+        <translation>Неизвестный формат сохранения изображений «{}»: изображения сохраняются в jpg</translation>
+    </message>
+    <message>
+        <source>Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: they are subtracted as they stand, in ADU</source>
+        <translation>Мастер-дарк {} содержит значения с плавающей точкой до {}, далеко за пределами шкалы от 0 до 1: они вычитаются как есть, в ADU</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

@@ -1,6 +1,7 @@
 #include "detection.h"
 
 #include "background.h"
+#include "centroid.h"
 #include "finite_median.h"
 #include "large_mat.h"
 
@@ -26,6 +27,10 @@ namespace {
 // (the brightest are all we keep) and would spread hot pixels into objects.
 constexpr float DETECTION_SIGMAS = 3.0F;
 constexpr int MIN_AREA = 5;
+// On a binned copy a star a few pixels wide covers one or two binned pixels, four or five only
+// when bright: the area of a full-resolution search would leave all but the brightest stars out.
+// Two still leaves out lone noise peaks above the threshold, far more common than pairs.
+constexpr int MIN_BINNED_AREA = 2;
 constexpr int DEBLEND_THRESHOLDS = 32;
 constexpr double DEBLEND_CONTRAST = 0.005;
 constexpr double CLEAN_PARAMETER = 1.0;
@@ -64,10 +69,14 @@ struct CatalogDeleter {
 // Background estimation and extraction cost grows with the pixel count, and a full frame of a
 // large sensor has far more pixels than the brightest stars need to be found (on a sky with
 // nebulosity, many times the time budget of a frame). Such a frame is searched on a copy binned
-// by the smallest whole factor that brings it under this budget; its stars stay several binned
-// pixels wide for any usual sampling, and the positions, good to a fraction of a binned pixel,
-// suffice for matching triangles; refine_transform measures them again at full resolution.
+// by the smallest whole factor that brings it under this budget: the brightest stars stand out
+// there as well, but only the image itself tells where they are to a fraction of a pixel.
 constexpr double DETECTION_PIXEL_BUDGET = 1.0e6;
+// Re-measured positions closer than this are one star.
+constexpr double SAME_STAR_PX = 1.0;
+// Width limits of the window of a star re-measured at full resolution.
+constexpr double MIN_CENTROID_WINDOW_PX = 1.0;
+constexpr double MAX_CENTROID_WINDOW_PX = 4.0;
 
 int binning_factor(cv::Size size) {
     int factor = 1;
@@ -89,6 +98,34 @@ cv::Mat binned(const cv::Mat& image, int factor) {
 // A binned pixel (u, v) covers full-scale pixels factor·u to factor·u + factor − 1.
 cv::Point2d full_scale(const cv::Point2d& binned_position, int factor) {
     return binned_position * factor + cv::Point2d(1, 1) * ((factor - 1) / 2.0);
+}
+
+// Positions on a binned copy are good to half a binned pixel at best: pixels at full
+// resolution, as much as triangles of matching stars may disagree by, while stars a few pixels
+// wide are undersampled there. The first count sources are found again in the image itself
+// within a binned pixel of where the copy puts them, with a window of the typical star's width.
+// One that cannot be (its box crosses the edge, its peak lies beyond the binned pixel, a second
+// piece of a star already measured) is left out: an imprecise position would only take the
+// place of a good one among the matched stars.
+void remeasure_brightest(const cv::Mat& image, std::vector<Source>& sources, std::size_t count) {
+    const double sigma = centroid_window_sigma(typical_star_width(sources));
+    std::vector<Source> kept;
+    kept.reserve(sources.size());
+    std::size_t measured = 0;
+    for (Source& source : sources) {
+        if (measured < count) {
+            const std::optional<cv::Point2d> position =
+                recentre(image, source.position, position_search_radius(image.size()), sigma);
+            if (!position || std::any_of(kept.begin(), kept.end(), [&](const Source& other) {
+                    return cv::norm(other.position - *position) < SAME_STAR_PX;
+                }))
+                continue;
+            source.position = *position;
+            ++measured;
+        }
+        kept.push_back(source);
+    }
+    sources = std::move(kept);
 }
 
 }  // namespace
@@ -117,7 +154,8 @@ std::optional<std::vector<Source>> _detect_sources(const cv::Mat& image, std::si
     sep_data.h = data.rows;
     sep_data.noise_type = SEP_NOISE_NONE;
     sep_catalog* raw_catalog = nullptr;
-    const int status = sep_extract(&sep_data, DETECTION_SIGMAS * *noise, SEP_THRESH_ABS, MIN_AREA, nullptr, 0, 0,
+    const int status = sep_extract(&sep_data, DETECTION_SIGMAS * *noise, SEP_THRESH_ABS,
+                                   factor == 1 ? MIN_AREA : MIN_BINNED_AREA, nullptr, 0, 0,
                                    SEP_FILTER_CONV, DEBLEND_THRESHOLDS, DEBLEND_CONTRAST, 1, CLEAN_PARAMETER,
                                    &raw_catalog);
     const std::unique_ptr<sep_catalog, CatalogDeleter> catalog(raw_catalog);
@@ -134,14 +172,36 @@ std::optional<std::vector<Source>> _detect_sources(const cv::Mat& image, std::si
     sources.reserve(order.size());
     for (int i : order) {
         // Windowed centroids cost most of an extraction when nebulosity yields thousands of
-        // objects: only the brightest, the ones that are matched, get them.
-        const cv::Point2d position = sources.size() < refined_count ? refined_centroid(sep_data, *catalog, i)
-                                                                    : cv::Point2d(catalog->x[i], catalog->y[i]);
+        // objects: only the brightest, the ones that are matched, get them. On a binned copy
+        // the stars are too few pixels wide for one: they are measured in the image itself.
+        const cv::Point2d position = factor == 1 && sources.size() < refined_count
+                                         ? refined_centroid(sep_data, *catalog, i)
+                                         : cv::Point2d(catalog->x[i], catalog->y[i]);
         sources.push_back({full_scale(position, factor), catalog->flux[i],
                            factor * std::sqrt(static_cast<double>(catalog->a[i]) * catalog->b[i])});
     }
+    if (factor > 1) remeasure_brightest(image, sources, refined_count);
     return sources;
 }
+
+double typical_star_width(const std::vector<Source>& sources) {
+    if (sources.empty()) return 0.0;
+    std::vector<double> widths;
+    for (std::size_t i = 0; i < std::min(sources.size(), static_cast<std::size_t>(MAX_CONTROL_POINTS)); ++i) {
+        widths.push_back(sources[i].size);
+    }
+    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), middle, widths.end());
+    return *middle;
+}
+
+double centroid_window_sigma(double typical_width) {
+    return std::clamp(typical_width, MIN_CENTROID_WINDOW_PX, MAX_CENTROID_WINDOW_PX);
+}
+
+// A binned position is within half a binned pixel of the star's centre, the peak within half a
+// pixel of that.
+int position_search_radius(cv::Size size) { return binning_factor(size) + 1; }
 
 ControlPoints find_control_points(const cv::Mat& image, Side side) {
     if (image.empty() || image.dims != 2 || image.channels() != 1) throw InputTypeError(side);

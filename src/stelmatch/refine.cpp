@@ -24,10 +24,6 @@ constexpr double MAX_WIDTH_RATIO = 2.5;
 constexpr double NEIGHBOUR_FLUX_RATIO = 0.25;
 constexpr double ISOLATION_SIGMAS = 6.0;
 constexpr double ISOLATION_MIN_PX = 8.0;
-constexpr double MIN_WINDOW_SIGMA = 1.0;
-constexpr double MAX_WINDOW_SIGMA = 4.0;
-// The typical star width is read from the brightest objects.
-constexpr std::size_t TYPICAL_WIDTH_SAMPLE = MAX_CONTROL_POINTS;
 
 constexpr std::size_t MIN_PAIRS = 6;
 // While the fitted region grows, an anchor's predicted place may be a few pixels off; the last
@@ -99,19 +95,17 @@ std::optional<TransformMatch> fit_on_anchors(const SimilarityTransform& transfor
 
 AnchorStars find_anchor_stars(const cv::Mat& image, Side side) {
     if (image.empty() || image.dims != 2 || image.channels() != 1) throw InputTypeError(side);
-    // Anchors are re-measured at full resolution: the extractor's positions need no refining.
+    // Anchors are re-measured at full resolution: the extractor's positions need no refining,
+    // only searching around as far as they may be off.
     const std::optional<std::vector<Source>> sources = _detect_sources(image, 0);
     if (!sources) throw InputTypeError(side);
     AnchorStars anchors;
     if (sources->empty()) return anchors;
 
-    std::vector<double> widths;
-    for (std::size_t i = 0; i < std::min(sources->size(), TYPICAL_WIDTH_SAMPLE); ++i) {
-        widths.push_back((*sources)[i].size);
-    }
-    const double typical_width = median_of(widths);
-    anchors.window_sigma = std::clamp(typical_width, MIN_WINDOW_SIGMA, MAX_WINDOW_SIGMA);
+    const double typical_width = typical_star_width(*sources);
+    anchors.window_sigma = centroid_window_sigma(typical_width);
     const double isolation = std::max(ISOLATION_MIN_PX, ISOLATION_SIGMAS * anchors.window_sigma);
+    const int search_radius = std::max(FINAL_SEARCH_RADIUS, position_search_radius(image.size()));
 
     std::array<std::size_t, GRID_CELLS * GRID_CELLS> taken{};
     for (const Source& star : *sources) {
@@ -121,7 +115,7 @@ AnchorStars find_anchor_stars(const cv::Mat& image, Side side) {
         if (count == ANCHORS_PER_CELL || star.size > MAX_WIDTH_RATIO * typical_width ||
             !isolated(star, *sources, isolation))
             continue;
-        if (const auto position = recentre(image, star.position, FINAL_SEARCH_RADIUS, anchors.window_sigma)) {
+        if (const auto position = recentre(image, star.position, search_radius, anchors.window_sigma)) {
             anchors.positions.push_back(*position);
             ++count;
         }

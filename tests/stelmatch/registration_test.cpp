@@ -142,6 +142,40 @@ TEST(RefineTransform, RoughTransformationsAreRefittedOnTheAnchors) {
     EXPECT_FALSE(refine_transform(matched, blank, anchors));
 }
 
+// A frame over a megapixel is searched for stars on a binned copy, where stars of a common
+// seeing (3 pixels wide at half maximum) span a binned pixel or two and their positions are
+// pixels off: unless the frame itself measures them again, triangles of the same stars disagree
+// by more than the tolerance and most matches are lost. Binned by 3 and by 4.
+class LargeFrame : public ::testing::TestWithParam<cv::Size> {};
+
+TEST_P(LargeFrame, SmallStarsAreMatchedAndAnchoredAsOnASmallFrame) {
+    const cv::Size frame = GetParam();
+    const cv::Point2d centre((frame.width - 1) / 2.0, (frame.height - 1) / 2.0);
+    const SimilarityTransform truth = testing::about_centre(centre, 0.003, 1.0, {17.3, -9.6});
+    const std::vector<Star> stars =
+        testing::random_stars(400, cv::Rect2d(-50, -50, frame.width + 100, frame.height + 100), 21, 1e3, 1e5);
+    const double seeing = 3.0 / 2.3548;
+    const cv::Mat source = testing::render(frame, stars, {.star_sigma = seeing, .seed = 22});
+    const cv::Mat target = testing::render(frame, testing::transformed(stars, truth), {.star_sigma = seeing, .seed = 23});
+
+    const TransformMatch match = find_transform(source, target, 24);
+
+    EXPECT_GE(match.match_count(), 40U);
+    EXPECT_LT(testing::largest_corner_error(match.transform, truth, frame), 0.2);
+    for (std::size_t i = 0; i < match.match_count(); ++i) {
+        EXPECT_LT(cv::norm(truth(match.source_matches[i]) - match.target_matches[i]), 0.5);
+    }
+    const std::optional<TransformMatch> refined = refine_transform(match, source, find_anchor_stars(target));
+    ASSERT_TRUE(refined);
+    EXPECT_GE(refined->match_count(), 60U);
+    EXPECT_LT(testing::largest_corner_error(refined->transform, truth, frame), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(BinnedSearch, LargeFrame, ::testing::Values(cv::Size(2400, 1800), cv::Size(3600, 2600)),
+                         [](const ::testing::TestParamInfo<cv::Size>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
 TEST(LegacyEntryPoints, SwapSourceAndTarget) {
     ControlPoints reference;
     for (const Star& star : testing::random_stars(40, cv::Rect2d(0, 0, 600, 400), 12)) {

@@ -114,7 +114,8 @@ TEST_F(DesktopProgram, SessionThatCannotStartEndsTheProgramWithItsDetails) {
 TEST_F(DesktopProgram, ServerOnABusyPortEndsTheProgramWithItsDetails) {
     QTcpServer squatter;
     ASSERT_TRUE(squatter.listen(QHostAddress::Any, 8123));
-    write_settings(QStringLiteral("www_server_port = 8123\n"));
+    ASSERT_TRUE(QDir().mkpath(folder("web")));
+    write_settings(QStringLiteral("www_server_port = 8123\nweb_folder_path = %1\n").arg(folder("web")));
     EXPECT_EQ(run({QStringLiteral("-w")}), 1);
     EXPECT_TRUE(errors.contains("Port 8123 is already in use.")) << errors.constData();
 }

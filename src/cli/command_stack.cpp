@@ -3,6 +3,7 @@
 // the linear 32-bit float FITS that a session saves, with a JSON account of every frame.
 
 #include "cli/command.h"
+#include "cli/common/progress.h"
 #include "cli/common/pre_processing.h"
 #include "core/config.h"
 #include "core/json_text.h"
@@ -30,8 +31,6 @@ public:
     using Stacker::Stacker;
     void stack(const ImagePtr& frame) { _handle_item(frame); }
 };
-
-void print(const JsonMembers& members) { std::printf("%s\n", qPrintable(json_object_text(members))); }
 
 QJsonObject alignment_of(const Stacker::Alignment& alignment) {
     const stelmatch::SimilarityTransform& transform = alignment.transform;
@@ -82,6 +81,7 @@ int stack(const QStringList& arguments) {
 
     QJsonArray accounts;
     int discarded = 0;
+    Progress progress("stack", "frames", static_cast<int>(frames.size()));
     for (const QString& path : frames) {
         QJsonObject account{{QStringLiteral("file"), path}};
         QString problem;
@@ -108,6 +108,7 @@ int stack(const QStringList& arguments) {
             ++discarded;
         }
         accounts.append(account);
+        progress.update(static_cast<int>(accounts.size()));
     }
 
     JsonMembers summary{{QStringLiteral("profile"), profile_name},
@@ -118,8 +119,9 @@ int stack(const QStringList& arguments) {
     if (!result) {
         summary.insert(summary.begin(), {QStringLiteral("ok"), false});
         summary.emplace_back(QStringLiteral("error"), QStringLiteral("no frame could be stacked"));
-        print(summary);
-        return 1;
+        progress.print_line(stdout, json_object_text(summary));
+        progress.print_line(stderr, QStringLiteral("nightloom-cli: no frame could be stacked"));
+        return EXIT_FAILED;
     }
     const WriteOutcome outcome = write_linear_fits(*result, output);
     summary.insert(summary.begin(), {QStringLiteral("ok"), outcome.success});
@@ -128,8 +130,9 @@ int stack(const QStringList& arguments) {
         summary.emplace_back(QStringLiteral("error"),
                              QStringLiteral("could not write ") + output +
                                  (outcome.details.isEmpty() ? QString() : QStringLiteral(" : ") + outcome.details));
-    print(summary);
-    return outcome.success ? 0 : 1;
+    progress.print_line(stdout, json_object_text(summary));
+    if (!outcome.success) progress.print_line(stderr, QStringLiteral("nightloom-cli: could not write ") + output);
+    return outcome.success ? EXIT_DONE : EXIT_FAILED;
 }
 }  // namespace
 

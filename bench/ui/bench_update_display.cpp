@@ -93,15 +93,17 @@ Fixture& fixture() {
 
 // What the controller asks for on a new result: image-only refresh, then a full refresh (a
 // queue or stack size change follows every result); the histogram is painted at once.
+void show_next_result(Fixture& f, std::size_t& turn) {
+    f.results[turn++ % 2].publish();
+    f.window->update_display(true);
+    f.histogram_view->repaint();
+    f.window->update_display(false);
+}
+
 void BM_UpdateDisplayNewColourResult(benchmark::State& state) {
     Fixture& f = fixture();
     std::size_t turn = 0;
-    for (auto _ : state) {
-        f.results[turn++ % 2].publish();
-        f.window->update_display(true);
-        f.histogram_view->repaint();
-        f.window->update_display(false);
-    }
+    for (auto _ : state) show_next_result(f, turn);
 }
 BENCHMARK(BM_UpdateDisplayNewColourResult)->Unit(benchmark::kMillisecond);
 
@@ -110,10 +112,7 @@ void BM_UpdateDisplayAndPaintTheView(benchmark::State& state) {
     Fixture& f = fixture();
     std::size_t turn = 0;
     for (auto _ : state) {
-        f.results[turn++ % 2].publish();
-        f.window->update_display(true);
-        f.histogram_view->repaint();
-        f.window->update_display(false);
+        show_next_result(f, turn);
         f.image_view->viewport()->repaint();
     }
 }

@@ -6,6 +6,7 @@
 #include "star_field.h"
 
 #include "stack/alignment.h"
+#include "stelmatch/cubic_warp.h"
 #include "stelmatch/stelmatch.h"
 
 #include <benchmark/benchmark.h>
@@ -151,6 +152,21 @@ void BM_ApplyTransformThreePlanes(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(warp_planes(transform));
 }
 BENCHMARK(BM_ApplyTransformThreePlanes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The warp kernel alone on one plane, into a reused output, with each vector unit: 0 the
+// portable one every build has, 1 AVX2 (skipped where the processor lacks it).
+void BM_CubicWarpKernel(benchmark::State& state) {
+    const auto unit = static_cast<detail::VectorUnit>(state.range(0));
+    if (unit != detail::VectorUnit::portable && detail::best_vector_unit() != unit) {
+        state.SkipWithError("this processor lacks the vector unit");
+        return;
+    }
+    const cv::Matx33d inverse = drift().inverse().params();
+    const cv::Matx23d map(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
+    cv::Mat warped(FRAME, CV_32F);
+    for (auto _ : state) detail::warp_cubic(frames().incoming[0], warped, map, 1000.f, unit);
+}
+BENCHMARK(BM_CubicWarpKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Visual profile: align on the 10 % subset, warp, running mean of the stack so far.
 void BM_VisualStackingStep(benchmark::State& state) {

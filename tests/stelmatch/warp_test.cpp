@@ -1,7 +1,10 @@
 // Warping: geometry of the inverse map, the median fill, the output's shape and scale.
+#include "stelmatch/cubic_warp.h"
 #include "stelmatch/stelmatch.h"
 
 #include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <limits>
@@ -46,6 +49,41 @@ TEST(ApplyTransform, IntegerShiftMovesPixelsAndFillsWithTheMedian) {
             } else if (sx < -2 || sx > 65 || sy > 49) {
                 EXPECT_NEAR(warped.at<float>(y, x), fill, 1e-3);
             }
+        }
+    }
+}
+
+// The library's own kernel against warpAffine, bit for bit, with each vector unit this processor
+// has: a drift with the session's small rotation (taps side by side), a rotation near the
+// kernel's limit (groups straddling source rows) and a shift leaving the frame, on noisy stars
+// in 16-bit levels with edges on every side.
+TEST(CubicWarpKernel, MatchesWarpAffineExactly) {
+    cv::Mat source(301, 517, CV_32F);
+    cv::randn(source, 1200, 40);
+    for (int star = 0; star < 60; ++star)
+        cv::circle(source, {(star * 97) % 517, (star * 61) % 301}, 2, cv::Scalar(60000), cv::FILLED);
+    const struct {
+        const char* name;
+        SimilarityTransform transform;
+    } cases[] = {
+        {"drift and a small rotation", SimilarityTransform(1.0, 0.008, {3.7, -2.2})},
+        {"rotation near the limit", SimilarityTransform(1.001, 0.045, {-6.1, 9.4})},
+        {"shift leaving the frame", SimilarityTransform(0.999, -0.01, {-250.3, 120.8})},
+    };
+    std::vector<detail::VectorUnit> units{detail::VectorUnit::portable};
+    if (detail::best_vector_unit() != detail::VectorUnit::portable) units.push_back(detail::best_vector_unit());
+    const float fill = 1234.5F;
+    for (const auto& [name, transform] : cases) {
+        const cv::Matx33d inverse = transform.inverse().params();
+        const cv::Matx23d map(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
+        ASSERT_TRUE(detail::suits_cubic_kernel(source, map)) << name;
+        cv::Mat expected;
+        cv::warpAffine(source, expected, map, {530, 290}, cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_CONSTANT, cv::Scalar::all(fill));
+        for (const detail::VectorUnit unit : units) {
+            cv::Mat warped(290, 530, CV_32F);
+            detail::warp_cubic(source, warped, map, fill, unit);
+            EXPECT_EQ(cv::norm(warped, expected, cv::NORM_INF), 0.0) << name << ", vector unit " << static_cast<int>(unit);
         }
     }
 }

@@ -1,0 +1,22 @@
+#pragma once
+// The library's own kernel for the common warp between frames of a session: a float source,
+// bicubic interpolation, a map close to a pure shift, a constant fill. Every output pixel is
+// bit-identical to warpAffine's (cubic, inverse map, constant border).
+
+#include <opencv2/core.hpp>
+
+namespace stelmatch::detail {
+
+// The widest vector unit that the kernel has code for and this processor runs.
+enum class VectorUnit { portable, avx2 };
+VectorUnit best_vector_unit();
+
+// Whether the kernel takes this source and output-to-source map; anything else goes to
+// warpAffine, which gives the same values.
+bool suits_cubic_kernel(const cv::Mat& data, const cv::Matx23d& map);
+
+// data (float, suits_cubic_kernel) warped into warped (float, the target's size).
+void warp_cubic(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, float fill,
+                VectorUnit unit = best_vector_unit());
+
+}  // namespace stelmatch::detail

@@ -66,22 +66,7 @@ const cv::Mat& nebulous_frame() {
     static const cv::Mat made = [] {
         const std::vector<testing::Star> stars =
             testing::random_stars(400, cv::Rect2d(0, 0, FRAME.width, FRAME.height), 4);
-        cv::Mat frame = testing::render(FRAME, stars, {1000.0, 20.0, 1.8, 5});
-        cv::RNG rng(6);
-        cv::Mat nebula(FRAME, CV_32F, cv::Scalar(0.0));
-        cv::Mat structure(FRAME, CV_32F);
-        for (const double scale : {3.0, 12.0, 40.0}) {
-            rng.fill(structure, cv::RNG::NORMAL, 0.0, 1.0);
-            cv::GaussianBlur(structure, structure, cv::Size(), scale);
-            cv::normalize(structure, structure, 0.0, 400.0, cv::NORM_MINMAX);
-            nebula += structure;
-        }
-        cv::Mat coarse(6, 8, CV_32F);
-        rng.fill(coarse, cv::RNG::UNIFORM, 0.0, 1.0);
-        cv::Mat envelope;
-        cv::resize(coarse, envelope, FRAME, 0, 0, cv::INTER_CUBIC);
-        cv::multiply(nebula, cv::max(envelope, 0.0) + 0.2, nebula);
-        return cv::Mat(frame + nebula);
+        return cv::Mat(testing::render(FRAME, stars, {1000.0, 20.0, 1.8, 5}) + testing::nebula(FRAME, 1200.0, 6));
     }();
     return made;
 }

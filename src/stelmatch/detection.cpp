@@ -22,7 +22,7 @@ namespace stelmatch {
 namespace {
 
 // Extractor settings: detection at 3 sigma of the background's noise, of at least 5 connected
-// pixels, Source Extractor's usual deblending and cleaning.
+// pixels, Source Extractor's usual cleaning.
 // No detection filter: it costs more than the rest of the extraction, only helps faint stars
 // (the brightest are all we keep) and would spread hot pixels into objects.
 constexpr float DETECTION_SIGMAS = 3.0F;
@@ -31,8 +31,13 @@ constexpr int MIN_AREA = 5;
 // when bright: the area of a full-resolution search would leave all but the brightest stars out.
 // Two still leaves out lone noise peaks above the threshold, far more common than pairs.
 constexpr int MIN_BINNED_AREA = 2;
-constexpr int DEBLEND_THRESHOLDS = 32;
-constexpr double DEBLEND_CONTRAST = 0.005;
+// No deblending: it tried 32 levels within every object, and on a sky with nebulosity it cost
+// twice the rest of the extraction while cutting the clouds into knots that crowded stars out of
+// the brightest sources (a third of a realistic frame kept too few matches). The rare blended
+// pair of stars that is left whole is only one source less: the positions that the
+// transformation rests on are measured again star by star in the image itself.
+constexpr int DEBLEND_THRESHOLDS = 1;
+constexpr double DEBLEND_CONTRAST = 1.0;
 constexpr double CLEAN_PARAMETER = 1.0;
 // Windowed centroids: sub-pixel positions several times more precise than the isophotal
 // barycentres, which the detection threshold cuts unevenly. A refined position further than

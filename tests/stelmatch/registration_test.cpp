@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <string>
 
@@ -175,6 +177,36 @@ INSTANTIATE_TEST_SUITE_P(BinnedSearch, LargeFrame, ::testing::Values(cv::Size(24
                          [](const ::testing::TestParamInfo<cv::Size>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+
+// Bright, knotted nebulosity over most of a binned frame: its clouds must not take the stars'
+// places among the control points, in the whole frame or in a centred third of it.
+TEST(NebulousSky, StarsAreStillMatched) {
+    const cv::Size frame(2400, 1800);
+    const cv::Point2d centre((frame.width - 1) / 2.0, (frame.height - 1) / 2.0);
+    const SimilarityTransform truth = testing::about_centre(centre, 0.004, 1.0, {-11.4, 6.8});
+    const std::vector<Star> stars =
+        testing::random_stars(700, cv::Rect2d(-50, -50, frame.width + 100, frame.height + 100), 31, 1e3, 3e5);
+    const testing::Sky sky{.level = 1000.0, .noise = 20.0, .star_sigma = 1.8};
+    const cv::Mat clouds = testing::nebula(frame, 5000.0, 32);
+    cv::Mat moved_clouds;
+    const cv::Matx33d forward = truth.params();
+    cv::warpAffine(clouds, moved_clouds, cv::Matx23d(forward(0, 0), forward(0, 1), forward(0, 2), forward(1, 0),
+                                                     forward(1, 1), forward(1, 2)),
+                   frame, cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    const cv::Mat source = testing::render(frame, stars, {sky.level, sky.noise, sky.star_sigma, 33}) + clouds;
+    const cv::Mat target =
+        testing::render(frame, testing::transformed(stars, truth), {sky.level, sky.noise, sky.star_sigma, 34}) + moved_clouds;
+    for (const double side : {1.0, 1.0 / 3}) {
+        const cv::Rect subset((frame.width - cvRound(frame.width * side)) / 2, (frame.height - cvRound(frame.height * side)) / 2,
+                              cvRound(frame.width * side), cvRound(frame.height * side));
+        const TransformMatch match = find_transform(source(subset), target(subset), 35);
+        EXPECT_GE(match.match_count(), 25U) << "side " << side;
+        const cv::Matx33d shift(1, 0, subset.x, 0, 1, subset.y, 0, 0, 1);
+        const SimilarityTransform in_frame =
+            SimilarityTransform::from_matrix(shift * match.transform.params() * shift.inv());
+        EXPECT_LT(testing::largest_corner_error(in_frame, truth, frame), 0.5) << "side " << side;
+    }
+}
 
 TEST(LegacyEntryPoints, SwapSourceAndTarget) {
     ControlPoints reference;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <random>
 
+#include <opencv2/imgproc.hpp>
+
 namespace stelmatch::testing {
 
 std::vector<Star> random_stars(int count, const cv::Rect2d& region, std::uint64_t seed,
@@ -49,6 +51,24 @@ cv::Mat render(cv::Size size, const std::vector<Star>& stars, const Sky& sky) {
         }
     }
     return image;
+}
+
+cv::Mat nebula(cv::Size size, double peak, std::uint64_t seed) {
+    cv::RNG rng(seed);
+    cv::Mat clouds(size, CV_32F, cv::Scalar(0.0));
+    cv::Mat structure(size, CV_32F);
+    for (const double scale : {3.0, 12.0, 40.0}) {
+        rng.fill(structure, cv::RNG::NORMAL, 0.0, 1.0);
+        cv::GaussianBlur(structure, structure, cv::Size(), scale);
+        cv::normalize(structure, structure, 0.0, peak / 3, cv::NORM_MINMAX);
+        clouds += structure;
+    }
+    cv::Mat coarse(6, 8, CV_32F);
+    rng.fill(coarse, cv::RNG::UNIFORM, 0.0, 1.0);
+    cv::Mat envelope;
+    cv::resize(coarse, envelope, size, 0, 0, cv::INTER_CUBIC);
+    cv::multiply(clouds, cv::max(envelope, 0.0) + 0.2, clouds);
+    return clouds;
 }
 
 SimilarityTransform about_centre(cv::Point2d centre, double rotation, double scale,

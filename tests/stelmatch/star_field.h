@@ -33,6 +33,10 @@ struct Sky {
 // A 32-bit float image of the stars that fall on it (stars off the edges are cut).
 cv::Mat render(cv::Size size, const std::vector<Star>& stars, const Sky& sky = {});
 
+// Clouds of light with structure from a few pixels to hundreds, up to about peak counts above
+// the sky in places, in patches over the frame, as an emission nebula; reproducible from a seed.
+cv::Mat nebula(cv::Size size, double peak, std::uint64_t seed);
+
 // The similarity that turns by rotation and scales by scale about centre, then shifts.
 SimilarityTransform about_centre(cv::Point2d centre, double rotation, double scale,
                                  cv::Point2d shift);

@@ -36,7 +36,8 @@ struct Consensus {
 // Random-sample consensus over the matches: at most matches.size() rounds, each fitting one
 // shuffled-in match and accepting when strictly more than consensus_size others land within
 // tolerance pixels; the accepted set then grows to every match within tolerance of its own
-// fit. Throws MaxIterError when no round succeeds (at once when there is no match).
+// fit, and the largest such set over all rounds is the result. Throws MaxIterError when no
+// round succeeds (at once when there is no match).
 Consensus _ransac(const MatchTransform& model, const std::vector<TriangleMatch>& matches,
                   double tolerance, std::size_t consensus_size, std::mt19937_64& random);
 

@@ -20,6 +20,8 @@ for profile in visual photo; do
     run bench --profile "$profile"
     run bench --profile "$profile" --sky stars
 done
+# Memory stays flat whatever the format, however long a save takes.
+for format in png tiff; do run bench --profile visual --save-format "$format"; done
 # The shared test data sits beside the checkout (or beside the folder of worktrees).
 for real_frames in ../shared/testdata/m44 ../../shared/testdata/m44; do
     if [ -d "$real_frames" ]; then run bench "$real_frames" --profile visual; break; fi

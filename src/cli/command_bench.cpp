@@ -40,7 +40,7 @@ namespace nightloom::cli {
 namespace {
 constexpr const char* USAGE =
     "bench [FRAMES_DIR] [--profile visual|photo] [--mode mean|sum] [--no-align] [--frames N] "
-    "[--sky picture|stars] [--picture IMAGE] [--size WxH]\n"
+    "[--sky picture|stars] [--picture IMAGE] [--size WxH] [--save-format jpg|png|tiff]\n"
     "  FRAMES_DIR              folder whose frames are fed in name order, each once the last is done;\n"
     "                          without it, 24 simulated 4144x2822 RGGB frames are made first\n"
     "  --profile visual|photo  running profile (default visual)\n"
@@ -50,6 +50,7 @@ constexpr const char* USAGE =
     "  --sky picture|stars     simulated sky: a photographed nebula under a star field, or the star field alone (default picture)\n"
     "  --picture IMAGE         the nebula picture (default: the Stellarium data package's NGC 7000)\n"
     "  --size WxH              simulated frame size (default 4144x2822)\n"
+    "  --save-format FORMAT    format of the saved images: jpg, png or tiff (default jpg)\n"
     "\n"
     "Runs with private settings and folders and prints one JSON line: frames stacked and\n"
     "discarded, detection and full processing times, median time of each stage, processor\n"
@@ -136,7 +137,10 @@ int bench(const QStringList& arguments) {
     const QCommandLineOption picture_option(QStringLiteral("picture"), QString(), QStringLiteral("image"),
                                             QLatin1String(simulator::DEFAULT_SKY_PICTURE));
     const QCommandLineOption size_option(QStringLiteral("size"), QString(), QStringLiteral("WxH"));
-    parser.addOptions({profile_option, mode_option, no_align_option, frames_option, sky_option, picture_option, size_option});
+    const QCommandLineOption save_format_option(QStringLiteral("save-format"), QString(), QStringLiteral("format"),
+                                                QStringLiteral("jpg"));
+    parser.addOptions(
+        {profile_option, mode_option, no_align_option, frames_option, sky_option, picture_option, size_option, save_format_option});
     if (!parser.parse(QStringList{QStringLiteral("bench")} + arguments))
         return usage_error(USAGE, parser.errorText());
     const QString profile = parser.value(profile_option);
@@ -155,6 +159,8 @@ int bench(const QStringList& arguments) {
     if (mode != QLatin1String("mean") && mode != QLatin1String("sum"))
         return usage_error(USAGE, QStringLiteral("--mode is mean or sum"));
     if (!count_ok || frame_limit < 0) return usage_error(USAGE, QStringLiteral("--frames takes a whole number"));
+    const std::optional<QString> save_format = config::normalized_image_save_format(parser.value(save_format_option));
+    if (!save_format) return usage_error(USAGE, QStringLiteral("--save-format is jpg, png or tiff"));
 
     QTemporaryDir simulated_frames;
     QString frames_folder = simulated ? simulated_frames.path() : parser.positionalArguments().front();
@@ -200,6 +206,7 @@ int bench(const QStringList& arguments) {
     config::set_scan_folder_path(folders.filePath(QStringLiteral("scan")));
     config::set_work_folder_path(folders.filePath(QStringLiteral("work")));
     config::set_web_folder_path(folders.filePath(QStringLiteral("web")));
+    config::set_image_save_format(*save_format);
     config::set_profile(profile == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::EAA_PROFILE);
     I18n::setup();
 

@@ -1,5 +1,6 @@
 // The median of the finite elements, against the sorted middle: repeats, infinities, integer
-// depths and a plane built so that the strided sample brackets the wrong values.
+// depths, continuous values and a plane built so that the strided sample brackets the wrong
+// values.
 #include "stelmatch/finite_median.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@ TEST(FiniteMedian, IsTheSortedMiddleOfTheFiniteElements) {
         misleading.ptr<float>()[i] = 0;
     cv::Mat sky_doubles;
     sky.convertTo(sky_doubles, CV_64F);
+    cv::Mat continuous(501, 400, CV_32F);
+    cv::randn(continuous, 0, 1);
     cv::Mat integers(100, 99, CV_16U);
     cv::randu(integers, 0, 65535);
     const struct {
@@ -51,6 +54,8 @@ TEST(FiniteMedian, IsTheSortedMiddleOfTheFiniteElements) {
         {"repeated levels, even count", repeated.colRange(0, 256)},
         {"sky with infinities and holes", sky},
         {"misleading sample", misleading},
+        {"continuous values, even count", continuous.rowRange(0, 500)},
+        {"continuous values, odd count", continuous.colRange(0, 399)},
         {"16-bit integers", integers},
         {"sky in float64", sky_doubles},
     };

@@ -39,6 +39,9 @@ constexpr int MIN_BINNED_AREA = 2;
 constexpr int DEBLEND_THRESHOLDS = 1;
 constexpr double DEBLEND_CONTRAST = 1.0;
 constexpr double CLEAN_PARAMETER = 1.0;
+// Width, as a multiple of the median object's, beyond which an object is no star to match:
+// saturated stars stay within about twice the median.
+constexpr double EXTENDED_FACTOR = 4.0;
 // Windowed centroids: sub-pixel positions several times more precise than the isophotal
 // barycentres, which the detection threshold cuts unevenly. A refined position further than
 // this many window widths from the barycentre (a blend, a neighbour) is not trusted.
@@ -82,6 +85,12 @@ constexpr double SAME_STAR_PX = 1.0;
 // Width limits of the window of a star re-measured at full resolution.
 constexpr double MIN_CENTROID_WINDOW_PX = 1.0;
 constexpr double MAX_CENTROID_WINDOW_PX = 4.0;
+
+double median_of(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 int binning_factor(cv::Size size) {
     int factor = 1;
@@ -212,10 +221,17 @@ ControlPoints find_control_points(const cv::Mat& image, Side side) {
     if (image.empty() || image.dims != 2 || image.channels() != 1) throw InputTypeError(side);
     const std::optional<std::vector<Source>> sources = _detect_sources(image, MAX_CONTROL_POINTS);
     if (!sources) throw InputTypeError(side);
+    // Clouds of nebulosity outshine most stars but have no point to match, and their
+    // barycentres move with the noise: on a large, nebulous frame they took most places among
+    // the brightest. Objects far wider than the median one (most objects are faint stars) are
+    // passed over.
+    std::vector<double> sizes;
+    for (const Source& source : *sources) sizes.push_back(source.size);
+    const double widest = sizes.empty() ? 0.0 : EXTENDED_FACTOR * median_of(std::move(sizes));
     ControlPoints points;
     for (const Source& source : *sources) {
         if (points.size() == static_cast<std::size_t>(MAX_CONTROL_POINTS)) break;
-        points.push_back(source.position);
+        if (source.size <= widest) points.push_back(source.position);
     }
     return points;
 }

@@ -208,6 +208,24 @@ TEST(NebulousSky, StarsAreStillMatched) {
     }
 }
 
+// Knots of nebulosity far brighter than the stars are no points to match: they must not take
+// the stars' places among the control points (without the width test, 31 of the 50 were knots).
+TEST(FindControlPoints, BrightCloudsAreLeftOut) {
+    const std::vector<Star> stars = testing::random_stars(150, cv::Rect2d(20, 20, 760, 560), 41, 1e3, 3e4);
+    cv::Mat image = testing::render({800, 600}, stars, {.seed = 42});
+    cv::Mat cloud(image.size(), CV_32F, cv::Scalar(0));
+    cv::RNG rng(43);
+    for (int knot = 0; knot < 40; ++knot)
+        cv::circle(cloud, {rng.uniform(0, 800), rng.uniform(0, 600)}, rng.uniform(8, 20), cv::Scalar(rng.uniform(50.0, 200.0)), cv::FILLED);
+    cv::GaussianBlur(cloud, cloud, cv::Size(), 4);
+    const ControlPoints points = find_control_points(image + cloud);
+    ASSERT_EQ(points.size(), static_cast<std::size_t>(MAX_CONTROL_POINTS));
+    const auto on_a_star = [&](const cv::Point2d& point) {
+        return std::any_of(stars.begin(), stars.end(), [&](const Star& star) { return cv::norm(star.position - point) < 1.0; });
+    };
+    EXPECT_GE(std::count_if(points.begin(), points.end(), on_a_star), 3 * MAX_CONTROL_POINTS / 4);
+}
+
 TEST(LegacyEntryPoints, SwapSourceAndTarget) {
     ControlPoints reference;
     for (const Star& star : testing::random_stars(40, cv::Rect2d(0, 0, 600, 400), 12)) {

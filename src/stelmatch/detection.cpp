@@ -86,12 +86,6 @@ constexpr double SAME_STAR_PX = 1.0;
 constexpr double MIN_CENTROID_WINDOW_PX = 1.0;
 constexpr double MAX_CENTROID_WINDOW_PX = 4.0;
 
-double median_of(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 int binning_factor(cv::Size size) {
     int factor = 1;
     while (static_cast<double>(size.width / factor) * (size.height / factor) > DETECTION_PIXEL_BUDGET) ++factor;
@@ -204,9 +198,7 @@ double typical_star_width(const std::vector<Source>& sources) {
     for (std::size_t i = 0; i < std::min(sources.size(), static_cast<std::size_t>(MAX_CONTROL_POINTS)); ++i) {
         widths.push_back(sources[i].size);
     }
-    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
-    std::nth_element(widths.begin(), middle, widths.end());
-    return *middle;
+    return middle_value(std::move(widths));
 }
 
 double centroid_window_sigma(double typical_width) {
@@ -227,7 +219,7 @@ ControlPoints find_control_points(const cv::Mat& image, Side side) {
     // passed over.
     std::vector<double> sizes;
     for (const Source& source : *sources) sizes.push_back(source.size);
-    const double widest = sizes.empty() ? 0.0 : EXTENDED_FACTOR * median_of(std::move(sizes));
+    const double widest = sizes.empty() ? 0.0 : EXTENDED_FACTOR * middle_value(std::move(sizes));
     ControlPoints points;
     for (const Source& source : *sources) {
         if (points.size() == static_cast<std::size_t>(MAX_CONTROL_POINTS)) break;

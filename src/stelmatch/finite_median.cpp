@@ -233,6 +233,12 @@ std::optional<double> median_of(const cv::Mat& plane) {
 
 }  // namespace
 
+double middle_value(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 std::optional<double> finite_median(const cv::Mat& array) {
     CV_Assert(array.dims == 2 && array.channels() == 1);
     switch (array.depth()) {

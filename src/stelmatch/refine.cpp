@@ -1,6 +1,7 @@
 // Anchor stars over the whole reference, and the refit of a transformation on them.
 #include "centroid.h"
 #include "detection.h"
+#include "finite_median.h"
 #include "least_squares.h"
 #include "stelmatch.h"
 
@@ -38,12 +39,6 @@ constexpr double REJECTION_MEDIANS = 4.0;
 constexpr double REJECTION_FLOOR_PX = 0.5;
 constexpr int MAX_REJECTION_ROUNDS = 10;
 
-double median_of(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 bool isolated(const Source& star, const std::vector<Source>& sources, double radius) {
     return std::none_of(sources.begin(), sources.end(), [&](const Source& other) {
         return &other != &star && other.flux >= NEIGHBOUR_FLUX_RATIO * star.flux &&
@@ -58,7 +53,7 @@ std::optional<TransformMatch> robust_fit(ControlPoints from, ControlPoints to) {
         const SimilarityTransform transform = least_squares_similarity(from, to);
         std::vector<double> residuals(from.size());
         for (std::size_t i = 0; i < from.size(); ++i) residuals[i] = cv::norm(transform(from[i]) - to[i]);
-        const double limit = std::max(REJECTION_FLOOR_PX, REJECTION_MEDIANS * median_of(residuals));
+        const double limit = std::max(REJECTION_FLOOR_PX, REJECTION_MEDIANS * middle_value(residuals));
         ControlPoints kept_from;
         ControlPoints kept_to;
         for (std::size_t i = 0; i < from.size(); ++i) {

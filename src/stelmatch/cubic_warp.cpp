@@ -200,7 +200,7 @@ __attribute__((target("avx2"), always_inline)) inline void add_row_avx2(__m256& 
     sum = i == 0 ? part : _mm256_add_ps(sum, part);
 }
 
-// Eight pixels at a time. Only this function is built for AVX2 (no FMA: a fused multiply-add
+// Eight pixels at a time. Only these functions are built for AVX2 (no FMA: a fused multiply-add
 // would round differently from warpAffine), and it runs only where the processor has it.
 __attribute__((target("avx2"))) void cubic_row_avx2(const CubicRow& row) {
     const __m256i x_start = _mm256_set1_epi32(row.x_start), y_start = _mm256_set1_epi32(row.y_start);

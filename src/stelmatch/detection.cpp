@@ -108,20 +108,33 @@ cv::Point2d full_scale(const cv::Point2d& binned_position, int factor) {
     return binned_position * factor + cv::Point2d(1, 1) * ((factor - 1) / 2.0);
 }
 
+// Clouds of nebulosity outshine most stars but have no point to match, and their barycentres
+// move with the noise: on a large, nebulous frame they took most places among the brightest.
+// Objects far wider than the median one (most objects are faint stars) are no stars.
+double widest_star(const std::vector<Source>& sources) {
+    std::vector<double> sizes;
+    for (const Source& source : sources) sizes.push_back(source.size);
+    return sizes.empty() ? 0.0 : EXTENDED_FACTOR * middle_value(std::move(sizes));
+}
+
 // Positions on a binned copy are good to half a binned pixel at best: pixels at full
 // resolution, as much as triangles of matching stars may disagree by, while stars a few pixels
-// wide are undersampled there. The first count sources are found again in the image itself
+// wide are undersampled there. The first count stars are found again in the image itself
 // within a binned pixel of where the copy puts them, with a window of the typical star's width.
 // One that cannot be (its box crosses the edge, its peak lies beyond the binned pixel, a second
 // piece of a star already measured) is left out: an imprecise position would only take the
-// place of a good one among the matched stars.
+// place of a good one among the matched stars. Wider objects are left as they are.
 void remeasure_brightest(const cv::Mat& image, std::vector<Source>& sources, std::size_t count) {
-    const double sigma = centroid_window_sigma(typical_star_width(sources));
+    const double widest = widest_star(sources);
+    std::vector<Source> stars;
+    for (const Source& source : sources)
+        if (source.size <= widest) stars.push_back(source);
+    const double sigma = centroid_window_sigma(typical_star_width(stars));
     std::vector<Source> kept;
     kept.reserve(sources.size());
     std::size_t measured = 0;
     for (Source& source : sources) {
-        if (measured < count) {
+        if (measured < count && source.size <= widest) {
             const std::optional<cv::Point2d> position =
                 recentre(image, source.position, position_search_radius(image.size()), sigma);
             if (!position || std::any_of(kept.begin(), kept.end(), [&](const Source& other) {
@@ -213,13 +226,7 @@ ControlPoints find_control_points(const cv::Mat& image, Side side) {
     if (image.empty() || image.dims != 2 || image.channels() != 1) throw InputTypeError(side);
     const std::optional<std::vector<Source>> sources = _detect_sources(image, MAX_CONTROL_POINTS);
     if (!sources) throw InputTypeError(side);
-    // Clouds of nebulosity outshine most stars but have no point to match, and their
-    // barycentres move with the noise: on a large, nebulous frame they took most places among
-    // the brightest. Objects far wider than the median one (most objects are faint stars) are
-    // passed over.
-    std::vector<double> sizes;
-    for (const Source& source : *sources) sizes.push_back(source.size);
-    const double widest = sizes.empty() ? 0.0 : EXTENDED_FACTOR * middle_value(std::move(sizes));
+    const double widest = widest_star(*sources);
     ControlPoints points;
     for (const Source& source : *sources) {
         if (points.size() == static_cast<std::size_t>(MAX_CONTROL_POINTS)) break;

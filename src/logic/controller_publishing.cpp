@@ -97,7 +97,7 @@ bool Controller::save_linear_stack(bool final) {
     const ImagePtr stack = _last_stacking_result;
     if (!stack || !config::get_save_linear_fits()) return _trace.result(false);
     save_image(stack, QStringLiteral("fits"), config::get_work_folder_path(),
-               QStringLiteral("stack_linear") + (final ? QStringLiteral("_final") : QString()), true);
+               LINEAR_STACK_FILE_NAME_BASE + (final ? QStringLiteral("_final") : QString()), true);
     return _trace.result(true);
 }
 
@@ -136,7 +136,7 @@ void Controller::_check_image_save_format() {
 void Controller::_remove_leftover_temporary_files() {
     // A save still waiting or in progress owns its temporary file: those are left for later.
     if (_saves_done < _saves_requested) return;
-    const QStringList bases{STACKED_IMAGE_FILE_NAME_BASE, WEB_SERVED_IMAGE_FILE_NAME_BASE};
+    const QStringList bases{STACKED_IMAGE_FILE_NAME_BASE, WEB_SERVED_IMAGE_FILE_NAME_BASE, LINEAR_STACK_FILE_NAME_BASE};
     for (const QString& folder : {config::get_work_folder_path(), config::get_web_folder_path()}) {
         const int removed = remove_temporary_files(folder, bases);
         if (removed > 0)

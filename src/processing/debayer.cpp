@@ -33,12 +33,16 @@ std::optional<int> debayer_conversion_for(const QString& pattern, Demosaic metho
     return std::nullopt;
 }
 
+bool will_be_debayered(const Image& image) {
+    return image.needs_debayering() || config::get_bayer_pattern() != AUTO_PATTERN;
+}
+
 ImagePtr Debayer::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     ImagePtr image = image_in(item);
     if (!image) return _trace.result(image);
+    if (!will_be_debayered(*image)) return _trace.result(image);
     const QString preferred = config::get_bayer_pattern();
-    if (preferred == AUTO_PATTERN && !image->needs_debayering()) return _trace.result(image);
 
     QString pattern = image->bayer_pattern;
     if (preferred != AUTO_PATTERN) {

@@ -20,6 +20,10 @@ private:
     Demosaic _method;
 };
 
+// Whether the debayer stage will turn this image into colour planes: it carries a pattern of its
+// own, or one is forced in the preferences.
+bool will_be_debayered(const Image& image);
+
 // OpenCV's demosaicing code for a four-letter pattern: chosen by its fourth and third letters.
 std::optional<int> debayer_conversion_for(const QString& pattern, Demosaic method = Demosaic::bilinear);
 

@@ -27,13 +27,14 @@ std::int64_t FileReader::_wait_for_memory() const {
     const int code = std::clamp(config::get_preserved_mem(), 0, static_cast<int>(MEMORY_CODES_MAPPING.size()) - 1);
     const std::int64_t to_preserve = MEMORY_CODES_MAPPING[code];
     const NightloomLogAdapter logger(LOGGER_NAME);
-    for (std::int64_t available = _available_memory(); available < to_preserve; available = _available_memory()) {
+    std::int64_t available = _available_memory();
+    for (; available < to_preserve; available = _available_memory()) {
         logger.info(QStringLiteral("RAM amount to preserve: %1 / Available: %2. Waiting...")
                         .arg(human_readable_byte_size(static_cast<double>(to_preserve)),
                              human_readable_byte_size(static_cast<double>(available))));
         std::this_thread::sleep_for(MEMORY_POLLING_PERIOD);
     }
-    return _available_memory();
+    return available;
 }
 
 FileReader::Arrival FileReader::_look_until_settled(const QString& path, FileState& state) const {

@@ -1,5 +1,6 @@
 #include "hot_pixel_remover.h"
 
+#include "debayer.h"
 #include "element_types.h"
 
 #include "core/code_utilities.h"
@@ -153,9 +154,7 @@ ImagePtr HotPixelRemover::process_image(const QueueItem& item) {
         logger.debug(QStringLiteral("Hot Pixel Remover skipped on color image"));
         return _trace.result(image);
     }
-    // A mosaic that will be debayered: its own pattern, or one forced in the preferences.
-    const bool mosaic = image->needs_debayering() || config::get_bayer_pattern() != QLatin1String("AUTO");
-    image->data = remove_hot_pixels(image->data, mosaic ? Layout::mosaic : Layout::grey);
+    image->data = remove_hot_pixels(image->data, will_be_debayered(*image) ? Layout::mosaic : Layout::grey);
     return _trace.result(image);
 }
 

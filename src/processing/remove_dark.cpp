@@ -131,19 +131,23 @@ ImagePtr RemoveDark::process_image(const QueueItem& item) {
             LOGGER_NAME,
             QT_TRANSLATE_NOOP("", "Dark & Light data types mismatch detected. Light: {} vs Master dark: {}. Converting Dark..."),
             {arrays::dtype_name(image->data), arrays::dtype_name(dark_data)});
-        DarkScale scale = DarkScale::element_type;
-        if (const std::optional<double> largest = largest_beyond_unit_scale(dark_data)) {
+        if (_conformed.dark != dark || _conformed.frame_depth != image->data.depth()) {
+            Timer timer;
+            _conformed.dark = dark;
+            _conformed.frame_depth = image->data.depth();
+            _conformed.largest_beyond_unit_scale = largest_beyond_unit_scale(dark_data);
+            _conformed.data = conform_dark(dark_data, _conformed.frame_depth,
+                                           _conformed.largest_beyond_unit_scale ? DarkScale::adu : DarkScale::element_type);
+            timer.stop();
+            logger.debug(QStringLiteral("Dark frame conforming done in %1 ms").arg(timer.elapsed_in_milli_as_str));
+        }
+        if (const std::optional<double> largest = _conformed.largest_beyond_unit_scale)
             MESSAGE_HUB.dispatch_warning(
                 LOGGER_NAME,
                 QT_TRANSLATE_NOOP("", "Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: "
                                       "they are subtracted as they stand, in ADU"),
                 {dark_path, QString::number(*largest, 'g', 6)});
-            scale = DarkScale::adu;
-        }
-        Timer timer;
-        dark_data = conform_dark(dark_data, image->data.depth(), scale);
-        timer.stop();
-        logger.debug(QStringLiteral("Dark frame conforming done in %1 ms").arg(timer.elapsed_in_milli_as_str));
+        dark_data = _conformed.data;
     }
     logger.debug(QStringLiteral("Subtracting dark frame..."));
     Timer timer;

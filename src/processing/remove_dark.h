@@ -16,7 +16,17 @@ public:
     ImagePtr process_image(const QueueItem& item) override;
 
 private:
+    // The dark in the frames' type, kept while the master file and the frames' type stay: both
+    // the conversion and the scan for its scale cost a pass over the whole frame.
+    struct ConformedDark {
+        ImagePtr dark;
+        int frame_depth = -1;
+        std::optional<double> largest_beyond_unit_scale;
+        cv::Mat data;
+    };
+
     MasterFile _master;
+    ConformedDark _conformed;
 };
 
 // How a dark of another element type than the frame's is read: on its type's own scale

@@ -92,7 +92,9 @@ void Stacker::_handle_item(const QueueItem& item) {
     int new_size = 0;
     try {
         if (state.size == 0 || !state.last_result) {
-            state = StackState{.generation = state.generation};
+            const unsigned long long generation = state.generation;
+            state = StackState{};
+            state.generation = generation;
             state.reference = frame;
             state.counts = combine::initial_counts(frame->data);
             if (_profile.is_sigma_clipping_enabled().value_or(false))

@@ -118,7 +118,7 @@ int remove_temporary_files(const QString& folder, const QStringList& base_names)
     if (folder.isEmpty()) return 0;
     QStringList patterns;
     for (const QString& base : base_names)
-        for (const char* extension : {"jpg", "png", "tiff"})
+        for (const char* extension : {"jpg", "png", "tiff", "fits"})
             patterns << QStringLiteral("NTQ%1*.%2").arg(base, QLatin1String(extension));
     int removed = 0;
     QDir dir(folder);

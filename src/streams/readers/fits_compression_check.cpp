@@ -196,28 +196,32 @@ void check_hcompress_streams(fitsfile* file, const TileBytes& tiles, const Tilin
 }
 
 // cfitsio inflates a GZIP tile into a buffer that it grows for as long as the stream asks,
-// and a cut or damaged stream can ask without end: each stream is inflated here first, into
-// no more than the tile can hold, and must end there.
+// and a cut or damaged stream can ask without end: each stream is inflated here first, through
+// a small scratch buffer, and must end within what the tile can hold.
 void check_gzip_streams(fitsfile* file, const TileBytes& tiles, const Tiling& tiling) {
+    constexpr std::size_t SCRATCH_BYTES = 1 << 16;
     std::vector<unsigned char> compressed;
-    std::vector<unsigned char> inflated;
+    std::vector<unsigned char> scratch(SCRATCH_BYTES);
     for (std::size_t row = 0; row < tiles.lengths.size(); ++row) {
         if (tiles.lengths[row] == 0) continue;
         const auto [rows, columns] = tiling.tile_shape(static_cast<long long>(row));
         long long pixels = rows * columns;
         for (std::size_t axis = 2; axis < tiling.tiles.size(); ++axis) pixels *= tiling.tiles[axis];
+        const auto most_bytes = static_cast<unsigned long long>(pixels) * sizeof(double);
         compressed.resize(static_cast<std::size_t>(tiles.lengths[row]));
-        inflated.resize(static_cast<std::size_t>(pixels) * sizeof(double) + 1);
         int status = 0;
         fits_read_col(file, TBYTE, tiles.column, static_cast<LONGLONG>(row + 1), 1, tiles.lengths[row], nullptr,
                       compressed.data(), nullptr, &status);
         z_stream stream{};
         stream.next_in = compressed.data();
         stream.avail_in = static_cast<uInt>(compressed.size());
-        stream.next_out = inflated.data();
-        stream.avail_out = static_cast<uInt>(inflated.size());
-        const bool inflated_whole = status == 0 && inflateInit2(&stream, 15 + 32) == Z_OK &&
-                                    inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.avail_out > 0;
+        int result = status == 0 ? inflateInit2(&stream, 15 + 32) : Z_DATA_ERROR;
+        while (result == Z_OK && stream.total_out <= most_bytes) {
+            stream.next_out = scratch.data();
+            stream.avail_out = static_cast<uInt>(scratch.size());
+            result = inflate(&stream, Z_NO_FLUSH);
+        }
+        const bool inflated_whole = result == Z_STREAM_END && stream.total_out <= most_bytes;
         inflateEnd(&stream);
         if (!inflated_whole)
             throw ReadError(QStringLiteral("invalid compressed image: GZIP tile %1 is damaged or cut short").arg(row + 1));

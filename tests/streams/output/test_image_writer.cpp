@@ -115,4 +115,10 @@ TEST(ImageWriter, LeftoverTemporaryFilesOfOurImagesAreRemovedAndNothingElse) {
     left.sort();
     expected.sort();
     EXPECT_EQ(left, expected);
+
+    // An interrupted linear stack leaves its temporary FITS file under a timestamped name.
+    QFile linear(dir.filePath(QStringLiteral("NTQstack_linear-2026-12-15-09-00-03.fits")));
+    ASSERT_TRUE(linear.open(QIODevice::WriteOnly));
+    linear.close();
+    EXPECT_EQ(remove_temporary_files(dir.path(), {QStringLiteral("stack_linear")}), 1);
 }

@@ -1,6 +1,7 @@
 #include "web_folder.h"
 
 #include "core/trace.h"
+#include "core/write_all.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,16 +33,9 @@ void copy_web_resource(const QString& resource, const QString& target_path) {
     if (::unlink(target.constData()) != 0 && errno != ENOENT) fail(errno, QStringLiteral("cannot delete ") + target_path);
     const int file = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (file < 0) fail(errno, QStringLiteral("cannot create ") + target_path);
-    qsizetype written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(file, content.constData() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(file);
-            fail(error, QStringLiteral("cannot write ") + target_path);
-        }
-        written += n;
+    if (const int error = write_all(file, content.constData(), static_cast<std::size_t>(content.size()))) {
+        ::close(file);
+        fail(error, QStringLiteral("cannot write ") + target_path);
     }
     // The creation mode passes through the umask; the permissions must be exactly these.
     const int mode_status = ::fchmod(file, 0644);

@@ -1,6 +1,7 @@
 #include "image_writer.h"
 
 #include "core/trace.h"
+#include "core/write_all.h"
 #include "model/array_utils.h"
 #include "processing/eight_bit.h"
 
@@ -49,13 +50,7 @@ WriteOutcome write_bytes(const QString& path, const std::vector<std::uint8_t>& b
     const QByteArray name = QFile::encodeName(path);
     const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (file < 0) return {false, system_reason(errno)};
-    std::size_t written = 0;
-    int error = 0;
-    while (written < bytes.size() && !error) {
-        const ssize_t n = ::write(file, bytes.data() + written, bytes.size() - written);
-        if (n >= 0) written += static_cast<std::size_t>(n);
-        else if (errno != EINTR) error = errno;
-    }
+    int error = write_all(file, bytes.data(), bytes.size());
     if (::close(file) != 0 && !error) error = errno;
     if (!error) return {true, QString()};
     ::unlink(name.constData());

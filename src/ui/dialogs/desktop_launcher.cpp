@@ -3,6 +3,7 @@
 #include "dialogs_logger.h"
 
 #include "core/trace.h"
+#include "core/write_all.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,16 +52,9 @@ void make_folder(const QString& path) {
 void write_file(const QString& path, const QByteArray& bytes) {
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0) throw_os_error(errno, "cannot open", path);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            const int code = errno;
-            ::close(descriptor);
-            throw_os_error(code, "cannot write", path);
-        }
-        written += count;
+    if (const int code = write_all(descriptor, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
+        ::close(descriptor);
+        throw_os_error(code, "cannot write", path);
     }
     if (::close(descriptor) != 0) throw_os_error(errno, "cannot write", path);
 }

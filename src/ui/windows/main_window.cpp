@@ -11,6 +11,7 @@
 #include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/preferences_dialog.h"
+#include "ui/dialogs/qr_code.h"
 #include "ui/dialogs/qr_display.h"
 #include "ui/dialogs/save_wait_dialog.h"
 #include "ui/dialogs/session_stop_dialog.h"
@@ -93,7 +94,6 @@ MainWindow::~MainWindow() { _controller.remove_model_observer(this); }
 void MainWindow::_setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
                                       std::vector<Slider*> sliders, std::vector<QPushButton*> buttons) {
     group.parameters = &parameters;
-    group.active = active;
     group.sliders = std::move(sliders);
     group.buttons = std::move(buttons);
     group.controls = {active};
@@ -112,7 +112,7 @@ void MainWindow::_show_first_run_welcome() {
                     QCoreApplication::translate("MainWindow", "Clicking OK will bring up the settings page.") +
                     separator +
                     QCoreApplication::translate("MainWindow", "Please set the paths for the Scan and Work folders."));
-    if (_open_preferences()) update_display();
+    _open_preferences();
 }
 
 void MainWindow::_show_window_as_configured() {
@@ -157,8 +157,7 @@ void MainWindow::update_display(bool image_only) {
     }
     QString web_status = I18n::STOPPED_M;
     if (DYNAMIC_DATA.web_server_is_running) {
-        const QString address =
-            QStringLiteral("http://%1:%2").arg(DYNAMIC_DATA.web_server_ip).arg(config::get_www_server_port_number());
+        const QString address = web_server_url(DYNAMIC_DATA.web_server_ip, config::get_www_server_port_number());
         web_status = I18n::RUNNING_M + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
     }
     _ui->action_qrcode->setEnabled(DYNAMIC_DATA.web_server_is_running);

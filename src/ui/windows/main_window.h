@@ -107,7 +107,6 @@ private:
     struct ControlGroup {
         ParameterList* parameters = nullptr;
         ControlList controls;
-        QCheckBox* active = nullptr;
         std::vector<Slider*> sliders;
         std::vector<QPushButton*> buttons;
     };
@@ -131,7 +130,6 @@ private:
     void _update_image();
     void _update_issues_button_visibility();
     void _cancel_image_only_mode();
-    void _scroll_log_to_bottom_if_following();
     void on_qr_display_visibility_changed(bool visible);
 
     // Processing panel, per group.

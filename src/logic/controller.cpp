@@ -304,12 +304,10 @@ void Controller::on_new_stack_result(ImagePtr image) {
 }
 
 void Controller::_add_exposure(const Image& frame_result) {
-    // A day per frame is far beyond any real exposure: larger values are damaged headers.
-    constexpr double LONGEST_EXPOSURE_S = 86400;
     const double exposure = frame_result.exposure_time;
     if (exposure == Image::UNDEF_EXP_TIME) return;
-    if (std::isfinite(exposure) && exposure >= 0 && exposure <= LONGEST_EXPOSURE_S) {
-        DYNAMIC_DATA.total_exposure_time += exposure;
+    if (const std::optional<double> usable = frame_result.usable_exposure_time()) {
+        DYNAMIC_DATA.total_exposure_time += *usable;
         return;
     }
     if (_unusable_exposure_reported) return;

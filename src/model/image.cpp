@@ -5,6 +5,7 @@
 #include "core/trace.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nightloom {
 
@@ -85,6 +86,12 @@ void Image::set_color_axis_as(int wanted_axis) {
                 }
         data = moved;
     }
+}
+
+std::optional<double> Image::usable_exposure_time() const {
+    constexpr double LONGEST_EXPOSURE_S = 86400;
+    if (std::isfinite(exposure_time) && exposure_time >= 0 && exposure_time <= LONGEST_EXPOSURE_S) return exposure_time;
+    return std::nullopt;
 }
 
 QString Image::to_text() const {

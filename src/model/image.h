@@ -42,6 +42,10 @@ public:
     // Moves the colour axis (the first smallest dimension) to wanted_axis, others keeping order.
     void set_color_axis_as(int wanted_axis);
 
+    // The exposure time in seconds when it is known and plausible: finite, not negative, at most
+    // a day (larger values are damaged headers); nothing otherwise.
+    std::optional<double> usable_exposure_time() const;
+
     // "Image(ID=..., Color=True, Exp. t=..., ...)"
     QString to_text() const;
 

@@ -263,7 +263,7 @@ void Stacker::_note_frame(StackState& state, const Image& frame) {
     // Capture software writes each frame when its exposure ends.
     const QFileInfo file(frame.ticket);
     const QDateTime end = file.exists() ? file.lastModified().toUTC() : QDateTime::currentDateTimeUtc();
-    const double exposure = frame.exposure_time == Image::UNDEF_EXP_TIME ? 0.0 : frame.exposure_time;
+    const double exposure = frame.usable_exposure_time().value_or(0.0);
     StackRecord& record = state.record;
     if (record.frame_count == 0) record.first_frame_start = end.addMSecs(-static_cast<qint64>(exposure * 1000));
     record.last_frame_end = end;

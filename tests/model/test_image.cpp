@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 using namespace nightloom;
 
 namespace {
@@ -110,4 +113,20 @@ TEST(ArrayUtils, ViewsShareAndNamesMatchNumpy) {
     EXPECT_EQ(arrays::shape_text(colour_first), QStringLiteral("(3, 4, 5)"));
     EXPECT_EQ(arrays::dtype_name(CV_16U), QStringLiteral("uint16"));
     EXPECT_EQ(arrays::dtype_name(CV_32F), QStringLiteral("float32"));
+}
+
+// Damaged headers give exposures that must count as unknown, in the session total and in the
+// stack's own record alike.
+TEST(Image, OnlyPlausibleExposureTimesAreUsable) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double exposure;
+        std::optional<double> usable;
+    } cases[] = {{Image::UNDEF_EXP_TIME, std::nullopt}, {nan, std::nullopt}, {inf, std::nullopt}, {-5, std::nullopt},
+                 {0, 0.0},  {30, 30.0}, {86400, 86400.0}, {86401, std::nullopt}, {1e12, std::nullopt}};
+    for (const auto& [exposure, usable] : cases) {
+        Image image;
+        image.exposure_time = exposure;
+        EXPECT_EQ(image.usable_exposure_time(), usable) << exposure;
+    }
 }

@@ -7,6 +7,7 @@
 #include "cli/common/pre_processing.h"
 #include "core/config.h"
 #include "core/json_text.h"
+#include "logic/controller.h"
 #include "model/data.h"
 #include "model/profiles.h"
 #include "processing/pre_process.h"
@@ -61,16 +62,16 @@ int stack(const QStringList& arguments) {
     const QStringList frames = positional.mid(1);
     for (const QString& frame : frames)
         if (same_file(output, frame)) return usage_error(USAGE, QStringLiteral("OUT.fits would overwrite the frame ") + frame);
-    if (!load_settings()) return 1;
+    if (!load_settings()) return EXIT_FAILED;
     I18n::setup();
 
-    const VisualProfile visual;
-    const PhotoProfile photo;
     QString profile_name = parser.value(profile_option);
-    if (profile_name.isEmpty()) profile_name = config::get_profile() == 1 ? QStringLiteral("photo") : QStringLiteral("visual");
+    if (profile_name.isEmpty())
+        profile_name = config::get_profile() == Controller::PHOTO_PROFILE ? QStringLiteral("photo") : QStringLiteral("visual");
     if (profile_name != QLatin1String("visual") && profile_name != QLatin1String("photo"))
         return usage_error(USAGE, QStringLiteral("--profile is visual or photo"));
-    const RunningProfile& profile = profile_name == QLatin1String("photo") ? static_cast<const RunningProfile&>(photo) : visual;
+    const RunningProfile& profile = *Controller::profiles().at(
+        profile_name == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::EAA_PROFILE);
 
     const std::vector<ProcessorPtr> stages = make_pre_process_stages(profile);
     SignalingQueue unused_queue;

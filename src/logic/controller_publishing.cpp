@@ -163,8 +163,8 @@ void Controller::start_www() {
     if (const QString problem = port_problem(port); !problem.isNull())
         throw NightloomException(QStringLiteral("Web server could not start"), problem);
     if (is_port_in_use(host, port)) throw PortInUseError();
-    // A server built while the setting was empty would serve nothing: it serves the folder now set.
-    if (_web_server->static_path().trimmed().isEmpty() && !_web_server_thread)
+    // A server built for another folder (or while the setting was empty) serves the folder now set.
+    if (_web_server->static_path() != web_folder && !_web_server_thread)
         _web_server = std::make_unique<Server>(web_folder);
     try {
         _setup_web_static_content();

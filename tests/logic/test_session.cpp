@@ -248,6 +248,17 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
     EXPECT_THROW(controller.start_www(), WebServerOnLoopback);
     EXPECT_EQ(http_request(PORT, "/").status, 200);
     controller.stop_www();
+    // Another web folder chosen while the server is stopped is the one served next.
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("web2")));
+    config::set_web_folder_path(folder("web2"));
+    EXPECT_THROW(controller.start_www(), WebServerOnLoopback);
+    EXPECT_EQ(http_request(PORT, "/data.json").status, 200);
+    EXPECT_TRUE(QFile::exists(in("web2", QStringLiteral("data.json"))));
+    QFile marker(in("web2", QStringLiteral("marker.txt")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    EXPECT_EQ(http_request(PORT, "/marker.txt").status, 200);
+    controller.stop_www();
 }
 
 TEST_F(SessionTest, SessionStartReadsTheSaveFormatKindlyAndRemovesOurUnfinishedFiles) {

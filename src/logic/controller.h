@@ -81,9 +81,8 @@ public:
     void save_post_process_result(bool final = false);
     // Queues the linear stack as a 32-bit float FITS in the work folder ("stack_linear-TS.fits",
     // or "stack_linear_final-TS.fits" with the final save) when the save_linear_fits setting is
-    // on and there is a stack; gives whether it was queued. The window's save command calls it
-    // beside save_image.
-    bool save_linear_stack(bool final = false);
+    // on and there is a stack. The window's save command calls it beside save_image.
+    void save_linear_stack(bool final = false);
     void write_stack_info_json();
     // Throws PortInUseError, or WebServerOnLoopback once the server runs on 127.0.0.1 only;
     // a NightloomException when the viewer files cannot be copied or the port cannot be bound.

@@ -92,13 +92,12 @@ void Controller::save_post_process_result(bool final) {
     save_linear_stack(true);
 }
 
-bool Controller::save_linear_stack(bool final) {
+void Controller::save_linear_stack(bool final) {
     NL_TRACE(this, final);
     const ImagePtr stack = _last_stacking_result;
-    if (!stack || !config::get_save_linear_fits()) return _trace.result(false);
+    if (!stack || !config::get_save_linear_fits()) return;
     save_image(stack, QStringLiteral("fits"), config::get_work_folder_path(),
                LINEAR_STACK_FILE_NAME_BASE + (final ? QStringLiteral("_final") : QString()), true);
-    return _trace.result(true);
 }
 
 void Controller::write_stack_info_json() {

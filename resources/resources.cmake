@@ -6,8 +6,12 @@ if(NOT EXISTS ${openseadragon_dir}/openseadragon.min.js)
   message(FATAL_ERROR "OpenSeadragon is missing from ${openseadragon_dir}: run tools/install-deps.sh (npm ci)")
 endif()
 
-# Address behind the page's "Nightloom" link.
-set(NIGHTLOOM_WEBSITE_URL "https://nightloom.org/" CACHE STRING "Product web site linked from the viewer page")
+# The page's "Nightloom" label links to the product's site when the build names one.
+if(NIGHTLOOM_HOMEPAGE_URL)
+  set(NIGHTLOOM_VIEWER_TITLE "<a href=\"${NIGHTLOOM_HOMEPAGE_URL}\" target=\"_blank\" rel=\"noopener\">Nightloom</a>")
+else()
+  set(NIGHTLOOM_VIEWER_TITLE "Nightloom")
+endif()
 configure_file(web/index.html ${CMAKE_CURRENT_BINARY_DIR}/web/index.html @ONLY)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/web/index.html PROPERTIES QT_RESOURCE_ALIAS index.html)
 set_source_files_properties(web/waiting.jpg PROPERTIES QT_RESOURCE_ALIAS waiting.jpg)

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Installs what building, running and testing Nightloom needs on Debian 12, quickly when
-# everything is already there. Run as root (or through sudo).
+# Installs what building, running and testing Nightloom (and drawing its guide's screenshots)
+# needs on Debian 12, quickly when everything is already there. Run as root (or through sudo).
 set -e
 cd "$(dirname "$0")/.."
 
@@ -10,7 +10,8 @@ packages="cmake ninja-build g++ ccache pkg-config git
   libboost-dev libqrencode-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth iproute2 util-linux desktop-file-utils
-  help2man dpkg-dev lintian"
+  help2man dpkg-dev lintian
+  x11-apps netpbm pngquant"
 
 missing=""
 for package in $packages; do

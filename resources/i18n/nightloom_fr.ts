@@ -193,22 +193,6 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>&lt;b&gt;Nightloom&lt;/b&gt; - Outil d&apos;empilement en direct pour l&apos;astrophoto</translation>
     </message>
     <message>
-        <source>Website : &lt;a href=&quot;https://nightloom.org/&quot;&gt;nightloom.org&lt;/a&gt;</source>
-        <translation>Site web : &lt;a href=&quot;https://nightloom.org/&quot;&gt;nightloom.org&lt;/a&gt;</translation>
-    </message>
-    <message>
-        <source>Community : &lt;a href=&quot;https://nightloom.org/forum/&quot;&gt;Nightloom forum&lt;/a&gt;</source>
-        <translation>Communauté : &lt;a href=&quot;https://nightloom.org/forum/&quot;&gt;forum Nightloom&lt;/a&gt;</translation>
-    </message>
-    <message>
-        <source>License : &lt;a href=&quot;https://www.gnu.org/licenses/gpl-3.0.html&quot;&gt;GNU General Public License v3.0&lt;/a&gt;</source>
-        <translation>Licence : &lt;a href=&quot;https://www.gnu.org/licenses/gpl-3.0.html&quot;&gt;Licence publique générale GNU v3.0&lt;/a&gt;</translation>
-    </message>
-    <message>
-        <source>Source code : &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</source>
-        <translation>Code source : &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</translation>
-    </message>
-    <message>
         <source>Authors</source>
         <translation>Auteurs</translation>
     </message>
@@ -253,10 +237,6 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>&lt;b&gt;Outils et bibliothèques :&lt;/b&gt;</translation>
     </message>
     <message>
-        <source>Image alignment library : Stelmatch - &lt;a href=&quot;https://nightloom.org/source/src/stelmatch/&quot;&gt;nightloom.org/source/src/stelmatch&lt;/a&gt;</source>
-        <translation>Bibliothèque d&apos;alignement des images : Stelmatch - &lt;a href=&quot;https://nightloom.org/source/src/stelmatch/&quot;&gt;nightloom.org/source/src/stelmatch&lt;/a&gt;</translation>
-    </message>
-    <message>
         <source>Web Image viewer : OpenSeaDragon - &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3-Clause)</source>
         <translation>Visionneuse d&apos;images web : OpenSeaDragon - &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3 clauses)</translation>
     </message>
@@ -273,8 +253,28 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>Étirement automatique : d&apos;après la « screen transfer function » de PixInsight - &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>Other libraries: see the &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;list in the source code repository&lt;/a&gt;</source>
-        <translation>Autres bibliothèques : voir la &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;liste dans le dépôt du code source&lt;/a&gt;</translation>
+        <source>User guide : &lt;a href=&quot;index.html&quot;&gt;Nightloom for observers&lt;/a&gt;</source>
+        <translation>Guide de l&apos;utilisateur : &lt;a href=&quot;index.html&quot;&gt;Nightloom pour les observateurs&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Help : &lt;a href=&quot;troubleshooting.html&quot;&gt;when something goes wrong&lt;/a&gt;</source>
+        <translation>Aide : &lt;a href=&quot;troubleshooting.html&quot;&gt;quand quelque chose ne va pas&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>License : &lt;a href=&quot;about.html#licence&quot;&gt;GNU General Public License, version 3 or later&lt;/a&gt;</source>
+        <translation>Licence : &lt;a href=&quot;about.html#licence&quot;&gt;GNU General Public License, version 3 ou ultérieure&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Source code : &lt;a href=&quot;about.html#source&quot;&gt;how to get it&lt;/a&gt;</source>
+        <translation>Code source : &lt;a href=&quot;about.html#source&quot;&gt;comment l&apos;obtenir&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Image alignment library : &lt;a href=&quot;about.html#stelmatch&quot;&gt;Stelmatch&lt;/a&gt;, part of Nightloom</source>
+        <translation>Bibliothèque d&apos;alignement d&apos;images : &lt;a href=&quot;about.html#stelmatch&quot;&gt;Stelmatch&lt;/a&gt;, qui fait partie de Nightloom</translation>
+    </message>
+    <message>
+        <source>Other libraries: see the &lt;a href=&quot;about.html#credits&quot;&gt;credits in the user guide&lt;/a&gt;</source>
+        <translation>Autres bibliothèques : voir les &lt;a href=&quot;about.html#credits&quot;&gt;remerciements du guide de l&apos;utilisateur&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -838,6 +838,28 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
 </context>
 <context>
+    <name>UserGuide</name>
+    <message>
+        <source>en</source>
+        <comment>Language code of the user guide pages to open: their file names carry it (first-night.fr.html)</comment>
+        <translation>fr</translation>
+    </message>
+    <message>
+        <source>User guide</source>
+        <translation>Guide de l&apos;utilisateur</translation>
+    </message>
+    <message>
+        <source>The user guide is not installed. The package puts it in /usr/share/doc/nightloom/guide.</source>
+        <translation>Le guide de l&apos;utilisateur n&apos;est pas installé. Le paquet le place dans /usr/share/doc/nightloom/guide.</translation>
+    </message>
+    <message>
+        <source>No web browser could be started. The page is:
+%1</source>
+        <translation>Aucun navigateur web n&apos;a pu être lancé. La page est :
+%1</translation>
+    </message>
+</context>
+<context>
     <name>stack_window</name>
     <message>
         <source>Nightloom</source>
@@ -1304,20 +1326,20 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Créer / remplacer le lanceur de Nightloom dans le menu du système</translation>
     </message>
     <message>
-        <source>Online &amp;Help</source>
-        <translation>&amp;Aide en ligne</translation>
-    </message>
-    <message>
-        <source>Open Nightloom documentation in web browser</source>
-        <translation>Ouvrir la documentation de Nightloom dans le navigateur web</translation>
-    </message>
-    <message>
         <source>&amp;About Nightloom...</source>
         <translation>&amp;À propos de Nightloom...</translation>
     </message>
     <message>
         <source>About Nightloom</source>
         <translation>À propos de Nightloom</translation>
+    </message>
+    <message>
+        <source>User &amp;Guide</source>
+        <translation>&amp;Guide de l&apos;utilisateur</translation>
+    </message>
+    <message>
+        <source>Open the user guide that comes with Nightloom in the web browser</source>
+        <translation>Ouvrir dans le navigateur web le guide de l&apos;utilisateur fourni avec Nightloom</translation>
     </message>
 </context>
 </TS>

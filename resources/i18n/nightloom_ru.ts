@@ -193,22 +193,6 @@ must not be the same as or a subfolder of your {} :
         <translation>&lt;b&gt;Nightloom&lt;/b&gt; — инструмент живого стекинга для астрофотографии</translation>
     </message>
     <message>
-        <source>Website : &lt;a href=&quot;https://nightloom.org/&quot;&gt;nightloom.org&lt;/a&gt;</source>
-        <translation>Сайт: &lt;a href=&quot;https://nightloom.org/&quot;&gt;nightloom.org&lt;/a&gt;</translation>
-    </message>
-    <message>
-        <source>Community : &lt;a href=&quot;https://nightloom.org/forum/&quot;&gt;Nightloom forum&lt;/a&gt;</source>
-        <translation>Сообщество: &lt;a href=&quot;https://nightloom.org/forum/&quot;&gt;форум Nightloom&lt;/a&gt;</translation>
-    </message>
-    <message>
-        <source>License : &lt;a href=&quot;https://www.gnu.org/licenses/gpl-3.0.html&quot;&gt;GNU General Public License v3.0&lt;/a&gt;</source>
-        <translation>Лицензия: &lt;a href=&quot;https://www.gnu.org/licenses/gpl-3.0.html&quot;&gt;GNU General Public License v3.0&lt;/a&gt;</translation>
-    </message>
-    <message>
-        <source>Source code : &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</source>
-        <translation>Исходный код: &lt;a href=&quot;https://nightloom.org/source/&quot;&gt;nightloom.org/source&lt;/a&gt;</translation>
-    </message>
-    <message>
         <source>Authors</source>
         <translation>Авторы</translation>
     </message>
@@ -253,10 +237,6 @@ must not be the same as or a subfolder of your {} :
         <translation>&lt;b&gt;Инструменты и библиотеки:&lt;/b&gt;</translation>
     </message>
     <message>
-        <source>Image alignment library : Stelmatch - &lt;a href=&quot;https://nightloom.org/source/src/stelmatch/&quot;&gt;nightloom.org/source/src/stelmatch&lt;/a&gt;</source>
-        <translation>Библиотека выравнивания изображений: Stelmatch — &lt;a href=&quot;https://nightloom.org/source/src/stelmatch/&quot;&gt;nightloom.org/source/src/stelmatch&lt;/a&gt;</translation>
-    </message>
-    <message>
         <source>Web Image viewer : OpenSeaDragon - &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3-Clause)</source>
         <translation>Веб-просмотрщик изображений: OpenSeaDragon — &lt;a href=&quot;https://openseadragon.github.io/&quot;&gt;openseadragon.github.io&lt;/a&gt; (BSD 3-Clause)</translation>
     </message>
@@ -273,8 +253,28 @@ must not be the same as or a subfolder of your {} :
         <translation>Автоматическое растяжение: по образцу screen transfer function из PixInsight — &lt;a href=&quot;https://pixinsight.com/&quot;&gt;pixinsight.com&lt;/a&gt;</translation>
     </message>
     <message>
-        <source>Other libraries: see the &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;list in the source code repository&lt;/a&gt;</source>
-        <translation>Другие библиотеки: см. &lt;a href=&quot;https://nightloom.org/source/README.md&quot;&gt;список в репозитории исходного кода&lt;/a&gt;</translation>
+        <source>User guide : &lt;a href=&quot;index.html&quot;&gt;Nightloom for observers&lt;/a&gt;</source>
+        <translation>Руководство пользователя : &lt;a href=&quot;index.html&quot;&gt;Nightloom для наблюдателей&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Help : &lt;a href=&quot;troubleshooting.html&quot;&gt;when something goes wrong&lt;/a&gt;</source>
+        <translation>Помощь : &lt;a href=&quot;troubleshooting.html&quot;&gt;если что-то пошло не так&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>License : &lt;a href=&quot;about.html#licence&quot;&gt;GNU General Public License, version 3 or later&lt;/a&gt;</source>
+        <translation>Лицензия : &lt;a href=&quot;about.html#licence&quot;&gt;GNU General Public License версии 3 или более поздней&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Source code : &lt;a href=&quot;about.html#source&quot;&gt;how to get it&lt;/a&gt;</source>
+        <translation>Исходный код : &lt;a href=&quot;about.html#source&quot;&gt;как его получить&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Image alignment library : &lt;a href=&quot;about.html#stelmatch&quot;&gt;Stelmatch&lt;/a&gt;, part of Nightloom</source>
+        <translation>Библиотека выравнивания изображений : &lt;a href=&quot;about.html#stelmatch&quot;&gt;Stelmatch&lt;/a&gt;, часть Nightloom</translation>
+    </message>
+    <message>
+        <source>Other libraries: see the &lt;a href=&quot;about.html#credits&quot;&gt;credits in the user guide&lt;/a&gt;</source>
+        <translation>Другие библиотеки: см. &lt;a href=&quot;about.html#credits&quot;&gt;благодарности в руководстве пользователя&lt;/a&gt;</translation>
     </message>
 </context>
 <context>
@@ -838,6 +838,28 @@ must not be the same as or a subfolder of your scan folder :
     </message>
 </context>
 <context>
+    <name>UserGuide</name>
+    <message>
+        <source>en</source>
+        <comment>Language code of the user guide pages to open: their file names carry it (first-night.fr.html)</comment>
+        <translation>ru</translation>
+    </message>
+    <message>
+        <source>User guide</source>
+        <translation>Руководство пользователя</translation>
+    </message>
+    <message>
+        <source>The user guide is not installed. The package puts it in /usr/share/doc/nightloom/guide.</source>
+        <translation>Руководство пользователя не установлено. Пакет помещает его в /usr/share/doc/nightloom/guide.</translation>
+    </message>
+    <message>
+        <source>No web browser could be started. The page is:
+%1</source>
+        <translation>Не удалось запустить веб-браузер. Страница:
+%1</translation>
+    </message>
+</context>
+<context>
     <name>stack_window</name>
     <message>
         <source>Nightloom</source>
@@ -1304,20 +1326,20 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Создать / заменить ярлык Nightloom в системном меню</translation>
     </message>
     <message>
-        <source>Online &amp;Help</source>
-        <translation>&amp;Справка в Интернете</translation>
-    </message>
-    <message>
-        <source>Open Nightloom documentation in web browser</source>
-        <translation>Открыть документацию Nightloom в веб-браузере</translation>
-    </message>
-    <message>
         <source>&amp;About Nightloom...</source>
         <translation>&amp;О программе Nightloom...</translation>
     </message>
     <message>
         <source>About Nightloom</source>
         <translation>О программе Nightloom</translation>
+    </message>
+    <message>
+        <source>User &amp;Guide</source>
+        <translation>&amp;Руководство пользователя</translation>
+    </message>
+    <message>
+        <source>Open the user guide that comes with Nightloom in the web browser</source>
+        <translation>Открыть в веб-браузере руководство пользователя, поставляемое с Nightloom</translation>
     </message>
 </context>
 </TS>

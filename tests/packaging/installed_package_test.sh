@@ -1,9 +1,10 @@
 #!/bin/sh
 # Makes the Debian package, unpacks it into a throwaway root with dpkg -x and runs the programs
 # installed there: what a user gets from the package, not what the build folder holds.
-#   installed_package_test.sh CPackConfig.cmake
+#   installed_package_test.sh CPackConfig.cmake GUIDE_URL_PROBE
 set -eu
 config=$1
+guide_probe=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -17,12 +18,27 @@ dpkg -x "$package" "$root"
 
 for file in usr/bin/nightloom usr/bin/nightloom-cli usr/share/applications/nightloom.desktop \
             usr/share/man/man1/nightloom.1.gz usr/share/man/man1/nightloom-cli.1.gz \
-            usr/share/doc/nightloom/copyright usr/share/doc/nightloom/changelog.gz; do
+            usr/share/doc/nightloom/copyright usr/share/doc/nightloom/changelog.gz \
+            usr/share/doc/nightloom/guide/index.html usr/share/doc/nightloom/guide/guide.css; do
   [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 icon=$(grep '^Icon=' "$root/usr/share/applications/nightloom.desktop" | cut -d= -f2)
 ls "$root"/usr/share/icons/hicolor/*/apps/"$icon".png > /dev/null || fail "no $icon icon in the hicolor theme"
 desktop-file-validate "$root/usr/share/applications/nightloom.desktop" || fail "desktop entry"
+
+# Help opens the installed guide, in the window's language where it has the page:
+# language, link, the page expected.
+guide=$root/usr/share/doc/nightloom/guide
+while read -r language link expected; do
+  page=$("$guide_probe" "$root/usr/bin" "$language" "$link") || fail "Help finds no guide page $link ($language)"
+  [ "$page" = "$guide/$expected" ] || fail "Help opens $page for $link ($language), not $guide/$expected"
+  [ -f "$page" ] || fail "Help opens $page, which is not there"
+done <<EOF
+en index.html index.html
+fr index.html index.fr.html
+ru first-night.html first-night.ru.html
+en about.html#licence about.html
+EOF
 
 # The programs run from the root on the system's libraries alone, with a home of their own.
 export HOME="$work/home" QT_QPA_PLATFORM=offscreen

@@ -5,6 +5,11 @@
 
 #include "core/trace.h"
 #include "model/data.h"
+#include "ui/user_guide.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QUrl>
 
 namespace nightloom {
 
@@ -17,6 +22,17 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), _ui(std::make_uniqu
     _ui->setupUi(this);
     _ui->lblVersionValue->setText(VERSION);
     _ui->tabWidget->setCurrentWidget(_ui->tab);
+    // Links relative to the user guide open the pages installed with Nightloom; the credits'
+    // links lead to the other projects' own sites.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        label->setOpenExternalLinks(false);
+        connect(label, &QLabel::linkActivated, this, [](const QString& link) {
+            if (QUrl(link).isRelative())
+                user_guide::open(link);
+            else
+                QDesktopServices::openUrl(QUrl(link));
+        });
+    }
 }
 
 AboutDialog::~AboutDialog() = default;

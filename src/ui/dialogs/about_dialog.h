@@ -1,5 +1,6 @@
 #pragma once
-// The about box: version, credits, links to the libraries and their licences.
+// The about box: version, credits, links to the user guide, the licence, the libraries and their
+// licences.
 
 #include <QDialog>
 

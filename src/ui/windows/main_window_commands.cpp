@@ -12,13 +12,12 @@
 #include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/qr_display.h"
+#include "ui/user_guide.h"
 #include "ui/widgets/slider.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDesktopServices>
-#include <QUrl>
 
 #include <array>
 
@@ -205,9 +204,7 @@ void MainWindow::on_log_itemClicked(QListWidgetItem* item) { QGuiApplication::cl
 
 // Menus.
 
-void MainWindow::on_action_help_triggered() {
-    QDesktopServices::openUrl(QUrl(QStringLiteral(NIGHTLOOM_DOCUMENTATION_URL)));
-}
+void MainWindow::on_action_help_triggered() { user_guide::open(QString()); }
 
 void MainWindow::on_action_about_nightloom_triggered() {
     AboutDialog dialog(this);

@@ -2,6 +2,7 @@
 
 #include "core/code_utilities.h"
 #include "core/config.h"
+#include "core/messaging.h"
 #include "core/trace.h"
 #include "streams/readers/disk_image_reader.h"
 
@@ -17,9 +18,11 @@ constexpr std::chrono::milliseconds MEMORY_POLLING_PERIOD{200};
 }  // namespace
 
 FileReader::FileReader(const RunningProfile& profile, std::shared_ptr<UnfinishedFrames> unfinished,
+                       std::shared_ptr<FrameFingerprints> fingerprints,
                        std::function<std::int64_t()> available_memory_query)
     : _profile(profile),
       _unfinished(std::move(unfinished)),
+      _fingerprints(std::move(fingerprints)),
       _available_memory(available_memory_query ? std::move(available_memory_query) : available_memory) {}
 
 std::int64_t FileReader::_wait_for_memory() const {
@@ -60,6 +63,16 @@ void FileReader::_set_aside(const QString& path, const FileState& seen, const QS
     _unfinished->add(path, seen, error);
 }
 
+ImagePtr FileReader::_stacked_once(const ImagePtr& image) const {
+    if (!_fingerprints) return image;
+    const std::optional<QString> first = _fingerprints->first_with_pixels_of(*image);
+    if (!first) return image;
+    MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
+                                 QT_TRANSLATE_NOOP("", "File {} holds the same pixels as {}: the frame is stacked once"),
+                                 {image->ticket, *first});
+    return nullptr;
+}
+
 ImagePtr FileReader::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     const auto* path = std::get_if<QString>(&item);
@@ -83,12 +96,16 @@ ImagePtr FileReader::process_image(const QueueItem& item) {
     ReadAttempt attempt = try_read_disk_image(*path, memory_budget);
     if (attempt.image) {
         attempt.image->ticket = *path;
-        return _trace.result(attempt.image);
+        if (_unfinished && _unfinished->take_late_arrival(*path))
+            MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "File {} arrived late: read after all"), {*path});
+        return _trace.result(_stacked_once(attempt.image));
     }
-    if (attempt.incomplete || FileState::of(*path) != seen)
+    if (attempt.incomplete || FileState::of(*path) != seen) {
         _set_aside(*path, seen, attempt.error);
-    else
+    } else {
+        if (_unfinished) _unfinished->take_late_arrival(*path);
         _report_fs_error(*path, attempt.error);
+    }
     return _trace.result(ImagePtr{});
 }
 

@@ -6,6 +6,7 @@
 #include "core/trace.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <filesystem>
 #include <system_error>
@@ -32,6 +33,22 @@ ImageFileKind image_file_kind(const QString& path) {
         extension == QLatin1String(".png") || extension == QLatin1String(".tif") || extension == QLatin1String(".tiff"))
         return ImageFileKind::standard;
     return ImageFileKind::raw;
+}
+
+bool is_image_file_name(const QString& path) {
+    // Camera RAW formats that LibRaw decodes.
+    static const QSet<QString> RAW_EXTENSIONS{
+        QStringLiteral(".3fr"), QStringLiteral(".ari"), QStringLiteral(".arw"), QStringLiteral(".bay"),
+        QStringLiteral(".cap"), QStringLiteral(".cr2"), QStringLiteral(".cr3"), QStringLiteral(".crw"),
+        QStringLiteral(".dcr"), QStringLiteral(".dcs"), QStringLiteral(".dng"), QStringLiteral(".drf"),
+        QStringLiteral(".eip"), QStringLiteral(".erf"), QStringLiteral(".fff"), QStringLiteral(".gpr"),
+        QStringLiteral(".iiq"), QStringLiteral(".k25"), QStringLiteral(".kdc"), QStringLiteral(".mdc"),
+        QStringLiteral(".mef"), QStringLiteral(".mos"), QStringLiteral(".mrw"), QStringLiteral(".nef"),
+        QStringLiteral(".nrw"), QStringLiteral(".orf"), QStringLiteral(".ori"), QStringLiteral(".pef"),
+        QStringLiteral(".ptx"), QStringLiteral(".pxn"), QStringLiteral(".raf"), QStringLiteral(".raw"),
+        QStringLiteral(".rw2"), QStringLiteral(".rwl"), QStringLiteral(".rwz"), QStringLiteral(".sr2"),
+        QStringLiteral(".srf"), QStringLiteral(".srw"), QStringLiteral(".sti"), QStringLiteral(".x3f")};
+    return image_file_kind(path) != ImageFileKind::raw || RAW_EXTENSIONS.contains(extension_of(path));
 }
 
 QString resolved_path(const QString& path) {

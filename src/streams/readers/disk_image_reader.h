@@ -30,6 +30,13 @@ ReadAttempt try_read_disk_image(const QString& path, std::int64_t memory_budget 
 
 // Sets image.exposure_time from the EXIF ExposureTime tag of the file, when it has one.
 void extract_exifs(Image& image, const QString& image_path);
+// The same from a whole file already in memory.
+void extract_exifs(Image& image, const QByteArray& file_bytes);
+
+// True when the extension of the file name is one of a format the readers decode: FITS, JPEG,
+// PNG, TIFF or a camera RAW format. Sidecar files (notes, thumbnails databases, other
+// programs' formats) are not.
+bool is_image_file_name(const QString& path);
 
 // Absolute path with symbolic links resolved, for files that exist or not.
 QString resolved_path(const QString& path);

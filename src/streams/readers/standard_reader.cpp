@@ -1,8 +1,10 @@
-// JPEG, PNG and TIFF through OpenCV's decoders, kept as stored: depth, no EXIF rotation.
+// JPEG, PNG and TIFF kept as stored: depth, no EXIF rotation. PNG and TIFF go through OpenCV's
+// decoders, JPEG through libjpeg itself; the exposure time comes from their EXIF data.
 
 #include "readers.h"
 
 #include "disk_image_reader.h"
+#include "jpeg_decoder.h"
 #include "standard_image_structure.h"
 
 #include "core/trace.h"
@@ -44,6 +46,18 @@ QByteArray file_bytes(const QString& path, std::int64_t memory_budget) {
     if (bytes.isEmpty()) throw IncompleteFileError(QStringLiteral("empty file"));
     return bytes;
 }
+cv::Mat decode_with_opencv(const QByteArray& bytes) {
+    const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char*>(bytes.constData()));
+    cv::Mat data = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
+    if (data.empty()) throw ReadError(QStringLiteral("cannot decode the file as an image"));
+    if (data.channels() == 1) return data;
+    // The decoders deliver blue first; the conversion also drops an alpha channel.
+    if (data.channels() != 3 && data.channels() != 4)
+        throw ReadError(QStringLiteral("cannot convert an image of %1 channels to RGB").arg(data.channels()));
+    cv::Mat rgb;
+    cv::cvtColor(data, rgb, cv::COLOR_BGR2RGB);
+    return arrays::from_interleaved(rgb);
+}
 }  // namespace
 
 ImagePtr _read_standard_image(const QString& path, std::int64_t memory_budget) {
@@ -53,18 +67,9 @@ ImagePtr _read_standard_image(const QString& path, std::int64_t memory_budget) {
     const DecodedGeometry geometry = standard_image_geometry(bytes);
     check_decoded_size(geometry.columns, geometry.rows, geometry.channels, geometry.bytes_per_sample,
                        memory_budget);
-    const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char*>(bytes.constData()));
-    cv::Mat data = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
-    if (data.empty()) throw ReadError(QStringLiteral("cannot decode the file as an image"));
-    if (data.channels() > 1) {
-        // The decoders deliver blue first; the conversion also drops an alpha channel.
-        if (data.channels() != 3 && data.channels() != 4)
-            throw ReadError(QStringLiteral("cannot convert an image of %1 channels to RGB").arg(data.channels()));
-        cv::Mat rgb;
-        cv::cvtColor(data, rgb, cv::COLOR_BGR2RGB);
-        data = arrays::from_interleaved(rgb);
-    }
-    return _trace.result(std::make_shared<Image>(data));
+    auto image = std::make_shared<Image>(geometry.is_jpeg ? decode_jpeg(bytes, memory_budget) : decode_with_opencv(bytes));
+    extract_exifs(*image, bytes);
+    return _trace.result(image);
 }
 
 }  // namespace nightloom

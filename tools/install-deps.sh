@@ -10,7 +10,7 @@ packages="cmake ninja-build g++ ccache pkg-config git
   libboost-dev libqrencode-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth iproute2 util-linux desktop-file-utils
-  help2man dpkg-dev lintian"
+  help2man dpkg-dev lintian libcfitsio-bin"
 
 missing=""
 for package in $packages; do

@@ -140,7 +140,7 @@ TEST(Corruption, CompressionKeywordsCfitsioWouldTrustAreRefused) {
         EXPECT_FALSE(read_disk_image(path));
         const QStringList errors = messages.texts(QStringLiteral("ERROR"));
         ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors[0].contains(QLatin1String(test.error_part))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(test.error_part)) << errors[0].toStdString();
     }
 }
 
@@ -209,5 +209,48 @@ TEST(Corruption, ADamagedGzipTileIsRefusedBeforeCfitsioInflatesIt) {
         EXPECT_FALSE(read_disk_image(path));
         EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).filter(QStringLiteral("GZIP tile 1 is damaged")).size(), 1)
             << messages.all().join('\n').toStdString();
+    }
+}
+
+// JPEGs that libjpeg decodes with a warning only, filling what is missing with grey: each one is
+// a read failure, and a size the data cannot hold is refused before anything is allocated.
+TEST(Corruption, DamagedJpegsAreRefusedNotFilledWithGrey) {
+    QTemporaryDir dir;
+    cv::Mat noise(64, 96, CV_8UC3);
+    cv::randu(noise, 0, 255);
+    const QString source = dir.filePath(QStringLiteral("source.jpg"));
+    ASSERT_TRUE(cv::imwrite(source.toStdString(), noise, {cv::IMWRITE_JPEG_QUALITY, 90}));
+    const QByteArray bytes = fixtures::read_bytes(source);
+    const QByteArray end_marker("\xFF\xD9", 2);
+    const qsizetype scan = bytes.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(scan, 0);
+    ASSERT_GT(frame, 0);
+    const qsizetype data =
+        scan + 2 + ((static_cast<unsigned char>(bytes[scan + 2]) << 8) | static_cast<unsigned char>(bytes[scan + 3]));
+    const qsizetype data_bytes = bytes.size() - 2 - data;
+    // 12000 rows of 8000 columns claimed by a frame header.
+    QByteArray huge = bytes.left(data + 300) + end_marker;
+    huge.replace(frame + 5, 4, QByteArray("\x2E\xE0\x1F\x40", 4));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString error_part;
+    } cases[] = {
+        {"scan cut short, end marker kept", bytes.left(data + data_bytes / 3) + end_marker,
+         QStringLiteral("corrupt JPEG file: Corrupt JPEG data: premature end of data segment")},
+        {"headers straight followed by the end marker", bytes.left(data) + end_marker, QStringLiteral("corrupt JPEG file")},
+        {"a small file claiming 8000 x 12000 pixels", huge,
+         QStringLiteral("corrupt JPEG file: %1 bytes cannot hold an image of 8000 x 12000 pixels").arg(huge.size())},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString path = dir.filePath(QStringLiteral("damaged.jpg"));
+        fixtures::write_bytes(path, test.bytes);
+        MessageRecorder messages;
+        EXPECT_FALSE(read_disk_image(path));
+        const QStringList errors = messages.texts(QStringLiteral("ERROR"));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(test.error_part)) << errors[0].toStdString();
     }
 }

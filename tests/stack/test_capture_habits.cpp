@@ -1,5 +1,5 @@
 // Frames written the way capture programs write them: rows stored bottom-up, Bayer offsets,
-// BZERO, float samples, EXPOSURE for EXPTIME, EXIF in JPEG and TIFF, the frames' own dates.
+// BZERO, float samples (colour cubes: OpenCV demosaics 8 and 16-bit mosaics only), EXPOSURE for EXPTIME, EXIF in JPEG and TIFF, the frames' own dates.
 // Each goes through the pre-process chain and the stacker as a session runs them; the stack
 // must show the scene the right way up in its own colours, and carry the frames' exposure and
 // dates into the linear FITS.
@@ -71,14 +71,15 @@ cv::Mat scene_bgr(int depth) {
 }
 
 // Planes x rows x columns, red first, as colour FITS cubes hold them.
-cv::Mat scene_cube() {
-    cv::Mat cube = arrays::make({3, ROWS, COLUMNS}, CV_16U);
+cv::Mat scene_cube(int depth) {
+    cv::Mat cube = arrays::make({3, ROWS, COLUMNS}, CV_32F);
     for (int plane = 0; plane < 3; ++plane)
         for (int row = 0; row < ROWS; ++row)
             for (int column = 0; column < COLUMNS; ++column)
-                arrays::plane(cube, plane).at<std::uint16_t>(row, column) =
-                    static_cast<std::uint16_t>(scene_at(row, column)[plane]);
-    return cube;
+                arrays::plane(cube, plane).at<float>(row, column) = scene_at(row, column)[plane];
+    cv::Mat converted;
+    cube.convertTo(converted, depth);
+    return converted;
 }
 
 cv::Mat upside_down(const cv::Mat& data) {
@@ -184,10 +185,11 @@ TEST_F(CaptureHabits, EveryLayoutStacksRightWayUpInItsOwnColours) {
                .exposure_time = 30,
                .cards = {{"ROWORDER", "'BOTTOM-UP'"}, {"XBAYROFF", "1"}, {"YBAYROFF", "1"}}}),
          30},
-        {"float samples and EXPOSURE", ".fits",
-         fits(mosaic("RGGB", CV_32F), FLOAT_IMG, {.bayer_pattern = "RGGB", .cards = {{"EXPOSURE", "20.5"}}}), 20.5},
-        {"colour cube stored bottom-up", ".fits",
-         fits(upside_down(scene_cube()), USHORT_IMG, {.exposure_time = 10, .cards = {{"ROWORDER", "'BOTTOM-UP'"}}}), 10},
+        {"EXPOSURE instead of EXPTIME", ".fits",
+         fits(mosaic("RGGB"), USHORT_IMG, {.bayer_pattern = "RGGB", .cards = {{"EXPOSURE", "20.5"}}}), 20.5},
+        {"float colour cube stored bottom-up", ".fits",
+         fits(upside_down(scene_cube(CV_32F)), FLOAT_IMG, {.exposure_time = 10, .cards = {{"ROWORDER", "'BOTTOM-UP'"}}}),
+         10},
         {"JPEG with EXIF", ".jpg", picture(CV_8U, std::pair{1, 4}), 0.25},
         {"16-bit TIFF with EXIF", ".tif", picture(CV_16U, std::pair{30, 1}), 30},
         {"PNG without exposure", ".png", picture(CV_16U, std::nullopt), std::nullopt},

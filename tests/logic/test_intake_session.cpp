@@ -1,7 +1,7 @@
 // A whole session fed the way real capture software and real users feed it: frames written
-// in pieces, with pauses, under temporary names, interleaved with files that are no frames,
-// and the work folder inside the scan folder through a link. Every real frame must end in
-// the stack exactly once.
+// in pieces, with pauses, under temporary names, by a writer that stalls, copied under a second
+// name, interleaved with files that are no frames, and the work folder inside the scan folder
+// through a link. Every real frame must end in the stack exactly once.
 
 #include "logic/controller.h"
 
@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace nightloom;
@@ -161,10 +162,79 @@ TEST(IntakeSession, EveryFrameWrittenSlowlyOrUnderATemporaryNameIsStackedExactly
     }
     EXPECT_EQ(messages.containing(QStringLiteral("Successful image read from")).size(), 6)
         << "only the frames are read: no stack image, no junk";
-    EXPECT_EQ(messages.containing(QStringLiteral("notes_")).filter(QStringLiteral("ERROR")).size(), 40);
+    EXPECT_TRUE(messages.containing(QStringLiteral("notes_")).isEmpty()) << "sidecars are passed over quietly";
     EXPECT_EQ(messages.containing(QStringLiteral("broken.fits : invalid compressed image")).size(), 1);
     EXPECT_TRUE(messages.containing(QStringLiteral("night2")).isEmpty());
     EXPECT_TRUE(messages.containing(QStringLiteral("guide.log.tmp")).isEmpty());
     EXPECT_TRUE(QFile::exists(QDir(work_link).filePath(QStringLiteral("stack_image.jpg"))));
+    controller.stop_session();
+}
+
+TEST(IntakeSession, AFrameWhoseWriterStallsIsReadLateAndACopyIsStackedOnce) {
+    TempHome home;
+    QTemporaryDir root;
+    const QDir folders(root.path());
+    for (const char* name : {"scan", "work", "web", "staging"}) folders.mkpath(QLatin1String(name));
+    const QString scan = folders.filePath(QStringLiteral("scan"));
+    config::setup();
+    I18n::setup();
+    config::set_scan_folder_path(scan);
+    config::set_work_folder_path(folders.filePath(QStringLiteral("work")));
+    config::set_web_folder_path(folders.filePath(QStringLiteral("web")));
+    config::set_minimum_match_count(10);
+    simulator::StarFieldParameters stars;
+    stars.frame_size = cv::Size(640, 480);
+    stars.star_count = 120;
+    stars.seed = 12;
+    const auto frame_bytes = [&](int index) {
+        const QString staged = folders.filePath(QStringLiteral("staging/frame_%1.fits").arg(index));
+        simulator::write_frame(simulator::render_frame(stars, index, simulator::FrameLayout::Grey),
+                               simulator::FrameFormat::Fits, simulator::EXPOSURE_TIME, staged);
+        return fixtures::read_bytes(staged);
+    };
+    const QString first = QDir(scan).filePath(QStringLiteral("light_0.fits"));
+    const QString stalled = QDir(scan).filePath(QStringLiteral("light_1.fits"));
+    const QString copy = QDir(scan).filePath(QStringLiteral("light_0_copy.fits"));
+    const QByteArray stalled_bytes = frame_bytes(1);
+
+    Controller controller;
+    SessionMessages messages;
+    controller.start_session();
+    const auto process_until = [&](const std::function<bool()>& condition, int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        return condition();
+    };
+    fixtures::write_bytes(folders.filePath(QStringLiteral("staging/light_0.fits")), frame_bytes(0));
+    QFile::rename(folders.filePath(QStringLiteral("staging/light_0.fits")), first);
+    // Half the frame, then nothing for longer than the reader waits.
+    QFile writer(stalled);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    writer.write(stalled_bytes.left(stalled_bytes.size() / 2));
+    writer.flush();
+    const QString stalled_error = QStringLiteral("Error reading from file ") + QFileInfo(stalled).canonicalFilePath();
+    ASSERT_TRUE(process_until([&] { return !messages.containing(stalled_error).isEmpty(); }, 30));
+    EXPECT_EQ(DYNAMIC_DATA.stack_size, 1);
+    // The writer finishes after all, and the first frame is copied under a second name.
+    writer.write(stalled_bytes.mid(stalled_bytes.size() / 2));
+    writer.close();
+    ASSERT_TRUE(QFile::copy(first, copy));
+    ASSERT_TRUE(process_until(
+        [&] {
+            return DYNAMIC_DATA.stack_size >= 2 && !messages.containing(QStringLiteral("holds the same pixels")).isEmpty();
+        },
+        30));
+    ASSERT_TRUE(controller.wait_until_idle(30000));
+
+    EXPECT_EQ(DYNAMIC_DATA.stack_size, 2);
+    EXPECT_EQ(messages.containing(QStringLiteral("File %1 arrived late: read after all").arg(stalled)).size(), 1);
+    EXPECT_EQ(messages.containing(stalled_error).size(), 1);
+    EXPECT_EQ(messages.containing(QStringLiteral("File %1 holds the same pixels as %2: the frame is stacked once")
+                                      .arg(copy, first))
+                  .size(),
+              1);
     controller.stop_session();
 }

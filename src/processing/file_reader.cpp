@@ -6,6 +6,10 @@
 #include "core/trace.h"
 #include "streams/readers/disk_image_reader.h"
 
+#include <QFile>
+
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -15,6 +19,23 @@ namespace nightloom {
 namespace {
 constexpr const char* LOGGER_NAME = PROCESSING_LOGGER;
 constexpr std::chrono::milliseconds MEMORY_POLLING_PERIOD{200};
+
+// What the processing chain holds for each pixel of a frame once it is read, all workers
+// together: the float planes of the frame, the stack, the alignment's warped copy, the
+// enhancement's copies, the output and screen images and the saver's copies. Measured with
+// `nightloom-cli bench` on 12-megapixel frames (peak resident memory less the program's own):
+// about 66 bytes for a mosaic, 26 for a grey frame; kept a little above.
+constexpr double COLOUR_CHAIN_BYTES_PER_PIXEL = 72;
+constexpr double GREY_CHAIN_BYTES_PER_PIXEL = 30;
+
+// This process's resident memory: a session's stack and results are part of the working set
+// the next frame needs, and already counted out of the memory available.
+std::int64_t resident_memory() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
 }  // namespace
 
 FileReader::FileReader(const RunningProfile& profile, std::shared_ptr<UnfinishedFrames> unfinished,
@@ -77,7 +98,8 @@ ImagePtr FileReader::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     const auto* path = std::get_if<QString>(&item);
     if (!path) return _trace.result(image_in(item));
-    const std::int64_t memory_budget = _wait_for_memory();
+    const MemoryBudget memory_budget{_wait_for_memory() + resident_memory(), COLOUR_CHAIN_BYTES_PER_PIXEL,
+                                     GREY_CHAIN_BYTES_PER_PIXEL};
     if (_unfinished) _unfinished->forget(*path);
 
     FileState seen;

@@ -35,8 +35,9 @@ public:
 private:
     enum class Arrival { settled, vanished, folder, empty, changing };
 
-    // Waits while memory is short; gives the memory available then, the most a frame may
-    // take: a frame that can never fit is refused rather than waited for.
+    // Waits while memory is short; gives the memory available then, which with what this
+    // program holds already is the most a frame's working set may take: a frame that can never
+    // fit is refused rather than waited for.
     std::int64_t _wait_for_memory() const;
     // The fast path: a file already untouched for one polling period, or unchanged over one.
     // state: the file as it was first seen.

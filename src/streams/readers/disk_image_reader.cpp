@@ -66,15 +66,15 @@ void _report_fs_error(const QString& path, const QString& error) {
                                {resolved_path(path), error});
 }
 
-ReadAttempt try_read_disk_image(const QString& path, std::int64_t memory_budget) {
+ReadAttempt try_read_disk_image(const QString& path, const MemoryBudget& budget) {
     NL_TRACE(path);
     const QString real_path = resolved_path(path);
     ReadAttempt attempt;
     try {
         switch (image_file_kind(path)) {
-            case ImageFileKind::fits: attempt.image = _read_fit_image(real_path, memory_budget); break;
-            case ImageFileKind::standard: attempt.image = _read_standard_image(real_path, memory_budget); break;
-            case ImageFileKind::raw: attempt.image = _read_raw_image(real_path, memory_budget); break;
+            case ImageFileKind::fits: attempt.image = _read_fit_image(real_path, budget); break;
+            case ImageFileKind::standard: attempt.image = _read_standard_image(real_path, budget); break;
+            case ImageFileKind::raw: attempt.image = _read_raw_image(real_path, budget); break;
         }
     } catch (const IncompleteFileError& error) {
         attempt.incomplete = true;
@@ -93,9 +93,9 @@ ReadAttempt try_read_disk_image(const QString& path, std::int64_t memory_budget)
     return attempt;
 }
 
-ImagePtr read_disk_image(const QString& path, std::int64_t memory_budget) {
+ImagePtr read_disk_image(const QString& path, const MemoryBudget& budget) {
     NL_TRACE(path);
-    ReadAttempt attempt = try_read_disk_image(path, memory_budget);
+    ReadAttempt attempt = try_read_disk_image(path, budget);
     if (!attempt.image) _report_fs_error(path, attempt.error);
     return _trace.result(attempt.image);
 }

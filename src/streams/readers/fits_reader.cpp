@@ -239,7 +239,7 @@ std::vector<int> array_shape(fitsfile* file) {
 
 // A header may claim any size: refuse what the file cannot hold before allocating anything.
 void check_size(fitsfile* file, std::int64_t file_size, const std::vector<int>& shape, int depth,
-                std::int64_t memory_budget) {
+                const MemoryBudget& budget, bool colour) {
     int status = 0;
     const int compressed = fits_is_compressed_image(file, &status);
     check(status);
@@ -259,11 +259,11 @@ void check_size(fitsfile* file, std::int64_t file_size, const std::vector<int>& 
                                           .arg(file_size));
     }
     const int planes = shape.size() == 3 ? shape[0] : 1;
-    check_decoded_size(shape.back(), shape[shape.size() - 2], planes, CV_ELEM_SIZE1(depth), memory_budget);
+    check_decoded_size(shape.back(), shape[shape.size() - 2], planes, CV_ELEM_SIZE1(depth), budget, colour);
 }
 }  // namespace
 
-ImagePtr _read_fit_image(const QString& path, std::int64_t memory_budget) {
+ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     NL_TRACE(path);
     const std::int64_t file_size = QFileInfo(path).size();
     const HeaderWalk walk = walk_fits_headers(path, file_size);
@@ -280,14 +280,15 @@ ImagePtr _read_fit_image(const QString& path, std::int64_t memory_budget) {
     fits_get_img_equivtype(file.get(), &equivalent_bitpix, &status);
     check(status);
     const PixelType pixels = pixel_type_for(equivalent_bitpix);
-    check_size(file.get(), file_size, shape, pixels.depth, memory_budget);
+    const Keywords keywords = read_keywords(file.get(), image_hdu);
+    check_size(file.get(), file_size, shape, pixels.depth, budget,
+               shape.size() == 3 || keywords.bayer_pattern.has_value());
 
     cv::Mat data = arrays::make(shape, pixels.depth);
     int any_null = 0;
     fits_read_img(file.get(), pixels.fits_type, 1, static_cast<LONGLONG>(data.total()), nullptr, data.data,
                   &any_null, &status);
     check(status);
-    const Keywords keywords = read_keywords(file.get(), image_hdu);
     file.reset();
 
     const FitsLayout layout = keywords.layout();

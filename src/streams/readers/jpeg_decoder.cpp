@@ -60,10 +60,10 @@ struct Decoder {
     DecoderErrors errors;
 };
 
-bool read_header(Decoder& decoder, const QByteArray& bytes, long memory_budget) {
+bool read_header(Decoder& decoder, const QByteArray& bytes, long memory_limit) {
     if (setjmp(decoder.errors.jump)) return false;
     jpeg_create_decompress(&decoder.info);
-    decoder.info.mem->max_memory_to_use = memory_budget;
+    decoder.info.mem->max_memory_to_use = memory_limit;
     decoder.info.progress = &decoder.errors.progress;
     jpeg_mem_src(&decoder.info, reinterpret_cast<const unsigned char*>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
@@ -128,19 +128,21 @@ ReadError corrupt(const Decoder& decoder) {
 
 }  // namespace
 
-cv::Mat decode_jpeg(const QByteArray& bytes, std::int64_t memory_budget) {
+cv::Mat decode_jpeg(const QByteArray& bytes, const MemoryBudget& budget) {
     Decoder decoder{};
     decoder.info.err = jpeg_std_error(&decoder.errors.manager);
     decoder.errors.manager.error_exit = fail;
     decoder.errors.manager.emit_message = on_message;
     decoder.errors.progress.progress_monitor = on_progress;
-    const long budget = static_cast<long>(std::clamp<std::int64_t>(memory_budget, 0, std::numeric_limits<long>::max()));
+    // 0 leaves libjpeg without a limit.
+    const long memory_limit = static_cast<long>(std::clamp<std::int64_t>(budget.bytes, 0, std::numeric_limits<long>::max()));
     // jpeg_create_decompress has run once read_header gets past its jump point.
-    const bool header_read = read_header(decoder, bytes, budget);
+    const bool header_read = read_header(decoder, bytes, memory_limit);
     const DecoderGuard guard(decoder);
     if (!header_read) throw corrupt(decoder);
     check_plausible_size(decoder.info, bytes.size());
-    check_decoded_size(decoder.info.image_width, decoder.info.image_height, decoder.info.num_components, 1, memory_budget);
+    check_decoded_size(decoder.info.image_width, decoder.info.image_height, decoder.info.num_components, 1, budget,
+                       decoder.info.num_components > 1);
 
     const bool cmyk = decoder.info.jpeg_color_space == JCS_CMYK || decoder.info.jpeg_color_space == JCS_YCCK;
     decoder.info.out_color_space = decoder.info.num_components == 1 ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;

@@ -3,6 +3,8 @@
 // a warning and fills what is missing with grey: here any sign of damage in the pixel data
 // fails the read.
 
+#include "disk_image_reader.h"
+
 #include <QByteArray>
 
 #include <opencv2/core.hpp>
@@ -13,7 +15,7 @@ namespace nightloom {
 
 // Rows x columns for a grey image, rows x columns x 3 in R, G, B order for a colour one, 8-bit.
 // Throws ReadError for corrupt data, a scan that stops short, a header that claims more pixels
-// than the file can hold, or a decoder that would need more than memory_budget bytes.
-cv::Mat decode_jpeg(const QByteArray& bytes, std::int64_t memory_budget);
+// than the file can hold, or a frame or decoder that would not fit the budget.
+cv::Mat decode_jpeg(const QByteArray& bytes, const MemoryBudget& budget);
 
 }  // namespace nightloom

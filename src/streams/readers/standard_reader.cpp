@@ -35,10 +35,10 @@ void check_regular_file(const QString& path) {
 
 // The whole file, read once: its structure is checked on the very bytes that are decoded, so a
 // file that grows meanwhile cannot slip through half written.
-QByteArray file_bytes(const QString& path, std::int64_t memory_budget) {
+QByteArray file_bytes(const QString& path, const MemoryBudget& budget) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw ReadError(file.errorString());
-    check_file_size(file.size(), memory_budget);
+    check_file_size(file.size(), budget);
     if (file.size() > std::numeric_limits<int>::max())
         throw ReadError(QStringLiteral("file of %1 bytes is too large to decode").arg(file.size()));
     QByteArray bytes = file.readAll();
@@ -60,14 +60,15 @@ cv::Mat decode_with_opencv(const QByteArray& bytes) {
 }
 }  // namespace
 
-ImagePtr _read_standard_image(const QString& path, std::int64_t memory_budget) {
+ImagePtr _read_standard_image(const QString& path, const MemoryBudget& budget) {
     NL_TRACE(path);
     check_regular_file(path);
-    const QByteArray bytes = file_bytes(path, memory_budget);
+    const QByteArray bytes = file_bytes(path, budget);
     const DecodedGeometry geometry = standard_image_geometry(bytes);
-    check_decoded_size(geometry.columns, geometry.rows, geometry.channels, geometry.bytes_per_sample,
-                       memory_budget);
-    auto image = std::make_shared<Image>(geometry.is_jpeg ? decode_jpeg(bytes, memory_budget) : decode_with_opencv(bytes));
+    // Grey with alpha stays grey; only the channel count of a JPEG header is final here.
+    check_decoded_size(geometry.columns, geometry.rows, geometry.channels, geometry.bytes_per_sample, budget,
+                       geometry.channels >= 3);
+    auto image = std::make_shared<Image>(geometry.is_jpeg ? decode_jpeg(bytes, budget) : decode_with_opencv(bytes));
     extract_exifs(*image, bytes);
     return _trace.result(image);
 }

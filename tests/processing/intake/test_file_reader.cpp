@@ -254,19 +254,23 @@ TEST(FileReader, WaitsWhileMemoryIsShortLoggingEveryLook) {
     EXPECT_EQ(waiting_lines, 4);
 }
 
-TEST(FileReader, AFrameLargerThanTheMemoryAvailableIsRefusedBeforeItIsRead) {
+TEST(FileReader, AFrameWhoseWorkingSetDoesNotFitIsRefusedBeforeItIsRead) {
     TempHome home;
     // A sparse file: its header claims 381 MiB of pixels, and the file system holds no more.
+    // Through the chain, its float copies and the stack, it would take several gigabytes.
     const QString path = home.file(QStringLiteral("huge.fits"));
     fixtures::write_fits_header_only(path, 20000, 10000);
     QFile(path).resize(2880 + 20000LL * 10000 * 2);
     config::set_preserved_mem(0);
-    FileReader reader(TestProfile(0.01), {}, {}, [] { return 300 * MiB; });
+    FileReader reader(TestProfile(0.01), {}, {}, [] { return 2048 * MiB; });
     MessageRecorder messages;
     EXPECT_FALSE(reader.process_image(path));
-    EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).join('\n').toStdString(),
-              QStringLiteral("Error reading from file %1 : image of 20000 x 10000 pixels needs 381.470 MiB, more than "
-                             "the 300.000 MiB of memory it may take")
-                  .arg(path)
-                  .toStdString());
+    const QStringList errors = messages.texts(QStringLiteral("ERROR"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Error reading from file %1 : image of 20000 x 10000 pixels needs "
+                                                    "about 5.9").arg(path)))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("GiB through the processing chain (381.470 MiB to decode it), more "
+                                                  "than the 2.")))
+        << errors[0].toStdString();
 }

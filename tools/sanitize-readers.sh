@@ -22,15 +22,6 @@ build-sanitize/tests/streams/readers/test_readers
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cli=build-sanitize/src/cli/nightloom-cli
-for format in fits fits-rggb png tiff jpg; do
-  "$cli" simulate "$work/sources/$format" --count 1 --size 96x64 --stars 20 --seed "$seed" --format "$format" \
-    >/dev/null 2>&1
-done
-mosaic=$(ls "$work"/sources/fits-rggb/*.fits)
-# Each tile compression, lossless, and quantised floating point for Rice and HCOMPRESS.
-for options in -r -g1 -g2 -h -p "-r -i2f -q 4" "-h -s 4"; do
-  name=$(echo "$options" | tr -d ' -')
-  fpack $options -O "$work/sources/compressed_$name.fits" "$mosaic"
-done
-NIGHTLOOM_CLI="$cli" python3 tools/fuzz_readers.py "$work/sources" "$work/mutants" "$files" "$seed"
+export NIGHTLOOM_CLI=build-sanitize/src/cli/nightloom-cli
+tools/make-fuzz-sources.sh "$work/sources" "$seed"
+python3 tools/fuzz_readers.py "$work/sources" "$work/mutants" "$files" "$seed"

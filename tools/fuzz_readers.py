@@ -56,6 +56,8 @@ def mutate(b, ext):
     # 6, 7: keyword mutations for FITS (compressed ones above all); bytes otherwise
     if ext == ".fits":
         out = bytes(b)
+        # Tiles decoded by another algorithm than the one that wrote them, with its parameters.
+        if rng.random() < 0.3: out = set_card(out, b"ZCMPTYPE", rng.choice(ALGORITHMS))
         for _ in range(rng.randint(1, 3)):
             key = rng.choice(ZKEYS)
             out = set_card(out, key, rng.choice(ALGORITHMS if key == b"ZCMPTYPE" else VALUES))

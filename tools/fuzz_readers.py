@@ -57,7 +57,9 @@ def mutate(b, ext):
     if ext == ".fits":
         out = bytes(b)
         # Tiles decoded by another algorithm than the one that wrote them, with its parameters.
-        if rng.random() < 0.3: out = set_card(out, b"ZCMPTYPE", rng.choice(ALGORITHMS))
+        if rng.random() < 0.3:
+            out = set_card(out, b"ZCMPTYPE", rng.choice(ALGORITHMS))
+            if rng.random() < 0.5: return out  # alone: other lies would be refused first
         for _ in range(rng.randint(1, 3)):
             key = rng.choice(ZKEYS)
             out = set_card(out, key, rng.choice(ALGORITHMS if key == b"ZCMPTYPE" else VALUES))

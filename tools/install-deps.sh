@@ -6,11 +6,11 @@ cd "$(dirname "$0")/.."
 
 packages="cmake ninja-build g++ ccache pkg-config git
   qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev
-  libopencv-dev libraw-dev libcfitsio-dev libexiv2-dev libtiff-dev zlib1g-dev libsep-dev libnanoflann-dev libeigen3-dev
+  libopencv-dev libraw-dev libcfitsio-dev libexiv2-dev libtiff-dev libjpeg62-turbo-dev zlib1g-dev libxxhash-dev libsep-dev libnanoflann-dev libeigen3-dev
   libboost-dev libqrencode-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth iproute2 util-linux desktop-file-utils
-  help2man dpkg-dev lintian
+  help2man dpkg-dev lintian libcfitsio-bin
   x11-apps netpbm pngquant"
 
 missing=""

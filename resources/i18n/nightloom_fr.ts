@@ -173,6 +173,18 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <source>Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: they are subtracted as they stand, in ADU</source>
         <translation>Le dark maître {} contient des valeurs à virgule flottante allant jusqu&apos;à {}, bien au-delà de l&apos;échelle de 0 à 1 : elles sont soustraites telles quelles, en ADU</translation>
     </message>
+    <message>
+        <source>File {} holds the same pixels as {}: the frame is stacked once</source>
+        <translation>Le fichier {} contient les mêmes pixels que {} : l&apos;image n&apos;est empilée qu&apos;une fois</translation>
+    </message>
+    <message>
+        <source>File {} arrived late: read after all</source>
+        <translation>Le fichier {} est arrivé en retard : il a finalement été lu</translation>
+    </message>
+    <message>
+        <source>Skipped {} image files already in the scan folder</source>
+        <translation>{} fichiers image déjà présents dans le dossier scanné ont été ignorés</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

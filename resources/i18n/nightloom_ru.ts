@@ -173,6 +173,18 @@ must not be the same as or a subfolder of your {} :
         <source>Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: they are subtracted as they stand, in ADU</source>
         <translation>Мастер-дарк {} содержит значения с плавающей точкой до {}, далеко за пределами шкалы от 0 до 1: они вычитаются как есть, в ADU</translation>
     </message>
+    <message>
+        <source>File {} holds the same pixels as {}: the frame is stacked once</source>
+        <translation>Файл {} содержит те же пиксели, что и {}: кадр сложен только один раз</translation>
+    </message>
+    <message>
+        <source>File {} arrived late: read after all</source>
+        <translation>Файл {} пришёл с опозданием: он всё же прочитан</translation>
+    </message>
+    <message>
+        <source>Skipped {} image files already in the scan folder</source>
+        <translation>Пропущено файлов изображений, уже лежавших в папке сканирования: {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

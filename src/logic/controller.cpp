@@ -75,8 +75,10 @@ Controller::Controller() : _profile(profile_from_settings()) {
     // A frame still being written waits aside and comes back to the end of the queue.
     _unfinished_frames = UnfinishedFrames::for_profile(
         _profile, [](const QString& path) { DYNAMIC_DATA.pre_process_queue.put(path); });
-    _pre_processor = std::make_unique<Pipeline>(QStringLiteral("pre-process"), DYNAMIC_DATA.pre_process_queue,
-                                                make_pre_process_stages(_profile, _unfinished_frames));
+    _frame_fingerprints = std::make_shared<FrameFingerprints>();
+    _pre_processor = std::make_unique<Pipeline>(
+        QStringLiteral("pre-process"), DYNAMIC_DATA.pre_process_queue,
+        make_pre_process_stages(_profile, _unfinished_frames, _frame_fingerprints));
     _pre_processor->start(static_cast<QThread::Priority>(_profile.get_pre_process_priority()));
 
     _stacker = std::make_unique<Stacker>(DYNAMIC_DATA.stacker_queue, _profile);
@@ -215,6 +217,7 @@ void Controller::stop_session() {
     _input_scanner->stop();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Input scanner stopped"));
     _unfinished_frames->clear();
+    _frame_fingerprints->clear();
     purge_queue(DYNAMIC_DATA.pre_process_queue);
     purge_queue(DYNAMIC_DATA.stacker_queue);
     purge_queue(DYNAMIC_DATA.process_queue);

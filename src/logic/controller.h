@@ -25,6 +25,7 @@ namespace nightloom {
 
 class InputScanner;
 class UnfinishedFrames;
+class FrameFingerprints;
 class Stacker;
 class ImageSaver;
 class Server;
@@ -134,6 +135,7 @@ private:
     const RunningProfile& _profile;
     std::unique_ptr<InputScanner> _input_scanner;
     std::shared_ptr<UnfinishedFrames> _unfinished_frames;
+    std::shared_ptr<FrameFingerprints> _frame_fingerprints;  // the session's frames, stacked once each
     std::unique_ptr<Pipeline> _pre_processor;
     std::unique_ptr<Stacker> _stacker;
     std::unique_ptr<Pipeline> _post_processor;

@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace nightloom {
 
 namespace {
@@ -260,14 +262,25 @@ void Stacker::_note_noise(StackState& state, const std::vector<combine::PlaneSta
 }
 
 void Stacker::_note_frame(StackState& state, const Image& frame) {
-    // Capture software writes each frame when its exposure ends.
-    const QFileInfo file(frame.ticket);
-    const QDateTime end = file.exists() ? file.lastModified().toUTC() : QDateTime::currentDateTimeUtc();
-    const double exposure = frame.usable_exposure_time().value_or(0.0);
+    const std::optional<double> exposure = frame.usable_exposure_time();
+    const auto exposure_ms = static_cast<qint64>(std::llround(exposure.value_or(0.0) * 1000));
+    // The frame's own header times first; else its file time, as capture software writes each
+    // frame when its exposure ends.
+    QDateTime start;
+    QDateTime end;
+    if (frame.observation_start) {
+        start = *frame.observation_start;
+        end = frame.observation_end.value_or(start.addMSecs(exposure_ms));
+    } else {
+        const QFileInfo file(frame.ticket);
+        end = frame.observation_end.value_or(file.exists() ? file.lastModified().toUTC() : QDateTime::currentDateTimeUtc());
+        start = end.addMSecs(-exposure_ms);
+    }
     StackRecord& record = state.record;
-    if (record.frame_count == 0) record.first_frame_start = end.addMSecs(-static_cast<qint64>(exposure * 1000));
-    record.last_frame_end = end;
-    record.total_exposure += exposure;
+    if (record.frame_count == 0 || start < record.first_frame_start) record.first_frame_start = start;
+    if (record.frame_count == 0 || end > record.last_frame_end) record.last_frame_end = end;
+    record.total_exposure += exposure.value_or(0.0);
+    record.exposure_known = record.exposure_known || exposure.has_value();
     ++record.frame_count;
 }
 

@@ -1319,5 +1319,17 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <source>About Nightloom</source>
         <translation>À propos de Nightloom</translation>
     </message>
+    <message>
+        <source>Red &amp;tint of the image</source>
+        <translation>Teinte &amp;rouge de l&apos;image</translation>
+    </message>
+    <message>
+        <source>In night mode, show the image in shades of red</source>
+        <translation>En mode nuit, afficher l&apos;image en nuances de rouge</translation>
+    </message>
+    <message>
+        <source>T</source>
+        <translation>T</translation>
+    </message>
 </context>
 </TS>

@@ -1319,5 +1319,17 @@ must not be the same as or a subfolder of your scan folder :
         <source>About Nightloom</source>
         <translation>О программе Nightloom</translation>
     </message>
+    <message>
+        <source>Red &amp;tint of the image</source>
+        <translation>&amp;Красный оттенок изображения</translation>
+    </message>
+    <message>
+        <source>In night mode, show the image in shades of red</source>
+        <translation>В ночном режиме показывать изображение в оттенках красного</translation>
+    </message>
+    <message>
+        <source>T</source>
+        <translation>T</translation>
+    </message>
 </context>
 </TS>

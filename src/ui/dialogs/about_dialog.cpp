@@ -5,6 +5,7 @@
 
 #include "core/trace.h"
 #include "model/data.h"
+#include "ui/looks/night_mode.h"
 
 namespace nightloom {
 
@@ -17,6 +18,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), _ui(std::make_uniqu
     _ui->setupUi(this);
     _ui->lblVersionValue->setText(VERSION);
     _ui->tabWidget->setCurrentWidget(_ui->tab);
+    // The links take the night palette's red; the colourful logo must follow.
+    if (night_mode::is_active())
+        _ui->logo->setPixmap(QPixmap::fromImage(night_mode::red_tinted(_ui->logo->pixmap().toImage())));
 }
 
 AboutDialog::~AboutDialog() = default;

@@ -29,9 +29,10 @@ void HistogramView::paintEvent(QPaintEvent*) {
     if (container && !container->get_histograms().empty() && maximum > 0) {
         const auto& histograms = container->get_histograms();
         const int bins = container->bin_count();
-        // At night the channels are three reds that never add up beyond the palette's red.
         static const std::array<QPen, 3> colour_pens{QPen(Qt::red, PEN_WIDTH), QPen(Qt::green, PEN_WIDTH),
                                                      QPen(Qt::blue, PEN_WIDTH)};
+        // At night the channels are three reds, painted over one another from the dimmest
+        // (blue) up: where they meet the brightest shows, never more than the palette's red.
         static const std::array<QPen, 3> night_colour_pens{QPen(night_mode::NIGHT_RED, PEN_WIDTH),
                                                            QPen(QColor(0x99, 0, 0), PEN_WIDTH),
                                                            QPen(QColor(0x66, 0, 0), PEN_WIDTH)};
@@ -40,10 +41,10 @@ void HistogramView::paintEvent(QPaintEvent*) {
         const bool night = night_mode::is_active();
         const bool colour = histograms.size() > 1;
         const std::size_t curves = colour ? std::min(histograms.size(), colour_pens.size()) : 1;
-        for (std::size_t curve = 0; curve < curves; ++curve) {
+        for (std::size_t step = 0; step < curves; ++step) {
+            const std::size_t curve = night ? curves - 1 - step : step;
             _painter.save();
-            if (colour)
-                _painter.setCompositionMode(night ? QPainter::CompositionMode_Lighten : QPainter::CompositionMode_Plus);
+            if (colour && !night) _painter.setCompositionMode(QPainter::CompositionMode_Plus);
             if (colour)
                 _painter.setPen(night ? night_colour_pens[curve] : colour_pens[curve]);
             else

@@ -133,6 +133,7 @@ void MainWindow::_show_window_as_configured() {
         showMaximized();
     else
         show();
+    keep_frame_within_screen(*this);
 }
 
 QIcon MainWindow::_warning_icon() {

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -59,6 +60,17 @@ QRect restorable_geometry(const QRect& saved) {
     const QScreen* screen = QGuiApplication::screenAt(saved.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     return screen ? fitted_into(saved, screen->availableGeometry()) : saved;
+}
+
+void keep_frame_within_screen(QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (!screen || window.isMaximized() || window.isFullScreen()) return;
+    const QRect frame = window.frameGeometry();
+    const QRect fitted = fitted_into(frame, screen->availableGeometry());
+    if (fitted == frame) return;
+    const QRect inner = window.geometry();
+    window.setGeometry(QRect(inner.topLeft() + (fitted.topLeft() - frame.topLeft()),
+                             inner.size() - (frame.size() - fitted.size())));
 }
 
 void make_scrollable(QDockWidget* dock) {

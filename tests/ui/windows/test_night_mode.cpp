@@ -32,9 +32,10 @@ double luminance(QRgb pixel) {
     return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) + 0.0722 * linear(qBlue(pixel));
 }
 
-// The first pixel outside excluded that is brighter than the night red, or that has more green
-// or blue than the night palette's lightest grey; a null text when there is none.
-QString first_bright_pixel(const QImage& picture, const QRect& excluded = QRect()) {
+// The first pixel outside excluded that is brighter than the night red, or tinted towards green
+// or blue beyond the night palette's greys (the light the dark-adapted eye is most sensitive
+// to); an empty text when there is none.
+std::string first_bright_pixel(const QImage& picture, const QRect& excluded = QRect(), const QWidget* shown = nullptr) {
     const double limit = luminance(night_mode::NIGHT_RED.rgb()) + 1e-9;
     constexpr int GREY_LIMIT = 0x44;
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
@@ -42,8 +43,17 @@ QString first_bright_pixel(const QImage& picture, const QRect& excluded = QRect(
         for (int x = 0; x < image.width(); ++x) {
             if (excluded.contains(x, y)) continue;
             const QRgb pixel = image.pixel(x, y);
-            if (luminance(pixel) > limit || qGreen(pixel) > GREY_LIMIT || qBlue(pixel) > GREY_LIMIT)
-                return QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(QColor(pixel).name());
+            const int grey_limit = std::max(qRed(pixel), GREY_LIMIT);
+            if (luminance(pixel) > limit || qGreen(pixel) > grey_limit || qBlue(pixel) > grey_limit)
+            {
+                const QWidget* where = shown ? shown->childAt(x, y) : nullptr;
+                return QStringLiteral("(%1, %2) is %3 in %4 %5")
+                    .arg(x)
+                    .arg(y)
+                    .arg(QColor(pixel).name(), where ? QString::fromLatin1(where->metaObject()->className()) : QString(),
+                         where ? where->objectName() : QString())
+                    .toStdString();
+            }
         }
     }
     return {};
@@ -79,32 +89,32 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     auto* view = fixture.child<ImageView>("image_view");
     const QRect stack_area(view->viewport()->mapTo(&window, QPoint(0, 0)), view->viewport()->size());
     const QImage shot = window.grab().toImage();
-    EXPECT_EQ(first_bright_pixel(shot, stack_area), QString());
-    EXPECT_NE(first_bright_pixel(shot.copy(stack_area)), QString()) << "the stack keeps its colours";
+    EXPECT_EQ(first_bright_pixel(shot, stack_area, &window), std::string());
+    EXPECT_NE(first_bright_pixel(shot.copy(stack_area)), std::string()) << "the stack keeps its colours";
 
     fixture.child<QAction>("action_night_red_image")->trigger();
     OnScreenWindow::settle();
-    EXPECT_EQ(first_bright_pixel(window.grab().toImage()), QString()) << "the stack in red too";
+    EXPECT_EQ(first_bright_pixel(window.grab().toImage(), QRect(), &window), std::string()) << "the stack in red too";
 
     fixture.child<QAction>("action_qrcode")->trigger();
     OnScreenWindow::settle();
     auto* qr = window.findChild<QRDisplay*>();
     ASSERT_TRUE(qr && qr->isVisible());
     const QImage code_window = qr->grab().toImage();
-    EXPECT_EQ(first_bright_pixel(code_window), QString());
+    EXPECT_EQ(first_bright_pixel(code_window), std::string());
     EXPECT_EQ(decode_qr_code(code_window),
               web_server_url(DYNAMIC_DATA.web_server_ip, config::get_www_server_port_number()).toStdString());
 
     AboutDialog about(&window);
     about.show();
     OnScreenWindow::settle();
-    EXPECT_EQ(first_bright_pixel(about.grab().toImage()), QString()) << "about box";
+    EXPECT_EQ(first_bright_pixel(about.grab().toImage(), QRect(), &about), std::string()) << "about box";
     about.hide();
 
     PreferencesDialog preferences(&window);
     preferences.show();
     OnScreenWindow::settle();
-    EXPECT_EQ(first_bright_pixel(preferences.grab().toImage()), QString()) << "preferences";
+    EXPECT_EQ(first_bright_pixel(preferences.grab().toImage(), QRect(), &preferences), std::string()) << "preferences";
     preferences.hide();
 }
 

@@ -65,21 +65,29 @@ TEST_P(WindowFit, EverythingWithinA1024x600Screen) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(screen.size(), QSize(1024, 600));
 
-    EXPECT_TRUE(screen.contains(window.geometry())) << "restored within the screen";
+    EXPECT_TRUE(screen.contains(window.frameGeometry())) << "restored within the screen";
     const QSize minimum = window.minimumSizeHint().expandedTo(window.minimumSize());
     EXPECT_LE(minimum.width(), screen.width());
     EXPECT_LE(minimum.height(), screen.height());
 
+    // As large as the screen, as when maximised.
     window.setGeometry(screen);
     OnScreenWindow::settle();
     EXPECT_EQ(window.size(), screen.size()) << "nothing makes the window outgrow the screen";
     const QList<QWidget*> controls = panel_controls(window);
-    EXPECT_GT(controls.size(), 40);
+    QStringList names;
     for (QWidget* control : controls) {
+        names << control->objectName();
         EXPECT_TRUE(reachable(window, *control)) << qPrintable(control->objectName());
+        // The dock's own title buttons are drawn at the title bar's size.
+        if (qobject_cast<QDockWidget*>(control->parentWidget())) continue;
         EXPECT_EQ(control->size(), control->size().expandedTo(control->minimumSizeHint()))
             << qPrintable(control->objectName()) << " is squeezed";
     }
+    for (const char* name : {"btn_session_start", "sld_align_threshold", "btn_web_stop", "chk_save_every_image",
+                             "btn_follow_logs", "sld_stretch_strength", "btn_levels_apply", "sld_rgb_saturation",
+                             "btn_rgb_apply"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
 
     // Status labels: within the window, cut where needed with the whole text in the tip.
     const QList<ElidedLabel*> labels = window.statusBar()->findChildren<ElidedLabel*>();

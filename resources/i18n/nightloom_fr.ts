@@ -624,7 +624,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
     <message>
         <source>&amp;Scan folder...</source>
-        <translation>&amp;Dossier de scan...</translation>
+        <translation>Dossier de &amp;scan...</translation>
     </message>
     <message>
         <source>Memory use</source>
@@ -680,7 +680,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
     <message>
         <source>&amp;Usage stats</source>
-        <translation>&amp;Statistiques d&apos;utilisation</translation>
+        <translation>Statisti&amp;ques d&apos;utilisation</translation>
     </message>
     <message>
         <source>Process</source>
@@ -704,7 +704,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
     <message>
         <source>&amp;Active</source>
-        <translation>&amp;Activée</translation>
+        <translation>Acti&amp;vée</translation>
     </message>
     <message>
         <source>Master &amp;dark...</source>
@@ -748,7 +748,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
     <message>
         <source>&amp;JPEG</source>
-        <translation>&amp;JPEG</translation>
+        <translation>JP&amp;EG</translation>
     </message>
     <message>
         <source>Output folders</source>
@@ -759,10 +759,6 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Dossier de &amp;travail...</translation>
     </message>
     <message>
-        <source>&amp;Dedicacted web folder</source>
-        <translation>Dossier web &amp;dédié</translation>
-    </message>
-    <message>
         <source>We&amp;b folder...</source>
         <translation>Dossier &amp;web...</translation>
     </message>
@@ -771,20 +767,12 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Enregistrement automatique</translation>
     </message>
     <message>
-        <source>Timestamped result on session &amp;stop</source>
-        <translation>Résultat horodaté à l&apos;arrêt de la &amp;session</translation>
-    </message>
-    <message>
         <source>Save processed image to disk when stopping a running session. Can be overriden at runtime</source>
         <translation>Enregistre l&apos;image traitée sur le disque à l&apos;arrêt d&apos;une session en cours. Modifiable au moment de l&apos;arrêt</translation>
     </message>
     <message>
         <source>Server</source>
         <translation>Serveur</translation>
-    </message>
-    <message>
-        <source>&amp;Port number</source>
-        <translation>Numéro de &amp;port</translation>
     </message>
     <message>
         <source>1024 to 65535</source>
@@ -797,6 +785,18 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Dedicacted web f&amp;older</source>
+        <translation>Dossier web dé&amp;dié</translation>
+    </message>
+    <message>
+        <source>&amp;Timestamped result on session stop</source>
+        <translation>Résultat &amp;horodaté à l&apos;arrêt de la session</translation>
+    </message>
+    <message>
+        <source>Port &amp;number</source>
+        <translation>&amp;Numéro de port</translation>
     </message>
 </context>
 <context>

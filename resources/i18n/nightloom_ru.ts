@@ -759,20 +759,12 @@ must not be the same as or a subfolder of your scan folder :
         <translation>&amp;Рабочая папка...</translation>
     </message>
     <message>
-        <source>&amp;Dedicacted web folder</source>
-        <translation>&amp;Отдельная веб-папка</translation>
-    </message>
-    <message>
         <source>We&amp;b folder...</source>
-        <translation>&amp;Веб-папка...</translation>
+        <translation>Веб-&amp;папка...</translation>
     </message>
     <message>
         <source>Autosave</source>
         <translation>Автосохранение</translation>
-    </message>
-    <message>
-        <source>Timestamped result on session &amp;stop</source>
-        <translation>Результат с отметкой времени при &amp;завершении сессии</translation>
     </message>
     <message>
         <source>Save processed image to disk when stopping a running session. Can be overriden at runtime</source>
@@ -781,10 +773,6 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Server</source>
         <translation>Сервер</translation>
-    </message>
-    <message>
-        <source>&amp;Port number</source>
-        <translation>&amp;Номер порта</translation>
     </message>
     <message>
         <source>1024 to 65535</source>
@@ -797,6 +785,18 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>OK</source>
         <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Dedicacted web f&amp;older</source>
+        <translation>&amp;Отдельная веб-папка</translation>
+    </message>
+    <message>
+        <source>&amp;Timestamped result on session stop</source>
+        <translation>Результат с отметкой времени при &amp;завершении сессии</translation>
+    </message>
+    <message>
+        <source>Port &amp;number</source>
+        <translation>&amp;Номер порта</translation>
     </message>
 </context>
 <context>

@@ -6,13 +6,22 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace nightloom {
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {}
 
+void ElidedLabel::set_uncut_characters(int characters) {
+    _uncut_characters = characters;
+    updateGeometry();
+}
+
 QSize ElidedLabel::minimumSizeHint() const {
     const int frame = 2 * (frameWidth() + margin());
-    return {fontMetrics().horizontalAdvance(QStringLiteral("MMM…")) + frame, QLabel::minimumSizeHint().height()};
+    const int few = fontMetrics().horizontalAdvance(QStringLiteral("MMM…")) + frame;
+    const int uncut = std::min(QLabel::sizeHint().width(), fontMetrics().averageCharWidth() * _uncut_characters + frame);
+    return {std::max(few, uncut), QLabel::minimumSizeHint().height()};
 }
 
 bool ElidedLabel::is_elided() const { return width() < QLabel::sizeHint().width(); }
@@ -33,7 +42,7 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     drawFrame(&painter);
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const QString shown = fontMetrics().elidedText(plain_text(), Qt::ElideMiddle, area.width());
+    const QString shown = fontMetrics().elidedText(plain_text(), _elide_mode, area.width());
     style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
                           isEnabled(), shown, foregroundRole());
 }

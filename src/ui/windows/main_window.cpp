@@ -65,7 +65,6 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     }
     _ui->chk_align->setChecked(_controller.get_align_before_stack());
     _ui->chk_save_every_image->setChecked(_controller.get_save_every_image());
-    resizeDocks({_ui->log_dock}, {LOG_DOCK_INITIAL_HEIGHT}, Qt::Vertical);
 
     _setup_control_group(_rgb_group, _controller.get_rgb_parameters(), _ui->chk_rgb_active,
                          {_ui->sld_rgb_r, _ui->sld_rgb_g, _ui->sld_rgb_b, _ui->sld_rgb_saturation},
@@ -134,6 +133,9 @@ void MainWindow::_show_window_as_configured() {
     else
         show();
     keep_frame_within_screen(*this);
+    // Once the window has its size on this screen: set before, the height would be lost when
+    // the window shrinks to fit a small screen.
+    resizeDocks({_ui->log_dock}, {LOG_DOCK_INITIAL_HEIGHT}, Qt::Vertical);
 }
 
 QIcon MainWindow::_warning_icon() {
@@ -143,6 +145,7 @@ QIcon MainWindow::_warning_icon() {
 }
 
 void MainWindow::_setup_statusbar() {
+    constexpr int STATUS_UNCUT_CHARACTERS = 20;
     const auto make_label = [this](const char* name) {
         auto* label = new ElidedLabel(_ui->statusBar);
         label->setObjectName(QLatin1String(name));
@@ -158,13 +161,19 @@ void MainWindow::_setup_statusbar() {
     _lbl_statusbar_stack_exposure = make_label("lbl_statusbar_stack_exposure");
     _lbl_statusbar_web_server_status = make_label("lbl_statusbar_web_server_status");
     _lbl_statusbar_web_server_status->setOpenExternalLinks(true);
+    // The address is at the end.
+    _lbl_statusbar_web_server_status->set_elide_mode(Qt::ElideLeft);
     _lbl_statusbar_frame_total_proc = make_label("lbl_statusbar_frame_total_proc");
-    for (QLabel* label : {_lbl_statusbar_session_status, _lbl_statusbar_current_profile, _lbl_statusbar_scanner_status,
-                          _lbl_statusbar_stack_size, _lbl_statusbar_stack_exposure, _lbl_statusbar_web_server_status,
-                          _lbl_statusbar_frame_total_proc})
+    for (ElidedLabel* label :
+         {_lbl_statusbar_session_status, _lbl_statusbar_current_profile, _lbl_statusbar_scanner_status,
+          _lbl_statusbar_stack_size, _lbl_statusbar_stack_exposure, _lbl_statusbar_web_server_status,
+          _lbl_statusbar_frame_total_proc}) {
         // Not permanent: the status bar hides them while it shows a tip, which then gets the
         // whole width instead of the little the labels would leave it.
         _ui->statusBar->addWidget(label);
+        // The scan folder path gives way first.
+        if (label != _lbl_statusbar_scanner_status) label->set_uncut_characters(STATUS_UNCUT_CHARACTERS);
+    }
 }
 
 void MainWindow::update_display(bool image_only) {

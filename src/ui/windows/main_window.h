@@ -17,7 +17,6 @@
 
 class QCheckBox;
 class QGraphicsPixmapItem;
-class QLabel;
 class QListWidgetItem;
 class QPushButton;
 
@@ -27,6 +26,7 @@ class stack_window;
 
 namespace nightloom {
 
+class ElidedLabel;
 class QRDisplay;
 class Slider;
 
@@ -162,13 +162,13 @@ private:
     ControlGroup _rgb_group;
     ControlGroup _autostretch_group;
     ControlGroup _levels_group;
-    QLabel* _lbl_statusbar_session_status = nullptr;
-    QLabel* _lbl_statusbar_current_profile = nullptr;
-    QLabel* _lbl_statusbar_scanner_status = nullptr;
-    QLabel* _lbl_statusbar_stack_size = nullptr;
-    QLabel* _lbl_statusbar_stack_exposure = nullptr;
-    QLabel* _lbl_statusbar_web_server_status = nullptr;
-    QLabel* _lbl_statusbar_frame_total_proc = nullptr;
+    ElidedLabel* _lbl_statusbar_session_status = nullptr;
+    ElidedLabel* _lbl_statusbar_current_profile = nullptr;
+    ElidedLabel* _lbl_statusbar_scanner_status = nullptr;
+    ElidedLabel* _lbl_statusbar_stack_size = nullptr;
+    ElidedLabel* _lbl_statusbar_stack_exposure = nullptr;
+    ElidedLabel* _lbl_statusbar_web_server_status = nullptr;
+    ElidedLabel* _lbl_statusbar_frame_total_proc = nullptr;
 };
 
 }  // namespace nightloom

@@ -400,6 +400,9 @@ void MainWindow::_show_picture() {
     // The stack keeps its colours at night unless the user asks for red; the artwork never does.
     const bool red = night_mode::is_active() && (!_picture_is_stack || _ui->action_night_red_image->isChecked());
     _image_item->setPixmap(QPixmap::fromImage(red ? night_mode::red_tinted(_picture) : _picture));
+    // The scene is the picture: a scene grown by an earlier, larger picture would keep room to
+    // scroll around it, and its lazy growth would put a picture fitted at once off centre.
+    _image_item->scene()->setSceneRect(_image_item->boundingRect());
 }
 
 }  // namespace nightloom

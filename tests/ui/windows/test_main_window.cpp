@@ -321,6 +321,7 @@ TEST_F(MainWindowTest, FirstPictureOfEachSessionIsFittedThenTheUserZoomIsKept) {
         image->fill(Qt::darkCyan);
         DYNAMIC_DATA.set_post_processor_result_qimage(image);
         window->update_display(true);
+        settle();
     };
     const auto picture_fits = [view] {
         const QRect shown = view->mapFromScene(view->scene()->itemsBoundingRect()).boundingRect();

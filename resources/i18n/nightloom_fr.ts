@@ -771,10 +771,6 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Dossier de &amp;travail...</translation>
     </message>
     <message>
-        <source>&amp;Dedicacted web folder</source>
-        <translation>Dossier web &amp;dédié</translation>
-    </message>
-    <message>
         <source>We&amp;b folder...</source>
         <translation>Dossier &amp;web...</translation>
     </message>
@@ -783,20 +779,12 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Enregistrement automatique</translation>
     </message>
     <message>
-        <source>Timestamped result on session &amp;stop</source>
-        <translation>Résultat horodaté à l&apos;arrêt de la &amp;session</translation>
-    </message>
-    <message>
         <source>Save processed image to disk when stopping a running session. Can be overriden at runtime</source>
         <translation>Enregistre l&apos;image traitée sur le disque à l&apos;arrêt d&apos;une session en cours. Modifiable au moment de l&apos;arrêt</translation>
     </message>
     <message>
         <source>Server</source>
         <translation>Serveur</translation>
-    </message>
-    <message>
-        <source>&amp;Port number</source>
-        <translation>Numéro de &amp;port</translation>
     </message>
     <message>
         <source>1024 to 65535</source>
@@ -809,6 +797,18 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Dedicacted web f&amp;older</source>
+        <translation>Dossier web dé&amp;dié</translation>
+    </message>
+    <message>
+        <source>&amp;Timestamped result on session stop</source>
+        <translation>Résultat &amp;horodaté à l&apos;arrêt de la session</translation>
+    </message>
+    <message>
+        <source>Port &amp;number</source>
+        <translation>&amp;Numéro de port</translation>
     </message>
 </context>
 <context>
@@ -1352,6 +1352,18 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Open the user guide that comes with Nightloom in the web browser</source>
         <translation>Ouvrir dans le navigateur web le guide de l&apos;utilisateur fourni avec Nightloom</translation>
+    </message>
+    <message>
+        <source>Red &amp;tint of the image</source>
+        <translation>Teinte &amp;rouge de l&apos;image</translation>
+    </message>
+    <message>
+        <source>In night mode, show the image in shades of red</source>
+        <translation>En mode nuit, afficher l&apos;image en nuances de rouge</translation>
+    </message>
+    <message>
+        <source>T</source>
+        <translation>T</translation>
     </message>
 </context>
 </TS>

@@ -771,10 +771,6 @@ must not be the same as or a subfolder of your scan folder :
         <translation>&amp;Рабочая папка...</translation>
     </message>
     <message>
-        <source>&amp;Dedicacted web folder</source>
-        <translation>&amp;Отдельная веб-папка</translation>
-    </message>
-    <message>
         <source>We&amp;b folder...</source>
         <translation>&amp;Веб-папка...</translation>
     </message>
@@ -783,20 +779,12 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Автосохранение</translation>
     </message>
     <message>
-        <source>Timestamped result on session &amp;stop</source>
-        <translation>Результат с отметкой времени при &amp;завершении сессии</translation>
-    </message>
-    <message>
         <source>Save processed image to disk when stopping a running session. Can be overriden at runtime</source>
         <translation>Сохранять обработанное изображение на диск при остановке идущей сессии. Можно изменить в момент остановки</translation>
     </message>
     <message>
         <source>Server</source>
         <translation>Сервер</translation>
-    </message>
-    <message>
-        <source>&amp;Port number</source>
-        <translation>&amp;Номер порта</translation>
     </message>
     <message>
         <source>1024 to 65535</source>
@@ -809,6 +797,18 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>OK</source>
         <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Dedicacted web f&amp;older</source>
+        <translation>&amp;Отдельная веб-папка</translation>
+    </message>
+    <message>
+        <source>&amp;Timestamped result on session stop</source>
+        <translation>Результат с отметкой времени при &amp;завершении сессии</translation>
+    </message>
+    <message>
+        <source>Port &amp;number</source>
+        <translation>&amp;Номер порта</translation>
     </message>
 </context>
 <context>
@@ -1352,6 +1352,18 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Open the user guide that comes with Nightloom in the web browser</source>
         <translation>Открыть в веб-браузере руководство пользователя, поставляемое с Nightloom</translation>
+    </message>
+    <message>
+        <source>Red &amp;tint of the image</source>
+        <translation>&amp;Красный оттенок изображения</translation>
+    </message>
+    <message>
+        <source>In night mode, show the image in shades of red</source>
+        <translation>В ночном режиме показывать изображение в оттенках красного</translation>
+    </message>
+    <message>
+        <source>T</source>
+        <translation>T</translation>
     </message>
 </context>
 </TS>

@@ -20,7 +20,8 @@ namespace {
 constexpr const char* LOGGER_NAME = "nightloom.config";
 
 const QString MAIN = QStringLiteral("main");
-const QString DEFAULT_GEOMETRY = QStringLiteral("50,100,1400,900");
+// Small enough for a 1366 × 768 laptop screen with its panel and the window's title bar.
+const QString DEFAULT_GEOMETRY = QStringLiteral("40,40,1280,660");
 
 // A default (and a setter's value) is a number or a text; a number never equals a text.
 using Value = std::variant<long long, QString>;
@@ -30,8 +31,8 @@ struct Default {
     Value value;
 };
 
-const std::array<Default, 24>& defaults() {
-    static const std::array<Default, 24> table{{
+const std::array<Default, 25>& defaults() {
+    static const std::array<Default, 25> table{{
         {"scan_folder_path", QString()},
         {"work_folder_path", QString()},
         {"web_folder_path", QString()},
@@ -51,6 +52,7 @@ const std::array<Default, 24>& defaults() {
         {"lang", QStringLiteral("sys")},
         {"bayer_pattern", QStringLiteral("AUTO")},
         {"night_mode", 0LL},
+        {"night_red_image", 0LL},
         {"save_on_stop", 1LL},
         {"profile", 0LL},
         {"preserved_mem", 1LL},
@@ -269,6 +271,7 @@ bool get_hot_pixel_remover() { return get_flag("use_hot_pixel_remover", false); 
 QString get_lang() { return get_text("lang"); }
 QString get_bayer_pattern() { return get_text("bayer_pattern"); }
 bool get_night_mode_active() { return get_flag("night_mode", false); }
+bool get_night_red_image() { return get_flag("night_red_image", false); }
 bool get_save_on_stop() { return get_flag("save_on_stop", true); }
 bool get_save_linear_fits() { return get_flag("save_linear_fits", true); }
 int get_profile() { return get_int("profile", 0); }
@@ -298,6 +301,7 @@ void set_hot_pixel_remover(bool use) { set_value("use_hot_pixel_remover", flag(u
 void set_lang(const QString& lang) { set_value("lang", lang); }
 void set_bayer_pattern(const QString& pattern) { set_value("bayer_pattern", pattern); }
 void set_night_mode_active(bool active) { set_value("night_mode", flag(active)); }
+void set_night_red_image(bool red) { set_value("night_red_image", flag(red)); }
 void set_save_on_stop(bool save) { set_value("save_on_stop", flag(save)); }
 void set_save_linear_fits(bool save) { set_value("save_linear_fits", flag(save)); }
 void set_profile(int profile) { set_value("profile", static_cast<long long>(profile)); }

@@ -176,6 +176,11 @@ void Controller::start_session() {
             DYNAMIC_DATA.has_new_warnings = false;
             _stacker->reset();
             _last_stacking_result.reset();
+            // Nothing of the previous session may be shown, saved as this one's final result
+            // or served again.
+            DYNAMIC_DATA.post_processor_result = nullptr;
+            DYNAMIC_DATA.set_post_processor_result_qimage(nullptr);
+            DYNAMIC_DATA.set_histogram_container(nullptr);
             _image_timings.clear();
             DYNAMIC_DATA.last_timing = 0;
             DYNAMIC_DATA.total_exposure_time = 0;

@@ -88,7 +88,12 @@ public:
     // Throws PortInUseError, or WebServerOnLoopback once the server runs on 127.0.0.1 only;
     // a NightloomException when the viewer files cannot be copied or the port cannot be bound.
     void start_www();
+    // Blocking: browsers get two seconds to close their side (ends a stop under way too).
     void stop_www();
+    // The same stop without making the GUI thread wait: the server counts as running, and
+    // is_www_stopping() is true, until the stop has ended and the observers are told.
+    void stop_www_in_background();
+    bool is_www_stopping() const { return _web_server_stopper != nullptr; }
     // From the GUI thread and the saver's thread; never waits on a server that is going down.
     void notify_browsers_about_new_image();
 
@@ -129,6 +134,8 @@ private:
     void _check_image_save_format();
     void _remove_leftover_temporary_files();
     void _add_exposure(const Image& frame_result);
+    // The GUI thread's part of a web server stop, once the stopper thread has ended.
+    void _finish_www_stop();
     static void _setup_web_waiting_image();
     static void _setup_web_static_content();
 
@@ -146,6 +153,7 @@ private:
     ImagePtr _last_stacking_result;
     std::unique_ptr<Server> _web_server;
     QThread* _web_server_thread = nullptr;
+    QThread* _web_server_stopper = nullptr;
     std::vector<ModelObserver*> _model_observers;
     QHash<QString, double> _image_timings;
     bool _save_every_image = false;

@@ -161,6 +161,7 @@ void Controller::start_www() {
                                  QStringLiteral("The web folder setting (web_folder_path) is empty: choose a web folder"));
     if (const QString problem = port_problem(port); !problem.isNull())
         throw NightloomException(QStringLiteral("Web server could not start"), problem);
+    if (_web_server_stopper) stop_www();
     if (is_port_in_use(host, port)) throw PortInUseError();
     // A server built for another folder (or while the setting was empty) serves the folder now set.
     if (_web_server->static_path() != web_folder && !_web_server_thread)
@@ -201,13 +202,31 @@ void Controller::start_www() {
 
 void Controller::stop_www() {
     NL_TRACE(this);
-    if (!_web_server || !DYNAMIC_DATA.web_server_is_running) return;
-    if (_web_server_thread) {
+    stop_www_in_background();
+    _finish_www_stop();
+}
+
+void Controller::stop_www_in_background() {
+    NL_TRACE(this);
+    if (!_web_server || !DYNAMIC_DATA.web_server_is_running || _web_server_stopper) return;
+    _web_server_stopper = QThread::create([this] {
+        if (!_web_server_thread) return;
         _web_server->stop();
         _web_server_thread->wait();
-        delete _web_server_thread;
-        _web_server_thread = nullptr;
-    }
+    });
+    _web_server_stopper->setObjectName(QStringLiteral("WebServerStop"));
+    connect(_web_server_stopper, &QThread::finished, this, &Controller::_finish_www_stop);
+    _web_server_stopper->start();
+}
+
+void Controller::_finish_www_stop() {
+    // Also reached by the stopper's end after a blocking stop has already finished the job.
+    if (!_web_server_stopper) return;
+    _web_server_stopper->wait();
+    delete _web_server_stopper;
+    _web_server_stopper = nullptr;
+    delete _web_server_thread;
+    _web_server_thread = nullptr;
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Web server stopped"));
     DYNAMIC_DATA.web_server_is_running = false;
     _notify_model_observers();

@@ -30,7 +30,7 @@ TEST(Config, FirstRunGivesDefaultsAndAnEmptyLogFile) {
     EXPECT_TRUE(config::setup());
     EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("nightloom.log"))));
     EXPECT_EQ(config::get_www_server_port_number(), 8000);
-    EXPECT_EQ(config::get_window_geometry(), (std::array<int, 4>{50, 100, 1400, 900}));
+    EXPECT_EQ(config::get_window_geometry(), (std::array<int, 4>{40, 40, 1280, 660}));
     EXPECT_EQ(config::get_image_save_format(), QStringLiteral("jpg"));
     EXPECT_EQ(config::get_minimum_match_count(), 25);
     EXPECT_EQ(config::get_lang(), QStringLiteral("sys"));
@@ -91,7 +91,7 @@ TEST(Config, BadLogLevelAndGeometryFallBackToDefaults) {
     TempHome home;
     write_file(home.file(QStringLiteral(".nightloom.cfg")), "[main]\nlog_level = LOUD\nwindow_geometry = 1,2,x\n");
     config::setup();
-    EXPECT_EQ(config::get_window_geometry(), (std::array<int, 4>{50, 100, 1400, 900}));
+    EXPECT_EQ(config::get_window_geometry(), (std::array<int, 4>{40, 40, 1280, 660}));
     const QByteArray log = read_file(home.file(QStringLiteral("nightloom.log")));
     EXPECT_TRUE(log.contains("LOUD"));
     EXPECT_TRUE(log.contains("1,2,x"));

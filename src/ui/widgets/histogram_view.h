@@ -1,6 +1,7 @@
 #pragma once
 // Histograms of the latest displayed image: one white curve for a grey image, or red, green
 // and blue curves added together for a colour one, all on the largest bin of any channel.
+// In night mode the curves are drawn in the night palette's reds.
 // Holds no data: each paint takes the container published in the live data.
 
 #include <QPainter>

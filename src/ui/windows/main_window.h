@@ -9,6 +9,7 @@
 #include "ui/params_utils.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 
 #include <memory>
@@ -16,7 +17,6 @@
 
 class QCheckBox;
 class QGraphicsPixmapItem;
-class QLabel;
 class QListWidgetItem;
 class QPushButton;
 
@@ -26,6 +26,7 @@ class stack_window;
 
 namespace nightloom {
 
+class ElidedLabel;
 class QRDisplay;
 class Slider;
 
@@ -79,6 +80,7 @@ private slots:
     // View.
     void on_action_full_screen_toggled(bool checked);
     void on_action_night_mode_toggled(bool checked);
+    void on_action_night_red_image_toggled(bool checked);
     void on_action_image_only_triggered();
     void on_processing_dock_visibilityChanged(bool visible);
     void on_session_dock_visibilityChanged(bool visible);
@@ -117,6 +119,8 @@ private:
     void _setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
                               std::vector<Slider*> sliders, std::vector<QPushButton*> buttons);
     void _setup_statusbar();
+    // The issue sign; at night in the night palette's reds, like everything else.
+    static QIcon _warning_icon();
     void _show_first_run_welcome();
     void _show_window_as_configured();
     void _refresh_session_controls(const QString& session_status, const QString& web_status);
@@ -128,6 +132,8 @@ private:
     bool _open_preferences();
     void _save_config();
     void _update_image();
+    // The picture in the view's item, red at night where it must be.
+    void _show_picture();
     void _update_issues_button_visibility();
     void _cancel_image_only_mode();
     void on_qr_display_visibility_changed(bool visible);
@@ -144,6 +150,11 @@ private:
     QIcon _warning_sign_on;
     QIcon _warning_sign_off;
     QGraphicsPixmapItem* _image_item = nullptr;
+    // What the view shows, as it came: the background artwork or the latest screen image.
+    QImage _picture;
+    bool _picture_is_stack = false;
+    // Until the first picture of a session is shown.
+    bool _fit_next_picture = true;
     bool _restore_session_dock = false;
     bool _restore_log_dock = false;
     bool _restore_processing_dock = false;
@@ -151,13 +162,13 @@ private:
     ControlGroup _rgb_group;
     ControlGroup _autostretch_group;
     ControlGroup _levels_group;
-    QLabel* _lbl_statusbar_session_status = nullptr;
-    QLabel* _lbl_statusbar_current_profile = nullptr;
-    QLabel* _lbl_statusbar_scanner_status = nullptr;
-    QLabel* _lbl_statusbar_stack_size = nullptr;
-    QLabel* _lbl_statusbar_stack_exposure = nullptr;
-    QLabel* _lbl_statusbar_web_server_status = nullptr;
-    QLabel* _lbl_statusbar_frame_total_proc = nullptr;
+    ElidedLabel* _lbl_statusbar_session_status = nullptr;
+    ElidedLabel* _lbl_statusbar_current_profile = nullptr;
+    ElidedLabel* _lbl_statusbar_scanner_status = nullptr;
+    ElidedLabel* _lbl_statusbar_stack_size = nullptr;
+    ElidedLabel* _lbl_statusbar_stack_exposure = nullptr;
+    ElidedLabel* _lbl_statusbar_web_server_status = nullptr;
+    ElidedLabel* _lbl_statusbar_frame_total_proc = nullptr;
 };
 
 }  // namespace nightloom

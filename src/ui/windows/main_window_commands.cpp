@@ -12,6 +12,7 @@
 #include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/qr_display.h"
+#include "ui/looks/night_mode.h"
 #include "ui/user_guide.h"
 #include "ui/widgets/slider.h"
 
@@ -115,9 +116,9 @@ void MainWindow::on_btn_web_start_clicked() {
 void MainWindow::on_btn_web_stop_clicked() {
     _ui->btn_web_stop->setEnabled(false);
     _qrDisplay->hide();
-    _ui->lbl_web_server_status_main->setText(I18n::STOPPING);
-    QCoreApplication::processEvents();
-    _controller.stop_www();
+    // Browsers get two seconds to close their side: the window goes on meanwhile, and the
+    // controller tells it when the server has stopped.
+    _controller.stop_www_in_background();
     update_display();
 }
 
@@ -130,8 +131,16 @@ void MainWindow::on_qr_display_visibility_changed(bool visible) { _ui->action_qr
 void MainWindow::on_action_full_screen_toggled(bool checked) { checked ? showFullScreen() : showNormal(); }
 
 void MainWindow::on_action_night_mode_toggled(bool checked) {
-    qApp->setStyleSheet(checked ? get_text_content_of_resource(QStringLiteral(":/main/main.css")) : QString());
+    night_mode::set_active(checked);
+    // What the window draws itself follows the style sheet.
+    _warning_sign_on = _warning_icon();
+    _refresh_issue_indicators();
+    _show_picture();
+    _ui->histogram_view->update();
+    _qrDisplay->update_code();
 }
+
+void MainWindow::on_action_night_red_image_toggled(bool) { _show_picture(); }
 
 void MainWindow::on_action_image_only_triggered() {
     const std::array<std::pair<QAction*, bool*>, 3> panels{{

@@ -5,6 +5,7 @@
 
 #include "../dialogs/modal_answerer.h"
 #include "temp_home.h"
+#include "window_test_support.h"
 
 #include "core/config.h"
 #include "core/messaging.h"
@@ -20,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QDockWidget>
+#include <QFontInfo>
 #include <QGraphicsPixmapItem>
 #include <QLabel>
 #include <QListWidget>
@@ -37,22 +39,6 @@
 using namespace nightloom;
 
 namespace {
-
-void write_settings(const QString& home, const QString& lines) {
-    QFile file(QDir(home).filePath(QStringLiteral(".nightloom.cfg")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write((QStringLiteral("[main]\n") + lines).toUtf8());
-}
-
-void clear_live_data() {
-    DYNAMIC_DATA.has_new_warnings = false;
-    DYNAMIC_DATA.stack_size = 0;
-    DYNAMIC_DATA.total_exposure_time = 0;
-    DYNAMIC_DATA.last_timing = 0;
-    DYNAMIC_DATA.post_processor_result = nullptr;
-    DYNAMIC_DATA.set_post_processor_result_qimage(nullptr);
-    DYNAMIC_DATA.set_histogram_container(nullptr);
-}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -276,7 +262,7 @@ TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
     EXPECT_TRUE(status_text("lbl_statusbar_web_server_status").endsWith(link));
     EXPECT_TRUE(action("action_qrcode")->isEnabled());
     press(Qt::Key_W);
-    EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
+    QTRY_VERIFY_WITH_TIMEOUT(!DYNAMIC_DATA.web_server_is_running, 10000);
     EXPECT_FALSE(action("action_qrcode")->isEnabled());
 
     // Menu shortcuts.
@@ -292,6 +278,94 @@ TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
     EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
     press(Qt::Key_C);
     EXPECT_TRUE(child<QDockWidget>("session_dock")->isVisible());
+}
+
+TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldToGo) {
+    QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(DYNAMIC_DATA.web_server_is_running);
+    QTest::mouseClick(button("btn_web_stop"), Qt::LeftButton);
+    // The click has returned while the server still gives the browsers their time.
+    EXPECT_TRUE(DYNAMIC_DATA.web_server_is_running);
+    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING);
+    EXPECT_FALSE(button("btn_web_start")->isEnabled());
+    EXPECT_FALSE(button("btn_web_stop")->isEnabled());
+    EXPECT_FALSE(action("action_qrcode")->isEnabled());
+    window->update_display();  // a refresh meanwhile changes none of it
+    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING);
+    EXPECT_FALSE(button("btn_web_stop")->isEnabled());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!DYNAMIC_DATA.web_server_is_running, 10000);
+    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPED_M);
+    EXPECT_TRUE(button("btn_web_start")->isEnabled());
+    EXPECT_EQ(log()->findItems(QStringLiteral("Web server stopped"), Qt::MatchContains).size(), 1);
+
+    // Started again at once after a stop, and stopped while a stop is under way.
+    QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(DYNAMIC_DATA.web_server_is_running);
+    controller->stop_www_in_background();
+    controller->stop_www();
+    EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
+    EXPECT_FALSE(controller->is_www_stopping());
+    settle();
+    EXPECT_EQ(log()->findItems(QStringLiteral("Web server stopped"), Qt::MatchContains).size(), 2);
+}
+
+TEST_F(MainWindowTest, FirstPictureOfEachSessionIsFittedThenTheUserZoomIsKept) {
+    auto* view = child<ImageView>("image_view");
+    window->resize(1000, 700);
+    settle();
+    const auto publish = [this](int width, int height) {
+        auto image = std::make_shared<QImage>(width, height, QImage::Format_RGB32);
+        image->fill(Qt::darkCyan);
+        DYNAMIC_DATA.set_post_processor_result_qimage(image);
+        window->update_display(true);
+        settle();
+    };
+    const auto picture_fits = [view] {
+        const QRect shown = view->mapFromScene(view->scene()->itemsBoundingRect()).boundingRect();
+        return view->viewport()->rect().adjusted(-1, -1, 1, 1).contains(shown);
+    };
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
+        settle();
+        publish(2072, 1411);
+        EXPECT_LT(view->transform().m11(), 1.0);
+        EXPECT_TRUE(picture_fits());
+        view->zoom_in();
+        const QTransform chosen = view->transform();
+        publish(2072, 1411);
+        EXPECT_EQ(view->transform(), chosen) << "the user's zoom stays for the session's next pictures";
+        QTest::mouseClick(button("btn_session_stop"), Qt::LeftButton);
+        settle();
+    }
+}
+
+TEST_F(MainWindowTest, ANewSessionShowsAndSavesNothingOfThePreviousOne) {
+    // What the previous session left: its result, screen image and histogram.
+    DYNAMIC_DATA.post_processor_result = std::make_shared<Image>(cv::Mat(16, 16, CV_16U, cv::Scalar(30000)));
+    DYNAMIC_DATA.set_post_processor_result_qimage(std::make_shared<QImage>(16, 16, QImage::Format_RGB32));
+    DYNAMIC_DATA.set_histogram_container(std::make_shared<HistogramContainer>());
+    config::set_save_on_stop(true);
+
+    QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(DYNAMIC_DATA.post_processor_result, nullptr);
+    EXPECT_EQ(DYNAMIC_DATA.post_processor_result_qimage(), nullptr);
+    EXPECT_EQ(DYNAMIC_DATA.histogram_container(), nullptr);
+
+    QTest::mouseClick(button("btn_session_stop"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(controller->wait_until_idle(5000));
+    EXPECT_TRUE(QDir(home.file(QStringLiteral("work"))).entryList({QStringLiteral("stack_image_final-*")}).isEmpty());
+}
+
+TEST_F(MainWindowTest, LogAndExposureUseAFixedPitchFontWhateverIsInstalled) {
+    EXPECT_TRUE(QFontInfo(log()->font()).fixedPitch()) << qPrintable(QFontInfo(log()->font()).family());
+    const QFont exposure = child<QLabel>("lbl_stack_exposure")->font();
+    EXPECT_TRUE(QFontInfo(exposure).fixedPitch()) << qPrintable(QFontInfo(exposure).family());
 }
 
 TEST_F(MainWindowTest, BusyPortGivesOneErrorLineAndOneBox) {

@@ -48,8 +48,8 @@ TEST(Debayer, SelectorIsTheFourthThenThirdLetter) {
 
 TEST(Debayer, AutoConvertsADeclaredMosaicRedFirst) {
     TempHome home;
-    for (const Demosaic method : {Demosaic::bilinear, Demosaic::edge_aware}) {
-        SCOPED_TRACE(method == Demosaic::bilinear ? "bilinear" : "edge-aware");
+    for (const Demosaic method : {Demosaic::bilinear, Demosaic::gradient_corrected}) {
+        SCOPED_TRACE(method == Demosaic::bilinear ? "bilinear" : "gradient-corrected");
         const ImagePtr image = image_of(rggb_mosaic(), QStringLiteral("RGGB"));
         MessageRecorder messages;
         EXPECT_EQ(Debayer(method).process_image(image), image);

@@ -1,0 +1,151 @@
+#include "gradient_corrected_demosaic.h"
+
+#include <opencv2/core/utility.hpp>
+
+#include <array>
+#include <vector>
+
+namespace nightloom {
+
+namespace {
+
+// The filters reach two photosites out; the mosaic is mirrored beyond its edges without
+// repeating the edge, which keeps every photosite's colour.
+constexpr int MARGIN = 2;
+
+// The mosaic cut into its four photosites of each 2x2 cell, as floats: quarter (a, b) holds the
+// photosites of row parity a and column parity b. Every filter tap is then a whole row of one
+// quarter shifted by a cell or two, so the arithmetic runs over contiguous memory.
+struct Quarters {
+    std::array<cv::Mat, 4> planes;
+    const cv::Mat& at(int a, int b) const { return planes[static_cast<std::size_t>(2 * a + b)]; }
+};
+
+template <typename T>
+Quarters quarters_of(const cv::Mat& mosaic) {
+    cv::Mat padded;
+    cv::copyMakeBorder(mosaic, padded, MARGIN, MARGIN + (mosaic.rows & 1), MARGIN, MARGIN + (mosaic.cols & 1),
+                       cv::BORDER_REFLECT_101);
+    Quarters quarters;
+    for (cv::Mat& plane : quarters.planes) plane.create(padded.rows / 2, padded.cols / 2, CV_32F);
+    cv::parallel_for_(cv::Range(0, padded.rows / 2), [&](const cv::Range& rows) {
+        for (int i = rows.start; i < rows.end; ++i)
+            for (int a = 0; a < 2; ++a) {
+                const T* source = padded.ptr<T>(2 * i + a);
+                float* even = quarters.planes[static_cast<std::size_t>(2 * a)].ptr<float>(i);
+                float* odd = quarters.planes[static_cast<std::size_t>(2 * a + 1)].ptr<float>(i);
+                for (int j = 0; j < padded.cols / 2; ++j) {
+                    even[j] = source[2 * j];
+                    odd[j] = source[2 * j + 1];
+                }
+            }
+    });
+    return quarters;
+}
+
+// The photosites around the sites of quarter (a, b) in quarter row i: tap(dy, dx)[j] is the
+// photosite dy rows and dx columns away from the site in quarter column j.
+class Taps {
+public:
+    Taps(const Quarters& quarters, int a, int b, int i) : _quarters(quarters), _a(a), _b(b), _i(i) {}
+    const float* operator()(int dy, int dx) const {
+        const int y = _a + dy, x = _b + dx;
+        const int qa = y & 1, qb = x & 1;
+        return _quarters.at(qa, qb).ptr<float>(_i + (y - qa) / 2) + (x - qb) / 2;
+    }
+
+private:
+    const Quarters& _quarters;
+    int _a, _b, _i;
+};
+
+// At a red or blue photosite: green, and the colour of the diagonal neighbours.
+void at_red_or_blue(const Taps& tap, int first, int last, float* __restrict own, float* __restrict green,
+                    float* __restrict diagonal_colour) {
+    const float *centre = tap(0, 0), *n1 = tap(-1, 0), *s1 = tap(1, 0), *w1 = tap(0, -1), *e1 = tap(0, 1);
+    const float *n2 = tap(-2, 0), *s2 = tap(2, 0), *w2 = tap(0, -2), *e2 = tap(0, 2);
+    const float *nw = tap(-1, -1), *ne = tap(-1, 1), *sw = tap(1, -1), *se = tap(1, 1);
+    for (int j = first; j < last; ++j) {
+        const float x = centre[j];
+        const float same_colour = n2[j] + s2[j] + w2[j] + e2[j];
+        own[j] = x;
+        green[j] = (4.f * x + 2.f * (n1[j] + s1[j] + w1[j] + e1[j]) - same_colour) * 0.125f;
+        diagonal_colour[j] = (6.f * x + 2.f * (nw[j] + ne[j] + sw[j] + se[j]) - 1.5f * same_colour) * 0.125f;
+    }
+}
+
+// At a green photosite: the colour of its left and right neighbours, and of those above and below.
+void at_green(const Taps& tap, int first, int last, float* __restrict own, float* __restrict horizontal_colour,
+              float* __restrict vertical_colour) {
+    const float *centre = tap(0, 0), *n1 = tap(-1, 0), *s1 = tap(1, 0), *w1 = tap(0, -1), *e1 = tap(0, 1);
+    const float *n2 = tap(-2, 0), *s2 = tap(2, 0), *w2 = tap(0, -2), *e2 = tap(0, 2);
+    const float *nw = tap(-1, -1), *ne = tap(-1, 1), *sw = tap(1, -1), *se = tap(1, 1);
+    for (int j = first; j < last; ++j) {
+        const float x = centre[j];
+        const float base = 5.f * x - (nw[j] + ne[j] + sw[j] + se[j]);
+        const float vertical_far = n2[j] + s2[j];
+        const float horizontal_far = w2[j] + e2[j];
+        own[j] = x;
+        horizontal_colour[j] = (base + 4.f * (w1[j] + e1[j]) - horizontal_far + 0.5f * vertical_far) * 0.125f;
+        vertical_colour[j] = (base + 4.f * (n1[j] + s1[j]) - vertical_far + 0.5f * horizontal_far) * 0.125f;
+    }
+}
+
+template <typename T>
+cv::Mat demosaic(const cv::Mat& mosaic, cv::Point red_site) {
+    const Quarters quarters = quarters_of<T>(mosaic);
+    const int quarter_columns = quarters.planes[0].cols;
+    const int cell_columns = (mosaic.cols + 1) / 2;
+    cv::Mat rgb(mosaic.size(), CV_MAKETYPE(cv::DataType<T>::depth, 3));
+    const auto colour_of = [red_site](int a, int b) {
+        if (a == red_site.y && b == red_site.x) return 0;
+        if (a != red_site.y && b != red_site.x) return 2;
+        return 1;
+    };
+    cv::parallel_for_(cv::Range(0, (mosaic.rows + 1) / 2), [&](const cv::Range& cell_rows) {
+        // Per site type of the cell, its red, green and blue along one quarter row.
+        std::vector<float> buffer(static_cast<std::size_t>(12 * quarter_columns));
+        const auto colour_row = [&](int a, int b, int colour) {
+            return buffer.data() + static_cast<std::ptrdiff_t>((6 * a + 3 * b + colour) * quarter_columns);
+        };
+        for (int cell_row = cell_rows.start; cell_row < cell_rows.end; ++cell_row) {
+            const int i = cell_row + 1;
+            for (int a = 0; a < 2; ++a)
+                for (int b = 0; b < 2; ++b) {
+                    const Taps taps(quarters, a, b, i);
+                    const int own = colour_of(a, b);
+                    if (own == 1) {
+                        const int horizontal = colour_of(a, 1 - b);
+                        at_green(taps, 1, cell_columns + 1, colour_row(a, b, 1), colour_row(a, b, horizontal),
+                                 colour_row(a, b, 2 - horizontal));
+                    } else {
+                        at_red_or_blue(taps, 1, cell_columns + 1, colour_row(a, b, own), colour_row(a, b, 1),
+                                       colour_row(a, b, 2 - own));
+                    }
+                }
+            for (int a = 0; a < 2 && 2 * cell_row + a < mosaic.rows; ++a) {
+                T* out = rgb.ptr<T>(2 * cell_row + a);
+                for (int x = 0; x < mosaic.cols; ++x) {
+                    const int b = x & 1, j = x / 2 + 1;
+                    for (int colour = 0; colour < 3; ++colour) out[3 * x + colour] = cv::saturate_cast<T>(colour_row(a, b, colour)[j]);
+                }
+            }
+        }
+    });
+    return rgb;
+}
+
+}  // namespace
+
+cv::Mat demosaic_gradient_corrected(const cv::Mat& mosaic, cv::Point red_site) {
+    CV_Assert(mosaic.dims == 2 && mosaic.channels() == 1);
+    CV_Assert((red_site.x == 0 || red_site.x == 1) && (red_site.y == 0 || red_site.y == 1));
+    CV_Assert(mosaic.rows >= 2 && mosaic.cols >= 2);
+    switch (mosaic.depth()) {
+        case CV_8U: return demosaic<uchar>(mosaic, red_site);
+        case CV_16U: return demosaic<ushort>(mosaic, red_site);
+        default: CV_Error(cv::Error::BadDepth, "the mosaic must hold 8 or 16-bit unsigned photosites");
+    }
+}
+
+}  // namespace nightloom

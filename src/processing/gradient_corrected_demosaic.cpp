@@ -1,8 +1,11 @@
 #include "gradient_corrected_demosaic.h"
 
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace nightloom {
@@ -59,9 +62,39 @@ private:
     int _a, _b, _i;
 };
 
+// Where the correction is worth its noise: 1 on cells whose light stands out from the local
+// sky by more than DETAIL_THRESHOLD of its noise, widened by DETAIL_REACH cells so that a star's
+// correction is applied over all of it and sums to nothing; 0 elsewhere. Cell light is the sum
+// of the four photosites; the local sky, its mean over SKY_CELLS cells around.
+constexpr double DETAIL_THRESHOLD = 5;
+constexpr int DETAIL_REACH = 2;
+constexpr int SKY_CELLS = 15;
+constexpr double NOISE_SAMPLES = 2e5;
+constexpr double MAD_TO_SIGMA = 1.4826;
+
+cv::Mat detail_mask(const Quarters& quarters) {
+    cv::Mat light = quarters.planes[0] + quarters.planes[1] + quarters.planes[2] + quarters.planes[3];
+    cv::Mat sky;
+    cv::blur(light, sky, cv::Size(SKY_CELLS, SKY_CELLS));
+    light -= sky;
+    const int step = std::max(1, static_cast<int>(std::sqrt(light.total() / NOISE_SAMPLES)));
+    std::vector<float> deviations;
+    for (int i = 0; i < light.rows; i += step)
+        for (int j = 0; j < light.cols; j += step) deviations.push_back(std::abs(light.at<float>(i, j)));
+    const auto middle = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 2);
+    std::nth_element(deviations.begin(), middle, deviations.end());
+    const double noise = MAD_TO_SIGMA * *middle;
+    cv::Mat detail = light > DETAIL_THRESHOLD * noise;
+    const int side = 2 * DETAIL_REACH + 1;
+    cv::dilate(detail, detail, cv::getStructuringElement(cv::MORPH_RECT, {side, side}));
+    cv::Mat weight;
+    detail.convertTo(weight, CV_32F, 1.0 / 255);
+    return weight;
+}
+
 // At a red or blue photosite: green, and the colour of the diagonal neighbours.
-void at_red_or_blue(const Taps& tap, int first, int last, float* __restrict own, float* __restrict green,
-                    float* __restrict diagonal_colour) {
+void at_red_or_blue(const Taps& tap, const float* weight, int first, int last, float* __restrict own,
+                    float* __restrict green, float* __restrict diagonal_colour) {
     const float *centre = tap(0, 0), *n1 = tap(-1, 0), *s1 = tap(1, 0), *w1 = tap(0, -1), *e1 = tap(0, 1);
     const float *n2 = tap(-2, 0), *s2 = tap(2, 0), *w2 = tap(0, -2), *e2 = tap(0, 2);
     const float *nw = tap(-1, -1), *ne = tap(-1, 1), *sw = tap(1, -1), *se = tap(1, 1);
@@ -69,14 +102,14 @@ void at_red_or_blue(const Taps& tap, int first, int last, float* __restrict own,
         const float x = centre[j];
         const float same_colour = n2[j] + s2[j] + w2[j] + e2[j];
         own[j] = x;
-        green[j] = (4.f * x + 2.f * (n1[j] + s1[j] + w1[j] + e1[j]) - same_colour) * 0.125f;
-        diagonal_colour[j] = (6.f * x + 2.f * (nw[j] + ne[j] + sw[j] + se[j]) - 1.5f * same_colour) * 0.125f;
+        green[j] = 0.25f * (n1[j] + s1[j] + w1[j] + e1[j]) + weight[j] * (4.f * x - same_colour) * 0.125f;
+        diagonal_colour[j] = 0.25f * (nw[j] + ne[j] + sw[j] + se[j]) + weight[j] * (6.f * x - 1.5f * same_colour) * 0.125f;
     }
 }
 
 // At a green photosite: the colour of its left and right neighbours, and of those above and below.
-void at_green(const Taps& tap, int first, int last, float* __restrict own, float* __restrict horizontal_colour,
-              float* __restrict vertical_colour) {
+void at_green(const Taps& tap, const float* weight, int first, int last, float* __restrict own,
+              float* __restrict horizontal_colour, float* __restrict vertical_colour) {
     const float *centre = tap(0, 0), *n1 = tap(-1, 0), *s1 = tap(1, 0), *w1 = tap(0, -1), *e1 = tap(0, 1);
     const float *n2 = tap(-2, 0), *s2 = tap(2, 0), *w2 = tap(0, -2), *e2 = tap(0, 2);
     const float *nw = tap(-1, -1), *ne = tap(-1, 1), *sw = tap(1, -1), *se = tap(1, 1);
@@ -86,14 +119,15 @@ void at_green(const Taps& tap, int first, int last, float* __restrict own, float
         const float vertical_far = n2[j] + s2[j];
         const float horizontal_far = w2[j] + e2[j];
         own[j] = x;
-        horizontal_colour[j] = (base + 4.f * (w1[j] + e1[j]) - horizontal_far + 0.5f * vertical_far) * 0.125f;
-        vertical_colour[j] = (base + 4.f * (n1[j] + s1[j]) - vertical_far + 0.5f * horizontal_far) * 0.125f;
+        horizontal_colour[j] = 0.5f * (w1[j] + e1[j]) + weight[j] * (base - horizontal_far + 0.5f * vertical_far) * 0.125f;
+        vertical_colour[j] = 0.5f * (n1[j] + s1[j]) + weight[j] * (base - vertical_far + 0.5f * horizontal_far) * 0.125f;
     }
 }
 
 template <typename T>
 cv::Mat demosaic(const cv::Mat& mosaic, cv::Point red_site) {
     const Quarters quarters = quarters_of<T>(mosaic);
+    const cv::Mat weights = detail_mask(quarters);
     const int quarter_columns = quarters.planes[0].cols;
     const int cell_columns = (mosaic.cols + 1) / 2;
     cv::Mat rgb(mosaic.size(), CV_MAKETYPE(cv::DataType<T>::depth, 3));
@@ -113,13 +147,14 @@ cv::Mat demosaic(const cv::Mat& mosaic, cv::Point red_site) {
             for (int a = 0; a < 2; ++a)
                 for (int b = 0; b < 2; ++b) {
                     const Taps taps(quarters, a, b, i);
+                    const float* weight = weights.ptr<float>(i);
                     const int own = colour_of(a, b);
                     if (own == 1) {
                         const int horizontal = colour_of(a, 1 - b);
-                        at_green(taps, 1, cell_columns + 1, colour_row(a, b, 1), colour_row(a, b, horizontal),
+                        at_green(taps, weight, 1, cell_columns + 1, colour_row(a, b, 1), colour_row(a, b, horizontal),
                                  colour_row(a, b, 2 - horizontal));
                     } else {
-                        at_red_or_blue(taps, 1, cell_columns + 1, colour_row(a, b, own), colour_row(a, b, 1),
+                        at_red_or_blue(taps, weight, 1, cell_columns + 1, colour_row(a, b, own), colour_row(a, b, 1),
                                        colour_row(a, b, 2 - own));
                     }
                 }

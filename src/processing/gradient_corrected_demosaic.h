@@ -4,6 +4,9 @@
 // restores the detail that bilinear interpolation smooths away, and because every filter has a
 // gain of one for the colour it estimates and of zero for the others, the light of a star is
 // kept in every colour: its summed flux, hence its colour, comes out as the sensor saw it.
+// The correction brings the noise of the other photosites along, so it is applied only where
+// there is detail to restore (stars, sharp nebulosity, with a margin so that it is applied over
+// the whole of a star); the sky stays bilinear, and no noisier.
 
 #include <opencv2/core.hpp>
 

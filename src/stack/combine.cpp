@@ -22,6 +22,7 @@ void check_arrays(const cv::Mat& frame, const cv::Mat& stack, const cv::Mat& cou
 }
 
 constexpr int NEIGHBOURHOOD = 3;
+constexpr int STAR_REACH = 5;
 // The standard deviation of a normal distribution per unit of its median absolute deviation.
 constexpr double MAD_TO_SIGMA = 1.4826;
 // Enough samples for a steady median, few enough to cost nothing beside the filters.
@@ -45,7 +46,8 @@ void for_each_covered(const cv::Mat& counts, const Footprint& footprint, int row
 }
 
 // One plane's 3x3 sums: of the frame's excess over the stack, each against its own sky, and of
-// the stack's light above its sky; both zero where the frame brings no data.
+// the stack's light above its sky (the largest within STAR_REACH); both zero where the frame
+// brings no data.
 void neighbourhood_sums(const cv::Mat& frame, const cv::Mat& stack, const cv::Mat& counts, const Footprint& footprint,
                         double frame_sky, double stack_sky, cv::Mat& excess, cv::Mat& starlight) {
     excess.create(counts.size(), CV_32F);
@@ -71,6 +73,9 @@ void neighbourhood_sums(const cv::Mat& frame, const cv::Mat& stack, const cv::Ma
     const cv::Size box(NEIGHBOURHOOD, NEIGHBOURHOOD);
     cv::boxFilter(excess, excess, -1, box, cv::Point(-1, -1), false);
     cv::boxFilter(starlight, starlight, -1, box, cv::Point(-1, -1), false);
+    // The brightest sum nearby: a star's wings are judged against the star, not against their
+    // own faint light, which a slightly different centring or sharpness changes many times over.
+    cv::dilate(starlight, starlight, cv::getStructuringElement(cv::MORPH_RECT, {STAR_REACH, STAR_REACH}));
 }
 
 // g² of the clipping model: the variance of the 3x3 sums of the excess, measured robustly (stars

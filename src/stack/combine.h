@@ -25,8 +25,8 @@ namespace nightloom::combine {
 //   σ² = g² (σx² + σ̄² / c) + (star_fraction · S)²,
 // σx the frame's noise, σ̄² the mean noise variance of the frames in the stack, c the pixel's
 // count, g² how much the 3x3 sum multiplies a pixel's noise variance (measured on the frame, as
-// its pixels are correlated by demosaicing and warping), S the 3x3 sum of the stack above its
-// sky; the last term allows for seeing and guiding changes on stars. A pixel whose sum in any
+// its pixels are correlated by demosaicing and warping), S the largest 3x3 sum of the stack above
+// its sky within two pixels; the last term allows for seeing and guiding changes on stars. A pixel whose sum in any
 // plane lies more than k·σ above the stack marks an outlier; the frame then gives nothing to
 // every pixel within footprint_radius of it, which also drops the dark fringe that the cubic
 // warp leaves on both sides of a bright trail. Low values alone are never rejected: a stack

@@ -301,13 +301,16 @@ int stars(const std::string& truth_path, const std::string& stack_path, const st
     if (truth.size() != 3 || stack.size() != 3 || truth[1].size() != stack[1].size()) fail("colour truth and stack of one size needed");
     const SkyNoise stack_green = sky_noise(stack[1]);
     const double truth_sky = sky_noise(truth[1]).sky;
-    cv::Mat local_maxima;
+    // Peaks stand out from their surroundings: the flat steps of the rounded sky are no peaks.
+    cv::Mat local_maxima, surroundings;
     cv::dilate(truth[1], local_maxima, cv::Mat::ones(5, 5, CV_8U));
+    cv::blur(truth[1], surroundings, cv::Size(9, 9));
     std::vector<cv::Point> peaks;
     const int margin = 40;
     for (int y = margin; y < truth[1].rows - margin; ++y)
         for (int x = margin; x < truth[1].cols - margin; ++x)
-            if (truth[1].at<float>(y, x) == local_maxima.at<float>(y, x) && truth[1].at<float>(y, x) > truth_sky + 3 * stack_green.sigma)
+            if (truth[1].at<float>(y, x) == local_maxima.at<float>(y, x) &&
+                truth[1].at<float>(y, x) > surroundings.at<float>(y, x) + 3 * stack_green.sigma)
                 peaks.push_back({x, y});
     std::vector<StarMeasure> measured;
     for (const cv::Point peak : peaks) {

@@ -10,8 +10,8 @@
 
 // The option's line for a command's usage text.
 #define NIGHTLOOM_CLI_MODE_HELP                                                                            \
-    "  --mode mean|clip|sum   mean, mean leaving outliers out (satellite and plane trails, cosmic rays),\n" \
-    "                         or sum of the frames (default: clip in the photo profile, mean in the visual one)\n"
+    "  --mode mean|clip|sum    mean, mean leaving outliers out (satellite and plane trails, cosmic rays),\n" \
+    "                          or sum of the frames (default: clip in the photo profile, mean in the visual one)\n"
 
 namespace nightloom::cli {
 

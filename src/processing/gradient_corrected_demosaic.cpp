@@ -62,6 +62,14 @@ private:
     int _a, _b, _i;
 };
 
+// The thirteen photosites that the filters read, by compass direction and distance.
+struct Neighbours {
+    explicit Neighbours(const Taps& tap)
+        : centre(tap(0, 0)), n1(tap(-1, 0)), s1(tap(1, 0)), w1(tap(0, -1)), e1(tap(0, 1)), n2(tap(-2, 0)), s2(tap(2, 0)),
+          w2(tap(0, -2)), e2(tap(0, 2)), nw(tap(-1, -1)), ne(tap(-1, 1)), sw(tap(1, -1)), se(tap(1, 1)) {}
+    const float *centre, *n1, *s1, *w1, *e1, *n2, *s2, *w2, *e2, *nw, *ne, *sw, *se;
+};
+
 // Where the correction is worth its noise: 1 on cells whose light stands out from the local
 // sky by more than DETAIL_THRESHOLD of its noise, widened by DETAIL_REACH cells so that a star's
 // correction is applied over all of it and sums to nothing; 0 elsewhere. Cell light is the sum
@@ -95,32 +103,28 @@ cv::Mat detail_mask(const Quarters& quarters) {
 // At a red or blue photosite: green, and the colour of the diagonal neighbours.
 void at_red_or_blue(const Taps& tap, const float* weight, int first, int last, float* __restrict own,
                     float* __restrict green, float* __restrict diagonal_colour) {
-    const float *centre = tap(0, 0), *n1 = tap(-1, 0), *s1 = tap(1, 0), *w1 = tap(0, -1), *e1 = tap(0, 1);
-    const float *n2 = tap(-2, 0), *s2 = tap(2, 0), *w2 = tap(0, -2), *e2 = tap(0, 2);
-    const float *nw = tap(-1, -1), *ne = tap(-1, 1), *sw = tap(1, -1), *se = tap(1, 1);
+    const Neighbours p(tap);
     for (int j = first; j < last; ++j) {
-        const float x = centre[j];
-        const float same_colour = n2[j] + s2[j] + w2[j] + e2[j];
+        const float x = p.centre[j];
+        const float same_colour = p.n2[j] + p.s2[j] + p.w2[j] + p.e2[j];
         own[j] = x;
-        green[j] = 0.25f * (n1[j] + s1[j] + w1[j] + e1[j]) + weight[j] * (4.f * x - same_colour) * 0.125f;
-        diagonal_colour[j] = 0.25f * (nw[j] + ne[j] + sw[j] + se[j]) + weight[j] * (6.f * x - 1.5f * same_colour) * 0.125f;
+        green[j] = 0.25f * (p.n1[j] + p.s1[j] + p.w1[j] + p.e1[j]) + weight[j] * (4.f * x - same_colour) * 0.125f;
+        diagonal_colour[j] = 0.25f * (p.nw[j] + p.ne[j] + p.sw[j] + p.se[j]) + weight[j] * (6.f * x - 1.5f * same_colour) * 0.125f;
     }
 }
 
 // At a green photosite: the colour of its left and right neighbours, and of those above and below.
 void at_green(const Taps& tap, const float* weight, int first, int last, float* __restrict own,
               float* __restrict horizontal_colour, float* __restrict vertical_colour) {
-    const float *centre = tap(0, 0), *n1 = tap(-1, 0), *s1 = tap(1, 0), *w1 = tap(0, -1), *e1 = tap(0, 1);
-    const float *n2 = tap(-2, 0), *s2 = tap(2, 0), *w2 = tap(0, -2), *e2 = tap(0, 2);
-    const float *nw = tap(-1, -1), *ne = tap(-1, 1), *sw = tap(1, -1), *se = tap(1, 1);
+    const Neighbours p(tap);
     for (int j = first; j < last; ++j) {
-        const float x = centre[j];
-        const float base = 5.f * x - (nw[j] + ne[j] + sw[j] + se[j]);
-        const float vertical_far = n2[j] + s2[j];
-        const float horizontal_far = w2[j] + e2[j];
+        const float x = p.centre[j];
+        const float base = 5.f * x - (p.nw[j] + p.ne[j] + p.sw[j] + p.se[j]);
+        const float vertical_far = p.n2[j] + p.s2[j];
+        const float horizontal_far = p.w2[j] + p.e2[j];
         own[j] = x;
-        horizontal_colour[j] = 0.5f * (w1[j] + e1[j]) + weight[j] * (base - horizontal_far + 0.5f * vertical_far) * 0.125f;
-        vertical_colour[j] = 0.5f * (n1[j] + s1[j]) + weight[j] * (base - vertical_far + 0.5f * horizontal_far) * 0.125f;
+        horizontal_colour[j] = 0.5f * (p.w1[j] + p.e1[j]) + weight[j] * (base - horizontal_far + 0.5f * vertical_far) * 0.125f;
+        vertical_colour[j] = 0.5f * (p.n1[j] + p.s1[j]) + weight[j] * (base - vertical_far + 0.5f * horizontal_far) * 0.125f;
     }
 }
 

@@ -23,16 +23,8 @@ void check_arrays(const cv::Mat& frame, const cv::Mat& stack, const cv::Mat& cou
 
 constexpr int NEIGHBOURHOOD = 3;
 constexpr int STAR_REACH = 5;
-// The standard deviation of a normal distribution per unit of its median absolute deviation.
-constexpr double MAD_TO_SIGMA = 1.4826;
 // Enough samples for a steady median, few enough to cost nothing beside the filters.
 constexpr double NOISE_SAMPLES = 2e5;
-
-double median_of(std::vector<float>& values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 // Where the frame brings data: inside its footprint, counted, finite in the frame and the stack.
 template <typename Visit>

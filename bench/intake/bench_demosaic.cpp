@@ -112,7 +112,7 @@ std::array<double, 3> light_against_truth(const cv::Mat& rgb) {
         for (int dy = -6; dy <= 6; ++dy)
             for (int dx = -6; dx <= 6; ++dx) {
                 if (dx * dx + dy * dy > 36) continue;
-                const cv::Vec3w value = rgb.at<cv::Vec3w>(centre + cv::Point(dx, dy));
+                const cv::Vec3f value = rgb.at<cv::Vec3f>(centre + cv::Point(dx, dy));
                 for (int k = 0; k < 3; ++k) light[k] += value[k] - SKY;
             }
         for (int k = 0; k < 3; ++k) truth[k] += field().fluxes[i] * COLOUR[k];
@@ -134,7 +134,9 @@ double green_noise(const cv::Mat& rgb, bool binned) {
     return 1.4826 * differences[differences.size() / 2] / std::sqrt(2.0);
 }
 
-void describe(benchmark::State& state, const cv::Mat& rgb) {
+void describe(benchmark::State& state, const cv::Mat& result) {
+    cv::Mat rgb;
+    result.convertTo(rgb, CV_32FC3);
     state.counters["fwhm_green_px"] = mean_fwhm(rgb, 1);
     state.counters["fwhm_red_px"] = mean_fwhm(rgb, 0);
     const std::array<double, 3> light = light_against_truth(rgb);

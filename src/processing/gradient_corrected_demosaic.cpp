@@ -134,7 +134,7 @@ cv::Mat demosaic(const cv::Mat& mosaic, cv::Point red_site) {
     const cv::Mat weights = detail_mask(quarters);
     const int quarter_columns = quarters.planes[0].cols;
     const int cell_columns = (mosaic.cols + 1) / 2;
-    cv::Mat rgb(mosaic.size(), CV_MAKETYPE(cv::DataType<T>::depth, 3));
+    cv::Mat rgb(mosaic.size(), CV_32FC3);
     const auto colour_of = [red_site](int a, int b) {
         if (a == red_site.y && b == red_site.x) return 0;
         if (a != red_site.y && b != red_site.x) return 2;
@@ -163,10 +163,10 @@ cv::Mat demosaic(const cv::Mat& mosaic, cv::Point red_site) {
                     }
                 }
             for (int a = 0; a < 2 && 2 * cell_row + a < mosaic.rows; ++a) {
-                T* out = rgb.ptr<T>(2 * cell_row + a);
+                float* out = rgb.ptr<float>(2 * cell_row + a);
                 for (int x = 0; x < mosaic.cols; ++x) {
                     const int b = x & 1, j = x / 2 + 1;
-                    for (int colour = 0; colour < 3; ++colour) out[3 * x + colour] = cv::saturate_cast<T>(colour_row(a, b, colour)[j]);
+                    for (int colour = 0; colour < 3; ++colour) out[3 * x + colour] = colour_row(a, b, colour)[j];
                 }
             }
         }

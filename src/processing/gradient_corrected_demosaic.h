@@ -14,8 +14,9 @@ namespace nightloom {
 
 // mosaic: one channel of 8 or 16-bit unsigned photosites; red_site: where red sits in the 2x2
 // cell (column, row), each 0 or 1, blue diagonally opposite. Gives red, green, blue interleaved
-// with the mosaic's element type, rounded and limited to its range. Throws cv::Exception for
-// any other input.
+// as 32-bit floats in the mosaic's units: the correction's dip beside a bright star may go below
+// zero and its peak above the mosaic's range, and cutting either would add or remove light.
+// Throws cv::Exception for any other input.
 cv::Mat demosaic_gradient_corrected(const cv::Mat& mosaic, cv::Point red_site);
 
 }  // namespace nightloom

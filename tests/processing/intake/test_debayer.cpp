@@ -56,12 +56,13 @@ TEST(Debayer, AutoConvertsADeclaredMosaicRedFirst) {
         MessageRecorder messages;
         EXPECT_EQ(Debayer(method).process_image(image), image);
         EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(8, 10, 3)"));
-        EXPECT_EQ(image->data.depth(), CV_16U);
+        EXPECT_EQ(image->data.depth(), method == Demosaic::bilinear ? CV_16U : CV_32F);
         EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
         EXPECT_FALSE(image->needs_debayering());
-        const cv::Mat rgb = arrays::as_interleaved(image->data);
+        cv::Mat rgb;
+        arrays::as_interleaved(image->data).convertTo(rgb, CV_32FC3);
         for (int r = 1; r < 7; ++r)
-            for (int c = 1; c < 9; ++c) EXPECT_EQ(rgb.at<cv::Vec3w>(r, c), cv::Vec3w(1000, 2000, 3000)) << r << "," << c;
+            for (int c = 1; c < 9; ++c) EXPECT_EQ(rgb.at<cv::Vec3f>(r, c), cv::Vec3f(1000, 2000, 3000)) << r << "," << c;
         EXPECT_TRUE(messages.all().isEmpty());
     }
 }
@@ -148,7 +149,9 @@ TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSk
     TempHome home;
     using namespace stelmatch::testing;
     const cv::Size size(200, 160);
-    constexpr double SKY = 500;
+    // A dark sky, as after the dark frame is taken off: the correction dips below zero beside
+    // the brightest stars, and cutting the dips off would add light.
+    constexpr double SKY = 60;
     // Stars 20 px apart at least, 14 px inside the edges: each one's light alone in its circle.
     std::vector<ColourStar> stars;
     for (const ColourStar& star : random_colour_stars(200, cv::Rect2d(14, 14, 172, 132), 7, 2e4, 1e5)) {

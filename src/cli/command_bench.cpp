@@ -9,6 +9,7 @@
 
 #include "cli/command.h"
 #include "cli/common/progress.h"
+#include "cli/common/stacking_choice.h"
 #include "cli/simulator/session.h"
 #include "core/config.h"
 #include "core/log.h"
@@ -39,12 +40,12 @@ namespace nightloom::cli {
 
 namespace {
 constexpr const char* USAGE =
-    "bench [FRAMES_DIR] [--profile visual|photo] [--mode mean|sum] [--no-align] [--frames N] "
+    "bench [FRAMES_DIR] [--profile visual|photo] [--mode mean|clip|sum] [--no-align] [--frames N] "
     "[--sky picture|stars] [--picture IMAGE] [--size WxH] [--save-format jpg|png|tiff]\n"
     "  FRAMES_DIR              folder whose frames are fed in name order, each once the last is done;\n"
     "                          without it, 24 simulated 4144x2822 RGGB frames are made first\n"
     "  --profile visual|photo  running profile (default visual)\n"
-    "  --mode mean|sum         stacking mode (default mean)\n"
+    NIGHTLOOM_CLI_MODE_HELP
     "  --no-align              stack without aligning\n"
     "  --frames N              feed only the first N frames (default 0: all)\n"
     "  --sky picture|stars     simulated sky: a photographed nebula under a star field, or the star field alone (default picture)\n"
@@ -130,7 +131,7 @@ int bench(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption profile_option(QStringLiteral("profile"), QString(), QStringLiteral("profile"),
                                             QStringLiteral("visual"));
-    const QCommandLineOption mode_option(QStringLiteral("mode"), QString(), QStringLiteral("mode"), QStringLiteral("mean"));
+    const QCommandLineOption mode_option(QStringLiteral("mode"), QString(), QStringLiteral("mode"));
     const QCommandLineOption no_align_option(QStringLiteral("no-align"));
     const QCommandLineOption frames_option(QStringLiteral("frames"), QString(), QStringLiteral("count"), QStringLiteral("0"));
     const QCommandLineOption sky_option(QStringLiteral("sky"), QString(), QStringLiteral("sky"), QStringLiteral("picture"));
@@ -156,8 +157,8 @@ int bench(const QStringList& arguments) {
         return usage_error(USAGE, QStringLiteral("--sky, --picture and --size describe simulated frames, not a FRAMES_DIR"));
     if (profile != QLatin1String("visual") && profile != QLatin1String("photo"))
         return usage_error(USAGE, QStringLiteral("--profile is visual or photo"));
-    if (mode != QLatin1String("mean") && mode != QLatin1String("sum"))
-        return usage_error(USAGE, QStringLiteral("--mode is mean or sum"));
+    if (parser.isSet(mode_option) && !is_stacking_choice_name(mode))
+        return usage_error(USAGE, QStringLiteral("--mode is mean, clip or sum"));
     if (!count_ok || frame_limit < 0) return usage_error(USAGE, QStringLiteral("--frames takes a whole number"));
     const std::optional<QString> save_format = config::normalized_image_save_format(parser.value(save_format_option));
     if (!save_format) return usage_error(USAGE, QStringLiteral("--save-format is jpg, png or tiff"));
@@ -224,7 +225,10 @@ int bench(const QStringList& arguments) {
     });
 
     Controller controller;
-    controller.set_stacking_mode(mode == QLatin1String("sum") ? I18n::STACKING_MODE_SUM : I18n::STACKING_MODE_MEAN);
+    const StackingChoice choice = *stacking_choice(
+        mode, *Controller::profiles().at(profile == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::EAA_PROFILE));
+    controller.set_stacking_mode(choice.mode);
+    controller.set_sigma_clipping(choice.sigma_clipping);
     controller.set_align_before_stack(!parser.isSet(no_align_option));
     try {
         controller.start_session();

@@ -30,7 +30,8 @@ namespace {
 
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
-    "[--stars N] [--drift PX] [--rotation DEG] [--seed N] [--picture IMAGE] [--hot-pixels PER_MEGAPIXEL]\n"
+    "[--stars N] [--drift PX] [--rotation DEG] [--seed N] [--picture IMAGE] [--hot-pixels PER_MEGAPIXEL] "
+    "[--fwhm PX] [--noise-free]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
     "  --interval SECONDS         time from one frame's start to the next (default 0)\n"
@@ -42,6 +43,9 @@ constexpr const char* USAGE =
     "  --seed N                   seed of the sky, for the same frames again (default: random, printed)\n"
     "  --picture IMAGE            lay the stars over the nebulosity of a colour photograph, with hot pixels\n"
     "  --hot-pixels PER_MEGAPIXEL hot photosites fixed on the sensor (default 0, 40 with --picture)\n"
+    "  --fwhm PX                  width of the stars at half their height, the seeing (default 3)\n"
+    "  --noise-free               no shot or read noise: with --format tiff and frame 0, the truth that\n"
+    "                             a colour stack of the same seed is measured against\n"
     "\n"
     "Each frame is written under a temporary name and renamed into place, as capture software\n"
     "does; its path is printed once it is in place.";
@@ -98,7 +102,9 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     const QCommandLineOption seed(QStringLiteral("seed"), {}, QStringLiteral("N"));
     const QCommandLineOption picture(QStringLiteral("picture"), {}, QStringLiteral("IMAGE"));
     const QCommandLineOption hot_pixels(QStringLiteral("hot-pixels"), {}, QStringLiteral("PER_MEGAPIXEL"));
-    parser.addOptions({count, interval, format, size, stars, drift, rotation, seed, picture, hot_pixels});
+    const QCommandLineOption fwhm(QStringLiteral("fwhm"), {}, QStringLiteral("PX"));
+    const QCommandLineOption noise_free(QStringLiteral("noise-free"));
+    parser.addOptions({count, interval, format, size, stars, drift, rotation, seed, picture, hot_pixels, fwhm, noise_free});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments))
         return parser.errorText();
     if (parser.positionalArguments().size() != 1)
@@ -173,6 +179,13 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
             return bad(hot_pixels, "a number per megapixel from 0 to 10000");
         field.hot_pixels_per_megapixel = *value;
     }
+    if (parser.isSet(fwhm)) {
+        const auto value = number_in(parser.value(fwhm), 0.5, 50.0);
+        if (!value)
+            return bad(fwhm, "a number of pixels from 0.5 to 50");
+        field.star_fwhm = *value;
+    }
+    field.noise = !parser.isSet(noise_free);
     return settings;
 }
 

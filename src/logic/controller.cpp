@@ -166,6 +166,7 @@ bool Controller::get_align_before_stack() const { return _stacker->align_before_
 void Controller::set_align_before_stack(bool align) { _stacker->set_align_before_stack(align); }
 QString Controller::get_stacking_mode() const { return _stacker->stacking_mode(); }
 void Controller::set_stacking_mode(const QString& mode) { _stacker->set_stacking_mode(mode); }
+void Controller::set_sigma_clipping(bool clipping) { _stacker->set_sigma_clipping(clipping); }
 int Controller::get_stack_size() const { return _stacker->size(); }
 
 void Controller::start_session() {

@@ -62,6 +62,8 @@ public:
     void set_align_before_stack(bool align);
     QString get_stacking_mode() const;
     void set_stacking_mode(const QString& mode);
+    // Outlier rejection in mean mode; the running profile's choice until set.
+    void set_sigma_clipping(bool clipping);
     int get_stack_size() const;
 
     // Throws SessionError or FolderSetupError after reporting "Session start error: {}".

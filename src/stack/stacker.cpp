@@ -36,7 +36,10 @@ QString point_text(const cv::Point2d& point) {
 }  // namespace
 
 Stacker::Stacker(SignalingQueue& queue, const RunningProfile& profile)
-    : QueueConsumer(QStringLiteral("stack"), queue), _profile(profile), _stacking_mode(I18n::STACKING_MODE_MEAN) {}
+    : QueueConsumer(QStringLiteral("stack"), queue),
+      _profile(profile),
+      _stacking_mode(I18n::STACKING_MODE_MEAN),
+      _sigma_clipping(profile.is_sigma_clipping_enabled().value_or(false)) {}
 
 QString Stacker::stacking_mode() const {
     std::lock_guard lock(_mutex);
@@ -90,6 +93,7 @@ void Stacker::_handle_item(const QueueItem& item) {
     const ImagePtr frame = image_in(item);
     if (!frame) return;
     _last_alignment.reset();
+    _last_rejected_fraction.reset();
     StackState state = _snapshot();
     int new_size = 0;
     try {
@@ -99,8 +103,7 @@ void Stacker::_handle_item(const QueueItem& item) {
             state.generation = generation;
             state.reference = frame;
             state.counts = combine::initial_counts(frame->data);
-            if (_profile.is_sigma_clipping_enabled().value_or(false))
-                _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
+            if (_sigma_clipping) _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
         } else {
             _stack(*frame, state);
         }
@@ -236,7 +239,7 @@ void Stacker::_combine(Image& frame, StackState& state, int n, const combine::Fo
     if (mode == I18n::STACKING_MODE_SUM) {
         combine::sum(frame.data, stack, state.counts, footprint, n);
     } else if (mode == I18n::STACKING_MODE_MEAN) {
-        if (_profile.is_sigma_clipping_enabled().value_or(false)) {
+        if (_sigma_clipping) {
             combine::ClipModel clip;
             clip.frame = combine::measure_planes(frame.data, footprint);
             for (const combine::PlaneStatistics& statistics : combine::measure_planes(stack, footprint))
@@ -244,6 +247,7 @@ void Stacker::_combine(Image& frame, StackState& state, int n, const combine::Fo
             if (state.measured_frames == 0) _note_noise(state, clip.frame);
             for (const double sum : state.noise_variance_sum) clip.stack_frame_variance.push_back(sum / state.measured_frames);
             const long long rejected = combine::mean(frame.data, stack, state.counts, footprint, &clip);
+            _last_rejected_fraction = static_cast<double>(rejected) / std::max<long long>(1, combine::covered_pixels(footprint));
             _note_noise(state, clip.frame);
             logger().debug(QStringLiteral("Sigma clipping removed %1 pixels out of sub %2").arg(rejected).arg(frame.origin));
         } else {

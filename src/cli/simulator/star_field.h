@@ -16,7 +16,7 @@
 // So between any two consecutive frames a star at p moves to T(p): it turns about the frame
 // centre and then drifts `drift_per_frame` pixels along the fixed direction (0.8, 0.6).
 //
-// Each frame holds integrated Gaussian stars (FWHM 3 px) with power-law fluxes (many faint, a
+// Each frame holds integrated Gaussian stars (FWHM 3 px unless asked otherwise) with power-law fluxes (many faint, a
 // few bright enough to saturate), a sky background with a linear gradient, shot noise (Gaussian
 // with variance = signal, in electrons) and read noise, at a gain of 1 electron per ADU above a
 // bias of 500 ADU. Stars carry slightly different colours, so the channels of a colour frame or
@@ -38,6 +38,8 @@ struct StarFieldParameters {
     double rotation_per_frame{0.02};   // degrees about the frame centre
     double hot_pixels_per_megapixel{0};
     std::uint64_t seed{0};
+    double star_fwhm{3.0};             // pixels: the seeing
+    bool noise{true};                  // false: the light alone, the truth a stack tends to
 };
 
 // Seconds: the exposure the simulated sky and star levels stand for.

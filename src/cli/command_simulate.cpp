@@ -44,7 +44,11 @@ constexpr const char* USAGE =
     "  --hot-pixels PER_MEGAPIXEL hot photosites fixed on the sensor (default 0, 40 with --picture)\n"
     "\n"
     "Each frame is written under a temporary name and renamed into place, as capture software\n"
-    "does; its path is printed once it is in place.";
+    "does; its path is printed once it is in place.\n"
+    "\n"
+    "Examples:\n"
+    "  nightloom-cli simulate /tmp/frames --count 20 --size 1920x1080\n"
+    "  nightloom-cli simulate ~/astro/incoming --interval 5 --format png --seed 7";
 
 constexpr long long MOST_FRAMES = 1'000'000;
 constexpr int SMALLEST_SIDE = 16;

@@ -6,7 +6,8 @@
 // disconnect message closes the page's WebSocket, the page says it is disconnected and comes
 // back by itself when the server does, after a stop and after a kill; a picture seen whole
 // costs its small twin, the full one only once zoomed in. Besides SCREENSHOT_PNG, the fitted
-// first stack image is kept in SCREENSHOT-fitted.png.
+// first stack image is kept in SCREENSHOT-fitted.png, and the page cut off from its server in
+// SCREENSHOT-disconnected.png.
 
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
@@ -195,6 +196,8 @@ async function main() {
     assert.equal(await server.exited, 0);
     assert.ok(consoleLines.includes('Close WebSocket connection OK'), `console: ${consoleLines}`);
     await waitDisconnected();
+    await page.waitForTimeout(2100);
+    await page.screenshot({path: screenshotPath.replace(/\.png$/, '-disconnected.png')});
     console.log(`after the stop the page says: ${await connectionLine()}`);
 
     // The server comes back (a restart) with a newer picture: the page reconnects by itself and

@@ -173,6 +173,12 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <source>Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: they are subtracted as they stand, in ADU</source>
         <translation>Le dark maître {} contient des valeurs à virgule flottante allant jusqu&apos;à {}, bien au-delà de l&apos;échelle de 0 à 1 : elles sont soustraites telles quelles, en ADU</translation>
     </message>
+    <message>
+        <source>No {} is set.
+Choose it in the preferences, or set {} in the settings file {}</source>
+        <translation>Aucun {} n&apos;est défini.
+Choisissez-le dans les préférences, ou définissez {} dans le fichier de réglages {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

@@ -173,6 +173,12 @@ must not be the same as or a subfolder of your {} :
         <source>Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: they are subtracted as they stand, in ADU</source>
         <translation>Мастер-дарк {} содержит значения с плавающей точкой до {}, далеко за пределами шкалы от 0 до 1: они вычитаются как есть, в ADU</translation>
     </message>
+    <message>
+        <source>No {} is set.
+Choose it in the preferences, or set {} in the settings file {}</source>
+        <translation>Не задана {}.
+Выберите её в настройках или задайте {} в файле настроек {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

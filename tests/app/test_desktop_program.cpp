@@ -96,11 +96,24 @@ TEST_F(DesktopProgram, CommandLine) {
         {{QStringLiteral("extra")}, 2},
         {{QStringLiteral("-platform"), QStringLiteral("offscreen")}, 2},
         {{QStringLiteral("--demo"), QStringLiteral("now")}, 2},
+        {{QStringLiteral("--version")}, 0},
         {{QStringLiteral("-h")}, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.arguments), c.code) << qPrintable(c.arguments.join(' '));
     EXPECT_TRUE(output.contains("--demo"));
     EXPECT_TRUE(output.contains("Start session on application startup"));
+    EXPECT_TRUE(output.contains("Examples:"));
+    EXPECT_EQ(run({QStringLiteral("--version")}), 0);
+    EXPECT_TRUE(output.startsWith("nightloom 1.")) << output.constData();
+}
+
+TEST_F(DesktopProgram, ALogFileThatCannotBeOpenedCostsTheFileNotTheProgram) {
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("nightloom.log")));  // a folder of that name
+    // No folder set: the session asked for cannot start, and says which setting to make.
+    write_settings(QStringLiteral("lang = en\n"));
+    EXPECT_EQ(run({QStringLiteral("-s")}), 1) << errors.constData();
+    EXPECT_TRUE(output.contains("Cannot write the log file")) << output.constData();
+    EXPECT_TRUE(errors.contains("scan_folder_path")) << errors.constData();
 }
 
 TEST_F(DesktopProgram, SessionThatCannotStartEndsTheProgramWithItsDetails) {

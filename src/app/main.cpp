@@ -37,8 +37,7 @@ CommandLine parse_command_line(int argc, char* argv[]) {
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Nightloom: live stacking for astronomy. It stacks the frames that your capture program\n"
-                       "writes into the scan folder, shows the result, saves it and serves it to browsers.\n"
+        QStringLiteral("Nightloom: live stacking for astronomy.\n"
                        "Settings: ~/.nightloom.cfg (the preferences window writes it); log: ~/nightloom.log."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit"));

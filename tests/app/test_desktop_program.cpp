@@ -2,6 +2,8 @@
 // the command line, SIGTERM, and the demonstration. Each run gets a home folder of its own and
 // the offscreen platform; the whole test runs in a network namespace with loopback only.
 
+#include "program_test.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,29 +17,19 @@
 
 namespace {
 
-class DesktopProgram : public ::testing::Test {
+class DesktopProgram : public ProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
+        ProgramTest::SetUp();
         ASSERT_TRUE(temp.isValid());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
+        QProcessEnvironment environment = program.processEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), temp.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(environment);
     }
 
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
-    }
-
-    QString folder(const char* name) const { return QDir(home.path()).filePath(QLatin1String(name)); }
-
     void write_settings(const QString& lines) const {
-        QFile file(QDir(home.path()).filePath(QStringLiteral(".nightloom.cfg")));
+        QFile file(settings_path());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write((QStringLiteral("[main]\n") + lines).toUtf8());
     }
@@ -50,7 +42,7 @@ protected:
     }
 
     QByteArray settings_bytes() const {
-        QFile file(QDir(home.path()).filePath(QStringLiteral(".nightloom.cfg")));
+        QFile file(settings_path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
     }
 
@@ -71,18 +63,7 @@ protected:
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
-    // Waits for a file matching the pattern in a folder, letting the program run.
-    static bool wait_for_file(const QString& folder, const QString& pattern, int timeout_ms) {
-        for (int waited = 0; waited < timeout_ms; waited += 200) {
-            if (!QDir(folder).entryList({pattern}, QDir::Files).isEmpty()) return true;
-            QTest::qWait(200);
-        }
-        return false;
-    }
-
-    QTemporaryDir home;
     QTemporaryDir temp;
-    QProcess program;
     QByteArray output;
     QByteArray errors;
 };

@@ -2,6 +2,8 @@
 // mend, and the exit status after a stop by signal, with the final images written or not.
 // Each run gets a home folder of its own; the test runs in a network namespace with loopback only.
 
+#include "program_test.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,27 +18,15 @@
 
 namespace {
 
-class RunCommand : public ::testing::Test {
+class RunCommand : public ProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        program.setProcessEnvironment(environment);
+        ProgramTest::SetUp();
         for (const char* name : {"scan", "work", "web"}) ASSERT_TRUE(QDir().mkpath(folder(name)));
     }
 
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
-    }
-
-    QString folder(const char* name) const { return QDir(home.path()).filePath(QLatin1String(name)); }
-
     void write_settings(const QString& lines) const {
-        QFile file(QDir(home.path()).filePath(QStringLiteral(".nightloom.cfg")));
+        QFile file(settings_path());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write((QStringLiteral("[main]\nscan_folder_path = %1\nwork_folder_path = %2\nweb_folder_path = %3\n")
                         .arg(folder("scan"), folder("work"), folder("web")) +
@@ -49,14 +39,6 @@ protected:
         EXPECT_TRUE(program.waitForFinished(60000));
         errors = program.readAllStandardError();
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    }
-
-    static bool wait_for_file(const QString& folder, const QString& pattern, int timeout_ms) {
-        for (int waited = 0; waited < timeout_ms; waited += 200) {
-            if (!QDir(folder).entryList({pattern}, QDir::Files).isEmpty()) return true;
-            QTest::qWait(200);
-        }
-        return false;
     }
 
     // Starts the session (through the given wrapper command, if any), lets it stack a few
@@ -86,8 +68,6 @@ protected:
         return static_cast<int>(QDir(folder("work")).entryList({QLatin1String(pattern)}, QDir::Files).size());
     }
 
-    QTemporaryDir home;
-    QProcess program;
     QByteArray errors;
 };
 
@@ -112,8 +92,7 @@ TEST_F(RunCommand, RefusesToStartWithTheSettingToMend) {
         {"use_master_dark = 1\n", "Choose your master dark or switch it off", "master_dark_file_path"},
     };
     for (const auto& c : cases) {
-        const QString settings = QDir(home.path()).filePath(QStringLiteral(".nightloom.cfg"));
-        QFile::remove(settings);
+        QFile::remove(settings_path());
         if (c.settings) write_settings(QLatin1String(c.settings));
         EXPECT_EQ(run_to_end(), 1) << c.problem;
         EXPECT_TRUE(errors.contains(c.problem)) << errors.constData();

@@ -222,6 +222,8 @@ async function main() {
     await server.serving;
     await waitConnected();
     await page.waitForFunction(() => document.getElementById('stack-size').textContent === 'Stack: 15');
+    await page.waitForFunction(() => !reloading && !reloadWanted && shownVersion === version);
+    await settled();
 
     // Data use: beside a large camera's picture the server has its small twin, as the saver
     // writes it. Seen whole, an update costs the small one; zoomed in, the full one comes.

@@ -237,10 +237,13 @@ bool setup(bool command_line_tool) {
     const NightloomLogAdapter logger(LOGGER_NAME);
     setup_logging(logger, command_line_tool);
     const auto settings = tidy_and_dump(logger);
+    // Tools run anywhere without settings, where this would only be noise on every call.
     if (first_run)
-        logger.info(QStringLiteral("No settings file %1: default settings are used. Set the folders in the "
-                                   "preferences, or write the file (a commented sample is nightloom.cfg.sample, "
-                                   "in /usr/share/doc/nightloom/ once installed)").arg(path));
+        logger.log(command_line_tool ? spdlog::level::debug : spdlog::level::info,
+                   QStringLiteral("No settings file %1: default settings are used. Set the folders in the preferences, "
+                                  "or write the file (a commented sample is nightloom.cfg.sample, in "
+                                  "/usr/share/doc/nightloom/ once installed)")
+                       .arg(path));
     const QStringList mistakes = setting_mistakes(settings, known_keys(), path);
     // A file of thousands of foreign keys must not bury the log.
     constexpr int MAX_MISTAKES_SHOWN = 20;

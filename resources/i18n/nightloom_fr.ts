@@ -179,6 +179,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Aucun {} n&apos;est défini.
 Choisissez-le dans les préférences, ou définissez {} dans le fichier de réglages {}</translation>
     </message>
+    <message>
+        <source>Settings file: {}</source>
+        <translation>Fichier de réglages : {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

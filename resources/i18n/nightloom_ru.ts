@@ -179,6 +179,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Не задана {}.
 Выберите её в настройках или задайте {} в файле настроек {}</translation>
     </message>
+    <message>
+        <source>Settings file: {}</source>
+        <translation>Файл настроек: {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

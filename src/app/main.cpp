@@ -151,6 +151,8 @@ int main(int argc, char* argv[]) {
     {
         MainWindow window(controller);
         window.reset_image_view();
+        for (const QString& mistake : config::take_setting_mistakes())
+            MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Settings file: {}"), {mistake});
         const bool started = (!(command_line.start_session || demo) || start_session(controller)) &&
                              (!command_line.start_server || start_server(controller));
         if (started) {

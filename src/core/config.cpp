@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace nightloom::config {
@@ -84,6 +85,7 @@ struct Store {
     // same bytes leaves the file alone.
     QString unchanged_path;
     QByteArray unchanged_bytes;
+    QStringList mistakes;  // found by the desktop program's set-up, until taken
 };
 
 Store& store() {
@@ -247,10 +249,18 @@ bool setup(bool command_line_tool) {
     const QStringList mistakes = setting_mistakes(settings, known_keys(), path);
     // A file of thousands of foreign keys must not bury the log.
     constexpr int MAX_MISTAKES_SHOWN = 20;
-    for (const QString& mistake : mistakes.mid(0, MAX_MISTAKES_SHOWN)) logger.warning(mistake);
+    QStringList shown = mistakes.mid(0, MAX_MISTAKES_SHOWN);
     if (mistakes.size() > MAX_MISTAKES_SHOWN)
-        logger.warning(QStringLiteral("%1 more settings in %2 are unknown or unusable")
-                           .arg(mistakes.size() - MAX_MISTAKES_SHOWN).arg(path));
+        shown << QStringLiteral("%1 more settings in %2 are unknown or unusable")
+                     .arg(mistakes.size() - MAX_MISTAKES_SHOWN)
+                     .arg(path);
+    // The desktop program shows them in its window, which logs them too.
+    if (command_line_tool) {
+        for (const QString& mistake : shown) logger.warning(mistake);
+    } else {
+        std::lock_guard lock(store().mutex);
+        store().mistakes = shown;
+    }
     return first_run;
 }
 
@@ -294,6 +304,11 @@ std::optional<QString> normalized_image_save_format(const QString& format) {
     if (name == QLatin1String("png")) return QStringLiteral("png");
     if (name == QLatin1String("tiff") || name == QLatin1String("tif")) return QStringLiteral("tiff");
     return std::nullopt;
+}
+
+QStringList take_setting_mistakes() {
+    std::lock_guard lock(store().mutex);
+    return std::exchange(store().mistakes, {});
 }
 
 void redirect_saves_to(const QString& path) {

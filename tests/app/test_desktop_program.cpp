@@ -91,9 +91,11 @@ TEST_F(DesktopProgram, CommandLine) {
 TEST_F(DesktopProgram, ALogFileThatCannotBeOpenedCostsTheFileNotTheProgram) {
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("nightloom.log")));  // a folder of that name
     // No folder set: the session asked for cannot start, and says which setting to make.
-    write_settings(QStringLiteral("lang = en\n"));
+    write_settings(QStringLiteral("lang = en\nscan_folder = /data/scan\n"));
     EXPECT_EQ(run({QStringLiteral("-s")}), 1) << errors.constData();
     EXPECT_TRUE(output.contains("Cannot write the log file")) << output.constData();
+    // The misspelt key is reported through the window's log, once.
+    EXPECT_EQ(output.count("Settings file: Setting scan_folder = '/data/scan'"), 1) << output.constData();
     EXPECT_TRUE(errors.contains("scan_folder_path")) << errors.constData();
 }
 

@@ -84,12 +84,15 @@ TEST(Config, MistakesAreWarnedNamingKeyValueFileAndWhatIsDoneInstead) {
         TempHome home;
         const QString path = home.file(QStringLiteral(".nightloom.cfg"));
         write_file(path, QByteArray("[main]\n") + c.line + "\n");
-        config::setup();
         const QString key = QString::fromLatin1(c.line).section(QStringLiteral(" = "), 0, 0);
         const QString value = QString::fromLatin1(c.line).section(QStringLiteral(" = "), 1);
         const QString expected = QStringLiteral("Setting %1 = '%2' in %3: ").arg(key, value, path);
-        const QStringList lines =
-            QString::fromUtf8(read_file(home.file(QStringLiteral("nightloom.log")))).split(QLatin1Char('\n'));
+        testing::internal::CaptureStderr();
+        config::setup(true);  // a tool: the warnings go to the error output
+        const QStringList lines = QString::fromStdString(testing::internal::GetCapturedStderr()).split(QLatin1Char('\n'));
+        config::setup();  // the desktop program: they wait for its window
+        EXPECT_EQ(config::take_setting_mistakes().size(), 1) << c.line;
+        EXPECT_TRUE(config::take_setting_mistakes().isEmpty());
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(expected); });
         ASSERT_NE(line, lines.end()) << c.line << "\n" << qPrintable(lines.join(QLatin1Char('\n')));
         EXPECT_TRUE(line->contains(QStringLiteral(" WARNING "))) << qPrintable(*line);
@@ -100,7 +103,7 @@ TEST(Config, MistakesAreWarnedNamingKeyValueFileAndWhatIsDoneInstead) {
     write_file(home.file(QStringLiteral(".nightloom.cfg")),
                "[main]\nwww_server_port = 8080\nsave_on_stop = 0\nprofile = 1\nbayer_pattern = RGGB\nlang = de\n");
     config::setup();
-    EXPECT_FALSE(read_file(home.file(QStringLiteral("nightloom.log"))).contains("WARNING"));
+    EXPECT_TRUE(config::take_setting_mistakes().isEmpty());
 }
 
 TEST(Config, CommentsAndUnknownKeysAreKeptAndAFileWithNothingChangedIsNotWritten) {

@@ -185,6 +185,16 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <source>Skipped {} image files already in the scan folder</source>
         <translation>{} fichiers image déjà présents dans le dossier scanné ont été ignorés</translation>
     </message>
+    <message>
+        <source>Settings file: {}</source>
+        <translation>Fichier de réglages : {}</translation>
+    </message>
+    <message>
+        <source>No {} is set.
+Choose it in the preferences, or set {} in the settings file {}</source>
+        <translation>Aucun {} n&apos;est défini.
+Choisissez-le dans les préférences, ou définissez {} dans le fichier de réglages {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

@@ -185,6 +185,16 @@ must not be the same as or a subfolder of your {} :
         <source>Skipped {} image files already in the scan folder</source>
         <translation>Пропущено файлов изображений, уже лежавших в папке сканирования: {}</translation>
     </message>
+    <message>
+        <source>Settings file: {}</source>
+        <translation>Файл настроек: {}</translation>
+    </message>
+    <message>
+        <source>No {} is set.
+Choose it in the preferences, or set {} in the settings file {}</source>
+        <translation>Не задана {}.
+Выберите её в настройках или задайте {} в файле настроек {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

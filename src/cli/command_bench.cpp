@@ -55,7 +55,11 @@ constexpr const char* USAGE =
     "\n"
     "Runs with private settings and folders and prints one JSON line: frames stacked and\n"
     "discarded, detection and full processing times, median time of each stage, processor\n"
-    "time per frame, peak memory and memory after each frame.";
+    "time per frame, peak memory and memory after each frame.\n"
+    "\n"
+    "Examples:\n"
+    "  nightloom-cli bench --frames 8 --size 1920x1080\n"
+    "  nightloom-cli bench ~/captures/m42 --profile photo";
 constexpr int FRAME_TIMEOUT_MS = 120000;
 constexpr int SIMULATED_FRAMES = 24;
 constexpr int SIMULATION_TIMEOUT_MS = 30 * 60 * 1000;

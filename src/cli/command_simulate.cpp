@@ -48,7 +48,11 @@ constexpr const char* USAGE =
     "                             a colour stack of the same seed is measured against\n"
     "\n"
     "Each frame is written under a temporary name and renamed into place, as capture software\n"
-    "does; its path is printed once it is in place.";
+    "does; its path is printed once it is in place.\n"
+    "\n"
+    "Examples:\n"
+    "  nightloom-cli simulate /tmp/frames --count 20 --size 1920x1080\n"
+    "  nightloom-cli simulate ~/astro/incoming --interval 5 --format png --seed 7";
 
 constexpr long long MOST_FRAMES = 1'000'000;
 constexpr int SMALLEST_SIDE = 16;

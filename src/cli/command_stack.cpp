@@ -27,15 +27,27 @@ namespace nightloom::cli {
 namespace {
 constexpr const char* USAGE =
     "stack [--profile visual|photo] [--mode mean|clip|sum] OUT.fits FRAME...\n"
-    "  OUT.fits                the linear stack, 32-bit float FITS\n"
-    "  FRAME                   frames in stacking order; the first is the alignment reference\n"
-    "  --profile visual|photo  running profile (default: the one in the settings)\n"
+    "  OUT.fits                the linear stack written, 32-bit float FITS\n"
+    "  FRAME                   image files, stacked in the order given; the first is the reference\n"
+    "  --profile visual|photo  running profile (default: the profile setting). visual: each frame\n"
+    "                          aligned on a subset of its stars and combined by a plain mean, as fast\n"
+    "                          as possible; photo: aligned on more stars and combined by a\n"
+    "                          sigma-clipped mean, which drops satellite trails and hot pixels\n"
     NIGHTLOOM_CLI_MODE_HELP
     "\n"
-    "Prints one JSON object: the profile and mode, frames stacked and discarded, the total\n"
-    "exposure and, for every frame, whether it was stacked, its alignment (matches, scale,\n"
-    "rotation, translation, matrix), the share of its pixels that the clipping left out\n"
-    "(rejected) or why it was discarded.";
+    "Frames are calibrated, debayered and aligned as a session does, under the settings in force\n"
+    "(master dark and flat, hot pixels, bayer pattern). Prints one JSON line: \"ok\", \"output\",\n"
+    "\"profile\", \"mode\", \"stacked\" and \"discarded\" frame counts, \"total_exposure\" in seconds\n"
+    "when the frames knew theirs, and \"frames\": for each file \"file\", \"stacked\" (true or false),\n"
+    "\"reference\" for the first one stacked, its alignment on the reference (\"matches\", \"scale\",\n"
+    "\"rotation\" in radians, \"translation\" in pixels and the 2x3 \"matrix\"), the share of its\n"
+    "pixels that the clipping left out (\"rejected\") or the \"error\" that kept it out. Fails when no\n"
+    "frame could be stacked or OUT.fits could not be written.\n"
+    "\n"
+    "Examples:\n"
+    "  nightloom-cli stack m42.fits ~/captures/m42/*.fits\n"
+    "  nightloom-cli stack --profile photo --mode mean m42.fits light_*.cr2\n"
+    "  nightloom-cli stack --profile photo m42.fits light_*.cr2 | jq '.frames[] | select(.stacked == false)'";
 
 // The stacker driven in the calling thread, one frame at a time, as its worker thread would.
 class DirectStacker : public Stacker {

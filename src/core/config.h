@@ -6,6 +6,7 @@
 #include "code_utilities.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -33,7 +34,10 @@ QString log_file_path();       // ~/nightloom.log
 // The desktop program logs to the console and to the log file, which it empties. A command-line
 // tool logs to the error output only (its results stay alone on the standard output) and
 // leaves the log file of a desktop session that may be running alone.
+// Mistakes in the file (unknown keys, unusable values) are logged as warnings by a tool; the
+// desktop program takes them with take_setting_mistakes to show them in its window.
 bool setup(bool command_line_tool = false);
+QStringList take_setting_mistakes();
 
 // Writes the store to the settings file; throws CouldNotSaveConfig (memory keeps the values).
 void save();

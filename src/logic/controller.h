@@ -11,6 +11,7 @@
 #include "core/json_text.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QTimer>
 
@@ -101,8 +102,9 @@ public:
 
     // Handles events until every save requested so far is written or has failed.
     void wait_for_pending_saves();
-    // Whether the newest final save was written; nothing before one is asked for and while it waits.
-    std::optional<bool> final_save_outcome() const { return _final_save_outcome; }
+    // Whether every file of the newest final save (the image, and the linear FITS when that is
+    // on) was written; nothing before one is asked for and while one of them waits.
+    std::optional<bool> final_save_outcome() const;
 
     // Waits until every queue is empty and every worker idle (for tools and tests), at most
     // timeout_ms; gives false on time-out.
@@ -138,6 +140,7 @@ private:
     void _add_exposure(const Image& frame_result);
     // The GUI thread's part of a web server stop, once the stopper thread has ended.
     void _finish_www_stop();
+    void _expect_final_save(const QString& destination);
     static void _setup_web_waiting_image();
     static void _setup_web_static_content();
 
@@ -161,8 +164,9 @@ private:
     bool _save_every_image = false;
     int _saves_requested = 0;
     int _saves_done = 0;  // written, failed, or superseded while waiting
-    QString _final_save_destination;
-    std::optional<bool> _final_save_outcome;
+    bool _final_save_asked = false;
+    bool _final_save_failed = false;
+    QSet<QString> _final_saves_waiting;
     bool _unusable_exposure_reported = false;
     QTimer _metrics_timer;
     bool _shut_down = false;

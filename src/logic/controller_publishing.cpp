@@ -13,9 +13,11 @@
 #include "streams/network/web_folder.h"
 #include "streams/output/image_saver.h"
 #include "streams/output/image_writer.h"
+#include "streams/output/web_preview.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QSaveFile>
 #include <QThread>
 
@@ -62,7 +64,19 @@ QString Controller::save_image(const ImagePtr& image, const QString& file_extens
 
 void Controller::on_save_done(const QString& destination, bool written) {
     ++_saves_done;
-    if (destination == _final_save_destination) _final_save_outcome = written;
+    if (_final_saves_waiting.remove(destination) && !written) _final_save_failed = true;
+}
+
+std::optional<bool> Controller::final_save_outcome() const {
+    if (!_final_save_asked) return std::nullopt;
+    if (_final_save_failed) return false;
+    if (!_final_saves_waiting.isEmpty()) return std::nullopt;
+    return true;
+}
+
+void Controller::_expect_final_save(const QString& destination) {
+    if (destination.isNull()) _final_save_failed = true;  // refused before it was queued
+    else _final_saves_waiting.insert(destination);
 }
 
 void Controller::wait_for_pending_saves() {
@@ -86,9 +100,10 @@ void Controller::save_post_process_result(bool final) {
     const QString destination = save_image(result, format, work_folder,
                                            STACKED_IMAGE_FILE_NAME_BASE + (final ? QStringLiteral("_final") : QString()), final);
     if (!final) return;
-    _final_save_destination = destination;
-    _final_save_outcome.reset();
-    if (destination.isNull()) _final_save_outcome = false;  // refused before it was queued
+    _final_save_asked = true;
+    _final_save_failed = false;
+    _final_saves_waiting.clear();
+    _expect_final_save(destination);
     save_linear_stack(true);
 }
 
@@ -96,8 +111,9 @@ void Controller::save_linear_stack(bool final) {
     NL_TRACE(this, final);
     const ImagePtr stack = _last_stacking_result;
     if (!stack || !config::get_save_linear_fits()) return;
-    save_image(stack, QStringLiteral("fits"), config::get_work_folder_path(),
-               LINEAR_STACK_FILE_NAME_BASE + (final ? QStringLiteral("_final") : QString()), true);
+    const QString destination = save_image(stack, QStringLiteral("fits"), config::get_work_folder_path(),
+                                           LINEAR_STACK_FILE_NAME_BASE + (final ? QStringLiteral("_final") : QString()), true);
+    if (final) _expect_final_save(destination);
 }
 
 void Controller::write_stack_info_json() {
@@ -144,9 +160,12 @@ void Controller::_remove_leftover_temporary_files() {
 }
 
 void Controller::_setup_web_waiting_image() {
-    copy_web_resource(QStringLiteral(":/web/waiting.jpg"),
-                      QDir(config::get_web_folder_path())
-                          .filePath(WEB_SERVED_IMAGE_FILE_NAME_BASE + QLatin1Char('.') + IMAGE_SAVE_TYPE_JPEG));
+    const QString web_image = QDir(config::get_web_folder_path())
+                                  .filePath(WEB_SERVED_IMAGE_FILE_NAME_BASE + QLatin1Char('.') + IMAGE_SAVE_TYPE_JPEG);
+    // The last session's small picture would stand for the standby picture: browsers then
+    // take the standby picture itself until the first result.
+    QFile::remove(web_preview_path_for(web_image));
+    copy_web_resource(QStringLiteral(":/web/waiting.jpg"), web_image);
 }
 
 void Controller::_setup_web_static_content() { install_viewer_files(config::get_web_folder_path()); }

@@ -9,9 +9,8 @@
 #include <optional>
 
 // The option's line for a command's usage text.
-#define NIGHTLOOM_CLI_MODE_HELP                                                                            \
-    "  --mode mean|clip|sum    mean, mean leaving outliers out (satellite and plane trails, cosmic rays),\n" \
-    "                          or sum of the frames (default: clip in the photo profile, mean in the visual one)\n"
+#define NIGHTLOOM_CLI_MODE_HELP \
+    "  --mode mean|clip|sum    mean, clip (the mean without outliers such as trails) or sum; default: clip in the photo profile, mean in the visual one\n"
 
 namespace nightloom::cli {
 

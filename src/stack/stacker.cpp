@@ -34,7 +34,7 @@ QString point_text(const cv::Point2d& point) {
 }  // namespace
 
 Stacker::Stacker(SignalingQueue& queue, const RunningProfile& profile)
-    : QueueConsumer(QStringLiteral("stack"), queue), _profile(profile), _stacking_mode(I18n::STACKING_MODE_MEAN) {}
+    : QueueConsumer(QString::fromLatin1(QT_TRANSLATE_NOOP("", "stack")), queue), _profile(profile), _stacking_mode(I18n::STACKING_MODE_MEAN) {}
 
 QString Stacker::stacking_mode() const {
     std::lock_guard lock(_mutex);
@@ -108,11 +108,11 @@ void Stacker::_handle_item(const QueueItem& item) {
         new_size = _commit(std::move(state));
     } catch (const std::exception& error) {
         MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Could not stack image {} : {}. Image is DISCARDED"),
-                                     {frame->origin, QString::fromUtf8(error.what())});
+                                     {origin_value(frame->origin), QString::fromUtf8(error.what())});
         return;
     }
     emit stack_size_changed_signal(new_size);
-    emit new_result_signal(frame);
+    _hand_on(frame);
 }
 
 void Stacker::_stack(Image& frame, StackState& state) {

@@ -173,6 +173,34 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <source>Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: they are subtracted as they stand, in ADU</source>
         <translation>Le dark maître {} contient des valeurs à virgule flottante allant jusqu&apos;à {}, bien au-delà de l&apos;échelle de 0 à 1 : elles sont soustraites telles quelles, en ADU</translation>
     </message>
+    <message>
+        <source>pre-process</source>
+        <translation>pré-traitement</translation>
+    </message>
+    <message>
+        <source>post-process</source>
+        <translation>post-traitement</translation>
+    </message>
+    <message>
+        <source>Stacking result</source>
+        <translation>Résultat d&apos;empilement</translation>
+    </message>
+    <message>
+        <source>Process result</source>
+        <translation>Résultat traité</translation>
+    </message>
+    <message>
+        <source>stack</source>
+        <translation>empilement</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>enregistrement</translation>
+    </message>
+    <message>
+        <source>FILE : {}</source>
+        <translation>FICHIER : {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

@@ -173,6 +173,34 @@ must not be the same as or a subfolder of your {} :
         <source>Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: they are subtracted as they stand, in ADU</source>
         <translation>Мастер-дарк {} содержит значения с плавающей точкой до {}, далеко за пределами шкалы от 0 до 1: они вычитаются как есть, в ADU</translation>
     </message>
+    <message>
+        <source>pre-process</source>
+        <translation>предобработка</translation>
+    </message>
+    <message>
+        <source>post-process</source>
+        <translation>постобработка</translation>
+    </message>
+    <message>
+        <source>Stacking result</source>
+        <translation>Результат сложения</translation>
+    </message>
+    <message>
+        <source>Process result</source>
+        <translation>Результат обработки</translation>
+    </message>
+    <message>
+        <source>stack</source>
+        <translation>сложение</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>сохранение</translation>
+    </message>
+    <message>
+        <source>FILE : {}</source>
+        <translation>ФАЙЛ : {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

@@ -10,6 +10,7 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -17,7 +18,7 @@
 class QCheckBox;
 class QGraphicsPixmapItem;
 class QLabel;
-class QListWidgetItem;
+class QModelIndex;
 class QPushButton;
 
 namespace Ui {
@@ -27,6 +28,7 @@ class stack_window;
 namespace nightloom {
 
 class QRDisplay;
+class SessionLogModel;
 class Slider;
 
 class MainWindow : public QMainWindow, public ModelObserver {
@@ -93,7 +95,7 @@ private slots:
     void on_action_ack_issues_triggered();
     void on_btn_issues_only_clicked(bool checked);
     void on_btn_follow_logs_clicked(bool checked);
-    void on_log_itemClicked(QListWidgetItem* item);
+    void on_log_clicked(const QModelIndex& index);
     // Menus.
     void on_action_help_triggered();
     void on_action_about_nightloom_triggered();
@@ -130,6 +132,8 @@ private:
     void _update_image();
     void _update_issues_button_visibility();
     void _cancel_image_only_mode();
+    // Scrolls the log to its newest line once the lines arriving together are in.
+    void _follow_log();
     void on_qr_display_visibility_changed(bool visible);
 
     // Processing panel, per group.
@@ -141,6 +145,8 @@ private:
     Controller& _controller;
     std::unique_ptr<Ui::stack_window> _ui;
     QRDisplay* _qrDisplay = nullptr;
+    SessionLogModel* _log_model = nullptr;
+    QTimer _log_follow_timer;
     QIcon _warning_sign_on;
     QIcon _warning_sign_off;
     QGraphicsPixmapItem* _image_item = nullptr;

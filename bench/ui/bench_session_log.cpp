@@ -5,16 +5,11 @@
 //   xvfb-run -a build/bench/ui/bench_session_log
 // (or with QT_QPA_PLATFORM=offscreen, the default when no display is named)
 
-#include "core/config.h"
-#include "logic/controller.h"
-#include "model/data.h"
-#include "ui/windows/main_window.h"
+#include "shown_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
-#include <QTemporaryDir>
-#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -30,23 +25,8 @@ QString log_line(long long number) {
         .arg(number, 6, 10, QLatin1Char('0'));
 }
 
-struct Fixture {
-    Fixture() {
-        qputenv("HOME", home.path().toLocal8Bit());
-        config::setup();
-        I18n::setup();
-        DYNAMIC_DATA.is_first_run = false;
-        controller = std::make_unique<Controller>();
-        window = std::make_unique<MainWindow>(*controller);
-        window->resize(1600, 1000);
-        while (!window->windowHandle() || !window->windowHandle()->isExposed())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        log = window->findChild<QListView*>(QStringLiteral("log"));
-    }
-    ~Fixture() {
-        window.reset();
-        controller->shutdown();
-    }
+struct Fixture : ShownWindow {
+    Fixture() { log = window->findChild<QListView*>(QStringLiteral("log")); }
     // Lines arrive a few at a time, as they do from the workers, until count have come.
     void fill_to(long long count) {
         while (lines < count) {
@@ -54,9 +34,6 @@ struct Fixture {
             QCoreApplication::processEvents();
         }
     }
-    QTemporaryDir home;
-    std::unique_ptr<Controller> controller;
-    std::unique_ptr<MainWindow> window;
     QListView* log = nullptr;
     long long lines = 0;
 };

@@ -195,6 +195,34 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Aucun {} n&apos;est défini.
 Choisissez-le dans les préférences, ou définissez {} dans le fichier de réglages {}</translation>
     </message>
+    <message>
+        <source>pre-process</source>
+        <translation>pré-traitement</translation>
+    </message>
+    <message>
+        <source>post-process</source>
+        <translation>post-traitement</translation>
+    </message>
+    <message>
+        <source>Stacking result</source>
+        <translation>Résultat d&apos;empilement</translation>
+    </message>
+    <message>
+        <source>Process result</source>
+        <translation>Résultat traité</translation>
+    </message>
+    <message>
+        <source>FILE : {}</source>
+        <translation>FICHIER : {}</translation>
+    </message>
+    <message>
+        <source>stack</source>
+        <translation>empilement</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>enregistrement</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

@@ -195,6 +195,34 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Не задана {}.
 Выберите её в настройках или задайте {} в файле настроек {}</translation>
     </message>
+    <message>
+        <source>pre-process</source>
+        <translation>предобработка</translation>
+    </message>
+    <message>
+        <source>post-process</source>
+        <translation>постобработка</translation>
+    </message>
+    <message>
+        <source>Stacking result</source>
+        <translation>Результат сложения</translation>
+    </message>
+    <message>
+        <source>Process result</source>
+        <translation>Результат обработки</translation>
+    </message>
+    <message>
+        <source>FILE : {}</source>
+        <translation>ФАЙЛ : {}</translation>
+    </message>
+    <message>
+        <source>stack</source>
+        <translation>сложение</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>сохранение</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

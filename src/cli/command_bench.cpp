@@ -8,8 +8,10 @@
 // the Stellarium data package's NGC 7000), or the plain star field (--sky stars).
 
 #include "cli/command.h"
+#include "cli/common/process_memory.h"
 #include "cli/common/progress.h"
 #include "cli/common/stacking_choice.h"
+#include "cli/common/soak.h"
 #include "cli/simulator/session.h"
 #include "core/config.h"
 #include "core/log.h"
@@ -34,7 +36,6 @@
 #include <map>
 #include <optional>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace nightloom::cli {
 
@@ -52,14 +53,20 @@ constexpr const char* USAGE =
     "  --picture IMAGE         the nebula picture (default: the Stellarium data package's NGC 7000)\n"
     "  --size WxH              simulated frame size (default 4144x2822)\n"
     "  --save-format FORMAT    format of the saved images: jpg, png or tiff (default jpg)\n"
+    "  --soak N                endurance run: N frames arrive one every --interval seconds whether or not\n"
+    "                          the chain keeps up, taken in turn, over and over, from the frames above\n"
+    "  --interval S            seconds between two arrivals of --soak (default 1)\n"
     "\n"
     "Runs with private settings and folders and prints one JSON line: frames stacked and\n"
     "discarded, detection and full processing times, median time of each stage, processor\n"
-    "time per frame, peak memory and memory after each frame.\n"
+    "time per frame, peak memory and memory after each frame. With --soak: frames arrived,\n"
+    "stacked and discarded, the times of the first and last 100 frames, the deepest backlog\n"
+    "and memory over time.\n"
     "\n"
     "Examples:\n"
     "  nightloom-cli bench --frames 8 --size 1920x1080\n"
-    "  nightloom-cli bench ~/captures/m42 --profile photo";
+    "  nightloom-cli bench ~/captures/m42 --profile photo\n"
+    "  nightloom-cli bench --soak 200 --interval 1 --sky stars";
 constexpr int FRAME_TIMEOUT_MS = 120000;
 constexpr int SIMULATED_FRAMES = 24;
 constexpr int SIMULATION_TIMEOUT_MS = 30 * 60 * 1000;
@@ -89,26 +96,12 @@ QStringList frame_files(const QString& folder, int limit) {
     return files;
 }
 
-long peak_rss_mb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 // Processor time the whole process has used so far (every thread, user and system), in seconds:
 // unlike the wall-clock figures, it hardly changes when other programs load the machine.
 double cpu_seconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Resident memory now, in MB; 0 where the system does not tell.
-long current_rss_mb() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * ::sysconf(_SC_PAGESIZE) / (1024 * 1024) : 0;
 }
 
 // Writes the benchmark's own frames into folder with `nightloom-cli simulate`; gives the problem, if any.
@@ -146,6 +139,10 @@ int bench(const QStringList& arguments) {
                                                 QStringLiteral("jpg"));
     parser.addOptions(
         {profile_option, mode_option, no_align_option, frames_option, sky_option, picture_option, size_option, save_format_option});
+    // Endurance run.
+    const QCommandLineOption soak_option(QStringLiteral("soak"), QString(), QStringLiteral("N"));
+    const QCommandLineOption interval_option(QStringLiteral("interval"), QString(), QStringLiteral("S"), QStringLiteral("1"));
+    parser.addOptions({soak_option, interval_option});
     if (!parser.parse(QStringList{QStringLiteral("bench")} + arguments))
         return usage_error(USAGE, parser.errorText());
     const QString profile = parser.value(profile_option);
@@ -166,6 +163,15 @@ int bench(const QStringList& arguments) {
     if (!count_ok || frame_limit < 0) return usage_error(USAGE, QStringLiteral("--frames takes a whole number"));
     const std::optional<QString> save_format = config::normalized_image_save_format(parser.value(save_format_option));
     if (!save_format) return usage_error(USAGE, QStringLiteral("--save-format is jpg, png or tiff"));
+    SoakSettings soak;
+    if (parser.isSet(soak_option) || parser.isSet(interval_option)) {
+        bool soak_ok = false, interval_ok = false;
+        soak.arrivals = parser.value(soak_option).toInt(&soak_ok);
+        soak.interval_s = parser.value(interval_option).toDouble(&interval_ok);
+        if (!soak_ok || soak.arrivals < 1) return usage_error(USAGE, QStringLiteral("--soak takes a number of frames from 1"));
+        if (!interval_ok || !(soak.interval_s >= 0 && soak.interval_s <= 3600))
+            return usage_error(USAGE, QStringLiteral("--interval takes a number of seconds from 0 to 3600"));
+    }
 
     QTemporaryDir simulated_frames;
     QString frames_folder = simulated ? simulated_frames.path() : parser.positionalArguments().front();
@@ -239,6 +245,17 @@ int bench(const QStringList& arguments) {
     } catch (const SessionError& error) {
         std::fprintf(stderr, "nightloom-cli: %s\n%s\n", qPrintable(error.message), qPrintable(error.details));
         return EXIT_FAILED;
+    }
+
+    if (soak.arrivals > 0) {
+        soak.pool = frames;
+        soak.staging_folder = folders.path();
+        soak.scan_folder = folders.filePath(QStringLiteral("scan"));
+        const QJsonObject figures = run_soak(controller, soak);
+        controller.stop_session();
+        controller.shutdown();
+        std::printf("%s\n", QJsonDocument(figures).toJson(QJsonDocument::Compact).constData());
+        return 0;
     }
 
     // Detection time: from the rename into the scan folder to the path reaching the queue.

@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
-    "[--stars N] [--drift PX] [--rotation DEG] [--seed N] [--picture IMAGE] [--hot-pixels PER_MEGAPIXEL] "
+    "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--seed N] [--picture IMAGE] [--hot-pixels PER_MEGAPIXEL] "
     "[--fwhm PX] [--noise-free]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
@@ -40,6 +40,9 @@ constexpr const char* USAGE =
     "  --stars N                  mean number of stars in a frame (default 300)\n"
     "  --drift PX                 drift from one frame to the next, in pixels (default 1.5)\n"
     "  --rotation DEG             rotation from one frame to the next about the centre, in degrees (default 0.02)\n"
+    "  --wander FRAMES            the field swings about its first position and comes back every FRAMES frames,\n"
+    "                             as a mount's periodic error swings it, its largest steps --drift and --rotation\n"
+    "                             (default 0: a steady drift that walks the field away)\n"
     "  --seed N                   seed of the sky, for the same frames again (default: random, printed)\n"
     "  --picture IMAGE            lay the stars over the nebulosity of a colour photograph, with hot pixels\n"
     "  --hot-pixels PER_MEGAPIXEL hot photosites fixed on the sensor (default 0, 40 with --picture)\n"
@@ -103,12 +106,13 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     const QCommandLineOption stars(QStringLiteral("stars"), {}, QStringLiteral("N"));
     const QCommandLineOption drift(QStringLiteral("drift"), {}, QStringLiteral("PX"));
     const QCommandLineOption rotation(QStringLiteral("rotation"), {}, QStringLiteral("DEG"));
+    const QCommandLineOption wander(QStringLiteral("wander"), {}, QStringLiteral("FRAMES"));
     const QCommandLineOption seed(QStringLiteral("seed"), {}, QStringLiteral("N"));
     const QCommandLineOption picture(QStringLiteral("picture"), {}, QStringLiteral("IMAGE"));
     const QCommandLineOption hot_pixels(QStringLiteral("hot-pixels"), {}, QStringLiteral("PER_MEGAPIXEL"));
     const QCommandLineOption fwhm(QStringLiteral("fwhm"), {}, QStringLiteral("PX"));
     const QCommandLineOption noise_free(QStringLiteral("noise-free"));
-    parser.addOptions({count, interval, format, size, stars, drift, rotation, seed, picture, hot_pixels, fwhm, noise_free});
+    parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, seed, picture, hot_pixels, fwhm, noise_free});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments))
         return parser.errorText();
     if (parser.positionalArguments().size() != 1)
@@ -169,6 +173,12 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
         if (!value)
             return bad(rotation, "a number of degrees from -180 to 180");
         field.rotation_per_frame = *value;
+    }
+    if (parser.isSet(wander)) {
+        const auto value = integer_in(parser.value(wander), 0, MOST_FRAMES);
+        if (!value)
+            return bad(wander, "a whole number of frames from 0 to 1000000");
+        field.wander_period = static_cast<int>(*value);
     }
     if (parser.isSet(seed)) {
         bool ok = false;

@@ -6,15 +6,18 @@
 #include "model/data.h"
 #include "model/params.h"
 #include "model/profiles.h"
+#include "processing/frame_slots.h"
 #include "processing/pipeline.h"
 #include "session_errors.h"
 #include "core/json_text.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +47,13 @@ class Controller : public QObject {
 public:
     static constexpr int EAA_PROFILE = 0;
     static constexpr int PHOTO_PROFILE = 1;
+    // Frames holding decoded pixels at once, from the start of their reading to the end of their
+    // stacking: one stacked while the next is read. Any more wait as file names.
+    static constexpr int FRAMES_IN_FLIGHT = 2;
+    // While frames wait, the newest stack is still enhanced and shown this often.
+    static constexpr int CATCH_UP_REFRESH_MS = 10000;
+    // With every frame saved, the stacker waits while more saves than this wait.
+    static constexpr int MOST_WAITING_SAVES = 4;
     static const std::map<int, const RunningProfile*>& profiles();
 
     Controller();
@@ -75,7 +85,8 @@ public:
     // to end, so that no thread outlives its object and a file being written is completed.
     void shutdown();
 
-    static void purge_queue(SignalingQueue& queue);
+    // Gives the number of items dropped.
+    static int purge_queue(SignalingQueue& queue);
 
     // Result publishing. A newer image for a file name replaces its save still waiting in the
     // queue, so that at most one save per file name waits; timestamped names never meet.
@@ -141,6 +152,12 @@ private:
     // The GUI thread's part of a web server stop, once the stopper thread has ended.
     void _finish_www_stop();
     void _expect_final_save(const QString& destination);
+    // Hands the newest stack to the enhancement unless frames wait to be stacked and it was
+    // shown recently: catching up, each frame is stacked and only the newest stack enhanced.
+    void _enhance_newest_stack_when_due();
+    // Whether the stacker may take its next frame: with every frame saved, each stack is
+    // enhanced for its own file, so the stacker waits for the enhancement and the saver.
+    bool _stacker_may_go_on() const;
     static void _setup_web_waiting_image();
     static void _setup_web_static_content();
 
@@ -161,7 +178,10 @@ private:
     QThread* _web_server_stopper = nullptr;
     std::vector<ModelObserver*> _model_observers;
     QHash<QString, double> _image_timings;
-    bool _save_every_image = false;
+    std::atomic<bool> _save_every_image{false};  // also read by the stacker's thread
+    FrameSlots _frame_slots{FRAMES_IN_FLIGHT};
+    bool _newest_stack_unenhanced = false;
+    QElapsedTimer _since_stack_enhanced;
     int _saves_requested = 0;
     int _saves_done = 0;  // written, failed, or superseded while waiting
     bool _final_save_asked = false;

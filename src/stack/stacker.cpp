@@ -36,7 +36,7 @@ QString point_text(const cv::Point2d& point) {
 }  // namespace
 
 Stacker::Stacker(SignalingQueue& queue, const RunningProfile& profile)
-    : QueueConsumer(QStringLiteral("stack"), queue),
+    : QueueConsumer(QString::fromLatin1(QT_TRANSLATE_NOOP("", "stack")), queue),
       _profile(profile),
       _stacking_mode(I18n::STACKING_MODE_MEAN),
       _sigma_clipping(profile.is_sigma_clipping_enabled().value_or(false)) {}
@@ -113,11 +113,11 @@ void Stacker::_handle_item(const QueueItem& item) {
         new_size = _commit(std::move(state));
     } catch (const std::exception& error) {
         MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Could not stack image {} : {}. Image is DISCARDED"),
-                                     {frame->origin, QString::fromUtf8(error.what())});
+                                     {origin_value(frame->origin), QString::fromUtf8(error.what())});
         return;
     }
     emit stack_size_changed_signal(new_size);
-    emit new_result_signal(frame);
+    _hand_on(frame);
 }
 
 void Stacker::_stack(Image& frame, StackState& state) {

@@ -226,16 +226,30 @@ void add_hot_pixels(cv::Mat& frame, const StarFieldParameters& parameters) {
 
 }  // namespace
 
-cv::Matx23d frame_to_next_frame(const StarFieldParameters& parameters) {
-    const double angle = parameters.rotation_per_frame * std::numbers::pi / 180.0;
+namespace {
+// Turns by rotation degrees about the frame centre, then moves drift pixels along the drift direction.
+cv::Matx23d turn_and_move(const cv::Size& frame_size, double rotation, double drift) {
+    const double angle = rotation * std::numbers::pi / 180.0;
     const double cosine = std::cos(angle), sine = std::sin(angle);
-    const double centre_x = (parameters.frame_size.width - 1) / 2.0;
-    const double centre_y = (parameters.frame_size.height - 1) / 2.0;
-    return {cosine, -sine, centre_x - cosine * centre_x + sine * centre_y + parameters.drift_per_frame * DRIFT_DIRECTION_X,
-            sine,   cosine, centre_y - sine * centre_x - cosine * centre_y + parameters.drift_per_frame * DRIFT_DIRECTION_Y};
+    const double centre_x = (frame_size.width - 1) / 2.0;
+    const double centre_y = (frame_size.height - 1) / 2.0;
+    return {cosine, -sine, centre_x - cosine * centre_x + sine * centre_y + drift * DRIFT_DIRECTION_X,
+            sine,   cosine, centre_y - sine * centre_x - cosine * centre_y + drift * DRIFT_DIRECTION_Y};
+}
+}  // namespace
+
+cv::Matx23d frame_to_next_frame(const StarFieldParameters& parameters) {
+    return turn_and_move(parameters.frame_size, parameters.rotation_per_frame, parameters.drift_per_frame);
 }
 
 cv::Matx23d first_frame_to_frame(const StarFieldParameters& parameters, int frame_index) {
+    if (parameters.wander_period > 0) {
+        const double period = parameters.wander_period;
+        const double swing = std::sin(2 * std::numbers::pi * (frame_index % parameters.wander_period) / period) *
+                             period / (2 * std::numbers::pi);
+        return turn_and_move(parameters.frame_size, parameters.rotation_per_frame * swing,
+                             parameters.drift_per_frame * swing);
+    }
     // T^k by repeated squaring: long sessions must not cost more per frame as they go on.
     cv::Matx33d power = as_3x3(frame_to_next_frame(parameters));
     cv::Matx33d total = cv::Matx33d::eye();

@@ -14,7 +14,7 @@ constexpr const char* LOGGER_NAME = "nightloom.streams.output";
 }  // namespace
 
 ImageSaver::ImageSaver(SignalingQueue& save_queue, NotifyBrowsers notify_browsers_about_new_image)
-    : QueueConsumer(QStringLiteral("save"), save_queue),
+    : QueueConsumer(QString::fromLatin1(QT_TRANSLATE_NOOP("", "save")), save_queue),
       _notify_browsers_about_new_image(std::move(notify_browsers_about_new_image)) {
     NL_TRACE(this);
 }

@@ -18,6 +18,7 @@
 #include "ui/looks/fonts.h"
 #include "ui/looks/night_mode.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/session_log_model.h"
 #include "ui/widgets/slider.h"
 #include "ui/windows/screen_fit.h"
 
@@ -52,6 +53,11 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     for (QDockWidget* dock : {_ui->session_dock, _ui->log_dock, _ui->processing_dock}) make_scrollable(dock);
     _ui->log->setFont(monospace_font({_ui->log->font().family(), QStringLiteral("DejaVu Sans Mono"),
                                       QStringLiteral("Liberation Mono")}));
+    _log_model = new SessionLogModel(this);
+    _ui->log->setModel(_log_model);
+    _log_follow_timer.setSingleShot(true);
+    _log_follow_timer.setInterval(0);
+    connect(&_log_follow_timer, &QTimer::timeout, _ui->log, &QListView::scrollToBottom);
 
     _qrDisplay = new QRDisplay(this);
     _qrDisplay->hide();
@@ -265,12 +271,15 @@ void MainWindow::_update_issues_button_visibility() {
 }
 
 void MainWindow::on_message(const QString& text) {
-    auto* item = new QListWidgetItem(text);
     if (text.contains(QLatin1String("WARNING")) || text.contains(QLatin1String("ERROR")))
         DYNAMIC_DATA.has_new_warnings = true;
-    _ui->log->addItem(item);
-    if (text.contains(INFO_LOG_TAG) && _ui->btn_issues_only->isChecked()) item->setHidden(true);
-    if (_ui->btn_follow_logs->isChecked() && _ui->log->isVisible()) _ui->log->scrollToBottom();
+    _log_model->append(text, text.contains(INFO_LOG_TAG) && _ui->btn_issues_only->isChecked());
+    if (_ui->btn_follow_logs->isChecked() && _ui->log->isVisible()) _follow_log();
+}
+
+void MainWindow::_follow_log() {
+    // Scrolling lays the list out: once per batch of lines, not once per line.
+    if (!_log_follow_timer.isActive()) _log_follow_timer.start();
 }
 
 void MainWindow::on_btn_session_start_clicked() {
@@ -299,7 +308,7 @@ void MainWindow::on_btn_session_stop_clicked() {
 void MainWindow::_start_session(bool is_retry) {
     const bool new_session = DYNAMIC_DATA.session.is_stopped();
     if (new_session) {
-        _ui->log->clear();
+        _log_model->clear();
         reset_image_view();
     }
     try {

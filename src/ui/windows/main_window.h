@@ -11,13 +11,15 @@
 #include <QIcon>
 #include <QImage>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
 
 class QCheckBox;
 class QGraphicsPixmapItem;
-class QListWidgetItem;
+class QLabel;
+class QModelIndex;
 class QPushButton;
 
 namespace Ui {
@@ -28,6 +30,7 @@ namespace nightloom {
 
 class ElidedLabel;
 class QRDisplay;
+class SessionLogModel;
 class Slider;
 
 class MainWindow : public QMainWindow, public ModelObserver {
@@ -95,7 +98,7 @@ private slots:
     void on_action_ack_issues_triggered();
     void on_btn_issues_only_clicked(bool checked);
     void on_btn_follow_logs_clicked(bool checked);
-    void on_log_itemClicked(QListWidgetItem* item);
+    void on_log_clicked(const QModelIndex& index);
     // Menus.
     void on_action_help_triggered();
     void on_action_about_nightloom_triggered();
@@ -136,6 +139,8 @@ private:
     void _show_picture();
     void _update_issues_button_visibility();
     void _cancel_image_only_mode();
+    // Scrolls the log to its newest line once the lines arriving together are in.
+    void _follow_log();
     void on_qr_display_visibility_changed(bool visible);
 
     // Processing panel, per group.
@@ -147,6 +152,8 @@ private:
     Controller& _controller;
     std::unique_ptr<Ui::stack_window> _ui;
     QRDisplay* _qrDisplay = nullptr;
+    SessionLogModel* _log_model = nullptr;
+    QTimer _log_follow_timer;
     QIcon _warning_sign_on;
     QIcon _warning_sign_off;
     QGraphicsPixmapItem* _image_item = nullptr;

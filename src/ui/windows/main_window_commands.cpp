@@ -14,6 +14,7 @@
 #include "ui/dialogs/qr_display.h"
 #include "ui/looks/night_mode.h"
 #include "ui/user_guide.h"
+#include "ui/widgets/session_log_model.h"
 #include "ui/widgets/slider.h"
 
 #include <QApplication>
@@ -174,7 +175,7 @@ void MainWindow::on_log_dock_visibilityChanged(bool visible) {
     _update_issues_button_visibility();
     if (!visible) return;
     _cancel_image_only_mode();
-    _ui->log->scrollToBottom();
+    _follow_log();
 }
 
 void MainWindow::on_action_zoom_in_triggered() { _ui->image_view->zoom_in(); }
@@ -196,20 +197,19 @@ void MainWindow::on_action_ack_issues_triggered() {
 }
 
 void MainWindow::on_btn_issues_only_clicked(bool checked) {
-    if (checked) {
-        // Any letter case here; lines arriving later are filtered on "INFO" only.
-        for (QListWidgetItem* item : _ui->log->findItems(INFO_LOG_TAG, Qt::MatchContains)) item->setHidden(true);
-    } else {
-        for (int row = 0; row < _ui->log->count(); ++row) _ui->log->item(row)->setHidden(false);
-    }
-    if (_ui->btn_follow_logs->isChecked()) _ui->log->scrollToBottom();
+    // Any letter case here; lines arriving later are filtered on "INFO" only.
+    _log_model->hide_lines(
+        [checked](const QString& text) { return checked && text.contains(INFO_LOG_TAG, Qt::CaseInsensitive); });
+    if (_ui->btn_follow_logs->isChecked()) _follow_log();
 }
 
 void MainWindow::on_btn_follow_logs_clicked(bool checked) {
-    if (checked) _ui->log->scrollToBottom();
+    if (checked) _follow_log();
 }
 
-void MainWindow::on_log_itemClicked(QListWidgetItem* item) { QGuiApplication::clipboard()->setText(item->text()); }
+void MainWindow::on_log_clicked(const QModelIndex& index) {
+    QGuiApplication::clipboard()->setText(index.data().toString());
+}
 
 // Menus.
 

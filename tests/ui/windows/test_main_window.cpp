@@ -12,6 +12,7 @@
 #include "logic/controller.h"
 #include "model/data.h"
 #include "ui/widgets/image_view.h"
+#include "ui/widgets/session_log_model.h"
 #include "ui/widgets/slider.h"
 #include "ui/windows/main_window.h"
 
@@ -24,7 +25,7 @@
 #include <QFontInfo>
 #include <QGraphicsPixmapItem>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -84,7 +85,16 @@ protected:
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
     QAction* action(const char* name) const { return child<QAction>(name); }
     QString status_text(const char* name) const { return child<QLabel>(name)->text(); }
-    QListWidget* log() const { return child<QListWidget>("log"); }
+    const SessionLogModel& log() const {
+        return *qobject_cast<const SessionLogModel*>(child<QListView>("log")->model());
+    }
+    // Indexes of the log's lines, hidden ones included, that hold text (or are text, exactly).
+    std::vector<int> log_lines_with(const QString& text, bool exactly = true) const {
+        std::vector<int> found;
+        for (int index = 0; index < log().line_count(); ++index)
+            if (exactly ? log().line(index) == text : log().line(index).contains(text)) found.push_back(index);
+        return found;
+    }
 
     static void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -157,13 +167,13 @@ TEST_F(MainWindowTest, ResumeKeepsTheLogAndTheImageButANewSessionClearsThem) {
 
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(log()->findItems(QStringLiteral("a line of this session"), Qt::MatchExactly).isEmpty());
+    EXPECT_FALSE(log_lines_with(QStringLiteral("a line of this session")).empty());
     EXPECT_EQ(first_item_pixmap_width(), 64);
 
     QTest::mouseClick(button("btn_session_stop"), Qt::LeftButton);
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     settle();
-    EXPECT_TRUE(log()->findItems(QStringLiteral("a line of this session"), Qt::MatchExactly).isEmpty());
+    EXPECT_TRUE(log_lines_with(QStringLiteral("a line of this session")).empty());
     EXPECT_EQ(first_item_pixmap_width(), 512) << "the background picture is back";
 }
 
@@ -218,7 +228,7 @@ TEST_F(MainWindowTest, WarningsRaiseTheIssueIndicatorsUntilAcknowledged) {
 
 TEST_F(MainWindowTest, IssuesOnlyFilter) {
     const auto hidden = [this](const QString& text) {
-        return log()->findItems(text, Qt::MatchExactly).first()->isHidden();
+        return log().is_hidden(log_lines_with(text).at(0));
     };
     const QString info = QStringLiteral("t INFO frame stacked");
     const QString lower = QStringLiteral("t WARNING more information needed");
@@ -377,11 +387,8 @@ TEST_F(MainWindowTest, BusyPortGivesOneErrorLineAndOneBox) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, QStringLiteral("Error : Could not start web server"));
     EXPECT_TRUE(boxes()[0].text.startsWith(QStringLiteral("Port 8000 is already in use.")));
-    EXPECT_EQ(
-        log()
-            ->findItems(QStringLiteral("Could not start web server. Port 8000 is already in use."), Qt::MatchContains)
-            .size(),
-        1);
+    EXPECT_EQ(log_lines_with(QStringLiteral("Could not start web server. Port 8000 is already in use."), false).size(),
+              1u);
     EXPECT_TRUE(button("btn_web_start")->isEnabled());
 }
 

@@ -123,16 +123,23 @@ TEST_F(DesktopProgram, TerminationWritesTheFinalSaveBeforeEnding) {
     // The session prepares the web folder just before its scanner starts; frames keep coming
     // for a few seconds, as from a camera, so the scanner sees some of them.
     ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image.jpg"), 30000));
-    QProcess simulator;
-    simulator.start(QStringLiteral(NIGHTLOOM_CLI),
-                    {QStringLiteral("simulate"), folder("scan"), QStringLiteral("--count"), QStringLiteral("4"),
-                     QStringLiteral("--interval"), QStringLiteral("1"),
-                     QStringLiteral("--size"), QStringLiteral("320x240"), QStringLiteral("--stars"),
-                     QStringLiteral("60"), QStringLiteral("--seed"), QStringLiteral("7")});
-    ASSERT_TRUE(simulator.waitForFinished(60000));
+    ASSERT_TRUE(simulate_frames(folder("scan")));
     ASSERT_TRUE(wait_for_file(folder("work"), QStringLiteral("stack_image.jpg"), 60000));
     EXPECT_EQ(terminate(), 0) << errors.constData();
     EXPECT_EQ(QDir(folder("work")).entryList({QStringLiteral("stack_image_final-*.jpg")}).size(), 1);
+}
+
+TEST_F(DesktopProgram, AFinalImageThatDoesNotFitOnTheDiskEndsWithStatusOne) {
+    write_folder_settings();
+    const QStringList command = with_small_work_disk({QStringLiteral(NIGHTLOOM), QStringLiteral("-s")});
+    program.start(command.first(), command.mid(1));
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image.jpg"), 30000));
+    ASSERT_TRUE(simulate_frames(folder("scan")));
+    // The work folder is out of sight here; the web image's small twin comes with every result.
+    ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image_preview.jpg"), 60000));
+    EXPECT_EQ(terminate(), 1) << errors.constData();
+    EXPECT_TRUE(program.readAllStandardOutput().contains("A final image could not be saved"));
 }
 
 TEST_F(DesktopProgram, DemoStacksInTemporaryFoldersAndLeavesTheSettingsAlone) {

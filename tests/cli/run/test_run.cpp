@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,13 +47,7 @@ protected:
         program.start(command.first(), command.mid(1));
         EXPECT_TRUE(program.waitForStarted());
         EXPECT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image.jpg"), 30000));
-        QProcess simulator;
-        simulator.start(QStringLiteral(NIGHTLOOM_CLI),
-                        {QStringLiteral("simulate"), folder("scan"), QStringLiteral("--count"), QStringLiteral("4"),
-                         QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--size"),
-                         QStringLiteral("320x240"), QStringLiteral("--stars"), QStringLiteral("60"),
-                         QStringLiteral("--seed"), QStringLiteral("7")});
-        EXPECT_TRUE(simulator.waitForFinished(60000));
+        EXPECT_TRUE(simulate_frames(folder("scan")));
         // The web image's small twin comes with every result (and the work folder may be out of
         // this process's sight, in a mount namespace of the run's own).
         EXPECT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image_preview.jpg"), 60000));
@@ -110,13 +103,8 @@ TEST_F(RunCommand, HangUpEndsLikeAStopWithTheFinalImagesWritten) {
 }
 
 TEST_F(RunCommand, AFinalImageThatDoesNotFitOnTheDiskEndsWithStatusOne) {
-    // The work folder on a file system of 256 KiB, in a mount namespace of the run's own: the
-    // stack images fit, the final linear FITS (1 MB for 320x240 in colour) does not.
-    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()) GTEST_SKIP() << "no unshare";
     write_settings(QStringLiteral("www_server_port = 8126\n"));
-    const QStringList wrapper{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                              QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$0\" && exec \"$@\""), folder("work")};
-    EXPECT_EQ(stack_then_signal(SIGTERM, wrapper), 1) << errors.constData();
+    EXPECT_EQ(stack_then_signal(SIGTERM, with_small_work_disk({})), 1) << errors.constData();
     EXPECT_TRUE(errors.contains("A final image could not be saved")) << errors.constData();
 }
 

@@ -308,7 +308,7 @@ TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldT
     QTRY_VERIFY_WITH_TIMEOUT(!DYNAMIC_DATA.web_server_is_running, 10000);
     EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPED_M);
     EXPECT_TRUE(button("btn_web_start")->isEnabled());
-    EXPECT_EQ(log()->findItems(QStringLiteral("Web server stopped"), Qt::MatchContains).size(), 1);
+    EXPECT_EQ(log_lines_with(QStringLiteral("Web server stopped"), false).size(), 1u);
 
     // Started again at once after a stop, and stopped while a stop is under way.
     QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
@@ -319,7 +319,7 @@ TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldT
     EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
     EXPECT_FALSE(controller->is_www_stopping());
     settle();
-    EXPECT_EQ(log()->findItems(QStringLiteral("Web server stopped"), Qt::MatchContains).size(), 2);
+    EXPECT_EQ(log_lines_with(QStringLiteral("Web server stopped"), false).size(), 2u);
 }
 
 TEST_F(MainWindowTest, FirstPictureOfEachSessionIsFittedThenTheUserZoomIsKept) {
@@ -373,7 +373,8 @@ TEST_F(MainWindowTest, ANewSessionShowsAndSavesNothingOfThePreviousOne) {
 }
 
 TEST_F(MainWindowTest, LogAndExposureUseAFixedPitchFontWhateverIsInstalled) {
-    EXPECT_TRUE(QFontInfo(log()->font()).fixedPitch()) << qPrintable(QFontInfo(log()->font()).family());
+    const QFont log_font = child<QListView>("log")->font();
+    EXPECT_TRUE(QFontInfo(log_font).fixedPitch()) << qPrintable(QFontInfo(log_font).family());
     const QFont exposure = child<QLabel>("lbl_stack_exposure")->font();
     EXPECT_TRUE(QFontInfo(exposure).fixedPitch()) << qPrintable(QFontInfo(exposure).family());
 }

@@ -674,7 +674,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
     <message>
         <source>&amp;Scan folder...</source>
-        <translation>&amp;Dossier de scan...</translation>
+        <translation>Dossier de &amp;scan...</translation>
     </message>
     <message>
         <source>Memory use</source>
@@ -730,7 +730,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
     <message>
         <source>&amp;Usage stats</source>
-        <translation>&amp;Statistiques d&apos;utilisation</translation>
+        <translation>Statisti&amp;ques d&apos;utilisation</translation>
     </message>
     <message>
         <source>Process</source>
@@ -754,7 +754,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
     <message>
         <source>&amp;Active</source>
-        <translation>&amp;Activée</translation>
+        <translation>Acti&amp;vée</translation>
     </message>
     <message>
         <source>Master &amp;dark...</source>
@@ -798,7 +798,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
     <message>
         <source>&amp;JPEG</source>
-        <translation>&amp;JPEG</translation>
+        <translation>JP&amp;EG</translation>
     </message>
     <message>
         <source>Output folders</source>

@@ -810,7 +810,7 @@ must not be the same as or a subfolder of your scan folder :
     </message>
     <message>
         <source>We&amp;b folder...</source>
-        <translation>&amp;Веб-папка...</translation>
+        <translation>Веб-&amp;папка...</translation>
     </message>
     <message>
         <source>Autosave</source>

@@ -9,6 +9,7 @@
 #include <fitsio.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -253,4 +254,37 @@ TEST(Corruption, DamagedJpegsAreRefusedNotFilledWithGrey) {
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].contains(test.error_part)) << errors[0].toStdString();
     }
+}
+
+// cfitsio's Rice decoder counts a run of zero bits with no look at the end of the tile's bytes:
+// a tile whose stream turns to zeros sends it reading past its buffer.
+TEST(Corruption, ADamagedRiceTileIsRefusedBeforeCfitsioRunsOffItsEnd) {
+    QTemporaryDir dir;
+    QByteArray bytes = compressed_source(dir, RICE_1, "rice");
+    const QString source = dir.filePath(QStringLiteral("source_rice.fits"));
+    fitsfile* file = nullptr;
+    int status = 0;
+    fits_open_diskfile(&file, QFile::encodeName(source).constData(), READONLY, &status);
+    fits_movabs_hdu(file, 2, nullptr, &status);
+    int column = 0;
+    char name[] = "COMPRESSED_DATA";
+    fits_get_colnum(file, CASEINSEN, name, &column, &status);
+    LONGLONG length = 0, offset = 0, header_start = 0, data_start = 0, data_end = 0;
+    fits_read_descriptll(file, column, 1, &length, &offset, &status);
+    fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
+    long row_bytes = 0, rows = 0;
+    fits_read_key(file, TLONG, "NAXIS1", &row_bytes, nullptr, &status);
+    fits_read_key(file, TLONG, "NAXIS2", &rows, nullptr, &status);
+    fits_close_file(file, &status);
+    ASSERT_EQ(status, 0);
+    // The first pixel, then a block split of 1 and nothing but zero bits to the tile's end.
+    const qsizetype stream = data_start + row_bytes * rows + offset;
+    bytes[stream + 2] = '\x20';
+    for (qsizetype at = stream + 3; at < stream + length; ++at) bytes[at] = 0;
+    const QString path = dir.filePath(QStringLiteral("damaged.fits"));
+    fixtures::write_bytes(path, bytes);
+    MessageRecorder messages;
+    EXPECT_FALSE(read_disk_image(path));
+    EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).filter(QStringLiteral("Rice tile 1 is damaged or cut short")).size(), 1)
+        << messages.all().join('\n').toStdString();
 }

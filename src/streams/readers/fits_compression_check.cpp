@@ -313,6 +313,31 @@ void check_rice_streams(fitsfile* file, const TileBytes& tiles, const Tiling& ti
     }
 }
 
+// cfitsio's PLIO decoder takes the length of a tile's line list from the list's own header
+// and reads that many words: a damaged header sends it far past the tile's buffer.
+void check_plio_streams(fitsfile* file, const TileBytes& tiles) {
+    constexpr int HEADER_WORDS = 7;
+    std::vector<short> list;
+    for (std::size_t row = 0; row < tiles.lengths.size(); ++row) {
+        if (tiles.lengths[row] == 0) continue;
+        list.resize(static_cast<std::size_t>(tiles.lengths[row]));
+        int status = 0;
+        fits_read_col(file, TSHORT, tiles.column, static_cast<LONGLONG>(row + 1), 1, tiles.lengths[row], nullptr,
+                      list.data(), nullptr, &status);
+        // As the decoder reads the header: a short list's length in word 2, a long one's in
+        // words 4 and 5, and where its instructions start (1-based).
+        bool whole = status == 0 && list.size() >= HEADER_WORDS;
+        if (whole) {
+            const bool long_list = list[2] > 0;
+            const long long length = long_list ? (static_cast<long long>(list[4]) << 15) + list[3] : list[0];
+            const long long first = long_list ? list[1] + 1 : 4;
+            // An instruction may take the word after it.
+            whole = first >= 1 && length >= 0 && length + 1 <= static_cast<long long>(list.size());
+        }
+        if (!whole) throw ReadError(QStringLiteral("invalid compressed image: PLIO tile %1 is damaged or cut short").arg(row + 1));
+    }
+}
+
 // cfitsio inflates a GZIP tile into a buffer that it grows for as long as the stream asks,
 // and a cut or damaged stream can ask without end: each stream is inflated here first, through
 // a small scratch buffer, and must end within what the tile can hold.
@@ -395,6 +420,7 @@ void check_compressed_tiles(fitsfile* file, const HeaderUnit& unit) {
             found_compressed_column = true;
             if (algorithm == Algorithm::hcompress) check_hcompress_streams(file, tiles, tiling_of(cards));
             if (algorithm == Algorithm::rice) check_rice_streams(file, tiles, tiling_of(cards), rice_parameters(cards));
+            if (algorithm == Algorithm::plio) check_plio_streams(file, tiles);
         }
         // Tiles that another algorithm could not shrink are kept in GZIP_COMPRESSED_DATA.
         if ((name == TILE_COLUMNS[0] && algorithm == Algorithm::gzip) || name == TILE_COLUMNS[1])

@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -142,7 +143,12 @@ private:
 // whatever ZNAME1 and ZNAME2 say (HCOMPRESS writes its scale there, so a relabelled file brings
 // a block size of 0), and swaps the two when they look reversed. It divides by the block size
 // as soon as it moves to the unit.
-void check_rice_parameters(const HeaderCards& cards) {
+struct RiceParameters {
+    int block;
+    int bytes_per_pixel;
+};
+
+RiceParameters rice_parameters(const HeaderCards& cards) {
     ScratchHeader scratch;
     int block = scratch.integer(cards, QStringLiteral("ZVAL1")).value_or(DEFAULT_RICE_BLOCK);
     int bytes = scratch.integer(cards, QStringLiteral("ZVAL2")).value_or(DEFAULT_RICE_BYTES);
@@ -150,11 +156,12 @@ void check_rice_parameters(const HeaderCards& cards) {
     require_range(QStringLiteral("ZVAL1 (Rice block size)"), block, 1, MAX_RICE_BLOCK);
     if (bytes != 1 && bytes != 2 && bytes != 4 && bytes != 8)
         throw invalid(QStringLiteral("ZVAL2 (Rice bytes per pixel)"), QStringLiteral("= %1 is not 1, 2, 4 or 8").arg(bytes));
+    return {block, bytes};
 }
 
 void check_algorithm(const HeaderCards& cards, Algorithm algorithm, long long zbitpix, const Tiling& tiling) {
     switch (algorithm) {
-        case Algorithm::rice: check_rice_parameters(cards); break;
+        case Algorithm::rice: rice_parameters(cards); break;
         case Algorithm::hcompress:
             // HCOMPRESS works on 2-D tiles only.
             for (std::size_t axis = 2; axis < tiling.tiles.size(); ++axis)
@@ -223,6 +230,111 @@ void check_hcompress_streams(fitsfile* file, const TileBytes& tiles, const Tilin
                                 .arg(row + 1)
                                 .arg(columns)
                                 .arg(rows));
+    }
+}
+
+// cfitsio's Rice decoder counts a run of zero bits byte by byte with no look at the end of the
+// stream: a damaged tile sends it reading far past its buffer. Each stream is walked here as
+// that decoder walks it, bit for bit without writing pixels, and must hold every byte it reads.
+bool rice_stream_is_whole(const std::vector<unsigned char>& stream, long long pixels, const RiceParameters& rice) {
+    // The decoder's sizes for bytes, shorts and ints (any other byte count decodes as int).
+    const int split_bits = rice.bytes_per_pixel == 1 ? 3 : rice.bytes_per_pixel == 2 ? 4 : 5;
+    const int split_max = rice.bytes_per_pixel == 1 ? 6 : rice.bytes_per_pixel == 2 ? 14 : 25;
+    const int sample_bits = rice.bytes_per_pixel == 1 ? 8 : rice.bytes_per_pixel == 2 ? 16 : 32;
+    std::size_t at = static_cast<std::size_t>(sample_bits / 8);  // the first pixel, stored whole
+    unsigned int bits = 0;
+    const auto next = [&](unsigned int& byte) {
+        if (at >= stream.size()) return false;
+        byte = stream[at++];
+        return true;
+    };
+    const auto refill = [&](int& count) {
+        unsigned int byte = 0;
+        for (; count < 0; count += 8) {
+            if (!next(byte)) return false;
+            bits = (bits << 8) | byte;
+        }
+        return true;
+    };
+    if (!next(bits)) return false;
+    int count = 8;
+    for (long long i = 0; i < pixels;) {
+        count -= split_bits;
+        if (!refill(count)) return false;
+        const int split = static_cast<int>(bits >> count) - 1;
+        bits &= (1U << count) - 1;
+        const long long block_end = std::min(i + rice.block, pixels);
+        if (split < 0) {
+            i = block_end;
+        } else if (split == split_max) {
+            for (; i < block_end; ++i) {
+                unsigned int byte = 0;
+                int k = sample_bits - count;
+                for (k -= 8; k >= 0; k -= 8)
+                    if (!next(byte)) return false;
+                if (count > 0) {
+                    if (!next(byte)) return false;
+                    bits = byte & ((1U << count) - 1);
+                } else {
+                    bits = 0;
+                }
+            }
+        } else {
+            for (; i < block_end; ++i) {
+                while (bits == 0) {
+                    count += 8;
+                    if (!next(bits)) return false;
+                }
+                const int significant = std::bit_width(bits);
+                count = significant - 1;
+                bits ^= 1U << count;
+                count -= split;
+                if (!refill(count)) return false;
+                bits &= (1U << count) - 1;
+            }
+        }
+    }
+    return true;
+}
+
+void check_rice_streams(fitsfile* file, const TileBytes& tiles, const Tiling& tiling, const RiceParameters& rice) {
+    std::vector<unsigned char> stream;
+    for (std::size_t row = 0; row < tiles.lengths.size(); ++row) {
+        if (tiles.lengths[row] == 0) continue;
+        const auto [rows, columns] = tiling.tile_shape(static_cast<long long>(row));
+        long long pixels = rows * columns;
+        for (std::size_t axis = 2; axis < tiling.tiles.size(); ++axis) pixels *= tiling.tiles[axis];
+        stream.resize(static_cast<std::size_t>(tiles.lengths[row]));
+        int status = 0;
+        fits_read_col(file, TBYTE, tiles.column, static_cast<LONGLONG>(row + 1), 1, tiles.lengths[row], nullptr,
+                      stream.data(), nullptr, &status);
+        if (status != 0 || !rice_stream_is_whole(stream, pixels, rice))
+            throw ReadError(QStringLiteral("invalid compressed image: Rice tile %1 is damaged or cut short").arg(row + 1));
+    }
+}
+
+// cfitsio's PLIO decoder takes the length of a tile's line list from the list's own header
+// and reads that many words: a damaged header sends it far past the tile's buffer.
+void check_plio_streams(fitsfile* file, const TileBytes& tiles) {
+    constexpr int HEADER_WORDS = 7;
+    std::vector<short> list;
+    for (std::size_t row = 0; row < tiles.lengths.size(); ++row) {
+        if (tiles.lengths[row] == 0) continue;
+        list.resize(static_cast<std::size_t>(tiles.lengths[row]));
+        int status = 0;
+        fits_read_col(file, TSHORT, tiles.column, static_cast<LONGLONG>(row + 1), 1, tiles.lengths[row], nullptr,
+                      list.data(), nullptr, &status);
+        // As the decoder reads the header: a short list's length in word 2, a long one's in
+        // words 4 and 5, and where its instructions start (1-based).
+        bool whole = status == 0 && list.size() >= HEADER_WORDS;
+        if (whole) {
+            const bool long_list = list[2] > 0;
+            const long long length = long_list ? (static_cast<long long>(list[4]) << 15) + list[3] : list[0];
+            const long long first = long_list ? list[1] + 1 : 4;
+            // An instruction may take the word after it.
+            whole = first >= 1 && length >= 0 && length + 1 <= static_cast<long long>(list.size());
+        }
+        if (!whole) throw ReadError(QStringLiteral("invalid compressed image: PLIO tile %1 is damaged or cut short").arg(row + 1));
     }
 }
 
@@ -307,6 +419,8 @@ void check_compressed_tiles(fitsfile* file, const HeaderUnit& unit) {
         if (name == TILE_COLUMNS[0]) {
             found_compressed_column = true;
             if (algorithm == Algorithm::hcompress) check_hcompress_streams(file, tiles, tiling_of(cards));
+            if (algorithm == Algorithm::rice) check_rice_streams(file, tiles, tiling_of(cards), rice_parameters(cards));
+            if (algorithm == Algorithm::plio) check_plio_streams(file, tiles);
         }
         // Tiles that another algorithm could not shrink are kept in GZIP_COMPRESSED_DATA.
         if ((name == TILE_COLUMNS[0] && algorithm == Algorithm::gzip) || name == TILE_COLUMNS[1])

@@ -59,6 +59,7 @@ ImagePtr colour_stack() {
     StackRecord record;
     record.frame_count = 12;
     record.total_exposure = 360.5;
+    record.exposure_known = true;
     record.first_frame_start = QDateTime(QDate(2026, 3, 4), QTime(21, 0, 0), Qt::UTC);
     record.last_frame_end = QDateTime(QDate(2026, 3, 4), QTime(21, 6, 30, 250), Qt::UTC);
     stack->stack_record = record;

@@ -9,6 +9,7 @@
 #include <fitsio.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -252,5 +253,52 @@ TEST(Corruption, DamagedJpegsAreRefusedNotFilledWithGrey) {
         const QStringList errors = messages.texts(QStringLiteral("ERROR"));
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].contains(test.error_part)) << errors[0].toStdString();
+    }
+}
+
+// cfitsio's Rice decoder counts a run of zero bits with no look at the end of the tile's bytes,
+// and its PLIO decoder reads as many words as the tile's own header says: a damaged tile sends
+// either past its buffer.
+TEST(Corruption, DamagedRiceAndPlioTilesAreRefusedBeforeCfitsioRunsOffTheirEnd) {
+    QTemporaryDir dir;
+    for (const auto& [compression, name] : {std::pair{RICE_1, "Rice"}, {PLIO_1, "PLIO"}}) {
+        SCOPED_TRACE(name);
+        QByteArray bytes = compressed_source(dir, compression, name);
+        const QString source = dir.filePath(QStringLiteral("source_%1.fits").arg(QLatin1String(name)));
+        fitsfile* file = nullptr;
+        int status = 0;
+        fits_open_diskfile(&file, QFile::encodeName(source).constData(), READONLY, &status);
+        fits_movabs_hdu(file, 2, nullptr, &status);
+        int column = 0;
+        char column_name[] = "COMPRESSED_DATA";
+        fits_get_colnum(file, CASEINSEN, column_name, &column, &status);
+        int type = 0;
+        LONGLONG repeat = 0, width = 0, length = 0, offset = 0, header_start = 0, data_start = 0, data_end = 0;
+        fits_get_coltypell(file, column, &type, &repeat, &width, &status);
+        fits_read_descriptll(file, column, 1, &length, &offset, &status);
+        fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
+        long row_bytes = 0, rows = 0;
+        fits_read_key(file, TLONG, "NAXIS1", &row_bytes, nullptr, &status);
+        fits_read_key(file, TLONG, "NAXIS2", &rows, nullptr, &status);
+        fits_close_file(file, &status);
+        ASSERT_EQ(status, 0);
+        const qsizetype stream = data_start + row_bytes * rows + offset;
+        if (compression == RICE_1) {
+            // The first pixel, then a block split of 1 and nothing but zero bits to the tile's end.
+            bytes[stream + 2] = '\x20';
+            for (qsizetype at = stream + 3; at < stream + length * width; ++at) bytes[at] = 0;
+        } else {
+            // A long line list of 0x7fff << 15 words.
+            bytes.replace(stream + 4, 6, QByteArray("\x00\x01\x7f\xff\x7f\xff", 6));
+        }
+        const QString path = dir.filePath(QStringLiteral("damaged.fits"));
+        fixtures::write_bytes(path, bytes);
+        MessageRecorder messages;
+        EXPECT_FALSE(read_disk_image(path));
+        EXPECT_EQ(messages.texts(QStringLiteral("ERROR"))
+                      .filter(QStringLiteral("%1 tile 1 is damaged or cut short").arg(QLatin1String(name)))
+                      .size(),
+                  1)
+            << messages.all().join('\n').toStdString();
     }
 }

@@ -91,21 +91,32 @@ void set(ImageProcessor& stage, const char* name, double value) {
         if (parameter->name == QLatin1String(name)) parameter->set_value(value);
 }
 
-void BM_AutoStretch(benchmark::State& state) { bench_stage(state, 0, nullptr); }
-void BM_LevelsDefaults(benchmark::State& state) { bench_stage(state, 1, nullptr); }
+void BM_BackgroundExtraction(benchmark::State& state) {
+    bench_stage(state, 0, [](ImageProcessor& s) { s.get_parameters()[0]->set_value(true); });
+}
+void BM_BackgroundExtractionDegree4(benchmark::State& state) {
+    bench_stage(state, 0, [](ImageProcessor& s) {
+        s.get_parameters()[0]->set_value(true);
+        s.get_parameters()[1]->set_value(QStringLiteral("4"));
+    });
+}
+BENCHMARK(BM_BackgroundExtraction)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackgroundExtractionDegree4)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_AutoStretch(benchmark::State& state) { bench_stage(state, 1, nullptr); }
+void BM_LevelsDefaults(benchmark::State& state) { bench_stage(state, 2, nullptr); }
 void BM_LevelsMidsBlackWhite(benchmark::State& state) {
-    bench_stage(state, 1, [](ImageProcessor& s) { set(s, "mids", 1.4), set(s, "black", 2000), set(s, "white", 60000); });
+    bench_stage(state, 2, [](ImageProcessor& s) { set(s, "mids", 1.4), set(s, "black", 2000), set(s, "white", 60000); });
 }
 void BM_LevelsBlackOnly(benchmark::State& state) {
-    bench_stage(state, 1, [](ImageProcessor& s) { set(s, "black", 2000); });
+    bench_stage(state, 2, [](ImageProcessor& s) { set(s, "black", 2000); });
 }
-void BM_ColorBalanceDefaults(benchmark::State& state) { bench_stage(state, 2, nullptr); }
+void BM_ColorBalanceDefaults(benchmark::State& state) { bench_stage(state, 3, nullptr); }
 void BM_ColorBalanceGainsAndSaturation(benchmark::State& state) {
-    bench_stage(state, 2, [](ImageProcessor& s) { set(s, "red", 1.2), set(s, "blue", 0.9), set(s, "saturation", 1.5); });
+    bench_stage(state, 3, [](ImageProcessor& s) { set(s, "red", 1.2), set(s, "blue", 0.9), set(s, "saturation", 1.5); });
 }
-void BM_ConvertForOutput(benchmark::State& state) { bench_stage(state, 3, nullptr); }
-void BM_HistogramComputer(benchmark::State& state) { bench_stage(state, 4, nullptr); }
-void BM_QImageGenerator(benchmark::State& state) { bench_stage(state, 5, nullptr); }
+void BM_ConvertForOutput(benchmark::State& state) { bench_stage(state, 4, nullptr); }
+void BM_HistogramComputer(benchmark::State& state) { bench_stage(state, 5, nullptr); }
+void BM_QImageGenerator(benchmark::State& state) { bench_stage(state, 6, nullptr); }
 BENCHMARK(BM_AutoStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LevelsDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LevelsBlackOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

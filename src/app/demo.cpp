@@ -18,11 +18,12 @@ constexpr const char* SIMULATOR = "nightloom-cli";
 
 // A colour camera on a slightly drifting mount: a bayer mosaic with its exposure time every
 // two seconds for twenty minutes, small enough for a modest computer to stack each frame
-// before the next.
+// before the next, aimed at a faint nebula and galaxy under a town's glow.
 const QString SECONDS_BETWEEN_FRAMES = QStringLiteral("2");
 const QStringList SIMULATION_ARGUMENTS{
     QStringLiteral("--count"),  QStringLiteral("600"),       QStringLiteral("--interval"), SECONDS_BETWEEN_FRAMES,
-    QStringLiteral("--format"), QStringLiteral("fits-rggb"), QStringLiteral("--size"),     QStringLiteral("2072x1411")};
+    QStringLiteral("--format"), QStringLiteral("fits-rggb"), QStringLiteral("--size"),     QStringLiteral("2072x1411"),
+    QStringLiteral("--object")};
 
 // Beside this program once installed; in a build tree, where the build put it.
 QString simulator_path() {
@@ -52,6 +53,8 @@ Demo::Demo() : _root(QDir::temp().filePath(QStringLiteral("nightloom-demo-XXXXXX
     config::set_hot_pixel_remover(false);
     config::set_bayer_pattern(QStringLiteral("AUTO"));
     config::set_image_save_format(IMAGE_SAVE_TYPE_JPEG);
+    // The simulated town's glow is there to be taken away.
+    config::set_background_extraction(true);
     // No welcome and no preferences: the demonstration has its folders.
     DYNAMIC_DATA.is_first_run = false;
 

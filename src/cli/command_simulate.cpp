@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
-    "[--stars N] [--drift PX] [--rotation DEG] [--seed N] [--picture IMAGE] [--hot-pixels PER_MEGAPIXEL]\n"
+    "[--stars N] [--drift PX] [--rotation DEG] [--seed N] [--picture IMAGE | --object] [--hot-pixels PER_MEGAPIXEL]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
     "  --interval SECONDS         time from one frame's start to the next (default 0)\n"
@@ -41,6 +41,8 @@ constexpr const char* USAGE =
     "  --rotation DEG             rotation from one frame to the next about the centre, in degrees (default 0.02)\n"
     "  --seed N                   seed of the sky, for the same frames again (default: random, printed)\n"
     "  --picture IMAGE            lay the stars over the nebulosity of a colour photograph, with hot pixels\n"
+    "  --object                   lay the stars over a faint nebula and galaxy drawn from noise, with a town's\n"
+    "                             glow rising from a corner (no outside data needed)\n"
     "  --hot-pixels PER_MEGAPIXEL hot photosites fixed on the sensor (default 0, 40 with --picture)\n"
     "\n"
     "Each frame is written under a temporary name and renamed into place, as capture software\n"
@@ -98,7 +100,8 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     const QCommandLineOption seed(QStringLiteral("seed"), {}, QStringLiteral("N"));
     const QCommandLineOption picture(QStringLiteral("picture"), {}, QStringLiteral("IMAGE"));
     const QCommandLineOption hot_pixels(QStringLiteral("hot-pixels"), {}, QStringLiteral("PER_MEGAPIXEL"));
-    parser.addOptions({count, interval, format, size, stars, drift, rotation, seed, picture, hot_pixels});
+    const QCommandLineOption object(QStringLiteral("object"));
+    parser.addOptions({count, interval, format, size, stars, drift, rotation, seed, picture, object, hot_pixels});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments))
         return parser.errorText();
     if (parser.positionalArguments().size() != 1)
@@ -107,6 +110,9 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     Settings settings;
     settings.folder = parser.positionalArguments().first();
     simulator::StarFieldParameters& field = settings.session.field;
+    if (parser.isSet(picture) && parser.isSet(object))
+        return QStringLiteral("--picture and --object each draw the whole sky: choose one");
+    settings.session.drawn_object = parser.isSet(object);
     if (parser.isSet(picture)) {
         settings.session.picture = parser.value(picture);
         if (settings.session.picture.isEmpty())

@@ -2,6 +2,7 @@
 //   bench_enhancement --benchmark_filter=Chain
 
 #include "model/array_utils.h"
+#include "processing/background_model.h"
 #include "processing/post_process.h"
 #include "streams/output/image_writer.h"
 
@@ -100,6 +101,25 @@ void BM_BackgroundExtractionDegree4(benchmark::State& state) {
         s.get_parameters()[1]->set_value(QStringLiteral("4"));
     });
 }
+// The extraction's two halves: fitting the sky on the binned copy, and taking it away from
+// every pixel.
+std::vector<cv::Mat> stack_planes() {
+    const cv::Mat& data = stack_result().data;
+    return {arrays::plane(data, 0), arrays::plane(data, 1), arrays::plane(data, 2)};
+}
+void BM_BackgroundFit(benchmark::State& state) {
+    const std::vector<cv::Mat> planes = stack_planes();
+    for (auto _ : state) benchmark::DoNotOptimize(fit_background(planes, 2));
+}
+void BM_BackgroundSubtract(benchmark::State& state) {
+    const std::vector<cv::Mat> planes = stack_planes();
+    const BackgroundModel model = fit_background(planes, 2);
+    std::vector<cv::Mat> outputs;
+    subtract_background(planes, model, outputs);
+    for (auto _ : state) subtract_background(planes, model, outputs);
+}
+BENCHMARK(BM_BackgroundFit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackgroundSubtract)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackgroundExtraction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackgroundExtractionDegree4)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_AutoStretch(benchmark::State& state) { bench_stage(state, 1, nullptr); }

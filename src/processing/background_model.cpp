@@ -14,7 +14,7 @@ namespace {
 
 // A binned copy about this wide keeps a few hundred pixels per grid cell: enough for robust
 // medians, and small enough that masking and fitting cost little beside the full-size pass.
-constexpr int BINNED_LONG_SIDE = 512;
+constexpr int BINNED_LONG_SIDE = 320;
 constexpr int CELLS_ON_LONG_SIDE = 24;
 constexpr int MIN_CELL_SIDE = 8;
 // A cell mostly covered by stars or an object says little about the sky beneath.
@@ -93,12 +93,17 @@ BinnedPlanes bin(const std::vector<cv::Mat>& planes) {
     binned.factor = std::max(1, std::max(rows, cols) / BINNED_LONG_SIDE);
     const int b = binned.factor;
     const cv::Rect whole_bins(0, 0, cols / b * b, rows / b * b);
+    // With large bins every other row is enough for the sky's level and halves the reading.
+    const int row_step = b >= 4 ? 2 : 1;
     for (const cv::Mat& plane : planes) {
         cv::Mat small;
-        if (b == 1)
+        if (b == 1) {
             small = plane;
-        else
-            cv::resize(plane(whole_bins), small, cv::Size(cols / b, rows / b), 0, 0, cv::INTER_AREA);
+        } else {
+            const cv::Mat used = plane(whole_bins);
+            const cv::Mat rows_read(used.rows / row_step, used.cols, used.type(), used.data, used.step[0] * row_step);
+            cv::resize(rows_read, small, cv::Size(cols / b, rows / b), 0, 0, cv::INTER_AREA);
+        }
         binned.planes.push_back(small);
     }
     return binned;

@@ -104,12 +104,12 @@ struct GradientCase {
     const char* name;
     Gradient gradient;
     int degree;
-    // Largest gradient left, as a share of the one put in, and the largest error on the
-    // nebula's light: a quartic surface follows a cos^4 falloff into the corners only to within
+    // Largest gradient left, as a share of the one put in, and the largest error on the light
+    // of a star or of the nebula: a quartic surface follows a cos^4 falloff into the corners only to within
     // about two percent, which under a nebula half the frame wide adds up (flat
     // frames are the cure for vignetting).
     double residual_limit = 0.01;
-    double nebula_limit = 0.02;
+    double photometry_limit = 0.02;
 };
 
 const std::vector<GradientCase>& gradient_cases() {
@@ -161,13 +161,13 @@ TEST(BackgroundExtraction, GradientsAndColourCastsRemovedStarsAndNebulaKept) {
                     const double measured = aperture_sum(star_signal, star.row, star.col, 7);
                     worst_star = std::max(worst_star, std::abs(measured - expected) / expected);
                 }
-                EXPECT_LT(worst_star, 0.02) << "plane " << p;
+                EXPECT_LT(worst_star, gradient_case.photometry_limit) << "plane " << p;
                 if (with_nebula) {
                     nebula_expected += aperture_sum(scene.nebula[p], 420, 520, 3 * NEBULA_SIGMA);
                     nebula_measured += aperture_sum(signal - scene.stars[p], 420, 520, 3 * NEBULA_SIGMA);
                 }
             }
-            if (with_nebula) EXPECT_NEAR(nebula_measured / nebula_expected, 1.0, gradient_case.nebula_limit) << "the nebula's light";
+            if (with_nebula) EXPECT_NEAR(nebula_measured / nebula_expected, 1.0, gradient_case.photometry_limit) << "the nebula's light";
             // A neutral sky: the three planes' skies meet at the same level.
             const double cast = SKY[0] - SKY[2];
             EXPECT_LT(*std::max_element(sky_levels.begin(), sky_levels.end()) -

@@ -173,6 +173,10 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <source>Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: they are subtracted as they stand, in ADU</source>
         <translation>Le dark maître {} contient des valeurs à virgule flottante allant jusqu&apos;à {}, bien au-delà de l&apos;échelle de 0 à 1 : elles sont soustraites telles quelles, en ADU</translation>
     </message>
+    <message>
+        <source>Background extraction failed : {}</source>
+        <translation>Échec de l'extraction du fond de ciel : {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -275,6 +279,21 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Other libraries: see the &lt;a href=&quot;about.html#credits&quot;&gt;credits in the user guide&lt;/a&gt;</source>
         <translation>Autres bibliothèques : voir les &lt;a href=&quot;about.html#credits&quot;&gt;remerciements du guide de l&apos;utilisateur&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>HistogramView</name>
+    <message>
+        <source>%1 px (%2 %)</source>
+        <translation>%1 px (%2 %)</translation>
+    </message>
+    <message>
+        <source>Black: </source>
+        <translation>Noir : </translation>
+    </message>
+    <message>
+        <source>White: </source>
+        <translation>Blanc : </translation>
     </message>
 </context>
 <context>
@@ -406,6 +425,14 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Autostretch active</source>
         <translation>Étirement automatique actif</translation>
+    </message>
+    <message>
+        <source>Background extraction active</source>
+        <translation>Extraction du fond de ciel active</translation>
+    </message>
+    <message>
+        <source>Background surface degree</source>
+        <translation>Degré de la surface du fond de ciel</translation>
     </message>
 </context>
 <context>
@@ -797,6 +824,26 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Background extraction</source>
+        <translation>Extraction du fond de ciel</translation>
+    </message>
+    <message>
+        <source>Remove the sky &amp;gradient and colour cast</source>
+        <translation>Retirer le &amp;gradient et la dominante de couleur du ciel</translation>
+    </message>
+    <message>
+        <source>Starting value of the processing panel&apos;s Background extraction group</source>
+        <translation>Valeur de départ du groupe Extraction du fond de ciel du panneau de traitement</translation>
+    </message>
+    <message>
+        <source>Surface d&amp;egree</source>
+        <translation>D&amp;egré de la surface</translation>
+    </message>
+    <message>
+        <source>Also save the linear stack with its background &amp;removed (FITS)</source>
+        <translation>Enregistrer aussi l&apos;empilement linéaire avec son fond &amp;retiré (FITS)</translation>
     </message>
 </context>
 <context>
@@ -1340,6 +1387,18 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Open the user guide that comes with Nightloom in the web browser</source>
         <translation>Ouvrir dans le navigateur web le guide de l&apos;utilisateur fourni avec Nightloom</translation>
+    </message>
+    <message>
+        <source>Background extraction</source>
+        <translation>Extraction du fond de ciel</translation>
+    </message>
+    <message>
+        <source>Degree</source>
+        <translation>Degré</translation>
+    </message>
+    <message>
+        <source>1 follows a plain slope of the sky, 2 a town&apos;s glow, 3 and 4 vignetting and more complex gradients</source>
+        <translation>1 suit une simple pente du ciel, 2 la lueur d&apos;une ville, 3 et 4 le vignetage et les gradients plus complexes</translation>
     </message>
 </context>
 </TS>

@@ -173,6 +173,10 @@ must not be the same as or a subfolder of your {} :
         <source>Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: they are subtracted as they stand, in ADU</source>
         <translation>Мастер-дарк {} содержит значения с плавающей точкой до {}, далеко за пределами шкалы от 0 до 1: они вычитаются как есть, в ADU</translation>
     </message>
+    <message>
+        <source>Background extraction failed : {}</source>
+        <translation>Не удалось вычесть фон неба : {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -275,6 +279,21 @@ must not be the same as or a subfolder of your {} :
     <message>
         <source>Other libraries: see the &lt;a href=&quot;about.html#credits&quot;&gt;credits in the user guide&lt;/a&gt;</source>
         <translation>Другие библиотеки: см. &lt;a href=&quot;about.html#credits&quot;&gt;благодарности в руководстве пользователя&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>HistogramView</name>
+    <message>
+        <source>%1 px (%2 %)</source>
+        <translation>%1 пикс. (%2 %)</translation>
+    </message>
+    <message>
+        <source>Black: </source>
+        <translation>Чёрный: </translation>
+    </message>
+    <message>
+        <source>White: </source>
+        <translation>Белый: </translation>
     </message>
 </context>
 <context>
@@ -406,6 +425,14 @@ must not be the same as or a subfolder of your {} :
     <message>
         <source>Autostretch active</source>
         <translation>Автоматическое растяжение включено</translation>
+    </message>
+    <message>
+        <source>Background extraction active</source>
+        <translation>Вычитание фона включено</translation>
+    </message>
+    <message>
+        <source>Background surface degree</source>
+        <translation>Степень поверхности фона</translation>
     </message>
 </context>
 <context>
@@ -797,6 +824,26 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>OK</source>
         <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Background extraction</source>
+        <translation>Вычитание фона</translation>
+    </message>
+    <message>
+        <source>Remove the sky &amp;gradient and colour cast</source>
+        <translation>Убирать &amp;градиент и цветовой оттенок неба</translation>
+    </message>
+    <message>
+        <source>Starting value of the processing panel&apos;s Background extraction group</source>
+        <translation>Начальное значение группы «Вычитание фона» панели обработки</translation>
+    </message>
+    <message>
+        <source>Surface d&amp;egree</source>
+        <translation>С&amp;тепень поверхности</translation>
+    </message>
+    <message>
+        <source>Also save the linear stack with its background &amp;removed (FITS)</source>
+        <translation>Сохранять также линейный стек с &amp;вычтенным фоном (FITS)</translation>
     </message>
 </context>
 <context>
@@ -1340,6 +1387,18 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Open the user guide that comes with Nightloom in the web browser</source>
         <translation>Открыть в веб-браузере руководство пользователя, поставляемое с Nightloom</translation>
+    </message>
+    <message>
+        <source>Background extraction</source>
+        <translation>Вычитание фона</translation>
+    </message>
+    <message>
+        <source>Degree</source>
+        <translation>Степень</translation>
+    </message>
+    <message>
+        <source>1 follows a plain slope of the sky, 2 a town&apos;s glow, 3 and 4 vignetting and more complex gradients</source>
+        <translation>1 — простой наклон фона неба, 2 — засветка от города, 3 и 4 — виньетирование и более сложные градиенты</translation>
     </message>
 </context>
 </TS>

@@ -19,10 +19,9 @@ constexpr int CELLS_ON_LONG_SIDE = 24;
 constexpr int MIN_CELL_SIDE = 8;
 // A cell mostly covered by stars or an object says little about the sky beneath.
 constexpr double MIN_CELL_COVERAGE = 0.4;
-// Binned pixels this far above the fitted sky belong to stars or objects, this far below to
-// empty borders or dust shadows.
+// Binned pixels this far above the fitted sky belong to stars or objects. Nothing is masked
+// below it: while an object still lifts the surface, the true sky lies there.
 constexpr double MASK_HIGH_SIGMAS = 2.5;
-constexpr double MASK_LOW_SIGMAS = 4.0;
 constexpr int MASK_PASSES = 3;
 // Faint extended light (the outskirts of a nebula or a galaxy) hides in the noise of single
 // binned pixels but not in their local mean: the residual is also read averaged over this many
@@ -30,8 +29,8 @@ constexpr int MASK_PASSES = 3;
 constexpr int EXTENDED_LIGHT_BOX = 15;
 // Stricter than for single pixels: each detection is grown by the box, noise peaks included.
 constexpr double EXTENDED_LIGHT_SIGMAS = 4.0;
-constexpr double CELL_REJECTION_SIGMAS = 3.0;
-constexpr int CELL_REJECTION_ROUNDS = 2;
+constexpr double CELL_REJECTION_SIGMAS = 2.5;
+constexpr int CELL_REJECTION_ROUNDS = 4;
 constexpr double MAD_TO_SIGMA = 1.4826;
 
 struct Term {
@@ -151,7 +150,7 @@ std::vector<SkySample> sample_cells(const BinnedPlanes& binned, const cv::Mat& m
     return samples;
 }
 
-// Least squares over the samples, dropping cells whose level the surface cannot follow (an
+// Least squares over the samples, dropping cells whose level stands above the surface (an
 // object larger than the mask caught, a satellite trail).
 std::vector<std::vector<double>> fit_surface(std::vector<SkySample>& samples, int degree, int rows, int cols) {
     const std::vector<Term> terms = polynomial_terms(degree);
@@ -181,7 +180,7 @@ std::vector<std::vector<double>> fit_surface(std::vector<SkySample>& samples, in
         std::vector<SkySample> kept;
         for (int s = 0; s < n; ++s) {
             bool fits = true;
-            for (int p = 0; p < planes; ++p) fits = fits && std::abs(residuals(s, p)) <= limits[p];
+            for (int p = 0; p < planes; ++p) fits = fits && -residuals(s, p) <= limits[p];
             if (fits) kept.push_back(std::move(samples[s]));
         }
         const bool none_dropped = kept.size() == samples.size();
@@ -258,12 +257,11 @@ cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model) {
     cv::Mat extended(rows, cols, CV_8U, cv::Scalar(0));
     const auto mark_into = [&](cv::Mat& mask, const cv::Mat& residual, double sigma, double high_sigmas) {
         const float high = static_cast<float>(high_sigmas * sigma);
-        const float low = static_cast<float>(-MASK_LOW_SIGMAS * sigma);
         for (int r = 0; r < rows; ++r) {
             const float* values = residual.ptr<float>(r);
             uchar* masked = mask.ptr<uchar>(r);
             for (int c = 0; c < cols; ++c)
-                if (!(values[c] <= high && values[c] >= low)) masked[c] = 1;
+                if (!(values[c] <= high)) masked[c] = 1;
         }
     };
     for (std::size_t p = 0; p < residuals.size(); ++p) mark_into(mask, residuals[p], sigmas[p], MASK_HIGH_SIGMAS);
@@ -330,20 +328,23 @@ BackgroundModel fit_background(const std::vector<cv::Mat>& planes, int degree) {
     const BinnedPlanes binned = bin(planes);
     const cv::Mat no_data = no_data_mask(binned);
     cv::Mat mask = no_data;
+    // Each pass fits the sky, then masks what stands above it for the next; a pass left with
+    // too little sky keeps the previous pass's surface.
+    std::vector<SkySample> fitted_samples;
     for (int pass = 0; pass <= MASK_PASSES; ++pass) {
         std::vector<SkySample> samples = sample_cells(binned, mask);
-        if (samples.empty()) return {};
-        model.coefficients = fit_surface(samples, model.degree, model.rows, model.cols);
-        if (model.coefficients.empty()) return {};
-        model.cells_used = static_cast<int>(samples.size());
-        if (pass == MASK_PASSES) {
-            double pedestal = 0;
-            for (std::size_t p = 0; p < planes.size(); ++p) pedestal += median_sky(samples, p);
-            model.pedestal = pedestal / static_cast<double>(planes.size());
-            break;
-        }
-        mask = mask_non_sky(binned, model) | no_data;
+        std::vector<std::vector<double>> coefficients;
+        if (!samples.empty()) coefficients = fit_surface(samples, model.degree, model.rows, model.cols);
+        if (coefficients.empty()) break;
+        model.coefficients = std::move(coefficients);
+        fitted_samples = std::move(samples);
+        if (pass < MASK_PASSES) mask = mask_non_sky(binned, model) | no_data;
     }
+    if (model.coefficients.empty()) return {};
+    model.cells_used = static_cast<int>(fitted_samples.size());
+    double pedestal = 0;
+    for (std::size_t p = 0; p < planes.size(); ++p) pedestal += median_sky(fitted_samples, p);
+    model.pedestal = pedestal / static_cast<double>(planes.size());
     return model;
 }
 

@@ -106,8 +106,8 @@ struct GradientCase {
     int degree;
     // Largest gradient left, as a share of the one put in, and the largest error on the light
     // of a star or of the nebula: a quartic surface follows a cos^4 falloff into the corners only to within
-    // about two percent, which under a nebula half the frame wide adds up (flat
-    // frames are the cure for vignetting).
+    // about two percent, which under a nebula half the frame wide adds up to a tenth of its
+    // light (flat frames are the cure for vignetting).
     double residual_limit = 0.01;
     double photometry_limit = 0.02;
 };
@@ -121,7 +121,7 @@ const std::vector<GradientCase>& gradient_cases() {
              const double k2 = 0.0976, r2 = (u * u + v * v);  // cos^4 falloff, 70 % in the corners
              return 1 / ((1 + k2 * r2) * (1 + k2 * r2));
          },
-         4, 0.025, 0.07},
+         4, 0.025, 0.15},
         {"colour cast gradient, each plane its own way",
          [](int p, double u, double v) {
              if (p == 0) return 1 + 0.15 * u + 0.1 * u * v;

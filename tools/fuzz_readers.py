@@ -1,23 +1,28 @@
 #!/usr/bin/env python3
 # Bounded mutation campaign on the disk image readers through `nightloom-cli inspect`: batches
 # of mutated files (cut, flipped, zeroed, deleted bytes, rewritten header digits, FITS and
-# compression keywords set to hostile values); a batch that dies by a signal or runs for a
-# minute is replayed file by file to name the culprit, kept beside it as .crash or .hang.
+# compression keywords set to hostile values, compression relabelled); a batch that dies by a
+# signal, runs for a minute or peaks above 1 GB of resident memory is replayed file by file to
+# name the culprit, kept beside it as .crash, .hang or .memory. Exits with status 1 when any
+# file crashed or hung.
 #
 # usage: tools/fuzz_readers.py SOURCES_DIR WORK_DIR [FILES [SEED]]
 #   SOURCES_DIR: valid frames to mutate (FITS, compressed FITS, PNG, JPEG, TIFF, RAW...),
-#   for example made with `nightloom-cli simulate`; NIGHTLOOM_CLI points at the program
-#   (build/src/cli/nightloom-cli by default).
-import os, random, subprocess, sys, glob, shutil, resource
+#   for example made with `nightloom-cli simulate` and `fpack`; NIGHTLOOM_CLI points at the
+#   program (build/src/cli/nightloom-cli by default). Under AddressSanitizer (ASAN_OPTIONS set)
+#   the address-space limit is left to the sanitizer's own hard_rss_limit_mb.
+import os, random, subprocess, sys, glob, shutil, resource, time
 CLI = os.environ.get("NIGHTLOOM_CLI", os.path.join(os.path.dirname(__file__), "..", "build", "src", "cli", "nightloom-cli"))
 source_dir, work = sys.argv[1], sys.argv[2]
 total = int(sys.argv[3]) if len(sys.argv) > 3 else 3000
 rng = random.Random(int(sys.argv[4]) if len(sys.argv) > 4 else 1)
 sources = [p for p in glob.glob(os.path.join(source_dir, "**", "*"), recursive=True) if os.path.isfile(p)]
 ZKEYS = [b"ZTILE1", b"ZTILE2", b"ZNAXIS1", b"ZNAXIS2", b"ZNAXIS", b"ZVAL1", b"ZVAL2", b"ZBITPIX", b"NAXIS1",
-         b"NAXIS2", b"PCOUNT", b"THEAP", b"ZDITHER0", b"GCOUNT", b"NAXIS", b"BITPIX"]
+         b"NAXIS2", b"PCOUNT", b"THEAP", b"ZDITHER0", b"GCOUNT", b"NAXIS", b"BITPIX", b"ZCMPTYPE"]
 VALUES = [0, 1, -1, 2, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 255, 256, 1000, 65535, 65536,
-          2**31 - 1, -2**31, 2**32, 2**40, 23170]
+          2**31 - 1, -2**31, 2**32, 2**40, 23170, "0.5", "F", "T", "'0'", "'32'"]
+ALGORITHMS = ["'RICE_1'", "'GZIP_1'", "'GZIP_2'", "'HCOMPRESS_1'", "'PLIO_1'", "'NOCOMPRESS'"]
+ONE_GB_KB = 1 << 20
 def set_card(b, key, value):
     name = key.ljust(8) + b"= "
     for at in range(0, len(b) - 80 + 1, 80):
@@ -51,29 +56,48 @@ def mutate(b, ext):
     # 6, 7: keyword mutations for FITS (compressed ones above all); bytes otherwise
     if ext == ".fits":
         out = bytes(b)
+        # Tiles decoded by another algorithm than the one that wrote them, with its parameters.
+        if rng.random() < 0.3:
+            out = set_card(out, b"ZCMPTYPE", rng.choice(ALGORITHMS))
+            if rng.random() < 0.5: return out  # alone: other lies would be refused first
         for _ in range(rng.randint(1, 3)):
-            out = set_card(out, rng.choice(ZKEYS), rng.choice(VALUES))
+            key = rng.choice(ZKEYS)
+            out = set_card(out, key, rng.choice(ALGORITHMS if key == b"ZCMPTYPE" else VALUES))
         return out
     for _ in range(rng.randint(1, 4)):
         at = rng.randrange(min(len(b), 256)); b[at] = rng.randrange(256)
     return bytes(b)
 shutil.rmtree(work, ignore_errors=True); os.makedirs(work)
-tried = crashes = hangs = 0; batch = []; crashers = []
+tried = crashes = hangs = memory_hogs = 0; batch = []; crashers = []
+def limit_address_space():
+    if "ASAN_OPTIONS" not in os.environ:
+        resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
 def run(files):
-    try:
-        r = subprocess.run([CLI, "inspect"] + files, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60,
-                           preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30)))
-        return r.returncode
-    except subprocess.TimeoutExpired:
-        return "timeout"
+    """The exit status (negative for a signal) or "timeout", and the peak resident memory in KB."""
+    child = subprocess.Popen([CLI, "inspect"] + files, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             preexec_fn=limit_address_space)
+    deadline = time.monotonic() + 60
+    while True:
+        pid, status, usage = os.wait4(child.pid, os.WNOHANG)
+        if pid:
+            child.returncode = os.waitstatus_to_exitcode(status)
+            return child.returncode, usage.ru_maxrss
+        if time.monotonic() > deadline:
+            child.kill()
+            _, _, usage = os.wait4(child.pid, 0)
+            child.returncode = -9
+            return "timeout", usage.ru_maxrss
+        time.sleep(0.02)
 def flush():
-    global crashes, hangs
-    rc = run(batch)
-    if rc == "timeout" or (isinstance(rc, int) and rc < 0):
+    global crashes, hangs, memory_hogs
+    rc, peak = run(batch)
+    if rc == "timeout" or rc < 0 or peak > ONE_GB_KB:
         for f in batch:
-            rc1 = run([f])
+            rc1, peak1 = run([f])
             if rc1 == "timeout": hangs += 1; crashers.append((f, "timeout")); shutil.copy(f, f + ".hang")
             elif rc1 < 0: crashes += 1; crashers.append((f, rc1)); shutil.copy(f, f + ".crash")
+            if peak1 > ONE_GB_KB:
+                memory_hogs += 1; crashers.append((f, "%d MB" % (peak1 >> 10))); shutil.copy(f, f + ".memory")
     for f in batch:
         if os.path.exists(f): os.remove(f)
     batch.clear()
@@ -84,5 +108,6 @@ while tried < total:
     open(path, "wb").write(mutate(data, ext)); batch.append(path); tried += 1
     if len(batch) == 50: flush()
 if batch: flush()
-print("files tried:", tried, "crashes:", crashes, "hangs:", hangs)
+print("files tried:", tried, "crashes:", crashes, "hangs:", hangs, "over 1 GB:", memory_hogs)
 for c in crashers: print(c)
+sys.exit(1 if crashes or hangs else 0)

@@ -1,8 +1,11 @@
 // Demosaicing of a 4144 x 2822 16-bit RGGB frame of sharp stars (Gaussian, FWHM 2.1 px, as a
-// one-shot colour camera samples a good night): the time of each of OpenCV's demosaicing
-// methods that takes 16-bit data, and the mean FWHM of the stars it gives (in the green plane
-// and in the red one, which sees only one photosite in four), against 2.1 px in the sky.
+// one-shot colour camera samples a good night): the time of OpenCV's bilinear and edge-aware
+// methods and of our gradient-corrected one, and what each makes of the stars: mean FWHM (in
+// the green plane and in the red one, which sees only one photosite in four) against 2.1 px in
+// the sky, the stars' green light and their red/green and blue/green ratios against the truth,
+// and the sky noise of the green plane per pixel and after 2x2 binning.
 
+#include "processing/gradient_corrected_demosaic.h"
 #include "star_field.h"
 
 #include <benchmark/benchmark.h>
@@ -16,10 +19,13 @@ namespace {
 
 const cv::Size FRAME(4144, 2822);
 constexpr double STAR_SIGMA = 0.9;
+constexpr double SKY = 500.0;
+const std::array<double, 3> COLOUR{0.8, 1.0, 0.6};
 
 struct Field {
     cv::Mat mosaic;
     std::vector<cv::Point2d> stars;
+    std::vector<double> fluxes;  // green
 };
 
 // Stars of every colour point-sampled through an RGGB filter on a dark sky.
@@ -28,11 +34,10 @@ const Field& field() {
         const std::vector<stelmatch::testing::Star> stars =
             stelmatch::testing::random_stars(1500, cv::Rect2d(20, 20, FRAME.width - 40, FRAME.height - 40), 3, 2e4, 2e5);
         std::array<cv::Mat, 3> planes;
-        const std::array<double, 3> colour{0.8, 1.0, 0.6};
         for (std::size_t k = 0; k < 3; ++k) {
             std::vector<stelmatch::testing::Star> tinted = stars;
-            for (auto& star : tinted) star.flux *= colour[k];
-            planes[k] = stelmatch::testing::render(FRAME, tinted, {500.0, 8.0, STAR_SIGMA, 20 + k});
+            for (auto& star : tinted) star.flux *= COLOUR[k];
+            planes[k] = stelmatch::testing::render(FRAME, tinted, {SKY, 8.0, STAR_SIGMA, 20 + k});
         }
         Field field;
         field.mosaic = cv::Mat(FRAME, CV_16U);
@@ -42,7 +47,10 @@ const Field& field() {
                 field.mosaic.at<std::uint16_t>(row, col) = cv::saturate_cast<std::uint16_t>(planes[k].at<float>(row, col));
             }
         }
-        for (const auto& star : stars) field.stars.push_back(star.position);
+        for (const auto& star : stars) {
+            field.stars.push_back(star.position);
+            field.fluxes.push_back(star.flux);
+        }
         return field;
     }();
     return made;
@@ -75,22 +83,68 @@ double fwhm_at(const cv::Mat& plane, cv::Point2d centre) {
 }
 
 // Stars alone in their box, so that no neighbour widens them.
+bool alone(std::size_t i) {
+    const cv::Point2d star = field().stars[i];
+    bool alone = star.x > 30 && star.y > 30 && star.x < FRAME.width - 30 && star.y < FRAME.height - 30;
+    for (std::size_t j = 0; alone && j < field().stars.size(); ++j) alone = j == i || cv::norm(field().stars[j] - star) > 15;
+    return alone;
+}
+
 double mean_fwhm(const cv::Mat& rgb, int channel) {
     cv::Mat plane;
     cv::extractChannel(rgb, plane, channel);
     double total = 0;
     int count = 0;
     for (std::size_t i = 0; i < field().stars.size(); ++i) {
-        const cv::Point2d star = field().stars[i];
-        bool alone = star.x > 30 && star.y > 30 && star.x < FRAME.width - 30 && star.y < FRAME.height - 30;
-        for (std::size_t j = 0; alone && j < field().stars.size(); ++j) {
-            alone = j == i || cv::norm(field().stars[j] - star) > 15;
-        }
-        if (!alone) continue;
-        total += fwhm_at(plane, star);
+        if (!alone(i)) continue;
+        total += fwhm_at(plane, field().stars[i]);
         ++count;
     }
     return total / count;
+}
+
+// Each plane's light within 6 px of the lone stars above the sky, against the truth.
+std::array<double, 3> light_against_truth(const cv::Mat& rgb) {
+    std::array<double, 3> light{}, truth{};
+    for (std::size_t i = 0; i < field().stars.size(); ++i) {
+        if (!alone(i)) continue;
+        const cv::Point centre(field().stars[i]);
+        for (int dy = -6; dy <= 6; ++dy)
+            for (int dx = -6; dx <= 6; ++dx) {
+                if (dx * dx + dy * dy > 36) continue;
+                const cv::Vec3f value = rgb.at<cv::Vec3f>(centre + cv::Point(dx, dy));
+                for (int k = 0; k < 3; ++k) light[k] += value[k] - SKY;
+            }
+        for (int k = 0; k < 3; ++k) truth[k] += field().fluxes[i] * COLOUR[k];
+    }
+    for (int k = 0; k < 3; ++k) light[k] /= truth[k];
+    return light;
+}
+
+// Noise of the green plane from the median absolute difference of pixels 4 columns apart.
+double green_noise(const cv::Mat& rgb, bool binned) {
+    cv::Mat plane;
+    cv::extractChannel(rgb, plane, 1);
+    plane.convertTo(plane, CV_32F);
+    if (binned) cv::resize(plane, plane, cv::Size(plane.cols / 2, plane.rows / 2), 0, 0, cv::INTER_AREA);
+    std::vector<float> differences;
+    for (int y = 0; y < plane.rows; y += 3)
+        for (int x = 0; x + 4 < plane.cols; x += 3) differences.push_back(std::abs(plane.at<float>(y, x) - plane.at<float>(y, x + 4)));
+    std::nth_element(differences.begin(), differences.begin() + differences.size() / 2, differences.end());
+    return 1.4826 * differences[differences.size() / 2] / std::sqrt(2.0);
+}
+
+void describe(benchmark::State& state, const cv::Mat& result) {
+    cv::Mat rgb;
+    result.convertTo(rgb, CV_32FC3);
+    state.counters["fwhm_green_px"] = mean_fwhm(rgb, 1);
+    state.counters["fwhm_red_px"] = mean_fwhm(rgb, 0);
+    const std::array<double, 3> light = light_against_truth(rgb);
+    state.counters["green_light"] = light[1];
+    state.counters["red_over_green"] = light[0] / light[1];
+    state.counters["blue_over_green"] = light[2] / light[1];
+    state.counters["green_noise"] = green_noise(rgb, false);
+    state.counters["green_noise_2x2"] = green_noise(rgb, true);
 }
 
 void BM_Demosaic(benchmark::State& state) {
@@ -98,8 +152,7 @@ void BM_Demosaic(benchmark::State& state) {
     const cv::Mat& mosaic = field().mosaic;  // made before the timing starts
     cv::Mat rgb;
     for (auto _ : state) cv::cvtColor(mosaic, rgb, code);
-    state.counters["fwhm_green_px"] = mean_fwhm(rgb, 1);
-    state.counters["fwhm_red_px"] = mean_fwhm(rgb, 0);
+    describe(state, rgb);
 }
 BENCHMARK(BM_Demosaic)
     ->ArgName("code")
@@ -108,5 +161,13 @@ BENCHMARK(BM_Demosaic)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+void BM_GradientCorrectedDemosaic(benchmark::State& state) {
+    const cv::Mat& mosaic = field().mosaic;
+    cv::Mat rgb;
+    for (auto _ : state) rgb = nightloom::demosaic_gradient_corrected(mosaic, {0, 0});
+    describe(state, rgb);
+}
+BENCHMARK(BM_GradientCorrectedDemosaic)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

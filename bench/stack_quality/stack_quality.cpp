@@ -13,6 +13,13 @@
 //   stack_quality border REFERENCE STACK flux of stars 8 to 40 px from the border against the
 //                                        reference frame's, beside the stars further in
 //   stack_quality finite STACK           count of NaN values
+//   stack_quality stars TRUTH STACK [SINGLE]
+//                                        colour stacks against the noise-free frame 0 of the same
+//                                        simulated sky (nightloom-cli simulate --noise-free): over
+//                                        isolated unsaturated stars, summed aperture R/G and B/G
+//                                        against the truth's, green flux, FWHM; sky noise per pixel
+//                                        and after 2x2 binning; with SINGLE (frame 0 stacked alone)
+//                                        the noise gain on the star pixels
 
 #include <fitsio.h>
 
@@ -21,6 +28,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +231,160 @@ int finite(const std::string& stack) {
     return 0;
 }
 
+
+// Stars of a colour stack against the noise-free truth, in the truth's frame (the stack's
+// reference is frame 0).
+struct StarMeasure {
+    cv::Point centre;
+    std::array<double, 3> truth_flux{}, stack_flux{};
+    double fwhm = 0;
+    double peak_fwhm = 0;
+};
+
+constexpr int APERTURE = 6, ANNULUS_INNER = 9, ANNULUS_OUTER = 14;
+
+double annulus_median(const cv::Mat& plane, cv::Point centre) {
+    std::vector<float> values;
+    for (int dy = -ANNULUS_OUTER; dy <= ANNULUS_OUTER; ++dy)
+        for (int dx = -ANNULUS_OUTER; dx <= ANNULUS_OUTER; ++dx) {
+            const int r2 = dx * dx + dy * dy;
+            if (r2 >= ANNULUS_INNER * ANNULUS_INNER && r2 <= ANNULUS_OUTER * ANNULUS_OUTER)
+                values.push_back(plane.at<float>(centre.y + dy, centre.x + dx));
+        }
+    return median(values);
+}
+
+double aperture_flux(const cv::Mat& plane, cv::Point centre) {
+    const double sky = annulus_median(plane, centre);
+    double flux = 0;
+    for (int dy = -APERTURE; dy <= APERTURE; ++dy)
+        for (int dx = -APERTURE; dx <= APERTURE; ++dx)
+            if (dx * dx + dy * dy <= APERTURE * APERTURE) flux += plane.at<float>(centre.y + dy, centre.x + dx) - sky;
+    return flux;
+}
+
+// FWHM of the Gaussian with the star's flux and peak: unlike moments, blind to the faint
+// negative ring that sharpening leaves.
+double peak_fwhm(const cv::Mat& plane, cv::Point centre) {
+    double peak = 0;
+    cv::minMaxLoc(plane(cv::Rect(centre - cv::Point(1, 1), cv::Size(3, 3))), nullptr, &peak);
+    return 2.3548 * std::sqrt(aperture_flux(plane, centre) / (2 * CV_PI * (peak - annulus_median(plane, centre))));
+}
+
+// FWHM of the Gaussian with the star's second moments about its centroid.
+double moment_fwhm(const cv::Mat& plane, cv::Point centre) {
+    const double sky = annulus_median(plane, centre);
+    double sum = 0, sx = 0, sy = 0;
+    for (int dy = -APERTURE; dy <= APERTURE; ++dy)
+        for (int dx = -APERTURE; dx <= APERTURE; ++dx) {
+            const double v = plane.at<float>(centre.y + dy, centre.x + dx) - sky;
+            sum += v, sx += v * dx, sy += v * dy;
+        }
+    const double cx = sx / sum, cy = sy / sum;
+    double second = 0;
+    for (int dy = -APERTURE; dy <= APERTURE; ++dy)
+        for (int dx = -APERTURE; dx <= APERTURE; ++dx) {
+            const double v = plane.at<float>(centre.y + dy, centre.x + dx) - sky;
+            second += v * ((dx - cx) * (dx - cx) + (dy - cy) * (dy - cy));
+        }
+    return 2.3548 * std::sqrt(std::max(0.0, second / sum / 2.0));
+}
+
+double binned_noise(const cv::Mat& plane) {
+    cv::Mat binned;
+    cv::resize(plane, binned, cv::Size(plane.cols / 2, plane.rows / 2), 0, 0, cv::INTER_AREA);
+    return sky_noise(binned).sigma;
+}
+
+int stars(const std::string& truth_path, const std::string& stack_path, const std::string& single_path) {
+    const Planes truth = read_planes(truth_path), stack = read_planes(stack_path);
+    if (truth.size() != 3 || stack.size() != 3 || truth[1].size() != stack[1].size()) fail("colour truth and stack of one size needed");
+    const SkyNoise stack_green = sky_noise(stack[1]);
+    const double truth_sky = sky_noise(truth[1]).sky;
+    // Peaks stand out from their surroundings: the flat steps of the rounded sky are no peaks.
+    cv::Mat local_maxima, surroundings;
+    cv::dilate(truth[1], local_maxima, cv::Mat::ones(5, 5, CV_8U));
+    cv::blur(truth[1], surroundings, cv::Size(9, 9));
+    std::vector<cv::Point> peaks;
+    const int margin = 40;
+    for (int y = margin; y < truth[1].rows - margin; ++y)
+        for (int x = margin; x < truth[1].cols - margin; ++x)
+            if (truth[1].at<float>(y, x) == local_maxima.at<float>(y, x) &&
+                truth[1].at<float>(y, x) > surroundings.at<float>(y, x) + 3 * stack_green.sigma)
+                peaks.push_back({x, y});
+    std::vector<StarMeasure> measured;
+    for (const cv::Point peak : peaks) {
+        const double height = truth[1].at<float>(peak) - truth_sky;
+        if (height < 20 * stack_green.sigma) continue;
+        bool saturated = false;
+        for (const cv::Mat& plane : truth) {
+            double brightest = 0;
+            cv::minMaxLoc(plane(cv::Rect(peak - cv::Point(3, 3), cv::Size(7, 7))), nullptr, &brightest);
+            saturated |= brightest > 60000;
+        }
+        bool alone = true;
+        for (const cv::Point other : peaks)
+            if (other != peak && std::abs(other.x - peak.x) <= ANNULUS_OUTER + 2 && std::abs(other.y - peak.y) <= ANNULUS_OUTER + 2)
+                alone = false;
+        if (saturated || !alone) continue;
+        StarMeasure star;
+        star.centre = peak;
+        for (int k = 0; k < 3; ++k) {
+            star.truth_flux[k] = aperture_flux(truth[k], peak);
+            star.stack_flux[k] = aperture_flux(stack[k], peak);
+        }
+        star.fwhm = moment_fwhm(stack[1], peak);
+        star.peak_fwhm = peak_fwhm(stack[1], peak);
+        measured.push_back(star);
+    }
+    if (measured.empty()) fail("no isolated unsaturated star bright enough");
+    std::array<double, 3> truth_sum{}, stack_sum{};
+    std::vector<float> green_ratio, fwhm, truth_fwhm, by_peak, truth_by_peak;
+    for (const StarMeasure& star : measured) {
+        for (int k = 0; k < 3; ++k) truth_sum[k] += star.truth_flux[k], stack_sum[k] += star.stack_flux[k];
+        green_ratio.push_back(static_cast<float>(star.stack_flux[1] / star.truth_flux[1]));
+        fwhm.push_back(static_cast<float>(star.fwhm));
+        truth_fwhm.push_back(static_cast<float>(moment_fwhm(truth[1], star.centre)));
+        by_peak.push_back(static_cast<float>(star.peak_fwhm));
+        truth_by_peak.push_back(static_cast<float>(peak_fwhm(truth[1], star.centre)));
+    }
+    const double truth_rg = truth_sum[0] / truth_sum[1], truth_bg = truth_sum[2] / truth_sum[1];
+    const double stack_rg = stack_sum[0] / stack_sum[1], stack_bg = stack_sum[2] / stack_sum[1];
+    std::printf("stars: %zu\n", measured.size());
+    std::printf("summed R/G %.4f (truth %.4f, %+.1f %%), B/G %.4f (truth %.4f, %+.1f %%)\n", stack_rg, truth_rg,
+                100 * (stack_rg / truth_rg - 1), stack_bg, truth_bg, 100 * (stack_bg / truth_bg - 1));
+    std::printf("green flux: summed %+.2f %%, median star %+.2f %%\n", 100 * (stack_sum[1] / truth_sum[1] - 1),
+                100 * (median(green_ratio) - 1));
+    std::printf("green FWHM from moments: median %.3f px (truth %.3f px)\n", median(fwhm), median(truth_fwhm));
+    std::printf("green FWHM from flux and peak: median %.3f px (truth %.3f px)\n", median(by_peak), median(truth_by_peak));
+    for (int k = 0; k < 3; ++k)
+        std::printf("plane %d sky noise: per pixel %.3f, 2x2 binned %.3f\n", k, sky_noise(stack[k]).sigma, binned_noise(stack[k]));
+    if (!single_path.empty()) {
+        // Noise of the star pixels: each star's light against the truth, its own sky taken off.
+        const Planes single = read_planes(single_path);
+        const double single_sigma = sky_noise(single[1]).sigma;
+        double stack_square = 0, single_square = 0;
+        long count = 0;
+        for (const StarMeasure& star : measured) {
+            if (truth[1].at<float>(star.centre) - truth_sky > 100 * single_sigma) continue;  // noise, not demosaicing, dominates below
+            const double t_sky = annulus_median(truth[1], star.centre), s_sky = annulus_median(stack[1], star.centre),
+                         f_sky = annulus_median(single[1], star.centre);
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const cv::Point at = star.centre + cv::Point(dx, dy);
+                    const double t = truth[1].at<float>(at) - t_sky;
+                    stack_square += std::pow(stack[1].at<float>(at) - s_sky - t, 2);
+                    single_square += std::pow(single[1].at<float>(at) - f_sky - t, 2);
+                    ++count;
+                }
+        }
+        if (count > 0)
+            std::printf("star pixels (5x5 cores of stars below 100 sigma): %ld, noise gain single / stack %.3f\n", count,
+                        std::sqrt(single_square / stack_square));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,7 +394,8 @@ int main(int argc, char** argv) {
     if (command == "trail" && argc == 4) return trail(argv[2], argv[3]);
     if (command == "border" && argc == 4) return border(argv[2], argv[3]);
     if (command == "finite" && argc == 3) return finite(argv[2]);
+    if (command == "stars" && (argc == 4 || argc == 5)) return stars(argv[2], argv[3], argc == 5 ? argv[4] : "");
     std::fprintf(stderr, "usage: stack_quality convert OUTDIR FRAME... [--trail K a b c d e f] [--nan K] | noise STACK | "
-                         "trail CLEAN DAMAGED | border REFERENCE STACK | finite STACK\n");
+                         "trail CLEAN DAMAGED | border REFERENCE STACK | finite STACK | stars TRUTH STACK [SINGLE]\n");
     return 2;
 }

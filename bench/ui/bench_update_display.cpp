@@ -5,19 +5,15 @@
 //   xvfb-run -a build/bench/ui/bench_update_display [--benchmark_repetitions=5]
 // (or with QT_QPA_PLATFORM=offscreen, the default when no display is named)
 
-#include "core/config.h"
+#include "shown_window.h"
+
 #include "core/memory_tuning.h"
-#include "logic/controller.h"
-#include "model/data.h"
 #include "processing/histogram_computer.h"
 #include "processing/qimage_generator.h"
 #include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"
-#include "ui/windows/main_window.h"
 
 #include <QApplication>
-#include <QWindow>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -54,29 +50,12 @@ struct PublishedResult {
     std::shared_ptr<const HistogramContainer> histograms;
 };
 
-struct Fixture {
+struct Fixture : ShownWindow {
     Fixture() {
-        qputenv("HOME", home.path().toLocal8Bit());
-        config::setup();
-        I18n::setup();
-        DYNAMIC_DATA.is_first_run = false;
-        controller = std::make_unique<Controller>();
-        window = std::make_unique<MainWindow>(*controller);
-        window->resize(1600, 1000);
-        // Painting reaches the screen only once the window is exposed.
-        while (!window->windowHandle() || !window->windowHandle()->isExposed())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         histogram_view = window->findChild<HistogramView*>(QStringLiteral("histogram_view"));
         image_view = window->findChild<ImageView*>(QStringLiteral("image_view"));
         image_view->adjustZoom();
     }
-    ~Fixture() {
-        window.reset();
-        controller->shutdown();
-    }
-    QTemporaryDir home;
-    std::unique_ptr<Controller> controller;
-    std::unique_ptr<MainWindow> window;
     HistogramView* histogram_view = nullptr;
     ImageView* image_view = nullptr;
     // Two results taken in turn, so that each refresh shows a picture the view has not shown.

@@ -174,8 +174,58 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>Le dark maître {} contient des valeurs à virgule flottante allant jusqu&apos;à {}, bien au-delà de l&apos;échelle de 0 à 1 : elles sont soustraites telles quelles, en ADU</translation>
     </message>
     <message>
+        <source>File {} holds the same pixels as {}: the frame is stacked once</source>
+        <translation>Le fichier {} contient les mêmes pixels que {} : l&apos;image n&apos;est empilée qu&apos;une fois</translation>
+    </message>
+    <message>
+        <source>File {} arrived late: read after all</source>
+        <translation>Le fichier {} est arrivé en retard : il a finalement été lu</translation>
+    </message>
+    <message>
+        <source>Skipped {} image files already in the scan folder</source>
+        <translation>{} fichiers image déjà présents dans le dossier scanné ont été ignorés</translation>
+    </message>
+    <message>
+        <source>Settings file: {}</source>
+        <translation>Fichier de réglages : {}</translation>
+    </message>
+    <message>
+        <source>No {} is set.
+Choose it in the preferences, or set {} in the settings file {}</source>
+        <translation>Aucun {} n&apos;est défini.
+Choisissez-le dans les préférences, ou définissez {} dans le fichier de réglages {}</translation>
+    </message>
+    <message>
+        <source>pre-process</source>
+        <translation>pré-traitement</translation>
+    </message>
+    <message>
+        <source>post-process</source>
+        <translation>post-traitement</translation>
+    </message>
+    <message>
+        <source>Stacking result</source>
+        <translation>Résultat d&apos;empilement</translation>
+    </message>
+    <message>
+        <source>Process result</source>
+        <translation>Résultat traité</translation>
+    </message>
+    <message>
+        <source>FILE : {}</source>
+        <translation>FICHIER : {}</translation>
+    </message>
+    <message>
+        <source>stack</source>
+        <translation>empilement</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>enregistrement</translation>
+    </message>
+    <message>
         <source>Background extraction failed : {}</source>
-        <translation>Échec de l'extraction du fond de ciel : {}</translation>
+        <translation>Échec de l&apos;extraction du fond de ciel : {}</translation>
     </message>
 </context>
 <context>
@@ -786,10 +836,6 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Dossier de &amp;travail...</translation>
     </message>
     <message>
-        <source>&amp;Dedicacted web folder</source>
-        <translation>Dossier web &amp;dédié</translation>
-    </message>
-    <message>
         <source>We&amp;b folder...</source>
         <translation>Dossier &amp;web...</translation>
     </message>
@@ -798,20 +844,12 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Enregistrement automatique</translation>
     </message>
     <message>
-        <source>Timestamped result on session &amp;stop</source>
-        <translation>Résultat horodaté à l&apos;arrêt de la &amp;session</translation>
-    </message>
-    <message>
         <source>Save processed image to disk when stopping a running session. Can be overriden at runtime</source>
         <translation>Enregistre l&apos;image traitée sur le disque à l&apos;arrêt d&apos;une session en cours. Modifiable au moment de l&apos;arrêt</translation>
     </message>
     <message>
         <source>Server</source>
         <translation>Serveur</translation>
-    </message>
-    <message>
-        <source>&amp;Port number</source>
-        <translation>Numéro de &amp;port</translation>
     </message>
     <message>
         <source>1024 to 65535</source>
@@ -824,6 +862,18 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Dedicacted web f&amp;older</source>
+        <translation>Dossier web dé&amp;dié</translation>
+    </message>
+    <message>
+        <source>&amp;Timestamped result on session stop</source>
+        <translation>Résultat &amp;horodaté à l&apos;arrêt de la session</translation>
+    </message>
+    <message>
+        <source>Port &amp;number</source>
+        <translation>&amp;Numéro de port</translation>
     </message>
     <message>
         <source>Background extraction</source>
@@ -1387,6 +1437,18 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Open the user guide that comes with Nightloom in the web browser</source>
         <translation>Ouvrir dans le navigateur web le guide de l&apos;utilisateur fourni avec Nightloom</translation>
+    </message>
+    <message>
+        <source>Red &amp;tint of the image</source>
+        <translation>Teinte &amp;rouge de l&apos;image</translation>
+    </message>
+    <message>
+        <source>In night mode, show the image in shades of red</source>
+        <translation>En mode nuit, afficher l&apos;image en nuances de rouge</translation>
+    </message>
+    <message>
+        <source>T</source>
+        <translation>T</translation>
     </message>
     <message>
         <source>Background extraction</source>

@@ -174,6 +174,56 @@ must not be the same as or a subfolder of your {} :
         <translation>Мастер-дарк {} содержит значения с плавающей точкой до {}, далеко за пределами шкалы от 0 до 1: они вычитаются как есть, в ADU</translation>
     </message>
     <message>
+        <source>File {} holds the same pixels as {}: the frame is stacked once</source>
+        <translation>Файл {} содержит те же пиксели, что и {}: кадр сложен только один раз</translation>
+    </message>
+    <message>
+        <source>File {} arrived late: read after all</source>
+        <translation>Файл {} пришёл с опозданием: он всё же прочитан</translation>
+    </message>
+    <message>
+        <source>Skipped {} image files already in the scan folder</source>
+        <translation>Пропущено файлов изображений, уже лежавших в папке сканирования: {}</translation>
+    </message>
+    <message>
+        <source>Settings file: {}</source>
+        <translation>Файл настроек: {}</translation>
+    </message>
+    <message>
+        <source>No {} is set.
+Choose it in the preferences, or set {} in the settings file {}</source>
+        <translation>Не задана {}.
+Выберите её в настройках или задайте {} в файле настроек {}</translation>
+    </message>
+    <message>
+        <source>pre-process</source>
+        <translation>предобработка</translation>
+    </message>
+    <message>
+        <source>post-process</source>
+        <translation>постобработка</translation>
+    </message>
+    <message>
+        <source>Stacking result</source>
+        <translation>Результат сложения</translation>
+    </message>
+    <message>
+        <source>Process result</source>
+        <translation>Результат обработки</translation>
+    </message>
+    <message>
+        <source>FILE : {}</source>
+        <translation>ФАЙЛ : {}</translation>
+    </message>
+    <message>
+        <source>stack</source>
+        <translation>сложение</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>сохранение</translation>
+    </message>
+    <message>
         <source>Background extraction failed : {}</source>
         <translation>Не удалось вычесть фон неба : {}</translation>
     </message>
@@ -786,10 +836,6 @@ must not be the same as or a subfolder of your scan folder :
         <translation>&amp;Рабочая папка...</translation>
     </message>
     <message>
-        <source>&amp;Dedicacted web folder</source>
-        <translation>&amp;Отдельная веб-папка</translation>
-    </message>
-    <message>
         <source>We&amp;b folder...</source>
         <translation>&amp;Веб-папка...</translation>
     </message>
@@ -798,20 +844,12 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Автосохранение</translation>
     </message>
     <message>
-        <source>Timestamped result on session &amp;stop</source>
-        <translation>Результат с отметкой времени при &amp;завершении сессии</translation>
-    </message>
-    <message>
         <source>Save processed image to disk when stopping a running session. Can be overriden at runtime</source>
         <translation>Сохранять обработанное изображение на диск при остановке идущей сессии. Можно изменить в момент остановки</translation>
     </message>
     <message>
         <source>Server</source>
         <translation>Сервер</translation>
-    </message>
-    <message>
-        <source>&amp;Port number</source>
-        <translation>&amp;Номер порта</translation>
     </message>
     <message>
         <source>1024 to 65535</source>
@@ -824,6 +862,18 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>OK</source>
         <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Dedicacted web f&amp;older</source>
+        <translation>&amp;Отдельная веб-папка</translation>
+    </message>
+    <message>
+        <source>&amp;Timestamped result on session stop</source>
+        <translation>Результат с отметкой времени при &amp;завершении сессии</translation>
+    </message>
+    <message>
+        <source>Port &amp;number</source>
+        <translation>&amp;Номер порта</translation>
     </message>
     <message>
         <source>Background extraction</source>
@@ -1387,6 +1437,18 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Open the user guide that comes with Nightloom in the web browser</source>
         <translation>Открыть в веб-браузере руководство пользователя, поставляемое с Nightloom</translation>
+    </message>
+    <message>
+        <source>Red &amp;tint of the image</source>
+        <translation>&amp;Красный оттенок изображения</translation>
+    </message>
+    <message>
+        <source>In night mode, show the image in shades of red</source>
+        <translation>В ночном режиме показывать изображение в оттенках красного</translation>
+    </message>
+    <message>
+        <source>T</source>
+        <translation>T</translation>
     </message>
     <message>
         <source>Background extraction</source>

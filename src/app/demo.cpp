@@ -1,4 +1,5 @@
 #include "demo.h"
+#include "demo_sky.h"
 
 #include "core/code_utilities.h"
 #include "core/config.h"
@@ -16,13 +17,18 @@ namespace {
 constexpr const char* LOGGER_NAME = "nightloom.main";
 constexpr const char* SIMULATOR = "nightloom-cli";
 
-// A colour camera on a slightly drifting mount: a bayer mosaic with its exposure time every
-// two seconds for twenty minutes, small enough for a modest computer to stack each frame
-// before the next, aimed at a faint nebula and galaxy under a town's glow.
-const QString SECONDS_BETWEEN_FRAMES = QStringLiteral("2");
+// A bayer mosaic with its exposure time every two seconds all night, small enough for a modest
+// computer to stack each frame before the next, aimed at a faint nebula and galaxy under a
+// town's glow.
+const QString SECONDS_BETWEEN_FRAMES = QString::number(demo_sky::SECONDS_BETWEEN_FRAMES);
 const QStringList SIMULATION_ARGUMENTS{
-    QStringLiteral("--count"),  QStringLiteral("600"),       QStringLiteral("--interval"), SECONDS_BETWEEN_FRAMES,
-    QStringLiteral("--format"), QStringLiteral("fits-rggb"), QStringLiteral("--size"),     QStringLiteral("2072x1411"),
+    QStringLiteral("--count"),    QString::number(demo_sky::FRAME_COUNT),
+    QStringLiteral("--interval"), SECONDS_BETWEEN_FRAMES,
+    QStringLiteral("--format"),   QStringLiteral("fits-rggb"),
+    QStringLiteral("--size"),     QStringLiteral("%1x%2").arg(demo_sky::WIDTH).arg(demo_sky::HEIGHT),
+    QStringLiteral("--drift"),    QString::number(demo_sky::DRIFT_PX),
+    QStringLiteral("--rotation"), QString::number(demo_sky::ROTATION_DEG),
+    QStringLiteral("--wander"),   QString::number(demo_sky::WANDER_PERIOD_FRAMES),
     QStringLiteral("--object")};
 
 // Beside this program once installed; in a build tree, where the build put it.

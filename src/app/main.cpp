@@ -36,8 +36,11 @@ CommandLine parse_command_line(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Nightloom: live stacking for astronomy"));
+    parser.setApplicationDescription(
+        QStringLiteral("Nightloom: live stacking for astronomy.\n"
+                       "Settings: ~/.nightloom.cfg (the preferences window writes it); log: ~/nightloom.log."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help"));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit"));
     const QCommandLineOption session({QStringLiteral("s"), QStringLiteral("start_session")},
                                      QStringLiteral("Start session on application startup"));
     const QCommandLineOption server({QStringLiteral("w"), QStringLiteral("start_server")},
@@ -46,11 +49,16 @@ CommandLine parse_command_line(int argc, char* argv[]) {
                                   QStringLiteral("Show a session on simulated frames, in temporary folders, "
                                                  "without changing the settings file"));
     parser.addOption(help);
+    parser.addOption(version);
     parser.addOption(session);
     parser.addOption(server);
     parser.addOption(demo);
     // Before the application exists the parser cannot know the program's name.
-    const QString usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("nightloom"));
+    const QString usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("nightloom")) +
+                          QStringLiteral("\nExamples:\n"
+                                         "  nightloom            open the window\n"
+                                         "  nightloom -s -w      start a session and the web server at once\n"
+                                         "  nightloom --demo     watch a session on simulated frames\n");
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         const QString problem = parser.errorText().isEmpty()
                                     ? QStringLiteral("unrecognized arguments: ") + parser.positionalArguments().join(' ')
@@ -60,6 +68,10 @@ CommandLine parse_command_line(int argc, char* argv[]) {
     }
     if (parser.isSet(help)) {
         std::fputs(qPrintable(usage), stdout);
+        std::exit(0);
+    }
+    if (parser.isSet(version)) {
+        std::printf("nightloom %s\n", qPrintable(VERSION));
         std::exit(0);
     }
     return {parser.isSet(session), parser.isSet(server), parser.isSet(demo)};
@@ -139,6 +151,8 @@ int main(int argc, char* argv[]) {
     {
         MainWindow window(controller);
         window.reset_image_view();
+        for (const QString& mistake : config::take_setting_mistakes())
+            MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Settings file: {}"), {mistake});
         const bool started = (!(command_line.start_session || demo) || start_session(controller)) &&
                              (!command_line.start_server || start_server(controller));
         if (started) {
@@ -155,6 +169,11 @@ int main(int argc, char* argv[]) {
     }
     // The demonstration's folders go after the workers have ended, so no save fails on the way out.
     controller.shutdown();
+    // A final image lost (a full disk) must not look like a good night to a script or service.
+    if (return_code == 0 && controller.final_save_outcome() == false) {
+        logger.error(QStringLiteral("A final image could not be saved: see the error above"));
+        return_code = 1;
+    }
     logger.info(QStringLiteral("Nightloom terminated with return code = %1").arg(return_code));
     return return_code;
 }

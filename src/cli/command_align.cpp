@@ -24,7 +24,11 @@ constexpr const char* USAGE =
     "  --ratio R       side of the centred subset searched, as a part of the frame's, in (0, 1] (default 1.0)\n"
     "\n"
     "Prints one JSON line: scale, rotation, translation, matched stars and the 3x3 matrix in\n"
-    "whole-frame coordinates, or \"ok\": false and the error.";
+    "whole-frame coordinates, or \"ok\": false and the error.\n"
+    "\n"
+    "Examples:\n"
+    "  nightloom-cli align light_001.fits light_002.fits\n"
+    "  nightloom-cli align --ratio 0.5 first.cr2 last.cr2";
 
 void print(const JsonMembers& members) { std::printf("%s\n", qPrintable(json_object_text(members))); }
 

@@ -8,7 +8,10 @@
 // the Stellarium data package's NGC 7000), or the plain star field (--sky stars).
 
 #include "cli/command.h"
+#include "cli/common/process_memory.h"
 #include "cli/common/progress.h"
+#include "cli/common/stacking_choice.h"
+#include "cli/common/soak.h"
 #include "cli/simulator/session.h"
 #include "core/config.h"
 #include "core/log.h"
@@ -33,28 +36,37 @@
 #include <map>
 #include <optional>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace nightloom::cli {
 
 namespace {
 constexpr const char* USAGE =
-    "bench [FRAMES_DIR] [--profile visual|photo] [--mode mean|sum] [--no-align] [--frames N] "
+    "bench [FRAMES_DIR] [--profile visual|photo] [--mode mean|clip|sum] [--no-align] [--frames N] "
     "[--sky picture|stars] [--picture IMAGE] [--size WxH] [--save-format jpg|png|tiff]\n"
     "  FRAMES_DIR              folder whose frames are fed in name order, each once the last is done;\n"
     "                          without it, 24 simulated 4144x2822 RGGB frames are made first\n"
     "  --profile visual|photo  running profile (default visual)\n"
-    "  --mode mean|sum         stacking mode (default mean)\n"
+    NIGHTLOOM_CLI_MODE_HELP
     "  --no-align              stack without aligning\n"
     "  --frames N              feed only the first N frames (default 0: all)\n"
     "  --sky picture|stars     simulated sky: a photographed nebula under a star field, or the star field alone (default picture)\n"
     "  --picture IMAGE         the nebula picture (default: the Stellarium data package's NGC 7000)\n"
     "  --size WxH              simulated frame size (default 4144x2822)\n"
     "  --save-format FORMAT    format of the saved images: jpg, png or tiff (default jpg)\n"
+    "  --soak N                endurance run: N frames arrive one every --interval seconds whether or not\n"
+    "                          the chain keeps up, taken in turn, over and over, from the frames above\n"
+    "  --interval S            seconds between two arrivals of --soak (default 1)\n"
     "\n"
     "Runs with private settings and folders and prints one JSON line: frames stacked and\n"
     "discarded, detection and full processing times, median time of each stage, processor\n"
-    "time per frame, peak memory and memory after each frame.";
+    "time per frame, peak memory and memory after each frame. With --soak: frames arrived,\n"
+    "stacked and discarded, the times of the first and last 100 frames, the deepest backlog\n"
+    "and memory over time.\n"
+    "\n"
+    "Examples:\n"
+    "  nightloom-cli bench --frames 8 --size 1920x1080\n"
+    "  nightloom-cli bench ~/captures/m42 --profile photo\n"
+    "  nightloom-cli bench --soak 200 --interval 1 --sky stars";
 constexpr int FRAME_TIMEOUT_MS = 120000;
 constexpr int SIMULATED_FRAMES = 24;
 constexpr int SIMULATION_TIMEOUT_MS = 30 * 60 * 1000;
@@ -84,26 +96,12 @@ QStringList frame_files(const QString& folder, int limit) {
     return files;
 }
 
-long peak_rss_mb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 // Processor time the whole process has used so far (every thread, user and system), in seconds:
 // unlike the wall-clock figures, it hardly changes when other programs load the machine.
 double cpu_seconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Resident memory now, in MB; 0 where the system does not tell.
-long current_rss_mb() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * ::sysconf(_SC_PAGESIZE) / (1024 * 1024) : 0;
 }
 
 // Writes the benchmark's own frames into folder with `nightloom-cli simulate`; gives the problem, if any.
@@ -130,7 +128,7 @@ int bench(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption profile_option(QStringLiteral("profile"), QString(), QStringLiteral("profile"),
                                             QStringLiteral("visual"));
-    const QCommandLineOption mode_option(QStringLiteral("mode"), QString(), QStringLiteral("mode"), QStringLiteral("mean"));
+    const QCommandLineOption mode_option(QStringLiteral("mode"), QString(), QStringLiteral("mode"));
     const QCommandLineOption no_align_option(QStringLiteral("no-align"));
     const QCommandLineOption frames_option(QStringLiteral("frames"), QString(), QStringLiteral("count"), QStringLiteral("0"));
     const QCommandLineOption sky_option(QStringLiteral("sky"), QString(), QStringLiteral("sky"), QStringLiteral("picture"));
@@ -141,6 +139,10 @@ int bench(const QStringList& arguments) {
                                                 QStringLiteral("jpg"));
     parser.addOptions(
         {profile_option, mode_option, no_align_option, frames_option, sky_option, picture_option, size_option, save_format_option});
+    // Endurance run.
+    const QCommandLineOption soak_option(QStringLiteral("soak"), QString(), QStringLiteral("N"));
+    const QCommandLineOption interval_option(QStringLiteral("interval"), QString(), QStringLiteral("S"), QStringLiteral("1"));
+    parser.addOptions({soak_option, interval_option});
     if (!parser.parse(QStringList{QStringLiteral("bench")} + arguments))
         return usage_error(USAGE, parser.errorText());
     const QString profile = parser.value(profile_option);
@@ -156,11 +158,20 @@ int bench(const QStringList& arguments) {
         return usage_error(USAGE, QStringLiteral("--sky, --picture and --size describe simulated frames, not a FRAMES_DIR"));
     if (profile != QLatin1String("visual") && profile != QLatin1String("photo"))
         return usage_error(USAGE, QStringLiteral("--profile is visual or photo"));
-    if (mode != QLatin1String("mean") && mode != QLatin1String("sum"))
-        return usage_error(USAGE, QStringLiteral("--mode is mean or sum"));
+    if (parser.isSet(mode_option) && !is_stacking_choice_name(mode))
+        return usage_error(USAGE, QStringLiteral("--mode is mean, clip or sum"));
     if (!count_ok || frame_limit < 0) return usage_error(USAGE, QStringLiteral("--frames takes a whole number"));
     const std::optional<QString> save_format = config::normalized_image_save_format(parser.value(save_format_option));
     if (!save_format) return usage_error(USAGE, QStringLiteral("--save-format is jpg, png or tiff"));
+    SoakSettings soak;
+    if (parser.isSet(soak_option) || parser.isSet(interval_option)) {
+        bool soak_ok = false, interval_ok = false;
+        soak.arrivals = parser.value(soak_option).toInt(&soak_ok);
+        soak.interval_s = parser.value(interval_option).toDouble(&interval_ok);
+        if (!soak_ok || soak.arrivals < 1) return usage_error(USAGE, QStringLiteral("--soak takes a number of frames from 1"));
+        if (!interval_ok || !(soak.interval_s >= 0 && soak.interval_s <= 3600))
+            return usage_error(USAGE, QStringLiteral("--interval takes a number of seconds from 0 to 3600"));
+    }
 
     QTemporaryDir simulated_frames;
     QString frames_folder = simulated ? simulated_frames.path() : parser.positionalArguments().front();
@@ -224,13 +235,27 @@ int bench(const QStringList& arguments) {
     });
 
     Controller controller;
-    controller.set_stacking_mode(mode == QLatin1String("sum") ? I18n::STACKING_MODE_SUM : I18n::STACKING_MODE_MEAN);
+    const StackingChoice choice = *stacking_choice(
+        mode, *Controller::profiles().at(profile == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::EAA_PROFILE));
+    controller.set_stacking_mode(choice.mode);
+    controller.set_sigma_clipping(choice.sigma_clipping);
     controller.set_align_before_stack(!parser.isSet(no_align_option));
     try {
         controller.start_session();
     } catch (const SessionError& error) {
         std::fprintf(stderr, "nightloom-cli: %s\n%s\n", qPrintable(error.message), qPrintable(error.details));
         return EXIT_FAILED;
+    }
+
+    if (soak.arrivals > 0) {
+        soak.pool = frames;
+        soak.staging_folder = folders.path();
+        soak.scan_folder = folders.filePath(QStringLiteral("scan"));
+        const QJsonObject figures = run_soak(controller, soak);
+        controller.stop_session();
+        controller.shutdown();
+        std::printf("%s\n", QJsonDocument(figures).toJson(QJsonDocument::Compact).constData());
+        return 0;
     }
 
     // Detection time: from the rename into the scan folder to the path reaching the queue.

@@ -38,7 +38,11 @@ constexpr const char* USAGE =
     "  --no-rgb        no colour balance\n"
     "\n"
     "Prints one JSON line: shape, element type and median of each channel of the result, and\n"
-    "the histograms' global maximum.";
+    "the histograms' global maximum.\n"
+    "\n"
+    "Examples:\n"
+    "  nightloom-cli enhance stack.fits stack.png\n"
+    "  nightloom-cli enhance stack.fits stack.jpg --strength 0.25 --black 1200 --saturation 1.3";
 
 // Where each option lands: the stage (its position in the adjustable chain) and the parameter.
 struct OptionTarget {

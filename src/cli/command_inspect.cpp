@@ -23,7 +23,11 @@ constexpr const char* USAGE =
     "  --pipeline  describe the frame as the pre-process chain leaves it under the settings in force\n"
     "\n"
     "Prints one JSON line per file: shape, element type, bayer pattern, exposure time, origin,\n"
-    "minimum, maximum and mean, or \"ok\": false and the error. Fails when any file cannot be read.";
+    "minimum, maximum and mean, or \"ok\": false and the error. Fails when any file cannot be read.\n"
+    "\n"
+    "Examples:\n"
+    "  nightloom-cli inspect light_001.fits\n"
+    "  nightloom-cli inspect --pipeline ~/captures/*.cr2";
 
 using Fields = JsonMembers;
 

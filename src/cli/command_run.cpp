@@ -5,46 +5,149 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "logic/controller.h"
+#include "logic/master_checks.h"
 #include "model/data.h"
+#include "streams/network/server.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
+
+#include <unistd.h>
 
 namespace nightloom::cli {
 
 namespace {
 constexpr const char* USAGE =
     "run\n"
-    "Takes the folders and every other setting from ~/.nightloom.cfg, logs to ~/nightloom.log and\n"
-    "the error output, and on SIGINT or SIGTERM stops the session, writes the final save when\n"
-    "save_on_stop is on, and stops the web server.";
+    "Takes the folders and every other setting from ~/.nightloom.cfg (a commented sample is\n"
+    "nightloom.cfg.sample, installed in /usr/share/doc/nightloom/), stacks every frame that\n"
+    "arrives in the scan folder, serves the result on the web server and logs to the error output.\n"
+    "\n"
+    "It refuses to start (status 1, with the setting to mend) when a folder is not set, missing or\n"
+    "not writable, a master dark or flat that is switched on cannot be read, or the web server's\n"
+    "port is taken.\n"
+    "On SIGINT, SIGTERM or SIGHUP (a closed terminal or a dropped SSH session) it stops the\n"
+    "session, writes the final images when save_on_stop is on, stops the web server and exits with\n"
+    "status 0, or 1 when a final image could not be written.\n"
+    "\n"
+    "Examples:\n"
+    "  nightloom-cli run\n"
+    "  nohup nightloom-cli run 2>> ~/nightloom-run.log &\n"
+    "  HOME=/srv/observatory nightloom-cli run    (the settings of /srv/observatory/.nightloom.cfg)";
 constexpr const char* LOGGER_NAME = "nightloom.cli";
+
+int refuse(const QString& problem, const QString& fix) {
+    std::fprintf(stderr, "nightloom-cli: %s\n%s\n", qPrintable(problem), qPrintable(fix));
+    return EXIT_FAILED;
+}
+
+QString in_settings_file(const QString& change) {
+    return change + QStringLiteral(" in ") + config::settings_file_path() + QLatin1Char('.');
+}
+
+int refuse_busy_port(int port) {
+    return refuse(QStringLiteral("Port %1 is already in use.").arg(port),
+                  in_settings_file(QStringLiteral("Stop the program that uses it, or set www_server_port to a free port")));
+}
+
+// The master dark and flat switched on must be images, of one size.
+std::optional<int> refuse_unusable_masters() {
+    struct Master {
+        bool used;
+        const char* role;
+        QString path;
+        const char* path_key;
+        const char* switch_key;
+    };
+    const Master masters[] = {
+        {config::get_use_master_dark(), "master dark", config::get_master_dark_file_path(), "master_dark_file_path",
+         "use_master_dark"},
+        {config::get_use_master_flat(), "master flat", config::get_master_flat_file_path(), "master_flat_file_path",
+         "use_master_flat"},
+    };
+    ImagePtr read[2];
+    for (int index = 0; index < 2; ++index) {
+        const Master& master = masters[index];
+        if (!master.used) continue;
+        QString problem;
+        read[index] = read_master(QLatin1String(master.role), master.path, &problem);
+        if (!read[index])
+            return refuse(problem, in_settings_file(QStringLiteral("Set %1 to a %2 image, or %3 = 0")
+                                                        .arg(QLatin1String(master.path_key), QLatin1String(master.role),
+                                                             QLatin1String(master.switch_key))));
+    }
+    if (read[0] && read[1])
+        if (const auto mismatch = check_same_size(*read[0], *read[1]))
+            return refuse(*mismatch, in_settings_file(QStringLiteral("Choose a master dark and a master flat made "
+                                                                     "with the same camera and binning")));
+    return std::nullopt;
+}
+
+std::optional<int> refuse_unwritable_outputs() {
+    const struct {
+        const char* role;
+        QString path;
+        const char* key;
+    } outputs[] = {{"work folder", config::get_work_folder_path(), "work_folder_path"},
+                   {"web folder", config::get_web_folder_path(), "web_folder_path"}};
+    for (const auto& output : outputs) {
+        // A missing or unset folder is the session start's to report, with its own words.
+        if (output.path.isEmpty() || !QFileInfo(output.path).isDir()) continue;
+        if (::access(QFile::encodeName(output.path).constData(), W_OK | X_OK) != 0)
+            return refuse(QStringLiteral("Nightloom cannot write into your %1 : %2").arg(QLatin1String(output.role), output.path),
+                          in_settings_file(QStringLiteral("Make it writable, or set %1 to another folder")
+                                               .arg(QLatin1String(output.key))));
+    }
+    return std::nullopt;
+}
+
+std::optional<int> refuse_unusable_port() {
+    const int port = config::get_www_server_port_number();
+    if (const QString problem = port_problem(port); !problem.isNull())
+        return refuse(problem, in_settings_file(QStringLiteral("Set www_server_port to a free port from 1024 to 65535")));
+    if (is_port_in_use(get_host_ip(), port)) return refuse_busy_port(port);
+    return std::nullopt;
+}
+
+// What the preferences dialog would refuse in the settings, found before anything starts.
+std::optional<int> refuse_unusable_settings() {
+    if (auto refusal = refuse_unusable_masters()) return refusal;
+    if (auto refusal = refuse_unwritable_outputs()) return refusal;
+    return refuse_unusable_port();
+}
 
 int run(const QStringList& arguments) {
     if (!arguments.isEmpty()) return usage_error(USAGE, QStringLiteral("unexpected arguments: ") + arguments.join(' '));
-    if (!load_settings()) return 1;
+    if (!load_settings()) return EXIT_FAILED;
     I18n::setup();
+    if (const auto refusal = refuse_unusable_settings()) return *refusal;
     const NightloomLogAdapter logger(LOGGER_NAME);
     Controller controller;
     try {
         controller.start_session();
     } catch (const SessionError& error) {
-        std::fprintf(stderr, "nightloom-cli: %s\n%s\n", qPrintable(error.message), qPrintable(error.details));
         controller.shutdown();
-        return EXIT_FAILED;
+        return refuse(error.message, error.details);
     }
+    std::optional<int> refusal;
     try {
         controller.start_www();
     } catch (const PortInUseError&) {
-        logger.error(QStringLiteral("Web server port %1 is already in use: the web server is not started")
-                         .arg(config::get_www_server_port_number()));
+        refusal = refuse_busy_port(config::get_www_server_port_number());  // taken since the test above
     } catch (const WebServerOnLoopback&) {
         logger.warning(QStringLiteral("The web server is only reachable from this computer (127.0.0.1)"));
     } catch (const NightloomException& error) {
-        logger.error(QStringLiteral("Web server could not start: %1 : %2").arg(error.message, error.details));
+        refusal = refuse(error.message, error.details);
     }
-    int status = 0;
+    if (refusal) {
+        controller.shutdown();
+        return *refusal;
+    }
+    int status = EXIT_DONE;
     on_termination_signal([&controller, &logger, &status] {
         controller.stop_session();
         if (config::get_save_on_stop() && DYNAMIC_DATA.post_processor_result) controller.save_post_process_result(true);
@@ -52,8 +155,8 @@ int run(const QStringList& arguments) {
         // runs, so that the browsers hear of the last files too.
         controller.wait_for_pending_saves();
         if (controller.final_save_outcome() == false) {
-            logger.error(QStringLiteral("The final image could not be saved"));
-            status = 1;
+            logger.error(QStringLiteral("A final image could not be saved: see the error above"));
+            status = EXIT_FAILED;
         }
         controller.stop_www();
         QCoreApplication::quit();
@@ -64,6 +167,6 @@ int run(const QStringList& arguments) {
 }
 }  // namespace
 
-NIGHTLOOM_CLI_COMMAND(run, USAGE, "Run a live-stacking session and the web server until SIGINT or SIGTERM", run);
+NIGHTLOOM_CLI_COMMAND(run, USAGE, "Run a live-stacking session and the web server until SIGINT, SIGTERM or SIGHUP", run);
 
 }  // namespace nightloom::cli

@@ -28,7 +28,11 @@ constexpr const char* USAGE =
     "  FOLDER    folder served; the viewer files are copied into it\n"
     "  --port P  port from 1 to 65535 (default: www_server_port of the settings)\n"
     "\n"
-    "Browsers are told to reload whenever web_image.jpg in FOLDER is replaced.";
+    "Browsers are told to reload whenever web_image.jpg in FOLDER is replaced.\n"
+    "\n"
+    "Examples:\n"
+    "  nightloom-cli serve ~/astro/web\n"
+    "  nightloom-cli serve /tmp/view --port 8080";
 
 class NewImageNotifier : public FileSystemEventHandler {
 public:

@@ -30,7 +30,8 @@ namespace {
 
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
-    "[--stars N] [--drift PX] [--rotation DEG] [--seed N] [--picture IMAGE | --object] [--hot-pixels PER_MEGAPIXEL]\n"
+    "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--seed N] [--picture IMAGE | --object] [--hot-pixels PER_MEGAPIXEL] "
+    "[--fwhm PX] [--noise-free]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
     "  --interval SECONDS         time from one frame's start to the next (default 0)\n"
@@ -39,14 +40,24 @@ constexpr const char* USAGE =
     "  --stars N                  mean number of stars in a frame (default 300)\n"
     "  --drift PX                 drift from one frame to the next, in pixels (default 1.5)\n"
     "  --rotation DEG             rotation from one frame to the next about the centre, in degrees (default 0.02)\n"
+    "  --wander FRAMES            the field swings about its first position and comes back every FRAMES frames,\n"
+    "                             as a mount's periodic error swings it, its largest steps --drift and --rotation\n"
+    "                             (default 0: a steady drift that walks the field away)\n"
     "  --seed N                   seed of the sky, for the same frames again (default: random, printed)\n"
     "  --picture IMAGE            lay the stars over the nebulosity of a colour photograph, with hot pixels\n"
     "  --object                   lay the stars over a faint nebula and galaxy drawn from noise, with a town's\n"
     "                             glow rising from a corner (no outside data needed)\n"
     "  --hot-pixels PER_MEGAPIXEL hot photosites fixed on the sensor (default 0, 40 with --picture)\n"
+    "  --fwhm PX                  width of the stars at half their height, the seeing (default 3)\n"
+    "  --noise-free               no shot or read noise: with --format tiff and frame 0, the truth that\n"
+    "                             a colour stack of the same seed is measured against\n"
     "\n"
     "Each frame is written under a temporary name and renamed into place, as capture software\n"
-    "does; its path is printed once it is in place.";
+    "does; its path is printed once it is in place.\n"
+    "\n"
+    "Examples:\n"
+    "  nightloom-cli simulate /tmp/frames --count 20 --size 1920x1080\n"
+    "  nightloom-cli simulate ~/astro/incoming --interval 5 --format png --seed 7";
 
 constexpr long long MOST_FRAMES = 1'000'000;
 constexpr int SMALLEST_SIDE = 16;
@@ -97,11 +108,14 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     const QCommandLineOption stars(QStringLiteral("stars"), {}, QStringLiteral("N"));
     const QCommandLineOption drift(QStringLiteral("drift"), {}, QStringLiteral("PX"));
     const QCommandLineOption rotation(QStringLiteral("rotation"), {}, QStringLiteral("DEG"));
+    const QCommandLineOption wander(QStringLiteral("wander"), {}, QStringLiteral("FRAMES"));
     const QCommandLineOption seed(QStringLiteral("seed"), {}, QStringLiteral("N"));
     const QCommandLineOption picture(QStringLiteral("picture"), {}, QStringLiteral("IMAGE"));
     const QCommandLineOption hot_pixels(QStringLiteral("hot-pixels"), {}, QStringLiteral("PER_MEGAPIXEL"));
+    const QCommandLineOption fwhm(QStringLiteral("fwhm"), {}, QStringLiteral("PX"));
+    const QCommandLineOption noise_free(QStringLiteral("noise-free"));
     const QCommandLineOption object(QStringLiteral("object"));
-    parser.addOptions({count, interval, format, size, stars, drift, rotation, seed, picture, object, hot_pixels});
+    parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, seed, picture, object, hot_pixels, fwhm, noise_free});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments))
         return parser.errorText();
     if (parser.positionalArguments().size() != 1)
@@ -166,6 +180,12 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
             return bad(rotation, "a number of degrees from -180 to 180");
         field.rotation_per_frame = *value;
     }
+    if (parser.isSet(wander)) {
+        const auto value = integer_in(parser.value(wander), 0, MOST_FRAMES);
+        if (!value)
+            return bad(wander, "a whole number of frames from 0 to 1000000");
+        field.wander_period = static_cast<int>(*value);
+    }
     if (parser.isSet(seed)) {
         bool ok = false;
         field.seed = parser.value(seed).toULongLong(&ok);
@@ -179,6 +199,13 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
             return bad(hot_pixels, "a number per megapixel from 0 to 10000");
         field.hot_pixels_per_megapixel = *value;
     }
+    if (parser.isSet(fwhm)) {
+        const auto value = number_in(parser.value(fwhm), 0.5, 50.0);
+        if (!value)
+            return bad(fwhm, "a number of pixels from 0.5 to 50");
+        field.star_fwhm = *value;
+    }
+    field.noise = !parser.isSet(noise_free);
     return settings;
 }
 

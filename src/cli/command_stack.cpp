@@ -5,6 +5,7 @@
 #include "cli/command.h"
 #include "cli/common/progress.h"
 #include "cli/common/pre_processing.h"
+#include "cli/common/stacking_choice.h"
 #include "core/config.h"
 #include "core/json_text.h"
 #include "logic/controller.h"
@@ -24,7 +25,29 @@
 namespace nightloom::cli {
 
 namespace {
-constexpr const char* USAGE = "stack [--profile visual|photo] OUT.fits FRAME...";
+constexpr const char* USAGE =
+    "stack [--profile visual|photo] [--mode mean|clip|sum] OUT.fits FRAME...\n"
+    "  OUT.fits                the linear stack written, 32-bit float FITS\n"
+    "  FRAME                   image files, stacked in the order given; the first is the reference\n"
+    "  --profile visual|photo  running profile (default: the profile setting). visual: each frame\n"
+    "                          aligned on a subset of its stars and combined by a plain mean, as fast\n"
+    "                          as possible; photo: aligned on more stars and combined by a\n"
+    "                          sigma-clipped mean, which drops satellite trails and hot pixels\n"
+    NIGHTLOOM_CLI_MODE_HELP
+    "\n"
+    "Frames are calibrated, debayered and aligned as a session does, under the settings in force\n"
+    "(master dark and flat, hot pixels, bayer pattern). Prints one JSON line: \"ok\", \"output\",\n"
+    "\"profile\", \"mode\", \"stacked\" and \"discarded\" frame counts, \"total_exposure\" in seconds\n"
+    "when the frames knew theirs, and \"frames\": for each file \"file\", \"stacked\" (true or false),\n"
+    "\"reference\" for the first one stacked, its alignment on the reference (\"matches\", \"scale\",\n"
+    "\"rotation\" in radians, \"translation\" in pixels and the 2x3 \"matrix\"), the share of its\n"
+    "pixels that the clipping left out (\"rejected\") or the \"error\" that kept it out. Fails when no\n"
+    "frame could be stacked or OUT.fits could not be written.\n"
+    "\n"
+    "Examples:\n"
+    "  nightloom-cli stack m42.fits ~/captures/m42/*.fits\n"
+    "  nightloom-cli stack --profile photo --mode mean m42.fits light_*.cr2\n"
+    "  nightloom-cli stack --profile photo m42.fits light_*.cr2 | jq '.frames[] | select(.stacked == false)'";
 
 // The stacker driven in the calling thread, one frame at a time, as its worker thread would.
 class DirectStacker : public Stacker {
@@ -54,10 +77,13 @@ bool same_file(const QString& a, const QString& b) {
 int stack(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption profile_option(QStringLiteral("profile"), QString(), QStringLiteral("profile"));
-    parser.addOption(profile_option);
+    const QCommandLineOption mode_option(QStringLiteral("mode"), QString(), QStringLiteral("mode"));
+    parser.addOptions({profile_option, mode_option});
     if (!parser.parse(QStringList{QStringLiteral("stack")} + arguments)) return usage_error(USAGE, parser.errorText());
     const QStringList positional = parser.positionalArguments();
     if (positional.size() < 2) return usage_error(USAGE, QStringLiteral("OUT.fits and at least one FRAME are needed"));
+    if (parser.isSet(mode_option) && !is_stacking_choice_name(parser.value(mode_option)))
+        return usage_error(USAGE, QStringLiteral("--mode is mean, clip or sum"));
     const QString output = positional.first();
     const QStringList frames = positional.mid(1);
     for (const QString& frame : frames)
@@ -76,7 +102,9 @@ int stack(const QStringList& arguments) {
     const std::vector<ProcessorPtr> stages = make_pre_process_stages(profile);
     SignalingQueue unused_queue;
     DirectStacker stacker(unused_queue, profile);
-    stacker.set_stacking_mode(I18n::STACKING_MODE_MEAN);
+    const StackingChoice choice = *stacking_choice(parser.value(mode_option), profile);
+    stacker.set_stacking_mode(choice.mode);
+    stacker.set_sigma_clipping(choice.sigma_clipping);
     ImagePtr result;
     QObject::connect(&stacker, &Stacker::new_result_signal, [&result](const ImagePtr& image) { result = image; });
 
@@ -99,6 +127,7 @@ int stack(const QStringList& arguments) {
                     for (auto member = alignment.begin(); member != alignment.end(); ++member)
                         account.insert(member.key(), member.value());
                 }
+                if (const auto rejected = stacker.last_rejected_fraction()) account.insert(QStringLiteral("rejected"), *rejected);
             } else {
                 problem = problems.last.isEmpty() ? QStringLiteral("not stacked") : problems.last;
             }
@@ -113,6 +142,7 @@ int stack(const QStringList& arguments) {
     }
 
     JsonMembers summary{{QStringLiteral("profile"), profile_name},
+                        {QStringLiteral("mode"), choice.name},
                         {QStringLiteral("stacked"), stacker.size()},
                         {QStringLiteral("discarded"), discarded}};
     if (result && result->stack_record) summary.emplace_back(QStringLiteral("total_exposure"), result->stack_record->total_exposure);

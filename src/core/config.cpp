@@ -2,16 +2,19 @@
 
 #include "ini_file.h"
 #include "log.h"
+#include "setting_mistakes.h"
 #include "trace.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace nightloom::config {
@@ -20,7 +23,11 @@ namespace {
 constexpr const char* LOGGER_NAME = "nightloom.config";
 
 const QString MAIN = QStringLiteral("main");
-const QString DEFAULT_GEOMETRY = QStringLiteral("50,100,1400,900");
+// A settings file holds a few dozen lines; anything near this size is not one, and reading
+// it whole (or a device that never ends) would stall every start.
+constexpr qint64 MAX_SETTINGS_FILE_BYTES = 4 * 1024 * 1024;
+// Small enough for a 1366 × 768 laptop screen with its panel and the window's title bar.
+const QString DEFAULT_GEOMETRY = QStringLiteral("40,40,1280,660");
 
 // A default (and a setter's value) is a number or a text; a number never equals a text.
 using Value = std::variant<long long, QString>;
@@ -30,8 +37,8 @@ struct Default {
     Value value;
 };
 
-const std::array<Default, 27>& defaults() {
-    static const std::array<Default, 27> table{{
+const std::array<Default, 28>& defaults() {
+    static const std::array<Default, 28> table{{
         {"scan_folder_path", QString()},
         {"work_folder_path", QString()},
         {"web_folder_path", QString()},
@@ -51,6 +58,7 @@ const std::array<Default, 27>& defaults() {
         {"lang", QStringLiteral("sys")},
         {"bayer_pattern", QStringLiteral("AUTO")},
         {"night_mode", 0LL},
+        {"night_red_image", 0LL},
         {"save_on_stop", 1LL},
         {"profile", 0LL},
         {"preserved_mem", 1LL},
@@ -78,6 +86,11 @@ struct Store {
     std::mutex mutex;
     IniDocument document;
     QString saves_path;  // empty: the settings file itself
+    // What the settings file held when read or last written: a save that would write the
+    // same bytes leaves the file alone.
+    QString unchanged_path;
+    QByteArray unchanged_bytes;
+    QStringList mistakes;  // found by the desktop program's set-up, until taken
 };
 
 Store& store() {
@@ -141,35 +154,69 @@ std::optional<std::array<int, 4>> parse_geometry(const QString& text) {
 }
 
 void setup_logging(const NightloomLogAdapter& logger, bool command_line_tool) {
-    const QString level_text = get_text("log_level");
     spdlog::level::level_enum level = spdlog::level::info;
-    const bool known = level_from_name(level_text, level);
+    level_from_name(get_text("log_level"), level);  // a level it does not know is reported with the other mistakes
     // A tool run beside the desktop program must not empty the session's log file.
-    if (command_line_tool) configure_console_logging(known ? level : spdlog::level::info);
-    else configure_logging(known ? level : spdlog::level::info, log_file_path());
-    if (!known) logger.warning(QStringLiteral("Unknown log level '%1' in settings: using INFO").arg(level_text));
+    if (command_line_tool) {
+        configure_console_logging(level);
+        return;
+    }
+    // A log file that cannot be opened (read-only home, a folder of that name) costs the file,
+    // never the program.
+    if (const auto problem = configure_logging(level, log_file_path()))
+        logger.warning(QStringLiteral("Cannot write the log file %1 (%2): logging to the console only")
+                           .arg(log_file_path(), *problem));
 }
 
-void tidy_and_dump(const NightloomLogAdapter& logger) {
+QStringList known_keys() {
+    QStringList keys;
+    for (const auto& entry : defaults()) keys << QLatin1String(entry.key);
+    return keys;
+}
+
+// Keys the program does not know stay in the store and the file, read by nobody.
+std::vector<std::pair<QString, QString>> tidy_and_dump(const NightloomLogAdapter& logger) {
     std::lock_guard lock(store().mutex);
     if (!store().document.section(MAIN)) {
         logger.debug(QStringLiteral("adding main section to config"));
         store().document.add_section(MAIN);
     }
-    IniSection& section = main_section_locked();
-    for (const auto& [key, value] : std::vector(section.entries)) {
-        if (!default_of(key)) {
-            logger.debug(QStringLiteral("Removed obsolete config option : '%1'").arg(key));
-            section.remove(key);
-        }
-    }
+    std::vector<std::pair<QString, QString>> settings;
     const QString stars(75, QLatin1Char('*'));
     logger.debug(stars);
     logger.debug(QStringLiteral("User config file dump - START"));
-    for (const auto& [key, value] : section.entries)
-        logger.debug(QStringLiteral("%1 : %2").arg(key, -30).arg(value));
+    for (const IniEntry& entry : main_section_locked().entries()) {
+        logger.debug(QStringLiteral("%1 : %2").arg(entry.key, -30).arg(entry.value));
+        settings.emplace_back(entry.key, entry.value);
+    }
     logger.debug(QStringLiteral("User config file dump - END"));
     logger.debug(stars);
+    return settings;
+}
+
+// The file's bytes; refuses what cannot be a settings file before reading much of it.
+QByteArray read_settings_file(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        throw ConfigParseError(QStringLiteral("'%1' is not a regular file: the settings must be a text file. "
+                                              "Remove or rename it to start with default settings.")
+                                   .arg(path).toStdString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ConfigParseError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()).toStdString());
+    const QByteArray bytes = file.read(MAX_SETTINGS_FILE_BYTES + 1);
+    if (bytes.size() > MAX_SETTINGS_FILE_BYTES)
+        throw ConfigParseError(QStringLiteral("'%1' is larger than %2: a settings file holds a few dozen lines. "
+                                              "Remove or rename it to start with default settings.")
+                                   .arg(path, human_readable_byte_size(MAX_SETTINGS_FILE_BYTES))
+                                   .toStdString());
+    return bytes;
+}
+
+// "~" and "~/..." are the home folder, as in a shell.
+QString with_home_expanded(const QString& path) {
+    if (path == QLatin1String("~")) return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/"))) return QDir::homePath() + path.mid(1);
+    return path;
 }
 
 }  // namespace
@@ -179,49 +226,79 @@ QString log_file_path() { return QDir::homePath() + QStringLiteral("/nightloom.l
 
 bool setup(bool command_line_tool) {
     const QString path = settings_file_path();
-    const bool first_run = !QFile::exists(path);
+    const bool first_run = !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
     IniDocument document;
     if (!first_run) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw ConfigParseError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()).toStdString());
         try {
-            document = IniDocument::parse(file.readAll(), path);
+            document = IniDocument::parse(read_settings_file(path), path);
         } catch (const IniParseError& error) {
             throw ConfigParseError(error.what());
         }
     }
     {
         std::lock_guard lock(store().mutex);
+        store().unchanged_path = path;
+        store().unchanged_bytes = first_run ? QByteArray() : document.to_bytes();
         store().document = std::move(document);
     }
     const NightloomLogAdapter logger(LOGGER_NAME);
     setup_logging(logger, command_line_tool);
-    tidy_and_dump(logger);
-    if (!parse_geometry(get_text("window_geometry")))
-        logger.warning(QStringLiteral("Invalid window geometry '%1' in settings: using %2")
-                           .arg(get_text("window_geometry"), DEFAULT_GEOMETRY));
+    const auto settings = tidy_and_dump(logger);
+    // Tools run anywhere without settings, where this would only be noise on every call.
+    if (first_run)
+        logger.log(command_line_tool ? spdlog::level::debug : spdlog::level::info,
+                   QStringLiteral("No settings file %1: default settings are used. Set the folders in the preferences, "
+                                  "or write the file (a commented sample is nightloom.cfg.sample, in "
+                                  "/usr/share/doc/nightloom/ once installed)")
+                       .arg(path));
+    const QStringList mistakes = setting_mistakes(settings, known_keys(), path);
+    // A file of thousands of foreign keys must not bury the log.
+    constexpr int MAX_MISTAKES_SHOWN = 20;
+    QStringList shown = mistakes.mid(0, MAX_MISTAKES_SHOWN);
+    if (mistakes.size() > MAX_MISTAKES_SHOWN)
+        shown << QStringLiteral("%1 more settings in %2 are unknown or unusable")
+                     .arg(mistakes.size() - MAX_MISTAKES_SHOWN)
+                     .arg(path);
+    // The desktop program shows them in its window, which logs them too.
+    if (command_line_tool) {
+        for (const QString& mistake : shown) logger.warning(mistake);
+    } else {
+        std::lock_guard lock(store().mutex);
+        store().mistakes = shown;
+    }
     return first_run;
 }
 
 void save() {
     NL_TRACE();
-    QString text;
+    QByteArray text;
     QString path;
+    bool unchanged = false;
     {
         std::lock_guard lock(store().mutex);
-        text = store().document.to_text();
+        text = store().document.to_bytes();
         path = store().saves_path.isEmpty() ? settings_file_path() : store().saves_path;
+        unchanged = path == store().unchanged_path && text == store().unchanged_bytes && QFileInfo::exists(path);
+    }
+    const NightloomLogAdapter logger(LOGGER_NAME);
+    // Rewriting an unchanged file would only risk it (and wake whoever watches it).
+    if (unchanged) {
+        logger.debug(QStringLiteral("No setting changed: settings file not written"));
+        return;
     }
     QSaveFile file(path);
     // A writable file in a folder we may not create files in is still saved.
     file.setDirectWriteFallback(true);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
-    const NightloomLogAdapter logger(LOGGER_NAME);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(text) >= 0 && file.commit();
     if (!written) {
         const QString reason = file.errorString();
         logger.error(QStringLiteral("Could not save settings : %1").arg(reason));
         throw CouldNotSaveConfig(QStringLiteral("Could not save settings"), reason);
+    }
+    {
+        std::lock_guard lock(store().mutex);
+        store().unchanged_path = path;
+        store().unchanged_bytes = text;
     }
     logger.info(QStringLiteral("User configuration saved"));
 }
@@ -232,6 +309,11 @@ std::optional<QString> normalized_image_save_format(const QString& format) {
     if (name == QLatin1String("png")) return QStringLiteral("png");
     if (name == QLatin1String("tiff") || name == QLatin1String("tif")) return QStringLiteral("tiff");
     return std::nullopt;
+}
+
+QStringList take_setting_mistakes() {
+    std::lock_guard lock(store().mutex);
+    return std::exchange(store().mistakes, {});
 }
 
 void redirect_saves_to(const QString& path) {
@@ -249,11 +331,13 @@ QString stored_text(const QString& key) {
 void reset_store() {
     std::lock_guard lock(store().mutex);
     store().document = IniDocument();
+    store().unchanged_path.clear();
+    store().unchanged_bytes.clear();
 }
 
-QString get_scan_folder_path() { return get_text("scan_folder_path"); }
-QString get_work_folder_path() { return get_text("work_folder_path"); }
-QString get_web_folder_path() { return get_text("web_folder_path"); }
+QString get_scan_folder_path() { return with_home_expanded(get_text("scan_folder_path")); }
+QString get_work_folder_path() { return with_home_expanded(get_text("work_folder_path")); }
+QString get_web_folder_path() { return with_home_expanded(get_text("web_folder_path")); }
 bool get_www_use_dedicated_folder() { return get_flag("www_dedicated_folder", false); }
 bool is_debug_log_on() { return get_text("log_level") == QLatin1String("DEBUG"); }
 int get_www_server_port_number() { return get_int("www_server_port", 8000); }
@@ -266,12 +350,13 @@ bool get_full_screen_active() { return get_flag("full_screen", false); }
 int get_minimum_match_count() { return get_int("alignment_minimum_match_count", 25); }
 bool get_use_master_dark() { return get_text("use_master_dark") == QLatin1String("1"); }
 bool get_use_master_flat() { return get_text("use_master_flat") == QLatin1String("1"); }
-QString get_master_dark_file_path() { return get_text("master_dark_file_path"); }
-QString get_master_flat_file_path() { return get_text("master_flat_file_path"); }
+QString get_master_dark_file_path() { return with_home_expanded(get_text("master_dark_file_path")); }
+QString get_master_flat_file_path() { return with_home_expanded(get_text("master_flat_file_path")); }
 bool get_hot_pixel_remover() { return get_flag("use_hot_pixel_remover", false); }
 QString get_lang() { return get_text("lang"); }
 QString get_bayer_pattern() { return get_text("bayer_pattern"); }
 bool get_night_mode_active() { return get_flag("night_mode", false); }
+bool get_night_red_image() { return get_flag("night_red_image", false); }
 bool get_save_on_stop() { return get_flag("save_on_stop", true); }
 bool get_save_linear_fits() { return get_flag("save_linear_fits", true); }
 bool get_background_extraction() { return get_flag("background_extraction", false); }
@@ -304,6 +389,7 @@ void set_hot_pixel_remover(bool use) { set_value("use_hot_pixel_remover", flag(u
 void set_lang(const QString& lang) { set_value("lang", lang); }
 void set_bayer_pattern(const QString& pattern) { set_value("bayer_pattern", pattern); }
 void set_night_mode_active(bool active) { set_value("night_mode", flag(active)); }
+void set_night_red_image(bool red) { set_value("night_red_image", flag(red)); }
 void set_save_on_stop(bool save) { set_value("save_on_stop", flag(save)); }
 void set_save_linear_fits(bool save) { set_value("save_linear_fits", flag(save)); }
 void set_background_extraction(bool active) { set_value("background_extraction", flag(active)); }

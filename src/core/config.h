@@ -6,6 +6,7 @@
 #include "code_utilities.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -33,7 +34,10 @@ QString log_file_path();       // ~/nightloom.log
 // The desktop program logs to the console and to the log file, which it empties. A command-line
 // tool logs to the error output only (its results stay alone on the standard output) and
 // leaves the log file of a desktop session that may be running alone.
+// Mistakes in the file (unknown keys, unusable values) are logged as warnings by a tool; the
+// desktop program takes them with take_setting_mistakes to show them in its window.
 bool setup(bool command_line_tool = false);
+QStringList take_setting_mistakes();
 
 // Writes the store to the settings file; throws CouldNotSaveConfig (memory keeps the values).
 void save();
@@ -60,6 +64,8 @@ bool get_hot_pixel_remover();
 QString get_lang();
 QString get_bayer_pattern();
 bool get_night_mode_active();
+// Whether night mode also shows the stack in shades of red.
+bool get_night_red_image();
 bool get_save_on_stop();
 // Whether the linear stack is also written as a 32-bit float FITS (final save and on demand).
 bool get_save_linear_fits();
@@ -92,6 +98,7 @@ void set_hot_pixel_remover(bool use);
 void set_lang(const QString& lang);
 void set_bayer_pattern(const QString& pattern);
 void set_night_mode_active(bool active);
+void set_night_red_image(bool red);
 void set_save_on_stop(bool save);
 void set_save_linear_fits(bool save);
 void set_background_extraction(bool active);

@@ -120,9 +120,16 @@ void use_destinations(spdlog::level::level_enum level, const std::vector<spdlog:
 }
 }  // namespace
 
-void configure_logging(spdlog::level::level_enum level, const QString& log_file_path) {
-    use_destinations(level, {std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file_path.toStdString(), true),
-                             std::make_shared<spdlog::sinks::stdout_sink_mt>()});
+std::optional<QString> configure_logging(spdlog::level::level_enum level, const QString& log_file_path) {
+    auto console = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+    try {
+        use_destinations(level, {std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file_path.toStdString(), true),
+                                 console});
+        return std::nullopt;
+    } catch (const spdlog::spdlog_ex& error) {
+        use_destinations(level, {console});
+        return QString::fromLocal8Bit(error.what());
+    }
 }
 
 void configure_console_logging(spdlog::level::level_enum level) {

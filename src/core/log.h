@@ -28,7 +28,8 @@ bool level_from_name(const QString& name, spdlog::level::level_enum& level);
 
 // Console (standard output) + file destinations with the program's line layout; the file starts
 // empty. Every line reaches its destinations at once, so a crash loses nothing written before.
-void configure_logging(spdlog::level::level_enum level, const QString& log_file_path);
+// When the file cannot be opened, the console alone is used and the reason is given back.
+std::optional<QString> configure_logging(spdlog::level::level_enum level, const QString& log_file_path);
 // The error output as the only destination, for command-line tools.
 void configure_console_logging(spdlog::level::level_enum level);
 

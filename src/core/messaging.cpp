@@ -22,26 +22,36 @@ QString fill_placeholders(const QString& text, const QStringList& values) {
     return result;
 }
 
+MessageValue own_name_value(const QString& english) {
+    return {english, QCoreApplication::translate("", english.toUtf8().constData())};
+}
+
 void MessageHub::dispatch(int level, const char* flag, const std::string& name, const char* message,
-                          const QStringList& values) {
+                          const MessageValues& values) {
     const NightloomLogAdapter logger(name);
+    QStringList english_values;
+    QStringList shown_values;
+    for (const MessageValue& value : values) {
+        english_values << value.english;
+        shown_values << value.shown;
+    }
     const QString english = QString::fromUtf8(message);
     const QString translated = QCoreApplication::translate("", message);
-    logger.log(static_cast<spdlog::level::level_enum>(level), fill_placeholders(english, values));
+    logger.log(static_cast<spdlog::level::level_enum>(level), fill_placeholders(english, english_values));
     const QString line = get_timestamp() + QLatin1Char(' ') + QStringLiteral("%1").arg(QLatin1String(flag), -8) +
-                         QStringLiteral(": ") + fill_placeholders(translated, values);
+                         QStringLiteral(": ") + fill_placeholders(translated, shown_values);
     emit message_signal(line);
 }
 
-void MessageHub::dispatch_info(const std::string& name, const char* message, const QStringList& values) {
+void MessageHub::dispatch_info(const std::string& name, const char* message, const MessageValues& values) {
     dispatch(spdlog::level::info, "INFO", name, message, values);
 }
 
-void MessageHub::dispatch_warning(const std::string& name, const char* message, const QStringList& values) {
+void MessageHub::dispatch_warning(const std::string& name, const char* message, const MessageValues& values) {
     dispatch(spdlog::level::warn, "WARNING", name, message, values);
 }
 
-void MessageHub::dispatch_error(const std::string& name, const char* message, const QStringList& values) {
+void MessageHub::dispatch_error(const std::string& name, const char* message, const MessageValues& values) {
     dispatch(spdlog::level::err, "ERROR", name, message, values);
 }
 

@@ -7,18 +7,40 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <string>
 
 namespace nightloom {
+
+// A value put into a user message. The log keeps the English; the line the user reads shows the
+// value's own translation when it has one (a worker's name, a record's origin), else the value.
+struct MessageValue {
+    MessageValue(const QString& text) : english(text), shown(text) {}
+    MessageValue(QString english_text, QString shown_text)
+        : english(std::move(english_text)), shown(std::move(shown_text)) {}
+    QString english;
+    QString shown;
+};
+
+class MessageValues : public QList<MessageValue> {
+public:
+    MessageValues() = default;
+    MessageValues(std::initializer_list<MessageValue> values) : QList<MessageValue>(values) {}
+    MessageValues(const QStringList& values) { for (const QString& value : values) append(value); }
+};
+
+// One of the program's own names, marked for translation in the empty context
+// (QT_TRANSLATE_NOOP("", ...)): shown translated.
+MessageValue own_name_value(const QString& english);
 
 class MessageHub : public QObject {
     Q_OBJECT
 public:
     // name: the caller's logger; message: an English template with "{}" placeholders,
     // marked for translation in the empty context; values: filled in order.
-    void dispatch_info(const std::string& name, const char* message, const QStringList& values = {});
-    void dispatch_warning(const std::string& name, const char* message, const QStringList& values = {});
-    void dispatch_error(const std::string& name, const char* message, const QStringList& values = {});
+    void dispatch_info(const std::string& name, const char* message, const MessageValues& values = {});
+    void dispatch_warning(const std::string& name, const char* message, const MessageValues& values = {});
+    void dispatch_error(const std::string& name, const char* message, const MessageValues& values = {});
 
     // Connects message_signal to receiver->on_message(const QString&).
     template <typename Receiver>
@@ -31,7 +53,7 @@ signals:
 
 private:
     void dispatch(int level, const char* flag, const std::string& name, const char* message,
-                  const QStringList& values);
+                  const MessageValues& values);
 };
 
 // "{}" placeholders replaced by the values in order; surplus placeholders stay as they are.

@@ -75,18 +75,23 @@ Controller::Controller() : _profile(profile_from_settings()) {
     // A frame still being written waits aside and comes back to the end of the queue.
     _unfinished_frames = UnfinishedFrames::for_profile(
         _profile, [](const QString& path) { DYNAMIC_DATA.pre_process_queue.put(path); });
-    _pre_processor = std::make_unique<Pipeline>(QStringLiteral("pre-process"), DYNAMIC_DATA.pre_process_queue,
-                                                make_pre_process_stages(_profile, _unfinished_frames));
+    _frame_fingerprints = std::make_shared<FrameFingerprints>();
+    _pre_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "pre-process")),
+                                                DYNAMIC_DATA.pre_process_queue,
+                                                make_pre_process_stages(_profile, _unfinished_frames, _frame_fingerprints));
+    _pre_processor->take_slot_per_item(_frame_slots);
     _pre_processor->start(static_cast<QThread::Priority>(_profile.get_pre_process_priority()));
 
     _stacker = std::make_unique<Stacker>(DYNAMIC_DATA.stacker_queue, _profile);
     _stacker->set_stacking_mode(I18n::STACKING_MODE_MEAN);
     _stacker->set_align_before_stack(true);
+    _stacker->free_slot_per_item(_frame_slots);
+    _stacker->set_gate([this] { return _stacker_may_go_on(); });
     _stacker->start(static_cast<QThread::Priority>(_profile.get_stacking_priority()));
 
     PostProcessStages post_process = make_post_process_stages();
-    _post_processor = std::make_unique<Pipeline>(QStringLiteral("post-process"), DYNAMIC_DATA.process_queue,
-                                                 post_process.final_processes);
+    _post_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "post-process")),
+                                                 DYNAMIC_DATA.process_queue, post_process.final_processes);
     _background = post_process.processes.at(0);
     _autostretch = post_process.processes.at(1);
     _levels = post_process.processes.at(2);
@@ -166,6 +171,7 @@ bool Controller::get_align_before_stack() const { return _stacker->align_before_
 void Controller::set_align_before_stack(bool align) { _stacker->set_align_before_stack(align); }
 QString Controller::get_stacking_mode() const { return _stacker->stacking_mode(); }
 void Controller::set_stacking_mode(const QString& mode) { _stacker->set_stacking_mode(mode); }
+void Controller::set_sigma_clipping(bool clipping) { _stacker->set_sigma_clipping(clipping); }
 int Controller::get_stack_size() const { return _stacker->size(); }
 
 void Controller::start_session() {
@@ -176,6 +182,13 @@ void Controller::start_session() {
             DYNAMIC_DATA.has_new_warnings = false;
             _stacker->reset();
             _last_stacking_result.reset();
+            // Nothing of the previous session may be shown, saved as this one's final result
+            // or served again.
+            DYNAMIC_DATA.post_processor_result = nullptr;
+            DYNAMIC_DATA.set_post_processor_result_qimage(nullptr);
+            DYNAMIC_DATA.set_histogram_container(nullptr);
+            _newest_stack_unenhanced = false;
+            _since_stack_enhanced.invalidate();
             _image_timings.clear();
             DYNAMIC_DATA.last_timing = 0;
             DYNAMIC_DATA.total_exposure_time = 0;
@@ -217,9 +230,12 @@ void Controller::stop_session() {
     _input_scanner->stop();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Input scanner stopped"));
     _unfinished_frames->clear();
+    _frame_fingerprints->clear();
     purge_queue(DYNAMIC_DATA.pre_process_queue);
-    purge_queue(DYNAMIC_DATA.stacker_queue);
-    purge_queue(DYNAMIC_DATA.process_queue);
+    _frame_slots.release(purge_queue(DYNAMIC_DATA.stacker_queue));
+    // Nothing waits any more: the stack as it stands is shown.
+    if (purge_queue(DYNAMIC_DATA.process_queue) > 0) _newest_stack_unenhanced = true;
+    _enhance_newest_stack_when_due();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session stopped"));
 }
 
@@ -248,12 +264,12 @@ void Controller::shutdown() {
     for (QueueConsumer* worker : workers) worker->wait();
 }
 
-void Controller::purge_queue(SignalingQueue& queue) {
-    while (true) {
+int Controller::purge_queue(SignalingQueue& queue) {
+    for (int dropped = 0;; ++dropped) {
         try {
             queue.get_nowait();
         } catch (const QueueEmpty&) {
-            return;
+            return dropped;
         }
     }
 }
@@ -298,11 +314,31 @@ void Controller::on_stack_size_changed(int size) {
 
 void Controller::on_new_stack_result(ImagePtr image) {
     NL_TRACE(this, image);
-    image->origin = QStringLiteral("Stacking result");
+    image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Stacking result"));
     _last_stacking_result = image;
     _add_exposure(*image);
+    if (_save_every_image) {
+        // Each stack has a file of its own: none is dropped, and the stacker waits for room.
+        DYNAMIC_DATA.process_queue.put(image);
+        return;
+    }
+    _newest_stack_unenhanced = true;
+    _enhance_newest_stack_when_due();
+}
+
+void Controller::_enhance_newest_stack_when_due() {
+    if (!_newest_stack_unenhanced || !_last_stacking_result) return;
+    const bool frames_wait = !DYNAMIC_DATA.pre_process_queue.empty() || !DYNAMIC_DATA.stacker_queue.empty();
+    if (frames_wait && _since_stack_enhanced.isValid() && _since_stack_enhanced.elapsed() < CATCH_UP_REFRESH_MS) return;
+    _newest_stack_unenhanced = false;
+    _since_stack_enhanced.start();
     purge_queue(DYNAMIC_DATA.process_queue);
-    DYNAMIC_DATA.process_queue.put(image);
+    DYNAMIC_DATA.process_queue.put(_last_stacking_result);
+}
+
+bool Controller::_stacker_may_go_on() const {
+    return !_save_every_image ||
+           (DYNAMIC_DATA.process_queue.empty() && DYNAMIC_DATA.save_queue.qsize() <= MOST_WAITING_SAVES);
 }
 
 void Controller::_add_exposure(const Image& frame_result) {
@@ -321,6 +357,13 @@ void Controller::_add_exposure(const Image& frame_result) {
 
 void Controller::on_new_post_processor_result(ImagePtr image) {
     NL_TRACE(this, image);
+    if (!DYNAMIC_DATA.process_queue.empty()) {
+        // A newer stack waits for its enhancement: this one is only saved in its own file.
+        if (_save_every_image)
+            save_image(image, config::get_image_save_format(), config::get_work_folder_path(),
+                       STACKED_IMAGE_FILE_NAME_BASE, true);
+        return;
+    }
     const auto timing = _image_timings.constFind(image->ticket);
     if (timing != _image_timings.constEnd()) {
         const double elapsed = std::round((now_seconds() - timing.value()) * 1000.0) / 1000.0;
@@ -329,7 +372,7 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "* Full processing time for '{}' : {} s"),
                                   {image->ticket, seconds_text(elapsed)});
     }
-    image->origin = QStringLiteral("Process result");
+    image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Process result"));
     DYNAMIC_DATA.post_processor_result = image;
     _notify_model_observers(true);
     write_stack_info_json();
@@ -363,6 +406,8 @@ void Controller::on_pre_processor_busy() {
 
 void Controller::on_pre_processor_waiting() {
     DYNAMIC_DATA.pre_processor_busy = false;
+    // A frame that did not make it to the stacker no longer holds the newest stack back.
+    _enhance_newest_stack_when_due();
     _notify_model_observers();
 }
 
@@ -373,6 +418,7 @@ void Controller::on_stacker_busy() {
 
 void Controller::on_stacker_waiting() {
     DYNAMIC_DATA.stacker_busy = false;
+    _enhance_newest_stack_when_due();
     _notify_model_observers();
 }
 

@@ -6,14 +6,18 @@
 #include "model/data.h"
 #include "model/params.h"
 #include "model/profiles.h"
+#include "processing/frame_slots.h"
 #include "processing/pipeline.h"
 #include "session_errors.h"
 #include "core/json_text.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +29,7 @@ namespace nightloom {
 
 class InputScanner;
 class UnfinishedFrames;
+class FrameFingerprints;
 class Stacker;
 class ImageSaver;
 class Server;
@@ -42,6 +47,13 @@ class Controller : public QObject {
 public:
     static constexpr int EAA_PROFILE = 0;
     static constexpr int PHOTO_PROFILE = 1;
+    // Frames holding decoded pixels at once, from the start of their reading to the end of their
+    // stacking: one stacked while the next is read. Any more wait as file names.
+    static constexpr int FRAMES_IN_FLIGHT = 2;
+    // While frames wait, the newest stack is still enhanced and shown this often.
+    static constexpr int CATCH_UP_REFRESH_MS = 10000;
+    // With every frame saved, the stacker waits while more saves than this wait.
+    static constexpr int MOST_WAITING_SAVES = 4;
     static const std::map<int, const RunningProfile*>& profiles();
 
     Controller();
@@ -62,6 +74,8 @@ public:
     void set_align_before_stack(bool align);
     QString get_stacking_mode() const;
     void set_stacking_mode(const QString& mode);
+    // Outlier rejection in mean mode; the running profile's choice until set.
+    void set_sigma_clipping(bool clipping);
     int get_stack_size() const;
 
     // Throws SessionError or FolderSetupError after reporting "Session start error: {}".
@@ -72,7 +86,8 @@ public:
     // to end, so that no thread outlives its object and a file being written is completed.
     void shutdown();
 
-    static void purge_queue(SignalingQueue& queue);
+    // Gives the number of items dropped.
+    static int purge_queue(SignalingQueue& queue);
 
     // Result publishing. A newer image for a file name replaces its save still waiting in the
     // queue, so that at most one save per file name waits; timestamped names never meet.
@@ -91,14 +106,20 @@ public:
     // Throws PortInUseError, or WebServerOnLoopback once the server runs on 127.0.0.1 only;
     // a NightloomException when the viewer files cannot be copied or the port cannot be bound.
     void start_www();
+    // Blocking: browsers get two seconds to close their side (ends a stop under way too).
     void stop_www();
+    // The same stop without making the GUI thread wait: the server counts as running, and
+    // is_www_stopping() is true, until the stop has ended and the observers are told.
+    void stop_www_in_background();
+    bool is_www_stopping() const { return _web_server_stopper != nullptr; }
     // From the GUI thread and the saver's thread; never waits on a server that is going down.
     void notify_browsers_about_new_image();
 
     // Handles events until every save requested so far is written or has failed.
     void wait_for_pending_saves();
-    // Whether the newest final save was written; nothing before one is asked for and while it waits.
-    std::optional<bool> final_save_outcome() const { return _final_save_outcome; }
+    // Whether every file of the newest final save (the image, and the linear FITS when that is
+    // on) was written; nothing before one is asked for and while one of them waits.
+    std::optional<bool> final_save_outcome() const;
 
     // Waits until every queue is empty and every worker idle (for tools and tests), at most
     // timeout_ms; gives false on time-out.
@@ -132,12 +153,22 @@ private:
     void _check_image_save_format();
     void _remove_leftover_temporary_files();
     void _add_exposure(const Image& frame_result);
+    // The GUI thread's part of a web server stop, once the stopper thread has ended.
+    void _finish_www_stop();
+    void _expect_final_save(const QString& destination);
+    // Hands the newest stack to the enhancement unless frames wait to be stacked and it was
+    // shown recently: catching up, each frame is stacked and only the newest stack enhanced.
+    void _enhance_newest_stack_when_due();
+    // Whether the stacker may take its next frame: with every frame saved, each stack is
+    // enhanced for its own file, so the stacker waits for the enhancement and the saver.
+    bool _stacker_may_go_on() const;
     static void _setup_web_waiting_image();
     static void _setup_web_static_content();
 
     const RunningProfile& _profile;
     std::unique_ptr<InputScanner> _input_scanner;
     std::shared_ptr<UnfinishedFrames> _unfinished_frames;
+    std::shared_ptr<FrameFingerprints> _frame_fingerprints;  // the session's frames, stacked once each
     std::unique_ptr<Pipeline> _pre_processor;
     std::unique_ptr<Stacker> _stacker;
     std::unique_ptr<Pipeline> _post_processor;
@@ -149,13 +180,18 @@ private:
     ImagePtr _last_stacking_result;
     std::unique_ptr<Server> _web_server;
     QThread* _web_server_thread = nullptr;
+    QThread* _web_server_stopper = nullptr;
     std::vector<ModelObserver*> _model_observers;
     QHash<QString, double> _image_timings;
-    bool _save_every_image = false;
+    std::atomic<bool> _save_every_image{false};  // also read by the stacker's thread
+    FrameSlots _frame_slots{FRAMES_IN_FLIGHT};
+    bool _newest_stack_unenhanced = false;
+    QElapsedTimer _since_stack_enhanced;
     int _saves_requested = 0;
     int _saves_done = 0;  // written, failed, or superseded while waiting
-    QString _final_save_destination;
-    std::optional<bool> _final_save_outcome;
+    bool _final_save_asked = false;
+    bool _final_save_failed = false;
+    QSet<QString> _final_saves_waiting;
     bool _unusable_exposure_reported = false;
     QTimer _metrics_timer;
     bool _shut_down = false;

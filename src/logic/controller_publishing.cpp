@@ -13,9 +13,11 @@
 #include "streams/network/web_folder.h"
 #include "streams/output/image_saver.h"
 #include "streams/output/image_writer.h"
+#include "streams/output/web_preview.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QSaveFile>
 #include <QThread>
 
@@ -62,7 +64,19 @@ QString Controller::save_image(const ImagePtr& image, const QString& file_extens
 
 void Controller::on_save_done(const QString& destination, bool written) {
     ++_saves_done;
-    if (destination == _final_save_destination) _final_save_outcome = written;
+    if (_final_saves_waiting.remove(destination) && !written) _final_save_failed = true;
+}
+
+std::optional<bool> Controller::final_save_outcome() const {
+    if (!_final_save_asked) return std::nullopt;
+    if (_final_save_failed) return false;
+    if (!_final_saves_waiting.isEmpty()) return std::nullopt;
+    return true;
+}
+
+void Controller::_expect_final_save(const QString& destination) {
+    if (destination.isNull()) _final_save_failed = true;  // refused before it was queued
+    else _final_saves_waiting.insert(destination);
 }
 
 void Controller::wait_for_pending_saves() {
@@ -86,9 +100,10 @@ void Controller::save_post_process_result(bool final) {
     const QString destination = save_image(result, format, work_folder,
                                            STACKED_IMAGE_FILE_NAME_BASE + (final ? QStringLiteral("_final") : QString()), final);
     if (!final) return;
-    _final_save_destination = destination;
-    _final_save_outcome.reset();
-    if (destination.isNull()) _final_save_outcome = false;  // refused before it was queued
+    _final_save_asked = true;
+    _final_save_failed = false;
+    _final_saves_waiting.clear();
+    _expect_final_save(destination);
     save_linear_stack(true);
 }
 
@@ -97,17 +112,22 @@ void Controller::save_linear_stack(bool final) {
     const ImagePtr stack = _last_stacking_result;
     if (!stack) return;
     const QString final_suffix = final ? QStringLiteral("_final") : QString();
-    if (config::get_save_linear_fits())
-        save_image(stack, QStringLiteral("fits"), config::get_work_folder_path(),
-                   LINEAR_STACK_FILE_NAME_BASE + final_suffix, true);
+    if (config::get_save_linear_fits()) {
+        const QString destination = save_image(stack, QStringLiteral("fits"), config::get_work_folder_path(),
+                                               LINEAR_STACK_FILE_NAME_BASE + final_suffix, true);
+        if (final) _expect_final_save(destination);
+    }
     if (!config::get_save_extracted_fits() || !_background->get_parameters().at(0)->flag()) return;
     try {
         const ImagePtr extracted = _background->process_image(stack);
-        if (extracted && extracted != stack)
-            save_image(extracted, QStringLiteral("fits"), config::get_work_folder_path(),
-                       LINEAR_STACK_FILE_NAME_BASE + QStringLiteral("_extracted") + final_suffix, true);
+        if (!extracted || extracted == stack) return;
+        const QString destination = save_image(extracted, QStringLiteral("fits"), config::get_work_folder_path(),
+                                               LINEAR_STACK_FILE_NAME_BASE + QStringLiteral("_extracted") + final_suffix,
+                                               true);
+        if (final) _expect_final_save(destination);
     } catch (const ProcessingError& error) {
-        MESSAGE_HUB.dispatch_error(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Background extraction failed : {}"), {QString::fromStdString(error.what())});
+        MESSAGE_HUB.dispatch_error(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Background extraction failed : {}"),
+                                   {QString::fromStdString(error.what())});
     }
 }
 
@@ -155,9 +175,12 @@ void Controller::_remove_leftover_temporary_files() {
 }
 
 void Controller::_setup_web_waiting_image() {
-    copy_web_resource(QStringLiteral(":/web/waiting.jpg"),
-                      QDir(config::get_web_folder_path())
-                          .filePath(WEB_SERVED_IMAGE_FILE_NAME_BASE + QLatin1Char('.') + IMAGE_SAVE_TYPE_JPEG));
+    const QString web_image = QDir(config::get_web_folder_path())
+                                  .filePath(WEB_SERVED_IMAGE_FILE_NAME_BASE + QLatin1Char('.') + IMAGE_SAVE_TYPE_JPEG);
+    // The last session's small picture would stand for the standby picture: browsers then
+    // take the standby picture itself until the first result.
+    QFile::remove(web_preview_path_for(web_image));
+    copy_web_resource(QStringLiteral(":/web/waiting.jpg"), web_image);
 }
 
 void Controller::_setup_web_static_content() { install_viewer_files(config::get_web_folder_path()); }
@@ -172,6 +195,7 @@ void Controller::start_www() {
                                  QStringLiteral("The web folder setting (web_folder_path) is empty: choose a web folder"));
     if (const QString problem = port_problem(port); !problem.isNull())
         throw NightloomException(QStringLiteral("Web server could not start"), problem);
+    if (_web_server_stopper) stop_www();
     if (is_port_in_use(host, port)) throw PortInUseError();
     // A server built for another folder (or while the setting was empty) serves the folder now set.
     if (_web_server->static_path() != web_folder && !_web_server_thread)
@@ -212,13 +236,31 @@ void Controller::start_www() {
 
 void Controller::stop_www() {
     NL_TRACE(this);
-    if (!_web_server || !DYNAMIC_DATA.web_server_is_running) return;
-    if (_web_server_thread) {
+    stop_www_in_background();
+    _finish_www_stop();
+}
+
+void Controller::stop_www_in_background() {
+    NL_TRACE(this);
+    if (!_web_server || !DYNAMIC_DATA.web_server_is_running || _web_server_stopper) return;
+    _web_server_stopper = QThread::create([this] {
+        if (!_web_server_thread) return;
         _web_server->stop();
         _web_server_thread->wait();
-        delete _web_server_thread;
-        _web_server_thread = nullptr;
-    }
+    });
+    _web_server_stopper->setObjectName(QStringLiteral("WebServerStop"));
+    connect(_web_server_stopper, &QThread::finished, this, &Controller::_finish_www_stop);
+    _web_server_stopper->start();
+}
+
+void Controller::_finish_www_stop() {
+    // Also reached by the stopper's end after a blocking stop has already finished the job.
+    if (!_web_server_stopper) return;
+    _web_server_stopper->wait();
+    delete _web_server_stopper;
+    _web_server_stopper = nullptr;
+    delete _web_server_thread;
+    _web_server_thread = nullptr;
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Web server stopped"));
     DYNAMIC_DATA.web_server_is_running = false;
     _notify_model_observers();

@@ -1,5 +1,6 @@
 #include "folder_checks.h"
 
+#include "core/config.h"
 #include "core/messaging.h"
 #include "model/data.h"
 #include "session_errors.h"
@@ -22,8 +23,15 @@ QStringList components(const QString& path) {
 
 QString translated(const char* text) { return QCoreApplication::translate("", text); }
 
-void check_exists(const QString& role, const QString& path) {
+void check_exists(const QString& role, const char* key, const QString& path) {
     if (!path.isEmpty() && QFileInfo(path).isDir()) return;
+    // An empty path is a setting never made (no settings file, a misspelt key): say where it goes.
+    if (path.trimmed().isEmpty())
+        throw FolderSetupError(
+            fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Missing {}")), {role}),
+            fill_placeholders(translated(QT_TRANSLATE_NOOP(
+                                  "", "No {} is set.\nChoose it in the preferences, or set {} in the settings file {}")),
+                              {role, QLatin1String(key), config::settings_file_path()}));
     throw FolderSetupError(fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Missing {}")), {role}),
                            fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Your {} does not exist :\n{}")), {role, path}));
 }
@@ -49,10 +57,10 @@ bool is_same_or_below(const QString& path, const QString& ancestor) {
 }
 
 void check_session_folders(const QString& scan_folder, const QString& work_folder, const QString& web_folder) {
-    check_exists(I18n::SCAN_FOLDER, scan_folder);
-    check_exists(I18n::WORK_FOLDER, work_folder);
+    check_exists(I18n::SCAN_FOLDER, "scan_folder_path", scan_folder);
+    check_exists(I18n::WORK_FOLDER, "work_folder_path", work_folder);
     check_placement(I18n::WORK_FOLDER, work_folder, scan_folder);
-    check_exists(I18n::WEB_FOLDER, web_folder);
+    check_exists(I18n::WEB_FOLDER, "web_folder_path", web_folder);
     check_placement(I18n::WEB_FOLDER, web_folder, scan_folder);
 }
 

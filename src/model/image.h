@@ -17,8 +17,9 @@ namespace nightloom {
 struct StackRecord {
     int frame_count = 0;
     double total_exposure = 0;     // seconds; frames of unknown exposure add nothing
-    QDateTime first_frame_start;   // UTC: the first frame's file time less its exposure
-    QDateTime last_frame_end;      // UTC: the last frame's file time
+    bool exposure_known = false;   // some frame told its exposure time
+    QDateTime first_frame_start;   // UTC: the earliest frame start
+    QDateTime last_frame_end;      // UTC: the latest frame end
 };
 
 class Image {
@@ -55,6 +56,9 @@ public:
     QString destination = QStringLiteral("UNDEFINED");
     QString ticket;
     double exposure_time = UNDEF_EXP_TIME;
+    // UTC start and end of the exposure, when the file tells them.
+    std::optional<QDateTime> observation_start;
+    std::optional<QDateTime> observation_end;
     std::optional<StackRecord> stack_record;  // set on stack results only
 };
 

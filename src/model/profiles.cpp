@@ -10,14 +10,14 @@ constexpr const char* LOGGER_NAME = "nightloom.model";
 
 RunningProfile::RunningProfile(std::vector<double> ratios, int pre_process_priority, int stacking_priority,
                                int post_process_priority, double file_read_size_polling_period,
-                               std::optional<bool> sigma_clipping, bool edge_aware_demosaic)
+                               std::optional<bool> sigma_clipping, bool sharp_demosaic)
     : _ratios(std::move(ratios)),
       _pre_process_priority(pre_process_priority),
       _stacking_priority(stacking_priority),
       _post_process_priority(post_process_priority),
       _file_read_size_polling_period(file_read_size_polling_period),
       _sigma_clipping(sigma_clipping),
-      _edge_aware_demosaic(edge_aware_demosaic) {}
+      _sharp_demosaic(sharp_demosaic) {}
 
 RunningProfile::RunningProfile() : RunningProfile({}, -1, -1, -1, -1, std::nullopt) { NL_TRACE(this); }
 

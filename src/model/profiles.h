@@ -16,14 +16,14 @@ public:
     int get_post_process_priority() const { return _post_process_priority; }
     double get_file_read_size_polling_period() const { return _file_read_size_polling_period; }
     std::optional<bool> is_sigma_clipping_enabled() const { return _sigma_clipping; }
-    // Whether colour mosaics are demosaiced along edges (sharper stars, slower) rather than
-    // bilinearly.
-    bool prefers_edge_aware_demosaic() const { return _edge_aware_demosaic; }
+    // Whether colour mosaics are demosaiced with gradient correction (sharper stars, slower)
+    // rather than bilinearly.
+    bool prefers_sharp_demosaic() const { return _sharp_demosaic; }
 
 protected:
     RunningProfile(std::vector<double> ratios, int pre_process_priority, int stacking_priority,
                    int post_process_priority, double file_read_size_polling_period,
-                   std::optional<bool> sigma_clipping, bool edge_aware_demosaic = false);
+                   std::optional<bool> sigma_clipping, bool sharp_demosaic = false);
 
 public:
     RunningProfile();
@@ -35,7 +35,7 @@ private:
     int _post_process_priority;
     double _file_read_size_polling_period;
     std::optional<bool> _sigma_clipping;
-    bool _edge_aware_demosaic;
+    bool _sharp_demosaic;
 };
 
 class VisualProfile : public RunningProfile {

@@ -1,5 +1,7 @@
 #include "debayer.h"
 
+#include "gradient_corrected_demosaic.h"
+
 #include "core/config.h"
 #include "core/messaging.h"
 #include "core/trace.h"
@@ -20,17 +22,29 @@ cv::Mat as_opencv_image(const cv::Mat& data) {
     const int sizes[] = {data.size[0], data.size[1]};
     return (data.isContinuous() ? data : data.clone()).reshape(data.size[2], 2, sizes);
 }
+
+struct BayerLayout {
+    const char* selector;
+    int conversion;
+    cv::Point red_site;
+};
+const BayerLayout LAYOUTS[] = {{"BG", cv::COLOR_BayerBG2RGB, {0, 0}},
+                                   {"GB", cv::COLOR_BayerGB2RGB, {1, 0}},
+                                   {"GR", cv::COLOR_BayerGR2RGB, {0, 1}},
+                                   {"RG", cv::COLOR_BayerRG2RGB, {1, 1}}};
+
+const BayerLayout* layout_for(const QString& pattern) {
+    if (pattern.size() != 4) return nullptr;
+    const QString selector = QString(pattern.at(3)) + pattern.at(2);
+    for (const BayerLayout& layout : LAYOUTS)
+        if (selector == QLatin1String(layout.selector)) return &layout;
+    return nullptr;
+}
 }  // namespace
 
-std::optional<int> debayer_conversion_for(const QString& pattern, Demosaic method) {
-    if (pattern.size() != 4) return std::nullopt;
-    const QString selector = QString(pattern.at(3)) + pattern.at(2);
-    const bool edge_aware = method == Demosaic::edge_aware;
-    if (selector == QLatin1String("BG")) return edge_aware ? cv::COLOR_BayerBG2RGB_EA : cv::COLOR_BayerBG2RGB;
-    if (selector == QLatin1String("GB")) return edge_aware ? cv::COLOR_BayerGB2RGB_EA : cv::COLOR_BayerGB2RGB;
-    if (selector == QLatin1String("GR")) return edge_aware ? cv::COLOR_BayerGR2RGB_EA : cv::COLOR_BayerGR2RGB;
-    if (selector == QLatin1String("RG")) return edge_aware ? cv::COLOR_BayerRG2RGB_EA : cv::COLOR_BayerRG2RGB;
-    return std::nullopt;
+std::optional<int> debayer_conversion_for(const QString& pattern) {
+    const BayerLayout* layout = layout_for(pattern);
+    return layout ? std::optional(layout->conversion) : std::nullopt;
 }
 
 bool will_be_debayered(const Image& image) {
@@ -54,12 +68,16 @@ ImagePtr Debayer::process_image(const QueueItem& item) {
                 {preferred, image->bayer_pattern});
         pattern = preferred;
     }
-    const std::optional<int> conversion = debayer_conversion_for(pattern, _method);
-    if (!conversion) throw ProcessingError(QStringLiteral("unsupported bayer pattern : ") + pattern);
+    const BayerLayout* layout = layout_for(pattern);
+    if (!layout) throw ProcessingError(QStringLiteral("unsupported bayer pattern : ") + pattern);
 
     cv::Mat rgb;
     try {
-        cv::cvtColor(as_opencv_image(image->data), rgb, *conversion);
+        const cv::Mat mosaic = as_opencv_image(image->data);
+        if (_method == Demosaic::gradient_corrected)
+            rgb = demosaic_gradient_corrected(mosaic, layout->red_site);
+        else
+            cv::cvtColor(mosaic, rgb, layout->conversion);
     } catch (const cv::Exception& error) {
         throw ProcessingError(QStringLiteral("Debayering error : ") + QString::fromStdString(error.what()));
     }

@@ -7,9 +7,10 @@
 
 namespace nightloom {
 
-// OpenCV's demosaicing methods that take 8 and 16-bit mosaics: bilinear, or edge-aware
-// (interpolating along edges rather than across them: sharper stars, fewer colour fringes).
-enum class Demosaic { bilinear, edge_aware };
+// How the missing colours of each photosite are estimated: OpenCV's bilinear interpolation
+// (fast; the result keeps the mosaic's element type), or gradient-corrected (Malvar-He-Cutler:
+// sharper stars, the same flux and colour; the result is in 32-bit floats).
+enum class Demosaic { bilinear, gradient_corrected };
 
 class Debayer : public ImageProcessor {
 public:
@@ -25,6 +26,6 @@ private:
 bool will_be_debayered(const Image& image);
 
 // OpenCV's demosaicing code for a four-letter pattern: chosen by its fourth and third letters.
-std::optional<int> debayer_conversion_for(const QString& pattern, Demosaic method = Demosaic::bilinear);
+std::optional<int> debayer_conversion_for(const QString& pattern);
 
 }  // namespace nightloom

@@ -65,7 +65,8 @@ UnfinishedFrames::~UnfinishedFrames() {
 
 void UnfinishedFrames::add(const QString& path, const FileState& seen, const QString& error) {
     const std::lock_guard lock(_mutex);
-    _entries[path] = Entry{seen, seen, now_s(), error};
+    // A late arrival that is still not whole was reported already.
+    _entries[path] = Entry{seen, seen, now_s(), error, _late_arrivals.contains(path)};
 }
 
 void UnfinishedFrames::forget(const QString& path) {
@@ -76,6 +77,12 @@ void UnfinishedFrames::forget(const QString& path) {
 void UnfinishedFrames::clear() {
     const std::lock_guard lock(_mutex);
     _entries.clear();
+    _late_arrivals.clear();
+}
+
+bool UnfinishedFrames::take_late_arrival(const QString& path) {
+    const std::lock_guard lock(_mutex);
+    return _late_arrivals.erase(path) > 0;
 }
 
 bool UnfinishedFrames::contains(const QString& path) const {
@@ -109,11 +116,14 @@ void UnfinishedFrames::_look(const QString& path, Entry& entry, double now, bool
         entry.last_change_s = now;
     } else if (state != entry.failed_on) {
         // Changed since the failed read, then still for a whole period: worth another read.
+        if (entry.reported) _late_arrivals.insert(path);
         _requeue(path);
         done = true;
-    } else if (now - entry.last_change_s >= _give_up_after_s) {
+    } else if (!entry.reported && now - entry.last_change_s >= _give_up_after_s) {
         _report_fs_error(path, entry.error);
-        done = true;
+        NightloomLogAdapter(PROCESSING_LOGGER)
+            .info(QStringLiteral("File '%1' is still watched: it is read if it changes").arg(path));
+        entry.reported = true;
     }
 }
 

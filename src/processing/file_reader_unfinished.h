@@ -1,8 +1,9 @@
 #pragma once
 // Frames found still being written: empty, cut short, or changing while they were read. They
-// are watched on a thread of their own instead of holding up the frames behind them, handed
-// back for reading once they have changed and then kept still, and given up (reported with the
-// reason they could not be read) once they have not changed for a long while.
+// are watched on a thread of their own instead of holding up the frames behind them, and handed
+// back for reading once they have changed and then kept still. One that has not changed for a
+// long while is reported with the reason it could not be read, and still watched: a writer that
+// stalled may finish it later, and then it is handed back as a late arrival.
 
 #include "model/profiles.h"
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace nightloom {
@@ -39,9 +41,9 @@ public:
 
     // Looks at the files every period_s; requeue receives a path that is worth reading again
     // (on the watching thread, never while clear() or forget() runs); a file that has not
-    // changed for give_up_after_s is reported with its last error and dropped.
+    // changed for give_up_after_s is reported with its last error, once, and kept watched.
     UnfinishedFrames(double period_s, double give_up_after_s, Requeue requeue);
-    // One look every polling period of the profile (0.1 s at least); given up after ten
+    // One look every polling period of the profile (0.1 s at least); reported after ten
     // seconds without change, or twenty polling periods when that is longer.
     static std::shared_ptr<UnfinishedFrames> for_profile(const RunningProfile& profile, Requeue requeue);
     static double give_up_delay(const RunningProfile& profile);
@@ -55,6 +57,8 @@ public:
     // Drops every file: nothing is handed back after this returns.
     void clear();
     bool contains(const QString& path) const;
+    // True, once, for a file handed back after it had been reported.
+    bool take_late_arrival(const QString& path);
 
 private:
     struct Entry {
@@ -62,6 +66,7 @@ private:
         FileState last_seen;
         double last_change_s;  // when the file last looked different
         QString error;
+        bool reported = false;  // given up on and reported: a hand-back is a late arrival
     };
 
     void _watch();
@@ -74,6 +79,7 @@ private:
     std::condition_variable _wake;
     bool _stopping = false;
     std::map<QString, Entry> _entries;
+    std::set<QString> _late_arrivals;  // handed back after being reported, not read yet
     std::thread _watcher;
 };
 

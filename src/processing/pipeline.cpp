@@ -4,11 +4,16 @@
 #include "core/log.h"
 #include "core/messaging.h"
 #include "core/trace.h"
+#include "frame_slots.h"
+
+#include <QCoreApplication>
 
 #include <cxxabi.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace nightloom {
 
@@ -39,6 +44,15 @@ QString item_origin(const QueueItem& item) {
     return image ? image->origin : QStringLiteral("None");
 }
 
+MessageValue origin_value(const QString& origin) {
+    // The disk readers name a frame's origin "FILE : " and its path.
+    static const QString file_prefix = QStringLiteral("FILE : ");
+    static const char* const file_origin = QT_TRANSLATE_NOOP("", "FILE : {}");
+    if (origin.startsWith(file_prefix))
+        return {origin, fill_placeholders(QCoreApplication::translate("", file_origin), {origin.mid(file_prefix.size())})};
+    return own_name_value(origin);
+}
+
 ImageProcessor::ImageProcessor() { (void)image_metatype; }
 
 QString ImageProcessor::class_name() const {
@@ -57,7 +71,30 @@ QueueConsumer::QueueConsumer(QString name, SignalingQueue& queue) : _name(std::m
 void QueueConsumer::stop() {
     NL_TRACE(this);
     _stop_asked = true;
-    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "{} stopped"), {_name});
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "{} stopped"), {own_name_value(_name)});
+}
+
+void QueueConsumer::take_slot_per_item(FrameSlots& frame_slots) { _slots_taken = &frame_slots; }
+void QueueConsumer::free_slot_per_item(FrameSlots& frame_slots) { _slots_freed = &frame_slots; }
+void QueueConsumer::set_gate(std::function<bool()> open) { _gate = std::move(open); }
+
+void QueueConsumer::_hand_on(ImagePtr result) {
+    // Once handed on, a record that is also the item (the stacker's frame becomes the stack)
+    // belongs to the receiver, which renames its origin: read it for the end message now.
+    _handed_on = true;
+    if (_item_in_hand) _origin_when_handed_on = item_origin(*_item_in_hand);
+    emit new_result_signal(std::move(result));
+}
+
+bool QueueConsumer::_ready_for_item() {
+    if (_gate && !_gate()) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(POLLING_PERIOD_S));
+        return false;
+    }
+    if (_slots_taken && !_slots_taken->try_acquire(POLLING_PERIOD_S)) return false;
+    if (!_stop_asked) return true;
+    if (_slots_taken) _slots_taken->release();
+    return false;
 }
 
 void QueueConsumer::run() {
@@ -66,22 +103,31 @@ void QueueConsumer::run() {
         // Waiting on the queue instead of sleeping hands a new item over at once, while a stop
         // request is still seen within one polling period; a stop asked during the wait wins
         // over an item that arrived meanwhile.
-        if (!_queue.wait_not_empty(POLLING_PERIOD_S) || _stop_asked) continue;
+        if (!_queue.wait_not_empty(POLLING_PERIOD_S) || _stop_asked || !_ready_for_item()) continue;
         emit busy_signal();
         QueueItem item;
         try {
             item = _queue.get_nowait();
         } catch (const QueueEmpty&) {
             // The GUI thread purged the queue between the look and the take.
+            if (_slots_taken) _slots_taken->release();
             emit waiting_signal();
             continue;
         }
-        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Start {} on {}"), {_name, item_origin(item)});
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Start {} on {}"),
+                                  {own_name_value(_name), origin_value(item_origin(item))});
         Timer timer;
+        _handed_on = false;
+        _item_in_hand = &item;
         _handle_item(item);
+        _item_in_hand = nullptr;
         timer.stop();
+        // Given back before waiting_signal, so that whoever hears it sees the frame gone.
+        if (_slots_taken && !_handed_on) _slots_taken->release();
+        if (_slots_freed) _slots_freed->release();
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "End {} on {} in {} ms"),
-                                  {_name, item_origin(item), timer.elapsed_in_milli_as_str});
+                                  {own_name_value(_name), origin_value(_handed_on ? _origin_when_handed_on : item_origin(item)),
+                                   timer.elapsed_in_milli_as_str});
         emit waiting_signal();
     }
 }
@@ -111,7 +157,7 @@ void Pipeline::_handle_item(const QueueItem& item) {
             }
         }
     }
-    if (ImagePtr result = image_in(current)) emit new_result_signal(result);
+    if (ImagePtr result = image_in(current)) _hand_on(result);
 }
 
 }  // namespace nightloom

@@ -2,6 +2,7 @@
 // Worker threads that drain one queue each, the chain of stages a pipeline runs on every
 // item, and the base of every processing stage.
 
+#include "core/messaging.h"
 #include "core/signaling_queue.h"
 #include "model/image.h"
 #include "model/params.h"
@@ -9,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,6 +33,9 @@ ImagePtr image_in(const QueueItem& item);
 QString item_text(const QueueItem& item);
 // A path as it is, an image by its origin.
 QString item_origin(const QueueItem& item);
+// An origin in a user message: the program's own record names and the "FILE : " of a frame read
+// from disk are shown translated.
+MessageValue origin_value(const QString& origin);
 
 class ImageProcessor {
 public:
@@ -56,6 +61,8 @@ protected:
 
 using ProcessorPtr = std::shared_ptr<ImageProcessor>;
 
+class FrameSlots;
+
 class QueueConsumer : public QThread {
     Q_OBJECT
 public:
@@ -65,6 +72,15 @@ public:
     void stop();
     const QString& name() const { return _name; }
 
+    // The three below are set only before the thread starts.
+    // Takes one of frame_slots before each item; the slot goes on with the result handed on, or back
+    // when there is none. Until one is free, the items wait in the queue.
+    void take_slot_per_item(FrameSlots& frame_slots);
+    // Gives one of frame_slots back after each item: for the consumer where frames end their journey.
+    void free_slot_per_item(FrameSlots& frame_slots);
+    // Items are taken only while open() gives true; it is asked again every polling period.
+    void set_gate(std::function<bool()> open);
+
 signals:
     void new_result_signal(nightloom::ImagePtr image);
     void busy_signal();
@@ -73,10 +89,24 @@ signals:
 protected:
     virtual void _handle_item(const QueueItem& item) = 0;
     void run() override;
+    // Emits new_result_signal: subclasses hand their results on through it.
+    void _hand_on(ImagePtr result);
 
     const QString _name;
     SignalingQueue& _queue;
     std::atomic<bool> _stop_asked{false};
+
+private:
+    // Whether an item may be taken now; takes its slot when it may.
+    bool _ready_for_item();
+
+    FrameSlots* _slots_taken = nullptr;
+    FrameSlots* _slots_freed = nullptr;
+    std::function<bool()> _gate;
+    // Worker thread only: the item in hand, and its origin as it was when handed on.
+    const QueueItem* _item_in_hand = nullptr;
+    bool _handed_on = false;
+    QString _origin_when_handed_on;
 };
 
 class Pipeline : public QueueConsumer {

@@ -10,9 +10,10 @@
 namespace nightloom {
 
 std::vector<ProcessorPtr> make_pre_process_stages(const RunningProfile& profile,
-                                                  std::shared_ptr<UnfinishedFrames> unfinished) {
-    const Demosaic demosaic = profile.prefers_edge_aware_demosaic() ? Demosaic::edge_aware : Demosaic::bilinear;
-    return {std::make_shared<FileReader>(profile, std::move(unfinished)),
+                                                  std::shared_ptr<UnfinishedFrames> unfinished,
+                                                  std::shared_ptr<FrameFingerprints> fingerprints) {
+    const Demosaic demosaic = profile.prefers_sharp_demosaic() ? Demosaic::gradient_corrected : Demosaic::bilinear;
+    return {std::make_shared<FileReader>(profile, std::move(unfinished), std::move(fingerprints)),
             std::make_shared<HotPixelRemover>(),
             std::make_shared<RemoveDark>(),
             std::make_shared<RemoveFlat>(),

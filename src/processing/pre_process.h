@@ -3,6 +3,7 @@
 // FileReader, HotPixelRemover, RemoveDark, RemoveFlat, Debayer, Standardize.
 
 #include "file_reader_unfinished.h"
+#include "frame_fingerprints.h"
 
 #include "model/profiles.h"
 #include "processing/pipeline.h"
@@ -13,8 +14,10 @@
 namespace nightloom {
 
 // unfinished: where the FileReader sets aside files still being written (a live session);
-// without it they are reported at once.
+// without it they are reported at once. fingerprints: the session's frames, so that a copy of
+// one is not stacked again; without it every file is read as a frame of its own.
 std::vector<ProcessorPtr> make_pre_process_stages(const RunningProfile& profile,
-                                                  std::shared_ptr<UnfinishedFrames> unfinished = {});
+                                                  std::shared_ptr<UnfinishedFrames> unfinished = {},
+                                                  std::shared_ptr<FrameFingerprints> fingerprints = {});
 
 }  // namespace nightloom

@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -20,42 +21,108 @@ void check_arrays(const cv::Mat& frame, const cv::Mat& stack, const cv::Mat& cou
               footprint.size() == static_cast<std::size_t>(plane.rows));
 }
 
-// 255 where a frame pixel, in any plane, stands more than k·σ above the stack (see ClipModel),
-// widened by the footprint radius; empty when there is none.
+constexpr int NEIGHBOURHOOD = 3;
+constexpr int STAR_REACH = 5;
+// Enough samples for a steady median, few enough to cost nothing beside the filters.
+constexpr double NOISE_SAMPLES = 2e5;
+
+// Where the frame brings data: inside its footprint, counted, finite in the frame and the stack.
+template <typename Visit>
+void for_each_covered(const cv::Mat& counts, const Footprint& footprint, int row_step, int column_step, Visit visit) {
+    for (int y = 0; y < counts.rows; y += row_step) {
+        const Span span = footprint[static_cast<std::size_t>(y)];
+        const ushort* count = counts.ptr<ushort>(y);
+        for (int i = span.begin; i < span.end; i += column_step)
+            if (count[i] != 0) visit(y, i, count[i]);
+    }
+}
+
+// One plane's 3x3 sums: of the frame's excess over the stack, each against its own sky, and of
+// the stack's light above its sky (the largest within STAR_REACH); both zero where the frame
+// brings no data.
+void neighbourhood_sums(const cv::Mat& frame, const cv::Mat& stack, const cv::Mat& counts, const Footprint& footprint,
+                        double frame_sky, double stack_sky, cv::Mat& excess, cv::Mat& starlight) {
+    excess.create(counts.size(), CV_32F);
+    starlight.create(counts.size(), CV_32F);
+    excess.setTo(0);
+    starlight.setTo(0);
+    cv::parallel_for_(cv::Range(0, counts.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const Span span = footprint[static_cast<std::size_t>(y)];
+            const ushort* count = counts.ptr<ushort>(y);
+            const float* x = frame.ptr<float>(y);
+            const float* m = stack.ptr<float>(y);
+            float* e = excess.ptr<float>(y);
+            float* light = starlight.ptr<float>(y);
+            for (int i = span.begin; i < span.end; ++i) {
+                if (count[i] == 0 || !std::isfinite(x[i]) || !std::isfinite(m[i])) continue;
+                const double above_sky = m[i] - stack_sky;
+                e[i] = static_cast<float>((x[i] - frame_sky) - above_sky);
+                light[i] = static_cast<float>(std::max(0.0, above_sky));
+            }
+        }
+    });
+    const cv::Size box(NEIGHBOURHOOD, NEIGHBOURHOOD);
+    cv::boxFilter(excess, excess, -1, box, cv::Point(-1, -1), false);
+    cv::boxFilter(starlight, starlight, -1, box, cv::Point(-1, -1), false);
+    // The brightest sum nearby: a star's wings are judged against the star, not against their
+    // own faint light, which a slightly different centring or sharpness changes many times over.
+    cv::dilate(starlight, starlight, cv::getStructuringElement(cv::MORPH_RECT, {STAR_REACH, STAR_REACH}));
+}
+
+// g² of the clipping model: the variance of the 3x3 sums of the excess, measured robustly (stars
+// and outliers are few), over the per-pixel variance that the model gives there.
+double neighbourhood_gain(const cv::Mat& excess, const cv::Mat& counts, const Footprint& footprint,
+                          double frame_variance, double stack_variance) {
+    const int step = std::max(1, static_cast<int>(std::sqrt(counts.total() / NOISE_SAMPLES)));
+    std::vector<float> sums, variances;
+    for_each_covered(counts, footprint, step, step, [&](int y, int i, int count) {
+        sums.push_back(excess.at<float>(y, i));
+        variances.push_back(static_cast<float>(frame_variance + stack_variance / count));
+    });
+    constexpr double INDEPENDENT = NEIGHBOURHOOD * NEIGHBOURHOOD;
+    if (sums.empty()) return INDEPENDENT;
+    const double pixel_variance = median_of(variances);
+    const double centre = median_of(sums);
+    for (float& sum : sums) sum = static_cast<float>(std::abs(sum - centre));
+    const double sum_sigma = MAD_TO_SIGMA * median_of(sums);
+    return pixel_variance > 0 ? sum_sigma * sum_sigma / pixel_variance : INDEPENDENT;
+}
+
+// 255 where the 3x3 sum of a frame's excess, in any plane, stands more than k·σ above the stack
+// (see ClipModel), widened by the footprint radius; empty when there is none.
 cv::Mat outlier_mask(const std::vector<cv::Mat>& frame, const std::vector<cv::Mat>& stack, const cv::Mat& counts,
                      const Footprint& footprint, const ClipModel& clip) {
     cv::Mat mask = cv::Mat::zeros(counts.size(), CV_8U);
     std::atomic<long long> outliers{0};
     const double k2 = clip.k * clip.k;
-    cv::parallel_for_(cv::Range(0, counts.rows), [&](const cv::Range& rows) {
-        long long found = 0;
-        for (int y = rows.start; y < rows.end; ++y) {
-            const Span span = footprint[static_cast<std::size_t>(y)];
-            const ushort* count = counts.ptr<ushort>(y);
-            uchar* marked = mask.ptr<uchar>(y);
-            for (std::size_t p = 0; p < frame.size(); ++p) {
-                const float* x = frame[p].ptr<float>(y);
-                const float* m = stack[p].ptr<float>(y);
-                const double frame_sky = clip.frame[p].level;
-                const double frame_variance = clip.frame[p].sigma * clip.frame[p].sigma;
-                const double stack_sky = clip.stack_level[p];
-                const double stack_variance = clip.stack_frame_variance[p];
+    cv::Mat excess, starlight;
+    for (std::size_t p = 0; p < frame.size(); ++p) {
+        neighbourhood_sums(frame[p], stack[p], counts, footprint, clip.frame[p].level, clip.stack_level[p], excess, starlight);
+        const double frame_variance = clip.frame[p].sigma * clip.frame[p].sigma;
+        const double stack_variance = clip.stack_frame_variance[p];
+        const double gain = neighbourhood_gain(excess, counts, footprint, frame_variance, stack_variance);
+        cv::parallel_for_(cv::Range(0, counts.rows), [&](const cv::Range& rows) {
+            long long found = 0;
+            for (int y = rows.start; y < rows.end; ++y) {
+                const Span span = footprint[static_cast<std::size_t>(y)];
+                const ushort* count = counts.ptr<ushort>(y);
+                const float* e = excess.ptr<float>(y);
+                const float* light = starlight.ptr<float>(y);
+                uchar* marked = mask.ptr<uchar>(y);
                 for (int i = span.begin; i < span.end; ++i) {
-                    if (count[i] == 0) continue;
-                    const double above_sky = m[i] - stack_sky;
-                    const double deviation = (x[i] - frame_sky) - above_sky;
-                    if (!(deviation > 0)) continue;  // NaN too
-                    const double star = clip.star_fraction * std::max(0.0, above_sky);
-                    const double variance = frame_variance + stack_variance / count[i] + star * star;
-                    if (deviation * deviation > k2 * variance && std::isfinite(m[i])) {
+                    if (count[i] == 0 || !(e[i] > 0)) continue;
+                    const double star = clip.star_fraction * light[i];
+                    const double variance = gain * (frame_variance + stack_variance / count[i]) + star * star;
+                    if (double(e[i]) * e[i] > k2 * variance) {
                         marked[i] = 255;
                         ++found;
                     }
                 }
             }
-        }
-        outliers += found;
-    });
+            outliers += found;
+        });
+    }
     if (outliers == 0) return {};
     const int side = 2 * clip.footprint_radius + 1;
     cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, {side, side}));

@@ -17,12 +17,17 @@
 namespace nightloom::combine {
 
 // Outlier rejection from a noise model rather than from per-pixel history, so that it works from
-// the second frame on and needs no frame-sized variance array. The deviation of a frame value x
-// from the stack value M, each taken against its own sky level, is compared with
-//   σ² = σx² + σ̄² / c + (star_fraction · max(0, M − sky))²,
+// the second frame on and needs no frame-sized variance array. The deviation of a frame from the
+// stack, each taken against its own sky level, is summed over the 3x3 pixels around each pixel:
+// light that merely lands a little differently (a tiny star on another part of the colour
+// filter, a sharper or softer frame) stays within that sum, light that was not there before
+// does not. The sum is compared with
+//   σ² = g² (σx² + σ̄² / c) + (star_fraction · S)²,
 // σx the frame's noise, σ̄² the mean noise variance of the frames in the stack, c the pixel's
-// count; the last term allows for seeing and guiding changes on stars. A pixel whose value in
-// any plane lies more than k·σ above the stack marks an outlier; the frame then gives nothing to
+// count, g² how much the 3x3 sum multiplies a pixel's noise variance (measured on the frame, as
+// its pixels are correlated by demosaicing and warping), S the largest 3x3 sum of the stack above
+// its sky within two pixels; the last term allows for seeing and guiding changes on stars. A pixel whose sum in any
+// plane lies more than k·σ above the stack marks an outlier; the frame then gives nothing to
 // every pixel within footprint_radius of it, which also drops the dark fringe that the cubic
 // warp leaves on both sides of a bright trail. Low values alone are never rejected: a stack
 // that a bright first frame would otherwise hold for good has to be able to come down.

@@ -24,6 +24,12 @@ std::pair<double, double> solve_between(double slope, double offset, double low,
 
 }  // namespace
 
+long long covered_pixels(const Footprint& footprint) {
+    long long pixels = 0;
+    for (const Span& span : footprint) pixels += span.end - span.begin;
+    return pixels;
+}
+
 Footprint whole_frame(cv::Size size) { return Footprint(static_cast<std::size_t>(size.height), Span{0, size.width}); }
 
 Footprint warped_footprint(const cv::Matx33d& output_to_source, cv::Size source_size, cv::Size output_size) {

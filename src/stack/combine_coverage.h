@@ -16,6 +16,9 @@ struct Span {
 // One span per row of the stack.
 using Footprint = std::vector<Span>;
 
+// How many stack pixels the footprint holds.
+long long covered_pixels(const Footprint& footprint);
+
 // Every pixel of a frame of that size (a frame stacked without alignment).
 Footprint whole_frame(cv::Size size);
 

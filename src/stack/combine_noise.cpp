@@ -10,16 +10,6 @@ namespace {
 constexpr int PAIR_DISTANCE = 4;
 constexpr int SAMPLED_ROWS = 160;
 constexpr int SAMPLED_COLUMNS = 800;
-// The standard deviation of a normal distribution per unit of its median absolute deviation.
-constexpr double MAD_TO_SIGMA = 1.4826;
-
-double median_of(std::vector<float>& values) {
-    if (values.empty()) return 0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 PlaneStatistics measure_plane(const cv::Mat& plane, const Footprint& footprint) {
     const int row_step = std::max(1, plane.rows / SAMPLED_ROWS);
     const int column_step = std::max(1, plane.cols / SAMPLED_COLUMNS);
@@ -45,6 +35,13 @@ PlaneStatistics measure_plane(const cv::Mat& plane, const Footprint& footprint) 
 }
 
 }  // namespace
+
+double median_of(std::vector<float>& values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 std::vector<PlaneStatistics> measure_planes(const cv::Mat& data, const Footprint& footprint) {
     std::vector<PlaneStatistics> statistics;

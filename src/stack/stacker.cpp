@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace nightloom {
 
 namespace {
@@ -34,7 +36,10 @@ QString point_text(const cv::Point2d& point) {
 }  // namespace
 
 Stacker::Stacker(SignalingQueue& queue, const RunningProfile& profile)
-    : QueueConsumer(QStringLiteral("stack"), queue), _profile(profile), _stacking_mode(I18n::STACKING_MODE_MEAN) {}
+    : QueueConsumer(QString::fromLatin1(QT_TRANSLATE_NOOP("", "stack")), queue),
+      _profile(profile),
+      _stacking_mode(I18n::STACKING_MODE_MEAN),
+      _sigma_clipping(profile.is_sigma_clipping_enabled().value_or(false)) {}
 
 QString Stacker::stacking_mode() const {
     std::lock_guard lock(_mutex);
@@ -88,6 +93,7 @@ void Stacker::_handle_item(const QueueItem& item) {
     const ImagePtr frame = image_in(item);
     if (!frame) return;
     _last_alignment.reset();
+    _last_rejected_fraction.reset();
     StackState state = _snapshot();
     int new_size = 0;
     try {
@@ -97,8 +103,7 @@ void Stacker::_handle_item(const QueueItem& item) {
             state.generation = generation;
             state.reference = frame;
             state.counts = combine::initial_counts(frame->data);
-            if (_profile.is_sigma_clipping_enabled().value_or(false))
-                _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
+            if (_sigma_clipping) _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
         } else {
             _stack(*frame, state);
         }
@@ -108,11 +113,11 @@ void Stacker::_handle_item(const QueueItem& item) {
         new_size = _commit(std::move(state));
     } catch (const std::exception& error) {
         MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Could not stack image {} : {}. Image is DISCARDED"),
-                                     {frame->origin, QString::fromUtf8(error.what())});
+                                     {origin_value(frame->origin), QString::fromUtf8(error.what())});
         return;
     }
     emit stack_size_changed_signal(new_size);
-    emit new_result_signal(frame);
+    _hand_on(frame);
 }
 
 void Stacker::_stack(Image& frame, StackState& state) {
@@ -234,7 +239,7 @@ void Stacker::_combine(Image& frame, StackState& state, int n, const combine::Fo
     if (mode == I18n::STACKING_MODE_SUM) {
         combine::sum(frame.data, stack, state.counts, footprint, n);
     } else if (mode == I18n::STACKING_MODE_MEAN) {
-        if (_profile.is_sigma_clipping_enabled().value_or(false)) {
+        if (_sigma_clipping) {
             combine::ClipModel clip;
             clip.frame = combine::measure_planes(frame.data, footprint);
             for (const combine::PlaneStatistics& statistics : combine::measure_planes(stack, footprint))
@@ -242,6 +247,7 @@ void Stacker::_combine(Image& frame, StackState& state, int n, const combine::Fo
             if (state.measured_frames == 0) _note_noise(state, clip.frame);
             for (const double sum : state.noise_variance_sum) clip.stack_frame_variance.push_back(sum / state.measured_frames);
             const long long rejected = combine::mean(frame.data, stack, state.counts, footprint, &clip);
+            _last_rejected_fraction = static_cast<double>(rejected) / std::max<long long>(1, combine::covered_pixels(footprint));
             _note_noise(state, clip.frame);
             logger().debug(QStringLiteral("Sigma clipping removed %1 pixels out of sub %2").arg(rejected).arg(frame.origin));
         } else {
@@ -260,14 +266,25 @@ void Stacker::_note_noise(StackState& state, const std::vector<combine::PlaneSta
 }
 
 void Stacker::_note_frame(StackState& state, const Image& frame) {
-    // Capture software writes each frame when its exposure ends.
-    const QFileInfo file(frame.ticket);
-    const QDateTime end = file.exists() ? file.lastModified().toUTC() : QDateTime::currentDateTimeUtc();
-    const double exposure = frame.usable_exposure_time().value_or(0.0);
+    const std::optional<double> exposure = frame.usable_exposure_time();
+    const auto exposure_ms = static_cast<qint64>(std::llround(exposure.value_or(0.0) * 1000));
+    // The frame's own header times first; else its file time, as capture software writes each
+    // frame when its exposure ends.
+    QDateTime start;
+    QDateTime end;
+    if (frame.observation_start) {
+        start = *frame.observation_start;
+        end = frame.observation_end.value_or(start.addMSecs(exposure_ms));
+    } else {
+        const QFileInfo file(frame.ticket);
+        end = frame.observation_end.value_or(file.exists() ? file.lastModified().toUTC() : QDateTime::currentDateTimeUtc());
+        start = end.addMSecs(-exposure_ms);
+    }
     StackRecord& record = state.record;
-    if (record.frame_count == 0) record.first_frame_start = end.addMSecs(-static_cast<qint64>(exposure * 1000));
-    record.last_frame_end = end;
-    record.total_exposure += exposure;
+    if (record.frame_count == 0 || start < record.first_frame_start) record.first_frame_start = start;
+    if (record.frame_count == 0 || end > record.last_frame_end) record.last_frame_end = end;
+    record.total_exposure += exposure.value_or(0.0);
+    record.exposure_known = record.exposure_known || exposure.has_value();
     ++record.frame_count;
 }
 

@@ -36,6 +36,9 @@ public:
     void set_stacking_mode(const QString& mode);
     bool align_before_stack() const { return _align_before_stack; }
     void set_align_before_stack(bool align) { _align_before_stack = align; }
+    // Whether the mean leaves outliers out; the running profile's choice until set.
+    bool sigma_clipping() const { return _sigma_clipping; }
+    void set_sigma_clipping(bool clipping) { _sigma_clipping = clipping; }
 
     int size() const;
     void set_size(int size);
@@ -51,6 +54,9 @@ public:
         int match_count = 0;
     };
     const std::optional<Alignment>& last_alignment() const { return _last_alignment; }
+    // The share of the pixels the last frame covered that the clipping left out, when it was
+    // clipped; read it in the stacker's own thread.
+    std::optional<double> last_rejected_fraction() const { return _last_rejected_fraction; }
 
 signals:
     void stack_size_changed_signal(int size);
@@ -96,10 +102,12 @@ private:
     StackState _state;
     QString _stacking_mode;
     std::atomic<bool> _align_before_stack{true};
+    std::atomic<bool> _sigma_clipping;
     // The pixels a frame had before it was warped, kept for the next frame's warp: a fresh
     // frame-sized array per frame would cost page faults and grow the heap. Stacker thread only.
     cv::Mat _warp_buffer;
     std::optional<Alignment> _last_alignment;  // stacker thread only
+    std::optional<double> _last_rejected_fraction;  // stacker thread only
 };
 
 }  // namespace nightloom

@@ -2,6 +2,8 @@
 // the command line, SIGTERM, and the demonstration. Each run gets a home folder of its own and
 // the offscreen platform; the whole test runs in a network namespace with loopback only.
 
+#include "program_test.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,29 +17,19 @@
 
 namespace {
 
-class DesktopProgram : public ::testing::Test {
+class DesktopProgram : public ProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
+        ProgramTest::SetUp();
         ASSERT_TRUE(temp.isValid());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
+        QProcessEnvironment environment = program.processEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), temp.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(environment);
     }
 
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
-    }
-
-    QString folder(const char* name) const { return QDir(home.path()).filePath(QLatin1String(name)); }
-
     void write_settings(const QString& lines) const {
-        QFile file(QDir(home.path()).filePath(QStringLiteral(".nightloom.cfg")));
+        QFile file(settings_path());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write((QStringLiteral("[main]\n") + lines).toUtf8());
     }
@@ -50,7 +42,7 @@ protected:
     }
 
     QByteArray settings_bytes() const {
-        QFile file(QDir(home.path()).filePath(QStringLiteral(".nightloom.cfg")));
+        QFile file(settings_path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
     }
 
@@ -71,18 +63,7 @@ protected:
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
-    // Waits for a file matching the pattern in a folder, letting the program run.
-    static bool wait_for_file(const QString& folder, const QString& pattern, int timeout_ms) {
-        for (int waited = 0; waited < timeout_ms; waited += 200) {
-            if (!QDir(folder).entryList({pattern}, QDir::Files).isEmpty()) return true;
-            QTest::qWait(200);
-        }
-        return false;
-    }
-
-    QTemporaryDir home;
     QTemporaryDir temp;
-    QProcess program;
     QByteArray output;
     QByteArray errors;
 };
@@ -96,11 +77,26 @@ TEST_F(DesktopProgram, CommandLine) {
         {{QStringLiteral("extra")}, 2},
         {{QStringLiteral("-platform"), QStringLiteral("offscreen")}, 2},
         {{QStringLiteral("--demo"), QStringLiteral("now")}, 2},
+        {{QStringLiteral("--version")}, 0},
         {{QStringLiteral("-h")}, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.arguments), c.code) << qPrintable(c.arguments.join(' '));
     EXPECT_TRUE(output.contains("--demo"));
     EXPECT_TRUE(output.contains("Start session on application startup"));
+    EXPECT_TRUE(output.contains("Examples:"));
+    EXPECT_EQ(run({QStringLiteral("--version")}), 0);
+    EXPECT_TRUE(output.startsWith("nightloom 1.")) << output.constData();
+}
+
+TEST_F(DesktopProgram, ALogFileThatCannotBeOpenedCostsTheFileNotTheProgram) {
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("nightloom.log")));  // a folder of that name
+    // No folder set: the session asked for cannot start, and says which setting to make.
+    write_settings(QStringLiteral("lang = en\nscan_folder = /data/scan\n"));
+    EXPECT_EQ(run({QStringLiteral("-s")}), 1) << errors.constData();
+    EXPECT_TRUE(output.contains("Cannot write the log file")) << output.constData();
+    // The misspelt key is reported through the window's log, once.
+    EXPECT_EQ(output.count("Settings file: Setting scan_folder = '/data/scan'"), 1) << output.constData();
+    EXPECT_TRUE(errors.contains("scan_folder_path")) << errors.constData();
 }
 
 TEST_F(DesktopProgram, SessionThatCannotStartEndsTheProgramWithItsDetails) {
@@ -127,16 +123,23 @@ TEST_F(DesktopProgram, TerminationWritesTheFinalSaveBeforeEnding) {
     // The session prepares the web folder just before its scanner starts; frames keep coming
     // for a few seconds, as from a camera, so the scanner sees some of them.
     ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image.jpg"), 30000));
-    QProcess simulator;
-    simulator.start(QStringLiteral(NIGHTLOOM_CLI),
-                    {QStringLiteral("simulate"), folder("scan"), QStringLiteral("--count"), QStringLiteral("4"),
-                     QStringLiteral("--interval"), QStringLiteral("1"),
-                     QStringLiteral("--size"), QStringLiteral("320x240"), QStringLiteral("--stars"),
-                     QStringLiteral("60"), QStringLiteral("--seed"), QStringLiteral("7")});
-    ASSERT_TRUE(simulator.waitForFinished(60000));
+    ASSERT_TRUE(simulate_frames(folder("scan")));
     ASSERT_TRUE(wait_for_file(folder("work"), QStringLiteral("stack_image.jpg"), 60000));
     EXPECT_EQ(terminate(), 0) << errors.constData();
     EXPECT_EQ(QDir(folder("work")).entryList({QStringLiteral("stack_image_final-*.jpg")}).size(), 1);
+}
+
+TEST_F(DesktopProgram, AFinalImageThatDoesNotFitOnTheDiskEndsWithStatusOne) {
+    write_folder_settings();
+    const QStringList command = with_small_work_disk({QStringLiteral(NIGHTLOOM), QStringLiteral("-s")});
+    program.start(command.first(), command.mid(1));
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image.jpg"), 30000));
+    ASSERT_TRUE(simulate_frames(folder("scan")));
+    // The work folder is out of sight here; the web image's small twin comes with every result.
+    ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image_preview.jpg"), 60000));
+    EXPECT_EQ(terminate(), 1) << errors.constData();
+    EXPECT_TRUE(program.readAllStandardOutput().contains("A final image could not be saved"));
 }
 
 TEST_F(DesktopProgram, DemoStacksInTemporaryFoldersAndLeavesTheSettingsAlone) {

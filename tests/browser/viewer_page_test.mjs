@@ -3,8 +3,11 @@
 // The overlay shows the status of data.json; the first stack image after the standby picture
 // is fitted to the window; a new image replaces the picture while the zoom and the centre stay;
 // two notices 30 ms apart leave the newest picture, and only it, on screen; the stop's
-// disconnect message closes the page's WebSocket. Besides SCREENSHOT_PNG, the fitted first
-// stack image is kept in SCREENSHOT-fitted.png.
+// disconnect message closes the page's WebSocket, the page says it is disconnected and comes
+// back by itself when the server does, after a stop and after a kill; a picture seen whole
+// costs its small twin, the full one only once zoomed in. Besides SCREENSHOT_PNG, the fitted
+// first stack image is kept in SCREENSHOT-fitted.png, and the page cut off from its server in
+// SCREENSHOT-disconnected.png.
 
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
@@ -179,10 +182,79 @@ async function main() {
     viewBefore.forEach((value, i) => assert.ok(Math.abs(value - viewLast[i]) < 1e-6,
         `zoom and centre stay through the burst: before ${viewBefore}, after ${viewLast}`));
 
-    // Stopping the server: the page receives the disconnect message and closes its side.
+    // Stopping the server: the page receives the disconnect message, closes its side, says it
+    // is disconnected and how old its picture is, and keeps trying to come back.
+    const connectionLine = () => page.evaluate(() => {
+        const line = document.getElementById('connection');
+        return line.hidden ? '' : line.textContent;
+    });
+    const waitDisconnected = () => page.waitForFunction(() => !document.getElementById('connection').hidden &&
+        /^disconnected, picture \d+ s old$/.test(document.getElementById('connection').textContent), null, {timeout: 20000});
+    const waitConnected = () => page.waitForFunction(() => document.getElementById('connection').hidden &&
+        socket && socket.readyState === WebSocket.OPEN, null, {timeout: 60000});
     server.child.kill('SIGTERM');
-    await page.waitForFunction(() => socket.readyState === WebSocket.CLOSED, null, {timeout: 10000});
+    assert.equal(await server.exited, 0);
     assert.ok(consoleLines.includes('Close WebSocket connection OK'), `console: ${consoleLines}`);
+    await waitDisconnected();
+    await page.waitForTimeout(2100);
+    await page.screenshot({path: screenshotPath.replace(/\.png$/, '-disconnected.png')});
+    console.log(`after the stop the page says: ${await connectionLine()}`);
+
+    // The server comes back (a restart) with a newer picture: the page reconnects by itself and
+    // shows the picture and the status it missed.
+    writeStatus(14, '0:07:00');
+    replaceImage(await makeJpeg('#c020c0', 'E'));
+    server = startServer();
+    await server.serving;
+    await waitConnected();
+    await page.waitForFunction(() => document.getElementById('stack-size').textContent === 'Stack: 14');
+    await settled();
+    await page.waitForTimeout(300);
+    const [r3, g3, b3] = await pixelAt(await page.screenshot(), 640, 360);
+    assert.ok(r3 > 150 && b3 > 150 && g3 < 100, `the picture made while away (magenta) shows, got ${r3},${g3},${b3}`);
+
+    // A dropped network: the server vanishes without a word, and comes back.
+    server.child.kill('SIGKILL');
+    await server.exited;
+    await waitDisconnected();
+    writeStatus(15, '0:07:30');
+    server = startServer();
+    await server.serving;
+    await waitConnected();
+    await page.waitForFunction(() => document.getElementById('stack-size').textContent === 'Stack: 15');
+    await page.waitForFunction(() => !reloading && !reloadWanted && shownVersion === version);
+    await settled();
+
+    // Data use: beside a large camera's picture the server has its small twin, as the saver
+    // writes it. Seen whole, an update costs the small one; zoomed in, the full one comes.
+    const responses = [];
+    page.on('response', async response => {
+        if (!response.url().includes('/web_image')) return;
+        try {
+            responses.push({url: response.url(), bytes: (await response.body()).length});
+        } catch (error) {
+            // a response the page dropped on its way: not counted
+        }
+    });
+    const big = await makeJpeg('#606080', 'F', 4144, 2822);
+    const small = await makeJpeg('#606080', 'F', 1280, 872);
+    await page.evaluate(() => viewer.viewport.goHome(true));
+    fs.writeFileSync(path.join(web, 'web_image_preview.jpg'), small);
+    replaceImage(big);
+    await page.waitForFunction(() => shownUrl === PREVIEW_URL && shownVersion === version && !reloading);
+    await page.waitForTimeout(300);
+    const update = responses.splice(0);
+    assert.ok(update.every(r => r.url.includes('/web_image_preview.jpg')), `seen whole: only the small picture: ${JSON.stringify(update)}`);
+    const previewBytes = update.reduce((sum, r) => sum + r.bytes, 0);
+    await page.evaluate(() => viewer.viewport.zoomTo(4, null, false));
+    await page.waitForFunction(() => shownUrl === IMAGE_URL && !reloading, null, {timeout: 20000});
+    await page.waitForTimeout(300);
+    const fullBytes = responses.splice(0).filter(r => /\/web_image\.jpg/.test(r.url)).reduce((sum, r) => sum + r.bytes, 0);
+    assert.ok(fullBytes > 0, 'zoomed in, the full picture is loaded');
+    assert.ok(previewBytes * 4 < fullBytes, `the small picture costs far less: ${previewBytes} against ${fullBytes} bytes`);
+    console.log(`bytes per update of a 4144x2822 picture: ${previewBytes} seen whole, ${fullBytes} more when zoomed in`);
+
+    server.child.kill('SIGTERM');
     assert.equal(await server.exited, 0);
     console.log(`viewer page OK; screenshot in ${screenshotPath}`);
 }

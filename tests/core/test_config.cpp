@@ -3,11 +3,14 @@
 #include "core/log.h"
 #include "temp_home.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 
 using namespace nightloom;
@@ -30,7 +33,7 @@ TEST(Config, FirstRunGivesDefaultsAndAnEmptyLogFile) {
     EXPECT_TRUE(config::setup());
     EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("nightloom.log"))));
     EXPECT_EQ(config::get_www_server_port_number(), 8000);
-    EXPECT_EQ(config::get_window_geometry(), (std::array<int, 4>{50, 100, 1400, 900}));
+    EXPECT_EQ(config::get_window_geometry(), (std::array<int, 4>{40, 40, 1280, 660}));
     EXPECT_EQ(config::get_image_save_format(), QStringLiteral("jpg"));
     EXPECT_EQ(config::get_minimum_match_count(), 25);
     EXPECT_EQ(config::get_lang(), QStringLiteral("sys"));
@@ -47,8 +50,7 @@ TEST(Config, StoredTextsConvertAsEachGetterSays) {
     TempHome home;
     write_file(home.file(QStringLiteral(".nightloom.cfg")),
                "[main]\nuse_master_dark = 1   \nuse_master_flat = 01\nfull_screen = 01\nsave_on_stop = yes\n"
-               "use_hot_pixel_remover = yes\nwww_server_port = abc\nnight_mode =  +1\nprofile = x\n"
-               "obsolete_option = 3\n");
+               "use_hot_pixel_remover = yes\nwww_server_port = abc\nnight_mode =  +1\nprofile = x\n");
     EXPECT_FALSE(config::setup());
     EXPECT_TRUE(config::get_use_master_dark());
     EXPECT_FALSE(config::get_use_master_flat());
@@ -58,7 +60,119 @@ TEST(Config, StoredTextsConvertAsEachGetterSays) {
     EXPECT_EQ(config::get_www_server_port_number(), 8000);
     EXPECT_TRUE(config::get_night_mode_active());
     EXPECT_EQ(config::get_profile(), 0);
-    EXPECT_TRUE(config::stored_text(QStringLiteral("obsolete_option")).isEmpty());
+}
+
+TEST(Config, MistakesAreWarnedNamingKeyValueFileAndWhatIsDoneInstead) {
+    const struct {
+        const char* line;
+        const char* warning;  // expected in the log after the file, key and value
+    } cases[] = {
+        {"www_server_port = abc", "port 8000 is used"},
+        {"www_server_port = 80OO", "port 8000 is used"},
+        {"www_server_port = 12345678901234567890", "port 8000 is used"},
+        {"www_server_port = 99999", "the web server cannot start"},
+        {"save_on_stop = 2", "read as off (0)"},
+        {"use_master_dark = yes", "read as off (0)"},
+        {"profile = photo", "0 is used"},
+        {"bayer_pattern = rggb", "it must be one of AUTO"},
+        {"log_level = LOUD", "INFO is used"},
+        {"window_geometry = 1,2,x", "40,40,1280,660 is used"},
+        {"scan_folder = /data/scan", "unknown key, ignored (and kept in the file); did you mean scan_folder_path?"},
+        {"telescope = C8", "unknown key, ignored (and kept in the file)"},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        const QString path = home.file(QStringLiteral(".nightloom.cfg"));
+        write_file(path, QByteArray("[main]\n") + c.line + "\n");
+        const QString key = QString::fromLatin1(c.line).section(QStringLiteral(" = "), 0, 0);
+        const QString value = QString::fromLatin1(c.line).section(QStringLiteral(" = "), 1);
+        const QString expected = QStringLiteral("Setting %1 = '%2' in %3: ").arg(key, value, path);
+        testing::internal::CaptureStderr();
+        config::setup(true);  // a tool: the warnings go to the error output
+        const QStringList lines = QString::fromStdString(testing::internal::GetCapturedStderr()).split(QLatin1Char('\n'));
+        config::setup();  // the desktop program: they wait for its window
+        EXPECT_EQ(config::take_setting_mistakes().size(), 1) << c.line;
+        EXPECT_TRUE(config::take_setting_mistakes().isEmpty());
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(expected); });
+        ASSERT_NE(line, lines.end()) << c.line << "\n" << qPrintable(lines.join(QLatin1Char('\n')));
+        EXPECT_TRUE(line->contains(QStringLiteral(" WARNING "))) << qPrintable(*line);
+        EXPECT_TRUE(line->contains(QLatin1String(c.warning))) << qPrintable(*line);
+    }
+    // Good values give no warning.
+    TempHome home;
+    write_file(home.file(QStringLiteral(".nightloom.cfg")),
+               "[main]\nwww_server_port = 8080\nsave_on_stop = 0\nprofile = 1\nbayer_pattern = RGGB\nlang = de\n");
+    config::setup();
+    EXPECT_TRUE(config::take_setting_mistakes().isEmpty());
+}
+
+TEST(Config, CommentsAndUnknownKeysAreKeptAndAFileWithNothingChangedIsNotWritten) {
+    TempHome home;
+    const QString path = home.file(QStringLiteral(".nightloom.cfg"));
+    const QByteArray text = "# Observatory laptop\n[main]\n; the port the club's tablets use\nwww_server_port = 8080\n"
+                            "my_note = remember the dew heater\nlang = fr\n\n[friends]\nalice = 1\n";
+    write_file(path, text);
+    config::setup();
+    EXPECT_EQ(config::stored_text(QStringLiteral("my_note")), QStringLiteral("remember the dew heater"));
+    // A window closed as it was opened: setters that change nothing, then a save.
+    config::set_lang(QStringLiteral("fr"));
+    config::set_www_server_port_number(8080);
+    const QDateTime long_ago = QDateTime::currentDateTimeUtc().addDays(-30);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(long_ago, QFileDevice::FileModificationTime));
+    }
+    config::save();
+    EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), long_ago.toSecsSinceEpoch());
+
+    config::set_lang(QStringLiteral("ru"));
+    config::set_night_mode_active(true);
+    config::save();
+    EXPECT_EQ(read_file(path), QByteArray("# Observatory laptop\n[main]\n; the port the club's tablets use\n"
+                                          "www_server_port = 8080\nmy_note = remember the dew heater\nlang = ru\n"
+                                          "night_mode = 1\n\n[friends]\nalice = 1\n"));
+}
+
+TEST(Config, WhatCannotBeASettingsFileIsRefusedAtOnce) {
+    TempHome home;
+    const QString path = home.file(QStringLiteral(".nightloom.cfg"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));  // read whole, it never ends
+    EXPECT_THROW(config::setup(), ConfigParseError);
+    ASSERT_TRUE(QFile::remove(path));
+
+    QByteArray huge("[main]\n");
+    huge += QByteArray(5 * 1024 * 1024, '#');
+    write_file(path, huge);
+    try {
+        config::setup();
+        FAIL() << "a 5 MiB file was read";
+    } catch (const ConfigParseError& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("larger than"))) << error.what();
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(path)) << error.what();
+    }
+    EXPECT_EQ(read_file(path).size(), huge.size());  // left as it was
+}
+
+TEST(Config, PathsMayStartWithTheHomeFolderSign) {
+    TempHome home;
+    write_file(home.file(QStringLiteral(".nightloom.cfg")),
+               "[main]\nscan_folder_path = ~/scan\nwork_folder_path = ~\nmaster_dark_file_path = ~other/dark.fits\n");
+    config::setup();
+    EXPECT_EQ(config::get_scan_folder_path(), home.path() + QStringLiteral("/scan"));
+    EXPECT_EQ(config::get_work_folder_path(), home.path());
+    EXPECT_EQ(config::get_master_dark_file_path(), QStringLiteral("~other/dark.fits"));  // another user's: as written
+}
+
+TEST(Config, ALogFileThatCannotBeOpenedLeavesTheConsole) {
+    TempHome home;
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("nightloom.log")));  // a folder of that name
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(config::setup());
+    NightloomLogAdapter(std::string("nightloom.test")).info(QStringLiteral("still logged"));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("Cannot write the log file"), std::string::npos) << console;
+    EXPECT_NE(console.find("still logged"), std::string::npos) << console;
 }
 
 TEST(Config, SettersStoreOnlyWhatDiffersFromTheCurrentValue) {
@@ -85,16 +199,6 @@ TEST(Config, UnparsableFileEndsSetupAndIsLeftAsItWas) {
     write_file(path, "lang = fr\n");
     EXPECT_THROW(config::setup(), ConfigParseError);
     EXPECT_EQ(read_file(path), QByteArray("lang = fr\n"));
-}
-
-TEST(Config, BadLogLevelAndGeometryFallBackToDefaults) {
-    TempHome home;
-    write_file(home.file(QStringLiteral(".nightloom.cfg")), "[main]\nlog_level = LOUD\nwindow_geometry = 1,2,x\n");
-    config::setup();
-    EXPECT_EQ(config::get_window_geometry(), (std::array<int, 4>{50, 100, 1400, 900}));
-    const QByteArray log = read_file(home.file(QStringLiteral("nightloom.log")));
-    EXPECT_TRUE(log.contains("LOUD"));
-    EXPECT_TRUE(log.contains("1,2,x"));
 }
 
 TEST(Config, SaveFailureRaisesAndKeepsTheValuesInMemory) {

@@ -14,8 +14,36 @@ TEST(IniFile, ReadsKeysCaseFoldedValuesStrippedCommentsAndContinuations) {
     EXPECT_EQ(*main->find(QStringLiteral("scan_folder_path")), QStringLiteral("/data/scan"));
     EXPECT_EQ(*main->find(QStringLiteral("lang")), QStringLiteral("fr"));
     EXPECT_EQ(*main->find(QStringLiteral("note")), QStringLiteral("first\nsecond"));
-    EXPECT_EQ(document.to_text(), QStringLiteral("[main]\nscan_folder_path = /data/scan\nlang = fr\n"
-                                                 "note = first\n\tsecond\n\n[other]\nkept = yes\n\n"));
+}
+
+TEST(IniFile, WritesBackTheTextReadWithOnlyChangedAndAddedValuesRewritten) {
+    const QByteArray text("# my telescope notes\r\n[main]\nScan_Folder_Path = /data/scan  \n; caf\xe9 \nlang: fr\n"
+                          "note = first\n  second\nmy_own_key = kept\n\n# end of main\n[other]\nkept = yes");
+    auto document = IniDocument::parse(text, QStringLiteral("test.cfg"));
+    EXPECT_EQ(document.to_bytes(), text);  // byte for byte, comments in any encoding included
+
+    IniSection* main = document.section(QStringLiteral("main"));
+    main->set(QStringLiteral("lang"), QStringLiteral("ru"));
+    main->set(QStringLiteral("note"), QStringLiteral("one\ntwo"));
+    main->set(QStringLiteral("profile"), QStringLiteral("1"));
+    document.add_section(QStringLiteral("new")).set(QStringLiteral("a"), QStringLiteral("b"));
+    EXPECT_EQ(document.to_bytes(),
+              QByteArray("# my telescope notes\r\n[main]\nScan_Folder_Path = /data/scan  \n; caf\xe9 \nlang = ru\n"
+                         "note = one\n\ttwo\nmy_own_key = kept\nprofile = 1\n\n# end of main\n[other]\nkept = yes\n"
+                         "[new]\na = b\n\n"));
+
+    IniDocument fresh;
+    fresh.add_section(QStringLiteral("main")).set(QStringLiteral("lang"), QStringLiteral("fr"));
+    EXPECT_EQ(fresh.to_bytes(), QByteArray("[main]\nlang = fr\n\n"));
+}
+
+TEST(IniFile, ReadsAHundredThousandKeysAndWritesThemBack) {
+    // Reading once took time in the square of the number of keys: minutes for this file.
+    QByteArray text("[main]\n");
+    for (int i = 0; i < 100000; ++i) text += "key_" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+    const auto document = IniDocument::parse(text, QStringLiteral("big.cfg"));
+    EXPECT_EQ(*document.section(QStringLiteral("main"))->find(QStringLiteral("key_99999")), QStringLiteral("99999"));
+    EXPECT_EQ(document.to_bytes(), text);
 }
 
 TEST(IniFile, RefusesMalformedText) {

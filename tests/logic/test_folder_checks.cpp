@@ -47,8 +47,13 @@ protected:
 };
 
 TEST_F(FolderChecks, FirstFailureInOrderScanWorkWeb) {
+    // A folder never set says which setting to make, and where.
     EXPECT_EQ(failure(QString(), at("work"), at("web")),
-              QStringLiteral("Missing scan folder | Your scan folder does not exist :\n"));
+              QStringLiteral("Missing scan folder | No scan folder is set.\nChoose it in the preferences, or set "
+                             "scan_folder_path in the settings file ") +
+                  QDir::homePath() + QStringLiteral("/.nightloom.cfg"));
+    EXPECT_EQ(failure(at("noscan"), at("work"), at("web")),
+              QStringLiteral("Missing scan folder | Your scan folder does not exist :\n") + at("noscan"));
     // Both work and web missing: only the work folder is reported.
     EXPECT_TRUE(failure(at("scan"), at("nowork"), at("noweb")).startsWith(QStringLiteral("Missing work folder | ")));
     EXPECT_EQ(failure(at("scan"), at("scan"), at("web")),

@@ -1,7 +1,7 @@
 // A whole session fed the way real capture software and real users feed it: frames written
-// in pieces, with pauses, under temporary names, interleaved with files that are no frames,
-// and the work folder inside the scan folder through a link. Every real frame must end in
-// the stack exactly once.
+// in pieces, with pauses, under temporary names, by a writer that stalls, copied under a second
+// name, interleaved with files that are no frames, and the work folder inside the scan folder
+// through a link. Every real frame must end in the stack exactly once.
 
 #include "logic/controller.h"
 
@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace nightloom;
@@ -68,6 +69,35 @@ void write_in_pieces(const QString& path, const QByteArray& bytes, std::vector<q
     }
 }
 
+// The settings of a session on these folders, and the frames of one sky of 120 stars, each
+// made whole in the staging folder.
+class SessionSky {
+public:
+    SessionSky(const QString& scan, const QString& work, const QString& web, QString staging, std::uint64_t seed)
+        : _staging(std::move(staging)) {
+        config::setup();
+        I18n::setup();
+        config::set_scan_folder_path(scan);
+        config::set_work_folder_path(work);
+        config::set_web_folder_path(web);
+        config::set_minimum_match_count(10);
+        _stars.frame_size = cv::Size(640, 480);
+        _stars.star_count = 120;
+        _stars.seed = seed;
+    }
+
+    QByteArray frame_bytes(int index) const {
+        const QString staged = QDir(_staging).filePath(QStringLiteral("frame_%1.fits").arg(index));
+        simulator::write_frame(simulator::render_frame(_stars, index, simulator::FrameLayout::Grey),
+                               simulator::FrameFormat::Fits, simulator::EXPOSURE_TIME, staged);
+        return fixtures::read_bytes(staged);
+    }
+
+private:
+    QString _staging;
+    simulator::StarFieldParameters _stars;
+};
+
 }  // namespace
 
 TEST(IntakeSession, EveryFrameWrittenSlowlyOrUnderATemporaryNameIsStackedExactlyOnce) {
@@ -78,23 +108,9 @@ TEST(IntakeSession, EveryFrameWrittenSlowlyOrUnderATemporaryNameIsStackedExactly
     const QString scan = folders.filePath(QStringLiteral("scan"));
     const QString work_link = folders.filePath(QStringLiteral("work"));
     ASSERT_TRUE(QFile::link(folders.filePath(QStringLiteral("scan/output/work")), work_link));
-    config::setup();
-    I18n::setup();
-    config::set_scan_folder_path(scan);
-    config::set_work_folder_path(work_link);  // passes the folder checks, yet lies in the scan tree
-    config::set_web_folder_path(folders.filePath(QStringLiteral("web")));
-    config::set_minimum_match_count(10);
-
-    simulator::StarFieldParameters stars;
-    stars.frame_size = cv::Size(640, 480);
-    stars.star_count = 120;
-    stars.seed = 11;
-    const auto frame_bytes = [&](int index) {
-        const QString staged = folders.filePath(QStringLiteral("staging/frame_%1.fits").arg(index));
-        simulator::write_frame(simulator::render_frame(stars, index, simulator::FrameLayout::Grey),
-                               simulator::FrameFormat::Fits, simulator::EXPOSURE_TIME, staged);
-        return fixtures::read_bytes(staged);
-    };
+    // The work folder passes the folder checks, yet lies in the scan tree.
+    const SessionSky sky(scan, work_link, folders.filePath(QStringLiteral("web")),
+                         folders.filePath(QStringLiteral("staging")), 11);
     const auto in_scan = [&](const QString& name) { return QDir(scan).filePath(name); };
     const QString hostile_source = folders.filePath(QStringLiteral("staging/compressed.fits"));
     fixtures::write_compressed_fits(hostile_source, fixtures::ramp(40, 48, CV_16U), {}, RICE_1);
@@ -112,21 +128,21 @@ TEST(IntakeSession, EveryFrameWrittenSlowlyOrUnderATemporaryNameIsStackedExactly
         };
         // The first frame, whole, renamed into place.
         frames << in_scan(QStringLiteral("light_0.fits"));
-        fixtures::write_bytes(folders.filePath(QStringLiteral("staging/light_0.fits")), frame_bytes(0));
+        fixtures::write_bytes(folders.filePath(QStringLiteral("staging/light_0.fits")), sky.frame_bytes(0));
         QFile::rename(folders.filePath(QStringLiteral("staging/light_0.fits")), frames.last());
         junk(0);
         // In 64 KB pieces every 50 ms, under its own name.
         frames << in_scan(QStringLiteral("light_1.fits"));
-        write_in_pieces(frames.last(), frame_bytes(1), {64 * 1024}, 50);
+        write_in_pieces(frames.last(), sky.frame_bytes(1), {64 * 1024}, 50);
         QDir(scan).mkdir(QStringLiteral("night2"));
         // The header first, then a pause of half a second.
         frames << in_scan(QStringLiteral("light_2.fits"));
-        write_in_pieces(frames.last(), frame_bytes(2), {2880, 1 << 30}, 500);
+        write_in_pieces(frames.last(), sky.frame_bytes(2), {2880, 1 << 30}, 500);
         fixtures::write_bytes(in_scan(QStringLiteral("broken.fits")),
                               fixtures::with_fits_card(fixtures::read_bytes(hostile_source), "ZTILE1", "0"));
         // Under a download suffix, renamed once complete.
         frames << in_scan(QStringLiteral("light_3.fits"));
-        write_in_pieces(frames.last() + QStringLiteral(".part"), frame_bytes(3), {128 * 1024}, 30);
+        write_in_pieces(frames.last() + QStringLiteral(".part"), sky.frame_bytes(3), {128 * 1024}, 30);
         QFile::rename(frames.last() + QStringLiteral(".part"), frames.last());
         junk(1);
         fixtures::write_bytes(in_scan(QStringLiteral("guide.log.tmp")), "guiding\n");
@@ -134,10 +150,10 @@ TEST(IntakeSession, EveryFrameWrittenSlowlyOrUnderATemporaryNameIsStackedExactly
         frames << in_scan(QStringLiteral("light_4.fits"));
         fixtures::write_bytes(frames.last(), {});
         QThread::msleep(600);
-        fixtures::write_bytes(frames.last(), frame_bytes(4));
+        fixtures::write_bytes(frames.last(), sky.frame_bytes(4));
         // Under a temporary prefix, renamed once complete.
         frames << in_scan(QStringLiteral("light_5.fits"));
-        write_in_pieces(in_scan(QStringLiteral("tmp_light_5.fits")), frame_bytes(5), {256 * 1024}, 100);
+        write_in_pieces(in_scan(QStringLiteral("tmp_light_5.fits")), sky.frame_bytes(5), {256 * 1024}, 100);
         QFile::rename(in_scan(QStringLiteral("tmp_light_5.fits")), frames.last());
         captured = true;
     });
@@ -161,10 +177,65 @@ TEST(IntakeSession, EveryFrameWrittenSlowlyOrUnderATemporaryNameIsStackedExactly
     }
     EXPECT_EQ(messages.containing(QStringLiteral("Successful image read from")).size(), 6)
         << "only the frames are read: no stack image, no junk";
-    EXPECT_EQ(messages.containing(QStringLiteral("notes_")).filter(QStringLiteral("ERROR")).size(), 40);
+    EXPECT_TRUE(messages.containing(QStringLiteral("notes_")).isEmpty()) << "sidecars are passed over quietly";
     EXPECT_EQ(messages.containing(QStringLiteral("broken.fits : invalid compressed image")).size(), 1);
     EXPECT_TRUE(messages.containing(QStringLiteral("night2")).isEmpty());
     EXPECT_TRUE(messages.containing(QStringLiteral("guide.log.tmp")).isEmpty());
     EXPECT_TRUE(QFile::exists(QDir(work_link).filePath(QStringLiteral("stack_image.jpg"))));
+    controller.stop_session();
+}
+
+TEST(IntakeSession, AFrameWhoseWriterStallsIsReadLateAndACopyIsStackedOnce) {
+    TempHome home;
+    QTemporaryDir root;
+    const QDir folders(root.path());
+    for (const char* name : {"scan", "work", "web", "staging"}) folders.mkpath(QLatin1String(name));
+    const QString scan = folders.filePath(QStringLiteral("scan"));
+    const SessionSky sky(scan, folders.filePath(QStringLiteral("work")), folders.filePath(QStringLiteral("web")),
+                         folders.filePath(QStringLiteral("staging")), 12);
+    const QString first = QDir(scan).filePath(QStringLiteral("light_0.fits"));
+    const QString stalled = QDir(scan).filePath(QStringLiteral("light_1.fits"));
+    const QString copy = QDir(scan).filePath(QStringLiteral("light_0_copy.fits"));
+    const QByteArray stalled_bytes = sky.frame_bytes(1);
+
+    Controller controller;
+    SessionMessages messages;
+    controller.start_session();
+    const auto process_until = [&](const std::function<bool()>& condition, int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        return condition();
+    };
+    fixtures::write_bytes(folders.filePath(QStringLiteral("staging/light_0.fits")), sky.frame_bytes(0));
+    QFile::rename(folders.filePath(QStringLiteral("staging/light_0.fits")), first);
+    // Half the frame, then nothing for longer than the reader waits.
+    QFile writer(stalled);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    writer.write(stalled_bytes.left(stalled_bytes.size() / 2));
+    writer.flush();
+    const QString stalled_error = QStringLiteral("Error reading from file ") + QFileInfo(stalled).canonicalFilePath();
+    ASSERT_TRUE(process_until([&] { return !messages.containing(stalled_error).isEmpty(); }, 30));
+    EXPECT_EQ(DYNAMIC_DATA.stack_size, 1);
+    // The writer finishes after all, and the first frame is copied under a second name.
+    writer.write(stalled_bytes.mid(stalled_bytes.size() / 2));
+    writer.close();
+    ASSERT_TRUE(QFile::copy(first, copy));
+    ASSERT_TRUE(process_until(
+        [&] {
+            return DYNAMIC_DATA.stack_size >= 2 && !messages.containing(QStringLiteral("holds the same pixels")).isEmpty();
+        },
+        30));
+    ASSERT_TRUE(controller.wait_until_idle(30000));
+
+    EXPECT_EQ(DYNAMIC_DATA.stack_size, 2);
+    EXPECT_EQ(messages.containing(QStringLiteral("File %1 arrived late: read after all").arg(stalled)).size(), 1);
+    EXPECT_EQ(messages.containing(stalled_error).size(), 1);
+    EXPECT_EQ(messages.containing(QStringLiteral("File %1 holds the same pixels as %2: the frame is stacked once")
+                                      .arg(copy, first))
+                  .size(),
+              1);
     controller.stop_session();
 }

@@ -12,6 +12,8 @@
 #include "web_client.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -168,6 +170,79 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     controller.stop_session();
     controller.stop_www();
     EXPECT_TRUE(browser.closed_by_server());
+}
+
+TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNewestIsShown) {
+    constexpr int FRAMES = 12;
+    for (const bool save_every_frame : {false, true}) {
+        SCOPED_TRACE(save_every_frame ? "every frame saved" : "only the newest saved");
+        for (const QString& name : work_files()) QFile::remove(in("work", name));
+        QStringList lines;  // outlives the controller, whose end is told too
+        Controller controller;
+        controller.set_save_every_image(save_every_frame);
+        controller.start_session();
+        int deepest_pre_process_queue = 0;
+        int deepest_stacker_queue = 0;
+        QObject::connect(&DYNAMIC_DATA.pre_process_queue, &SignalingQueue::size_changed_signal, &controller,
+                         [&](int size) { deepest_pre_process_queue = std::max(deepest_pre_process_queue, size); });
+        QObject::connect(&DYNAMIC_DATA.stacker_queue, &SignalingQueue::size_changed_signal, &controller,
+                         [&](int size) { deepest_stacker_queue = std::max(deepest_stacker_queue, size); });
+        // Collected in this thread: the workers dispatch from theirs, all at once.
+        QObject::connect(&MESSAGE_HUB, &MessageHub::message_signal, &controller,
+                         [&lines](const QString& line) { lines << line; });
+
+        // Rendered first and renamed in all at once: they arrive far faster than they stack.
+        QStringList staged;
+        for (int index = 0; index < FRAMES; ++index) {
+            const QString name = QStringLiteral("burst_%1_%2.fits").arg(save_every_frame).arg(index, 2, 10, QLatin1Char('0'));
+            staged << root.filePath(name);
+            simulator::write_frame(simulator::render_frame(stars, index, simulator::FrameLayout::Grey),
+                                   simulator::FrameFormat::Fits, simulator::EXPOSURE_TIME, staged.last());
+        }
+        QStringList arrived;
+        for (const QString& path : staged) {
+            arrived << QFileInfo(path).fileName();
+            ASSERT_TRUE(QFile::rename(path, in("scan", arrived.last())));
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (DYNAMIC_DATA.stack_size < FRAMES && waited.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        ASSERT_TRUE(controller.wait_until_idle(30000));
+
+        EXPECT_EQ(DYNAMIC_DATA.stack_size, FRAMES);
+        static const QRegularExpression stacked(QStringLiteral("End stack on FILE : (.*) in "));
+        static const QRegularExpression enhanced(QStringLiteral("End post-process on "));
+        QStringList stacked_frames;
+        int enhancements = 0;
+        for (const QString& line : lines) {
+            if (const auto match = stacked.match(line); match.hasMatch())
+                stacked_frames << QFileInfo(match.captured(1)).fileName();
+            if (line.contains(enhanced)) ++enhancements;
+        }
+        QStringList each_once = stacked_frames;
+        each_once.sort();
+        EXPECT_EQ(each_once.join(QLatin1Char(' ')).toStdString(), arrived.join(QLatin1Char(' ')).toStdString())
+            << "every frame stacked exactly once";
+        EXPECT_GT(deepest_pre_process_queue, Controller::FRAMES_IN_FLIGHT) << "the backlog waits as file names";
+        EXPECT_LE(deepest_stacker_queue, Controller::FRAMES_IN_FLIGHT) << "decoded frames are few";
+
+        ASSERT_NE(DYNAMIC_DATA.post_processor_result, nullptr);
+        EXPECT_EQ(QFileInfo(DYNAMIC_DATA.post_processor_result->ticket).fileName(), stacked_frames.last())
+            << "the newest stack is shown";
+        const QStringList timestamped = work_files().filter(QRegularExpression(QStringLiteral("^stack_image-")));
+        if (save_every_frame) {
+            EXPECT_EQ(enhancements, FRAMES);
+            EXPECT_EQ(timestamped.size(), FRAMES) << "each stack has its file";
+        } else {
+            EXPECT_LT(enhancements, FRAMES / 2) << "catching up, the stacks in between are not enhanced";
+            EXPECT_TRUE(timestamped.isEmpty());
+        }
+        EXPECT_TRUE(work_files().contains(QStringLiteral("stack_image.jpg")));
+        controller.stop_session();
+    }
 }
 
 TEST_F(SessionTest, FolderErrorsStopTheStartAndLeaveTheSessionStopped) {

@@ -19,7 +19,8 @@ dpkg -x "$package" "$root"
 for file in usr/bin/nightloom usr/bin/nightloom-cli usr/share/applications/nightloom.desktop \
             usr/share/man/man1/nightloom.1.gz usr/share/man/man1/nightloom-cli.1.gz \
             usr/share/doc/nightloom/copyright usr/share/doc/nightloom/changelog.gz \
-            usr/share/doc/nightloom/guide/index.html usr/share/doc/nightloom/guide/guide.css; do
+            usr/share/doc/nightloom/guide/index.html usr/share/doc/nightloom/guide/guide.css \
+            usr/share/doc/nightloom/nightloom.cfg.sample; do
   [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 icon=$(grep '^Icon=' "$root/usr/share/applications/nightloom.desktop" | cut -d= -f2)
@@ -52,4 +53,12 @@ grep -q '"ok": true' "$work/inspect.json" && grep -q '"shape": \[48, 64, 3\]' "$
   fail "inspect said: $(cat "$work/inspect.json")"
 # The manual pages are the programs' own help, as man shows them.
 zcat "$root/usr/share/man/man1/nightloom-cli.1.gz" | grep -q 'inspect' || fail "nightloom-cli.1 lacks the inspect command"
+# One version: the programs', the manual pages' and the package's (in Debian's spelling).
+version=$("$root/usr/bin/nightloom" --version | cut -d' ' -f2)
+[ "$("$cli" --version | cut -d' ' -f2)" = "$version" ] || fail "the programs give different versions"
+for page in nightloom nightloom-cli; do
+  zcat "$root/usr/share/man/man1/$page.1.gz" | grep -qF "$page $version" || fail "$page.1 is not of version $version"
+done
+debian_version=$(echo "$version" | sed 's/-dev-/~dev./; s/-bld/.bld/')
+[ "$(dpkg-deb --field "$package" Version)" = "$debian_version" ] || fail "the package is not of version $debian_version"
 echo "installed package works: $(basename "$package")"

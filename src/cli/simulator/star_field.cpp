@@ -14,7 +14,7 @@ namespace nightloom::simulator {
 
 namespace {
 
-constexpr double SIGMA = 3.0 / 2.3548200450309493;  // FWHM 3 px, a modest seeing
+constexpr double FWHM_PER_SIGMA = 2.3548200450309493;
 constexpr double FAINTEST_FLUX = 1500.0;            // electrons: a few sigma above the sky noise
 constexpr double BRIGHTEST_FLUX = 3.0e6;            // electrons: well past saturation
 constexpr double FLUX_SLOPE = 0.8;                  // N(flux > F) grows as F^-0.8
@@ -61,9 +61,9 @@ int poisson(cv::RNG& rng, double mean) {
     return count;
 }
 
-int window_radius(double flux) {
-    const double peak = flux / (2 * std::numbers::pi * SIGMA * SIGMA);
-    return std::max(1, static_cast<int>(std::ceil(SIGMA * std::sqrt(2 * std::log(std::max(peak / FAINTEST_RENDERED, 1.0))))));
+int window_radius(double flux, double sigma) {
+    const double peak = flux / (2 * std::numbers::pi * sigma * sigma);
+    return std::max(1, static_cast<int>(std::ceil(sigma * std::sqrt(2 * std::log(std::max(peak / FAINTEST_RENDERED, 1.0))))));
 }
 
 cv::Matx33d as_3x3(const cv::Matx23d& affine) {
@@ -107,7 +107,7 @@ std::vector<Star> visible_stars(const StarFieldParameters& parameters, int frame
     cv::Matx23d to_sky;
     cv::invertAffineTransform(to_frame, to_sky);
 
-    const double margin = window_radius(BRIGHTEST_FLUX) + 1;
+    const double margin = window_radius(BRIGHTEST_FLUX, parameters.star_fwhm / FWHM_PER_SIGMA) + 1;
     const cv::Rect2d frame_area(-margin, -margin, size.width - 1 + 2 * margin, size.height - 1 + 2 * margin);
     cv::Point2d low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
     for (const cv::Point2d corner : {frame_area.tl(), frame_area.br(), cv::Point2d(frame_area.x, frame_area.br().y),
@@ -132,15 +132,15 @@ std::vector<Star> visible_stars(const StarFieldParameters& parameters, int frame
 
 // The star's flux integrated over each pixel: the Gaussian is separable, so a row and a column
 // of one-dimensional pixel integrals give the whole window.
-void add_star(cv::Mat& electrons, const Star& star, FrameLayout layout) {
-    const int radius = window_radius(star.flux);
+void add_star(cv::Mat& electrons, const Star& star, double sigma, FrameLayout layout) {
+    const int radius = window_radius(star.flux, sigma);
     const int left = std::max(0, static_cast<int>(std::floor(star.position.x)) - radius);
     const int right = std::min(electrons.cols - 1, static_cast<int>(std::ceil(star.position.x)) + radius);
     const int top = std::max(0, static_cast<int>(std::floor(star.position.y)) - radius);
     const int bottom = std::min(electrons.rows - 1, static_cast<int>(std::ceil(star.position.y)) + radius);
     if (left > right || top > bottom)
         return;
-    const double scale = 1.0 / (SIGMA * std::numbers::sqrt2);
+    const double scale = 1.0 / (sigma * std::numbers::sqrt2);
     const auto pixel_integrals = [scale](int first, int last, double centre) {
         std::vector<double> integrals;
         for (int i = first; i <= last; ++i)
@@ -180,7 +180,10 @@ cv::Mat expose(const cv::Mat& star_light, const StarFieldParameters& parameters,
         cv::Mat noise(1, star_light.cols * channels, CV_32F);
         for (int row = rows.start; row < rows.end; ++row) {
             cv::RNG rng = generator_for(parameters.seed ^ NOISE_STREAM, frame_index, row);
-            rng.fill(noise, cv::RNG::NORMAL, 0.0, 1.0);
+            if (parameters.noise)
+                rng.fill(noise, cv::RNG::NORMAL, 0.0, 1.0);
+            else
+                noise.setTo(0);
             const auto* light = star_light.ptr<float>(row);
             const auto* deviates = noise.ptr<float>();
             auto* out = frame.ptr<std::uint16_t>(row);
@@ -223,16 +226,30 @@ void add_hot_pixels(cv::Mat& frame, const StarFieldParameters& parameters) {
 
 }  // namespace
 
-cv::Matx23d frame_to_next_frame(const StarFieldParameters& parameters) {
-    const double angle = parameters.rotation_per_frame * std::numbers::pi / 180.0;
+namespace {
+// Turns by rotation degrees about the frame centre, then moves drift pixels along the drift direction.
+cv::Matx23d turn_and_move(const cv::Size& frame_size, double rotation, double drift) {
+    const double angle = rotation * std::numbers::pi / 180.0;
     const double cosine = std::cos(angle), sine = std::sin(angle);
-    const double centre_x = (parameters.frame_size.width - 1) / 2.0;
-    const double centre_y = (parameters.frame_size.height - 1) / 2.0;
-    return {cosine, -sine, centre_x - cosine * centre_x + sine * centre_y + parameters.drift_per_frame * DRIFT_DIRECTION_X,
-            sine,   cosine, centre_y - sine * centre_x - cosine * centre_y + parameters.drift_per_frame * DRIFT_DIRECTION_Y};
+    const double centre_x = (frame_size.width - 1) / 2.0;
+    const double centre_y = (frame_size.height - 1) / 2.0;
+    return {cosine, -sine, centre_x - cosine * centre_x + sine * centre_y + drift * DRIFT_DIRECTION_X,
+            sine,   cosine, centre_y - sine * centre_x - cosine * centre_y + drift * DRIFT_DIRECTION_Y};
+}
+}  // namespace
+
+cv::Matx23d frame_to_next_frame(const StarFieldParameters& parameters) {
+    return turn_and_move(parameters.frame_size, parameters.rotation_per_frame, parameters.drift_per_frame);
 }
 
 cv::Matx23d first_frame_to_frame(const StarFieldParameters& parameters, int frame_index) {
+    if (parameters.wander_period > 0) {
+        const double period = parameters.wander_period;
+        const double swing = std::sin(2 * std::numbers::pi * (frame_index % parameters.wander_period) / period) *
+                             period / (2 * std::numbers::pi);
+        return turn_and_move(parameters.frame_size, parameters.rotation_per_frame * swing,
+                             parameters.drift_per_frame * swing);
+    }
     // T^k by repeated squaring: long sessions must not cost more per frame as they go on.
     cv::Matx33d power = as_3x3(frame_to_next_frame(parameters));
     cv::Matx33d total = cv::Matx33d::eye();
@@ -251,7 +268,7 @@ cv::Mat render_frame(const StarFieldParameters& parameters, int frame_index, Fra
     if (picture)
         picture->add_to(light, parameters, frame_index, layout);
     for (const Star& star : visible_stars(parameters, frame_index))
-        add_star(light, star, layout);
+        add_star(light, star, parameters.star_fwhm / FWHM_PER_SIGMA, layout);
     cv::Mat frame = expose(light, parameters, frame_index, layout);
     add_hot_pixels(frame, parameters);
     return frame;

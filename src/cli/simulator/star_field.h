@@ -16,7 +16,16 @@
 // So between any two consecutive frames a star at p moves to T(p): it turns about the frame
 // centre and then drifts `drift_per_frame` pixels along the fixed direction (0.8, 0.6).
 //
-// Each frame holds integrated Gaussian stars (FWHM 3 px) with power-law fluxes (many faint, a
+// With a wander period of P frames the field does not walk away but swings about its first
+// position, as a mount's periodic error swings it, and comes back every P frames. Frame k then
+// sees the sky through
+//
+//     W_k(p) = c + R(a_k) (p - c) + d_k (0.8, 0.6),   s_k = sin(2 pi k / P) P / (2 pi)
+//     a_k = rotation_per_frame s_k,   d_k = drift_per_frame s_k
+//
+// whose largest step from one frame to the next (at k = 0, P/2, P, ...) is the steady T's.
+//
+// Each frame holds integrated Gaussian stars (FWHM 3 px unless asked otherwise) with power-law fluxes (many faint, a
 // few bright enough to saturate), a sky background with a linear gradient, shot noise (Gaussian
 // with variance = signal, in electrons) and read noise, at a gain of 1 electron per ADU above a
 // bias of 500 ADU. Stars carry slightly different colours, so the channels of a colour frame or
@@ -36,8 +45,11 @@ struct StarFieldParameters {
     int star_count{300};               // mean number of stars in one frame
     double drift_per_frame{1.5};       // pixels along DRIFT_DIRECTION
     double rotation_per_frame{0.02};   // degrees about the frame centre
+    int wander_period{0};              // frames; 0: a steady drift that never comes back
     double hot_pixels_per_megapixel{0};
     std::uint64_t seed{0};
+    double star_fwhm{3.0};             // pixels: the seeing
+    bool noise{true};                  // false: the light alone, the truth a stack tends to
 };
 
 // Seconds: the exposure the simulated sky and star levels stand for.
@@ -58,10 +70,11 @@ class PictureSky;
 // Colour of a mosaic photosite, 0 red, 1 green, 2 blue: R at (even, even), B at (odd, odd).
 inline int bayer_channel(int row, int column) { return (row & 1) + (column & 1); }
 
-// T above: maps a point of one frame to the same sky point in the next frame.
+// T above: maps a point of one frame to the same sky point in the next frame (steady drift).
 cv::Matx23d frame_to_next_frame(const StarFieldParameters& parameters);
 
-// T applied frame_index times: maps frame 0 coordinates to those of frame frame_index.
+// T applied frame_index times, or W_frame_index with a wander period: maps frame 0 coordinates
+// to those of frame frame_index.
 cv::Matx23d first_frame_to_frame(const StarFieldParameters& parameters, int frame_index);
 
 // Renders frame frame_index (0 for the first) of the session the parameters describe, with the

@@ -57,6 +57,7 @@ void HttpSession::_read() {
             return;
         }
         self->mark_active();
+        self->set_awaiting_service(true);
         self->_handle(self->_parser->release());
     });
 }
@@ -140,6 +141,7 @@ void HttpSession::_answer_status(const Request& request, http::status status) {
 template <typename Response>
 void HttpSession::_send(std::shared_ptr<Response> response) {
     http::async_write(_stream, *response, [self = shared_from_this(), response](error_code error, std::size_t) {
+        self->set_awaiting_service(false);
         if (error || response->need_eof()) {
             self->close();
             return;

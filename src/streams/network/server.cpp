@@ -51,12 +51,16 @@ struct Server::Loop {
             error_code no_peer;
             const tcp::endpoint peer = socket.remote_endpoint(no_peer);
             if (!error && !no_peer) {
-                // A new browser always gets in: the crowd pays with its idle connections.
+                // A new browser gets in unless every slot is still being served: the crowd pays with its idle connections.
                 const std::string address = peer.address().to_string();
-                serving.make_room_for(address);
-                auto session = std::make_shared<HttpSession>(std::move(socket), address, serving);
-                serving.connections.push_back(session);
-                session->run();
+                if (serving.make_room_for(address)) {
+                    auto session = std::make_shared<HttpSession>(std::move(socket), address, serving);
+                    serving.connections.push_back(session);
+                    session->run();
+                } else {
+                    error_code ignored;
+                    socket.close(ignored);
+                }
             }
             accept();
         });

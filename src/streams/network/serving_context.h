@@ -30,6 +30,10 @@ public:
     // The peer did something useful: it sent a request or a message.
     void mark_active() { _last_activity = Clock::now(); }
     Clock::time_point last_activity() const { return _last_activity; }
+    // While the server owes the peer an answer (a request read and not yet answered, a browser
+    // that has not had its first message yet), the connection is never closed to make room.
+    void set_awaiting_service(bool awaiting) { _awaiting_service = awaiting; }
+    bool is_awaiting_service() const { return _awaiting_service; }
 
 protected:
     virtual void _close_socket() = 0;
@@ -38,6 +42,7 @@ private:
     std::string _peer_address;
     Clock::time_point _last_activity = Clock::now();
     bool _closed = false;
+    bool _awaiting_service = false;
 };
 
 class WebSocketSession;
@@ -58,9 +63,11 @@ struct ServingContext {
 
     std::size_t open_connections();
     // Makes room for a new connection from address: when that address holds its share, or
-    // the server is full, the connection idle the longest is closed, taken from that address,
-    // or else from the address that holds the most connections.
-    void make_room_for(const std::string& address);
+    // the server is full, one connection is closed: from that address, or else from the
+    // addresses that hold the most connections, the one idle the longest among them all (so
+    // that among equals no address is always the one to pay). A connection awaiting service is
+    // never closed; when nothing else is left, gives false: the new connection is refused.
+    bool make_room_for(const std::string& address);
 };
 
 }  // namespace nightloom

@@ -7,7 +7,10 @@ namespace websocket = beast::websocket;
 using boost::system::error_code;
 
 WebSocketSession::WebSocketSession(beast::tcp_stream&& stream, std::string peer_address, ServingContext& context)
-    : Connection(std::move(peer_address)), _ws(std::move(stream)), _context(context) {}
+    : Connection(std::move(peer_address)), _ws(std::move(stream)), _context(context) {
+    // A browser that joins is owed its first message (the news of an image) before it may go.
+    set_awaiting_service(true);
+}
 
 void WebSocketSession::run(beast::http::request<beast::http::string_body> request) {
     // The WebSocket layer keeps its own time: a handshake must end soon, and a browser that
@@ -59,6 +62,7 @@ void WebSocketSession::_write_next() {
             self->close();
             return;
         }
+        self->set_awaiting_service(false);
         self->_queue.pop_front();
         if (!self->_queue.empty()) self->_write_next();
     });

@@ -5,6 +5,7 @@
 #include "core/trace.h"
 #include "streams/output/image_writer.h"
 #include "streams/output/linear_fits_writer.h"
+#include "streams/output/web_preview.h"
 
 namespace nightloom {
 
@@ -13,7 +14,7 @@ constexpr const char* LOGGER_NAME = "nightloom.streams.output";
 }  // namespace
 
 ImageSaver::ImageSaver(SignalingQueue& save_queue, NotifyBrowsers notify_browsers_about_new_image)
-    : QueueConsumer(QStringLiteral("save"), save_queue),
+    : QueueConsumer(QString::fromLatin1(QT_TRANSLATE_NOOP("", "save")), save_queue),
       _notify_browsers_about_new_image(std::move(notify_browsers_about_new_image)) {
     NL_TRACE(this);
 }
@@ -25,6 +26,13 @@ void ImageSaver::_handle_item(const QueueItem& item) {
     // The pixels may be shared with the result on screen; the writers only read them and make
     // their own converted array, so no copy of the record is needed to keep the screen intact.
     const bool written = _save_image(*image);
+    // The small twin goes out with the same notice, so that no browser loads a stale one.
+    if (const QString preview = web_preview_path_for(image->destination); written && !preview.isNull()) {
+        const WriteOutcome outcome = write_web_preview(image->data, preview);
+        if (!outcome.success)
+            MESSAGE_HUB.dispatch_error(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Failed to save image : {}"),
+                                       {preview + QStringLiteral(" : ") + outcome.details});
+    }
     if (image->destination.trimmed().startsWith(config::get_web_folder_path()) && _notify_browsers_about_new_image)
         _notify_browsers_about_new_image();
     emit save_done_signal(image->destination, written);

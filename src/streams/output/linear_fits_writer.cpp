@@ -30,8 +30,10 @@ void write_cards(fitsfile* file, const Image& stack, int& status) {
     const StackRecord& record = *stack.stack_record;
     int frames = record.frame_count;
     fits_update_key_lng(file, "NCOMBINE", frames, "number of frames stacked", &status);
+    // No exposure at all is unknown, not zero seconds.
     double exposure = record.total_exposure;
-    fits_update_key_dbl(file, "EXPTIME", exposure, -6, "[s] total exposure of the frames stacked", &status);
+    if (record.exposure_known)
+        fits_update_key_dbl(file, "EXPTIME", exposure, -6, "[s] total exposure of the frames stacked", &status);
     write_text_card(file, "DATE-OBS", iso_time(record.first_frame_start), "[UTC] start of the first frame", status);
     write_text_card(file, "DATE-BEG", iso_time(record.first_frame_start), "[UTC] start of the first frame", status);
     write_text_card(file, "DATE-END", iso_time(record.last_frame_end), "[UTC] end of the last frame", status);

@@ -6,6 +6,7 @@
 #include "core/trace.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <filesystem>
 #include <system_error>
@@ -34,6 +35,22 @@ ImageFileKind image_file_kind(const QString& path) {
     return ImageFileKind::raw;
 }
 
+bool is_image_file_name(const QString& path) {
+    // Camera RAW formats that LibRaw decodes.
+    static const QSet<QString> RAW_EXTENSIONS{
+        QStringLiteral(".3fr"), QStringLiteral(".ari"), QStringLiteral(".arw"), QStringLiteral(".bay"),
+        QStringLiteral(".cap"), QStringLiteral(".cr2"), QStringLiteral(".cr3"), QStringLiteral(".crw"),
+        QStringLiteral(".dcr"), QStringLiteral(".dcs"), QStringLiteral(".dng"), QStringLiteral(".drf"),
+        QStringLiteral(".eip"), QStringLiteral(".erf"), QStringLiteral(".fff"), QStringLiteral(".gpr"),
+        QStringLiteral(".iiq"), QStringLiteral(".k25"), QStringLiteral(".kdc"), QStringLiteral(".mdc"),
+        QStringLiteral(".mef"), QStringLiteral(".mos"), QStringLiteral(".mrw"), QStringLiteral(".nef"),
+        QStringLiteral(".nrw"), QStringLiteral(".orf"), QStringLiteral(".ori"), QStringLiteral(".pef"),
+        QStringLiteral(".ptx"), QStringLiteral(".pxn"), QStringLiteral(".raf"), QStringLiteral(".raw"),
+        QStringLiteral(".rw2"), QStringLiteral(".rwl"), QStringLiteral(".rwz"), QStringLiteral(".sr2"),
+        QStringLiteral(".srf"), QStringLiteral(".srw"), QStringLiteral(".sti"), QStringLiteral(".x3f")};
+    return image_file_kind(path) != ImageFileKind::raw || RAW_EXTENSIONS.contains(extension_of(path));
+}
+
 QString resolved_path(const QString& path) {
     std::error_code error;
     const std::filesystem::path native(QFile::encodeName(path).toStdString());
@@ -49,15 +66,15 @@ void _report_fs_error(const QString& path, const QString& error) {
                                {resolved_path(path), error});
 }
 
-ReadAttempt try_read_disk_image(const QString& path, std::int64_t memory_budget) {
+ReadAttempt try_read_disk_image(const QString& path, const MemoryBudget& budget) {
     NL_TRACE(path);
     const QString real_path = resolved_path(path);
     ReadAttempt attempt;
     try {
         switch (image_file_kind(path)) {
-            case ImageFileKind::fits: attempt.image = _read_fit_image(real_path, memory_budget); break;
-            case ImageFileKind::standard: attempt.image = _read_standard_image(real_path, memory_budget); break;
-            case ImageFileKind::raw: attempt.image = _read_raw_image(real_path, memory_budget); break;
+            case ImageFileKind::fits: attempt.image = _read_fit_image(real_path, budget); break;
+            case ImageFileKind::standard: attempt.image = _read_standard_image(real_path, budget); break;
+            case ImageFileKind::raw: attempt.image = _read_raw_image(real_path, budget); break;
         }
     } catch (const IncompleteFileError& error) {
         attempt.incomplete = true;
@@ -76,9 +93,9 @@ ReadAttempt try_read_disk_image(const QString& path, std::int64_t memory_budget)
     return attempt;
 }
 
-ImagePtr read_disk_image(const QString& path, std::int64_t memory_budget) {
+ImagePtr read_disk_image(const QString& path, const MemoryBudget& budget) {
     NL_TRACE(path);
-    ReadAttempt attempt = try_read_disk_image(path, memory_budget);
+    ReadAttempt attempt = try_read_disk_image(path, budget);
     if (!attempt.image) _report_fs_error(path, attempt.error);
     return _trace.result(attempt.image);
 }

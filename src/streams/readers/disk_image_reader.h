@@ -13,10 +13,17 @@ namespace nightloom {
 
 inline constexpr const char* STREAMS_INPUT_LOGGER = "nightloom.streams.input";
 
+// What one frame may take in memory. A frame is refused before it is decoded when it is larger
+// than any camera frame, or when its working set does not fit: its decoded pixels plus what the
+// processing chain makes of each pixel afterwards (its float copies), as the caller knows it.
+struct MemoryBudget {
+    std::int64_t bytes = -1;  // what the frame may take; the memory available now when negative
+    double colour_chain_bytes_per_pixel = 0;  // a colour or mosaic frame, once read
+    double grey_chain_bytes_per_pixel = 0;    // a grey frame, once read
+};
+
 // The image read from path with its origin stamped, or nothing after the error was reported.
-// An image that would take more than memory_budget bytes (the memory available now when
-// negative) is refused before it is decoded, as is one larger than any camera frame.
-ImagePtr read_disk_image(const QString& path, std::int64_t memory_budget = -1);
+ImagePtr read_disk_image(const QString& path, const MemoryBudget& budget = {});
 
 struct ReadAttempt {
     ImagePtr image;
@@ -26,10 +33,17 @@ struct ReadAttempt {
 
 // As read_disk_image, but a failure is left to the caller to report (with _report_fs_error),
 // so that an incomplete file can be tried again later. The success message is sent.
-ReadAttempt try_read_disk_image(const QString& path, std::int64_t memory_budget = -1);
+ReadAttempt try_read_disk_image(const QString& path, const MemoryBudget& budget = {});
 
 // Sets image.exposure_time from the EXIF ExposureTime tag of the file, when it has one.
 void extract_exifs(Image& image, const QString& image_path);
+// The same from a whole file already in memory.
+void extract_exifs(Image& image, const QByteArray& file_bytes);
+
+// True when the extension of the file name is one of a format the readers decode: FITS, JPEG,
+// PNG, TIFF or a camera RAW format. Sidecar files (notes, thumbnails databases, other
+// programs' formats) are not.
+bool is_image_file_name(const QString& path);
 
 // Absolute path with symbolic links resolved, for files that exist or not.
 QString resolved_path(const QString& path);

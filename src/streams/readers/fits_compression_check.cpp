@@ -1,5 +1,5 @@
-// cfitsio trusts the keywords of a tile-compressed image: a tile or block size of 0 divides by
-// zero, and an HCOMPRESS tile whose stream disagrees with the tile it should fill overruns the
+// cfitsio trusts the keywords of a tile-compressed image: a tile or Rice block size of 0 divides
+// by zero, and an HCOMPRESS tile whose stream disagrees with the tile it should fill overruns the
 // decoder's buffer. Every value the decompression relies on is checked here first, against the
 // table that holds the tiles and against its heap.
 
@@ -13,7 +13,7 @@
 #include <zlib.h>
 
 #include <array>
-#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -30,6 +30,8 @@ constexpr int MAX_COMPRESSED_AXES = 6;  // cfitsio's own limit
 constexpr long long MAX_AXIS = std::numeric_limits<int>::max();
 constexpr long long MAX_TILE_PIXELS = 500'000'000;
 constexpr long long MAX_RICE_BLOCK = 65536;
+constexpr int DEFAULT_RICE_BLOCK = 32;  // cfitsio's, when ZVAL1 is missing or unreadable
+constexpr int DEFAULT_RICE_BYTES = 4;   // and when ZVAL2 is
 constexpr long long DITHER_SEEDS = 10000;  // the length of the standard's random-number table
 constexpr int HCOMPRESS_HEADER_BYTES = 10;  // magic code, then the tile's rows and columns
 
@@ -99,31 +101,60 @@ Tiling tiling_of(const HeaderCards& cards) {
     return tiling;
 }
 
-// ZNAMEi / ZVALi pairs: the algorithm's parameters by name.
-std::optional<long long> algorithm_parameter(const HeaderCards& cards, const char* wanted) {
-    for (int i = 1; i < 1000; ++i) {
-        const auto name = cards.text(QStringLiteral("ZNAME%1").arg(i));
-        if (!name) return std::nullopt;
-        if (name->compare(QLatin1String(wanted), Qt::CaseInsensitive) != 0) continue;
-        // Algorithm parameters may be written as reals; those used here are whole numbers.
-        const QString key = QStringLiteral("ZVAL%1").arg(i);
-        const auto value = cards.number(key);
-        if (!value || *value != std::floor(*value) || std::fabs(*value) > 1e15)
-            throw invalid(QStringLiteral("%1 (%2)").arg(key, QLatin1String(wanted)), QStringLiteral("is no integer"));
-        return static_cast<long long>(*value);
+// A scratch header in memory, to read cards back exactly as cfitsio's keyword reader converts
+// them: quoted numbers, logicals and truncated reals included.
+class ScratchHeader {
+public:
+    ScratchHeader() {
+        fits_create_memfile(&_file, &_memory, &_memory_size, 2880, std::realloc, &_status);
+        fits_create_img(_file, BYTE_IMG, 0, nullptr, &_status);
     }
-    return std::nullopt;
+    ~ScratchHeader() {
+        int status = 0;
+        if (_file) fits_close_file(_file, &status);
+        std::free(_memory);
+    }
+    ScratchHeader(const ScratchHeader&) = delete;
+    ScratchHeader& operator=(const ScratchHeader&) = delete;
+
+    // The card's value as cfitsio reads it into an int, or nothing where cfitsio falls back to its
+    // default (no such card, no number, out of range). Throws ReadError for a card cfitsio would
+    // not even take into a header.
+    std::optional<int> integer(const HeaderCards& cards, const QString& key) {
+        std::optional<QByteArray> card = cards.card(key);
+        if (!card) return std::nullopt;
+        fits_write_record(_file, card->data(), &_status);
+        if (_status != 0) throw invalid(key, QStringLiteral("cannot be read"));
+        int value = 0;
+        int status = 0;
+        fits_read_key(_file, TINT, key.toLatin1().constData(), &value, nullptr, &status);
+        return status == 0 ? std::optional<int>(value) : std::nullopt;
+    }
+
+private:
+    fitsfile* _file = nullptr;
+    void* _memory = nullptr;
+    std::size_t _memory_size = 0;
+    int _status = 0;
+};
+
+// cfitsio takes ZVAL1 as the Rice block size and ZVAL2 as the bytes per pixel by their place,
+// whatever ZNAME1 and ZNAME2 say (HCOMPRESS writes its scale there, so a relabelled file brings
+// a block size of 0), and swaps the two when they look reversed. It divides by the block size
+// as soon as it moves to the unit.
+void check_rice_parameters(const HeaderCards& cards) {
+    ScratchHeader scratch;
+    int block = scratch.integer(cards, QStringLiteral("ZVAL1")).value_or(DEFAULT_RICE_BLOCK);
+    int bytes = scratch.integer(cards, QStringLiteral("ZVAL2")).value_or(DEFAULT_RICE_BYTES);
+    if (block < 16 && bytes > 8) std::swap(block, bytes);
+    require_range(QStringLiteral("ZVAL1 (Rice block size)"), block, 1, MAX_RICE_BLOCK);
+    if (bytes != 1 && bytes != 2 && bytes != 4 && bytes != 8)
+        throw invalid(QStringLiteral("ZVAL2 (Rice bytes per pixel)"), QStringLiteral("= %1 is not 1, 2, 4 or 8").arg(bytes));
 }
 
 void check_algorithm(const HeaderCards& cards, Algorithm algorithm, long long zbitpix, const Tiling& tiling) {
     switch (algorithm) {
-        case Algorithm::rice:
-            if (const auto block = algorithm_parameter(cards, "BLOCKSIZE"))
-                require_range(QStringLiteral("BLOCKSIZE"), *block, 1, MAX_RICE_BLOCK);
-            if (const auto bytes = algorithm_parameter(cards, "BYTEPIX"); bytes && *bytes != 1 && *bytes != 2 &&
-                                                                         *bytes != 4 && *bytes != 8)
-                throw invalid(QStringLiteral("BYTEPIX"), QStringLiteral("= %1 is not 1, 2, 4 or 8").arg(*bytes));
-            break;
+        case Algorithm::rice: check_rice_parameters(cards); break;
         case Algorithm::hcompress:
             // HCOMPRESS works on 2-D tiles only.
             for (std::size_t axis = 2; axis < tiling.tiles.size(); ++axis)

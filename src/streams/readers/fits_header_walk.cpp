@@ -36,7 +36,15 @@ void HeaderCards::add(const QByteArray& card) {
     } else if (const qsizetype comment = value.indexOf('/'); comment >= 0) {
         value = value.left(comment).trimmed();
     }
-    _values.emplace(key, value);  // the first card of a keyword counts, as for cfitsio
+    // The first card of a keyword counts, as for cfitsio.
+    _values.emplace(key, value);
+    _cards.emplace(key, card);
+}
+
+std::optional<QByteArray> HeaderCards::card(const QString& key) const {
+    const auto found = _cards.find(key.toLatin1());
+    if (found == _cards.end()) return std::nullopt;
+    return found->second;
 }
 
 std::optional<QString> HeaderCards::text(const QString& key) const {

@@ -22,9 +22,12 @@ public:
     // Throws ReadError naming the keyword when its value is no integer / no number.
     std::optional<long long> integer(const QString& key) const;
     std::optional<double> number(const QString& key) const;
+    // The whole 80-character card, as written.
+    std::optional<QByteArray> card(const QString& key) const;
 
 private:
     std::map<QByteArray, QByteArray> _values;
+    std::map<QByteArray, QByteArray> _cards;
 };
 
 struct HeaderUnit {

@@ -6,6 +6,7 @@
 #include "disk_image_reader.h"
 #include "fits_compression_check.h"
 #include "fits_header_walk.h"
+#include "fits_orientation.h"
 
 #include "core/code_utilities.h"
 #include "core/trace.h"
@@ -15,8 +16,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -121,7 +124,7 @@ std::optional<QString> text_keyword(fitsfile* file, const char* name) {
     char value[FLEN_VALUE] = {};
     int status = 0;
     if (fits_read_key(file, TSTRING, name, value, nullptr, &status) != 0) return std::nullopt;
-    return QString::fromLatin1(value);
+    return QString::fromLatin1(value).trimmed();
 }
 
 std::optional<double> number_keyword(fitsfile* file, const char* name) {
@@ -131,24 +134,84 @@ std::optional<double> number_keyword(fitsfile* file, const char* name) {
     return value;
 }
 
+std::optional<int> integer_keyword(fitsfile* file, const char* name) {
+    int value = 0;
+    int status = 0;
+    if (fits_read_key(file, TINT, name, &value, nullptr, &status) != 0) return std::nullopt;
+    return value;
+}
+
+// What a frame's header tells beyond its pixels.
 struct Keywords {
     std::optional<QString> bayer_pattern;
-    std::optional<double> exposure_time;
+    std::optional<double> exposure_time;  // EXPTIME, or EXPOSURE as some capture programs write
+    std::optional<QString> row_order;
+    std::optional<int> x_bayer_offset;
+    std::optional<int> y_bayer_offset;
+    std::optional<QString> date_obs;  // start of the exposure; DATE-BEG in newer headers
+    std::optional<QString> time_obs;  // older headers: the time apart from a DATE-OBS date
+    std::optional<QString> date_end;
+
+    void fill_from(fitsfile* file) {
+        const auto keep = [](auto& field, auto value) {
+            if (!field) field = value;
+        };
+        keep(bayer_pattern, text_keyword(file, "BAYERPAT"));
+        keep(exposure_time, number_keyword(file, "EXPTIME"));
+        keep(exposure_time, number_keyword(file, "EXPOSURE"));
+        keep(row_order, text_keyword(file, "ROWORDER"));
+        keep(x_bayer_offset, integer_keyword(file, "XBAYROFF"));
+        keep(y_bayer_offset, integer_keyword(file, "YBAYROFF"));
+        keep(date_obs, text_keyword(file, "DATE-OBS"));
+        keep(date_obs, text_keyword(file, "DATE-BEG"));
+        keep(time_obs, text_keyword(file, "TIME-OBS"));
+        keep(date_end, text_keyword(file, "DATE-END"));
+    }
+
+    FitsLayout layout() const {
+        return {row_order && row_order->compare(QLatin1String("BOTTOM-UP"), Qt::CaseInsensitive) == 0,
+                x_bayer_offset.value_or(0), y_bayer_offset.value_or(0)};
+    }
 };
 
 // From the image's own header; an image in an extension may leave them to the primary header.
 Keywords read_keywords(fitsfile* file, int image_hdu) {
-    Keywords keywords{text_keyword(file, "BAYERPAT"), number_keyword(file, "EXPTIME")};
-    if (image_hdu != 1 && (!keywords.bayer_pattern || !keywords.exposure_time)) {
+    Keywords keywords;
+    keywords.fill_from(file);
+    if (image_hdu != 1) {
         int status = 0;
         fits_movabs_hdu(file, 1, nullptr, &status);
         check(status);
-        if (!keywords.bayer_pattern) keywords.bayer_pattern = text_keyword(file, "BAYERPAT");
-        if (!keywords.exposure_time) keywords.exposure_time = number_keyword(file, "EXPTIME");
+        keywords.fill_from(file);
         fits_movabs_hdu(file, image_hdu, nullptr, &status);
         check(status);
     }
     return keywords;
+}
+
+// "2024-01-15T21:03:04.123" in UTC, with any number of decimals, or the date alone and the time
+// in TIME-OBS as older headers write them. Anything else gives no time.
+std::optional<QDateTime> fits_time(const std::optional<QString>& date, const std::optional<QString>& time) {
+    if (!date) return std::nullopt;
+    static const QRegularExpression FORMAT(QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d(?:\.\d+)?)Z?$)"));
+    const QString text = date->contains(QLatin1Char('T')) || !time ? *date : *date + QLatin1Char('T') + *time;
+    const QRegularExpressionMatch match = FORMAT.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QTime minute(match.captured(4).toInt(), match.captured(5).toInt());
+    const double seconds = match.captured(6).toDouble();
+    if (!day.isValid() || !minute.isValid() || seconds >= 61) return std::nullopt;
+    return QDateTime(day, minute, Qt::UTC).addMSecs(std::llround(seconds * 1000));
+}
+
+void log_bayer_pattern(const QString& path, const QString& header_pattern, const QString& used, const FitsLayout& layout) {
+    QString how = QStringLiteral("Bayer pattern of %1: %2").arg(path, used);
+    if (used != header_pattern || layout.bottom_up || layout.x_bayer_offset != 0 || layout.y_bayer_offset != 0)
+        how += QStringLiteral(" (BAYERPAT %1, rows stored %2, XBAYROFF %3, YBAYROFF %4)")
+                   .arg(header_pattern, layout.bottom_up ? QStringLiteral("bottom-up") : QStringLiteral("top-down"))
+                   .arg(layout.x_bayer_offset)
+                   .arg(layout.y_bayer_offset);
+    NightloomLogAdapter(LOGGER_NAME).info(how);
 }
 
 // Rows and columns, with the colour planes first for a cube: the file's axes, slowest first.
@@ -176,7 +239,7 @@ std::vector<int> array_shape(fitsfile* file) {
 
 // A header may claim any size: refuse what the file cannot hold before allocating anything.
 void check_size(fitsfile* file, std::int64_t file_size, const std::vector<int>& shape, int depth,
-                std::int64_t memory_budget) {
+                const MemoryBudget& budget, bool colour) {
     int status = 0;
     const int compressed = fits_is_compressed_image(file, &status);
     check(status);
@@ -196,11 +259,11 @@ void check_size(fitsfile* file, std::int64_t file_size, const std::vector<int>& 
                                           .arg(file_size));
     }
     const int planes = shape.size() == 3 ? shape[0] : 1;
-    check_decoded_size(shape.back(), shape[shape.size() - 2], planes, CV_ELEM_SIZE1(depth), memory_budget);
+    check_decoded_size(shape.back(), shape[shape.size() - 2], planes, CV_ELEM_SIZE1(depth), budget, colour);
 }
 }  // namespace
 
-ImagePtr _read_fit_image(const QString& path, std::int64_t memory_budget) {
+ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     NL_TRACE(path);
     const std::int64_t file_size = QFileInfo(path).size();
     const HeaderWalk walk = walk_fits_headers(path, file_size);
@@ -217,18 +280,26 @@ ImagePtr _read_fit_image(const QString& path, std::int64_t memory_budget) {
     fits_get_img_equivtype(file.get(), &equivalent_bitpix, &status);
     check(status);
     const PixelType pixels = pixel_type_for(equivalent_bitpix);
-    check_size(file.get(), file_size, shape, pixels.depth, memory_budget);
+    const Keywords keywords = read_keywords(file.get(), image_hdu);
+    check_size(file.get(), file_size, shape, pixels.depth, budget,
+               shape.size() == 3 || keywords.bayer_pattern.has_value());
 
     cv::Mat data = arrays::make(shape, pixels.depth);
     int any_null = 0;
     fits_read_img(file.get(), pixels.fits_type, 1, static_cast<LONGLONG>(data.total()), nullptr, data.data,
                   &any_null, &status);
     check(status);
-    const Keywords keywords = read_keywords(file.get(), image_hdu);
     file.reset();
 
+    const FitsLayout layout = keywords.layout();
+    to_top_down(data, layout);
     auto image = std::make_shared<Image>(data);
-    if (keywords.bayer_pattern) image->bayer_pattern = *keywords.bayer_pattern;
+    if (keywords.bayer_pattern) {
+        image->bayer_pattern = bayer_pattern_in_use(*keywords.bayer_pattern, layout);
+        log_bayer_pattern(path, *keywords.bayer_pattern, image->bayer_pattern, layout);
+    }
+    image->observation_start = fits_time(keywords.date_obs, keywords.time_obs);
+    image->observation_end = fits_time(keywords.date_end, std::nullopt);
     if (keywords.exposure_time) {
         image->exposure_time = *keywords.exposure_time;
         NightloomLogAdapter(LOGGER_NAME).debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") +

@@ -108,7 +108,7 @@ QString bayer_pattern_text(const std::vector<int>& indices, const QString& descr
     return pattern;
 }
 
-ImagePtr _read_raw_image(const QString& path, std::int64_t memory_budget) {
+ImagePtr _read_raw_image(const QString& path, const MemoryBudget& budget) {
     NL_TRACE(path);
     const NightloomLogAdapter logger(LOGGER_NAME);
     // LibRaw's state is large: keep it off the worker's stack.
@@ -119,7 +119,7 @@ ImagePtr _read_raw_image(const QString& path, std::int64_t memory_budget) {
         check(raw->open_file(QFile::encodeName(path).constData()));
         const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
         // The sensor frame LibRaw unpacks and the visible part copied out of it.
-        check_decoded_size(sizes.raw_width, sizes.raw_height, 1, 2 * sizeof(ushort), memory_budget);
+        check_decoded_size(sizes.raw_width, sizes.raw_height, 1, 2 * sizeof(ushort), budget, true);
         check(raw->unpack());
     } catch (const ReadError&) {
         check_directory_written(path);

@@ -2,6 +2,8 @@
 // The readers behind read_disk_image. Each one throws ReadError with the text the user sees;
 // read_disk_image turns it into the error message.
 
+#include "disk_image_reader.h"
+
 #include "model/image.h"
 
 #include <QString>
@@ -23,13 +25,13 @@ public:
     using ReadError::ReadError;
 };
 
-// Refuses, before anything is decoded, an image larger than any camera frame or larger than
-// memory_budget, the bytes it may take (the memory available now when negative). channels
-// counts the samples of one pixel as the decoder delivers them.
+// Refuses, before anything is decoded, an image larger than any camera frame or whose working
+// set does not fit the budget. channels counts the samples of one pixel as the decoder delivers
+// them; colour tells whether the frame becomes a colour one (a colour image or a mosaic).
 void check_decoded_size(std::int64_t columns, std::int64_t rows, std::int64_t channels, std::int64_t bytes_per_sample,
-                        std::int64_t memory_budget);
+                        const MemoryBudget& budget, bool colour);
 // Refuses a file that could not even be held in memory.
-void check_file_size(std::int64_t file_bytes, std::int64_t memory_budget);
+void check_file_size(std::int64_t file_bytes, const MemoryBudget& budget);
 
 enum class ImageFileKind { fits, standard, raw };
 
@@ -38,9 +40,9 @@ ImageFileKind image_file_kind(const QString& path);
 
 // All take the resolved path and the memory budget; they throw ReadError, or
 // IncompleteFileError for a file that stops short.
-ImagePtr _read_fit_image(const QString& path, std::int64_t memory_budget = -1);
-ImagePtr _read_standard_image(const QString& path, std::int64_t memory_budget = -1);
-ImagePtr _read_raw_image(const QString& path, std::int64_t memory_budget = -1);
+ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget = {});
+ImagePtr _read_standard_image(const QString& path, const MemoryBudget& budget = {});
+ImagePtr _read_raw_image(const QString& path, const MemoryBudget& budget = {});
 
 // "RGGB" out of the colour indices of a filter tile and LibRaw's colour letters ("RGBG").
 // Throws ReadError when an index has no letter or the counts differ.

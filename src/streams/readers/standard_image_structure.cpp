@@ -80,6 +80,7 @@ DecodedGeometry jpeg_geometry(const QByteArray& bytes) {
     const ByteReader in(bytes);
     const std::int64_t size = in.size();
     DecodedGeometry geometry;
+    geometry.is_jpeg = true;
     std::int64_t at = JPEG_SIGNATURE.size();
     const auto no_end = [&] { return cut_short(QStringLiteral("no JPEG end-of-image marker"), size); };
     while (true) {

@@ -1,8 +1,10 @@
-// JPEG, PNG and TIFF through OpenCV's decoders, kept as stored: depth, no EXIF rotation.
+// JPEG, PNG and TIFF kept as stored: depth, no EXIF rotation. PNG and TIFF go through OpenCV's
+// decoders, JPEG through libjpeg itself; the exposure time comes from their EXIF data.
 
 #include "readers.h"
 
 #include "disk_image_reader.h"
+#include "jpeg_decoder.h"
 #include "standard_image_structure.h"
 
 #include "core/trace.h"
@@ -33,10 +35,10 @@ void check_regular_file(const QString& path) {
 
 // The whole file, read once: its structure is checked on the very bytes that are decoded, so a
 // file that grows meanwhile cannot slip through half written.
-QByteArray file_bytes(const QString& path, std::int64_t memory_budget) {
+QByteArray file_bytes(const QString& path, const MemoryBudget& budget) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw ReadError(file.errorString());
-    check_file_size(file.size(), memory_budget);
+    check_file_size(file.size(), budget);
     if (file.size() > std::numeric_limits<int>::max())
         throw ReadError(QStringLiteral("file of %1 bytes is too large to decode").arg(file.size()));
     QByteArray bytes = file.readAll();
@@ -44,27 +46,31 @@ QByteArray file_bytes(const QString& path, std::int64_t memory_budget) {
     if (bytes.isEmpty()) throw IncompleteFileError(QStringLiteral("empty file"));
     return bytes;
 }
-}  // namespace
-
-ImagePtr _read_standard_image(const QString& path, std::int64_t memory_budget) {
-    NL_TRACE(path);
-    check_regular_file(path);
-    const QByteArray bytes = file_bytes(path, memory_budget);
-    const DecodedGeometry geometry = standard_image_geometry(bytes);
-    check_decoded_size(geometry.columns, geometry.rows, geometry.channels, geometry.bytes_per_sample,
-                       memory_budget);
+cv::Mat decode_with_opencv(const QByteArray& bytes) {
     const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char*>(bytes.constData()));
     cv::Mat data = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
     if (data.empty()) throw ReadError(QStringLiteral("cannot decode the file as an image"));
-    if (data.channels() > 1) {
-        // The decoders deliver blue first; the conversion also drops an alpha channel.
-        if (data.channels() != 3 && data.channels() != 4)
-            throw ReadError(QStringLiteral("cannot convert an image of %1 channels to RGB").arg(data.channels()));
-        cv::Mat rgb;
-        cv::cvtColor(data, rgb, cv::COLOR_BGR2RGB);
-        data = arrays::from_interleaved(rgb);
-    }
-    return _trace.result(std::make_shared<Image>(data));
+    if (data.channels() == 1) return data;
+    // The decoders deliver blue first; the conversion also drops an alpha channel.
+    if (data.channels() != 3 && data.channels() != 4)
+        throw ReadError(QStringLiteral("cannot convert an image of %1 channels to RGB").arg(data.channels()));
+    cv::Mat rgb;
+    cv::cvtColor(data, rgb, cv::COLOR_BGR2RGB);
+    return arrays::from_interleaved(rgb);
+}
+}  // namespace
+
+ImagePtr _read_standard_image(const QString& path, const MemoryBudget& budget) {
+    NL_TRACE(path);
+    check_regular_file(path);
+    const QByteArray bytes = file_bytes(path, budget);
+    const DecodedGeometry geometry = standard_image_geometry(bytes);
+    // Grey with alpha stays grey; only the channel count of a JPEG header is final here.
+    check_decoded_size(geometry.columns, geometry.rows, geometry.channels, geometry.bytes_per_sample, budget,
+                       geometry.channels >= 3);
+    auto image = std::make_shared<Image>(geometry.is_jpeg ? decode_jpeg(bytes, budget) : decode_with_opencv(bytes));
+    extract_exifs(*image, bytes);
+    return _trace.result(image);
 }
 
 }  // namespace nightloom

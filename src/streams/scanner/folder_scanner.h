@@ -1,16 +1,20 @@
 #pragma once
 // The scanner of the scan folder tree: reports each file created in it or moved into it,
-// except the names capture software gives to work in progress, folders, and the files this
-// program writes itself when its work or web folder lies in the tree (through a link).
+// except the names capture software gives to work in progress, files that are no images by
+// their extension (sidecars), folders, and the files this program writes itself when its work
+// or web folder lies in the tree (through a link). Frames already there when it starts are
+// counted, not reported.
 
 #include "file_system_event.h"
 #include "input_scanner.h"
 #include "own_output_folders.h"
 #include "tree_watcher.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace nightloom {
@@ -41,11 +45,16 @@ private:
                                                                   QStringLiteral(".partial")};
 
     void _report_unless_ignored(const QString& path, const char* what_happened);
+    // Why the file is not reported (the debug line's end), or nothing.
+    std::optional<QString> _ignore_reason(const QString& image_path) const;
+    // Counts the frames present at the start that were never reported and tells the user.
+    void _tell_frames_skipped(const std::vector<QString>& present, const QSet<QString>& reported) const;
 
     TreeWatcherOptions _watcher_options;
     OwnOutputFolders _own_output;
     std::unique_ptr<TreeWatcher> _watcher;
     std::vector<std::unique_ptr<TreeWatcher>> _stopping_watchers;
+    QSet<QString> _reported;  // written by the watcher's thread; a restart counts only frames it skips
 };
 
 }  // namespace nightloom

@@ -48,6 +48,14 @@ std::vector<QString> TreeSnapshot::folders() const {
     return paths;
 }
 
+std::vector<QString> TreeSnapshot::files() const {
+    std::vector<QString> paths;
+    for (const auto& [folder, listing] : _listings)
+        for (auto entry = listing.cbegin(); entry != listing.cend(); ++entry)
+            if (!entry->is_directory) paths.push_back(_child_path(folder, entry.key()));
+    return paths;
+}
+
 QString TreeSnapshot::_child_path(const QString& folder, const QString& name) const {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }

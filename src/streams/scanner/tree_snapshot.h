@@ -40,6 +40,8 @@ public:
     Changes rescan_all() { return rescan(folders()); }
 
     std::vector<QString> folders() const;
+    // Every entry that is no folder, by full path.
+    std::vector<QString> files() const;
     const QString& root() const { return _root; }
 
 private:

@@ -27,6 +27,9 @@ public:
         setObjectName(QStringLiteral("FolderWatcher"));
     }
 
+    // Only before the thread starts.
+    std::vector<QString> starting_files() const { return _snapshot.files(); }
+
 protected:
     void run() override {
         QFileSystemWatcher notifier;
@@ -101,7 +104,8 @@ private:
 
 TreeWatcher::TreeWatcher(const QString& root, FileSystemEventHandler* handler, TreeWatcherOptions options)
     : _handler(handler),
-      _worker(std::make_unique<Worker>(root, options, [this](const FileSystemEvent& event) { _dispatch(event); })) {
+      _worker(std::make_unique<Worker>(root, options, [this](const FileSystemEvent& event) { _dispatch(event); })),
+      _starting_files(_worker->starting_files()) {
     _worker->start();
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace nightloom {
 
@@ -33,6 +34,8 @@ public:
     // called no more (a call in progress has finished).
     void request_stop();
     bool is_finished() const;
+    // The files of the starting listing, by full path: those that are never reported.
+    const std::vector<QString>& starting_files() const { return _starting_files; }
 
 private:
     class Worker;
@@ -41,6 +44,7 @@ private:
     std::mutex _handler_mutex;
     FileSystemEventHandler* _handler;
     std::unique_ptr<Worker> _worker;
+    std::vector<QString> _starting_files;
 };
 
 }  // namespace nightloom

@@ -5,6 +5,7 @@
 
 #include "core/trace.h"
 #include "model/data.h"
+#include "ui/looks/night_mode.h"
 #include "ui/user_guide.h"
 
 #include <QDesktopServices>
@@ -33,6 +34,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), _ui(std::make_uniqu
                 QDesktopServices::openUrl(QUrl(link));
         });
     }
+    // The links take the night palette's red; the colourful logo must follow.
+    if (night_mode::is_active())
+        _ui->logo->setPixmap(QPixmap::fromImage(night_mode::red_tinted(_ui->logo->pixmap().toImage())));
 }
 
 AboutDialog::~AboutDialog() = default;

@@ -118,7 +118,7 @@ QString launcher_entry_text(const QString& executable_path, const QString& icon_
                           "Version=1.0\n"
                           "Terminal=false\n"
                           "Categories=Graphics\n"
-                          "Comment=Live Stacking Made in France\n"
+                          "Comment=Live stacking for astronomy: stacks the frames of your telescope camera as they arrive\n"
                           "Exec=%2\n")
         .arg(icon_path, exec_value(executable_path));
 }

@@ -2,8 +2,6 @@
 // Tests of the values typed or chosen in the preferences, before anything is stored.
 // Each gives the translated reason why a value cannot work, or nothing when it can.
 
-#include "model/image.h"
-
 #include <QString>
 
 #include <optional>
@@ -25,10 +23,5 @@ std::optional<QString> check_existing_folder(const QString& role, const QString&
 std::optional<QString> check_writable_folder(const QString& role, const QString& path);
 // The scanner would take the program's own output files for new frames.
 std::optional<QString> check_outside_scan_folder(const QString& role, const QString& path, const QString& scan_folder);
-
-// Reads the master file at path; the image when it is one, else the reason in *problem.
-ImagePtr read_master(const QString& role, const QString& path, QString* problem);
-// Dark and flat are applied to the same frames: their sizes must agree.
-std::optional<QString> check_same_size(const Image& dark, const Image& flat);
 
 }  // namespace nightloom::preference_checks

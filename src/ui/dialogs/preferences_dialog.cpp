@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "core/trace.h"
+#include "logic/master_checks.h"
 #include "model/data.h"
 
 #include <QCoreApplication>
@@ -261,16 +262,16 @@ std::optional<PreferencesDialog::Refusal> PreferencesDialog::_find_master_refusa
     QString problem;
     ImagePtr dark;
     if (_ui->chk_use_dark->isChecked()) {
-        dark = preference_checks::read_master(QCoreApplication::translate("PreferencesDialog", "master dark"),
+        dark = read_master(QCoreApplication::translate("PreferencesDialog", "master dark"),
                                               _ui->ln_master_dark_path->text(), &problem);
         if (!dark) return Refusal{_ui->btn_browse_dark, problem, MASTER_FAILURE};
     }
     if (_ui->chk_use_flat->isChecked()) {
-        const ImagePtr flat = preference_checks::read_master(
+        const ImagePtr flat = read_master(
             QCoreApplication::translate("PreferencesDialog", "master flat"), _ui->ln_master_flat_path->text(), &problem);
         if (!flat) return Refusal{_ui->btn_browse_flat, problem, MASTER_FAILURE};
         if (dark) {
-            if (auto mismatch = preference_checks::check_same_size(*dark, *flat))
+            if (auto mismatch = check_same_size(*dark, *flat))
                 return Refusal{_ui->btn_browse_flat, *mismatch, MASTER_FAILURE};
         }
     }

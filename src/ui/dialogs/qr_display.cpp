@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "core/trace.h"
 #include "model/data.h"
+#include "ui/looks/night_mode.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -16,12 +17,23 @@ namespace nightloom {
 
 namespace {
 constexpr const char* LOGGER_NAME = DIALOGS_LOGGER;
+
+// Window managers draw the title in a larger bold font beside an icon and three buttons: a
+// window only as wide as the code would show its title cut.
+int title_bar_width(const QWidget& window) {
+    QFont title_font = window.font();
+    title_font.setBold(true);
+    title_font.setPointSizeF(title_font.pointSizeF() * 1.25);
+    constexpr int ICON_AND_BUTTONS = 4 * 32;
+    return QFontMetrics(title_font).horizontalAdvance(window.windowTitle()) + ICON_AND_BUTTONS;
 }
+}  // namespace
 
 QRDisplay::QRDisplay(QWidget* parent) : QDialog(parent), _ui(std::make_unique<Ui_QrDialog>()) {
     setWindowFlags((windowFlags() | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint |
                     Qt::WindowStaysOnTopHint) & ~Qt::WindowContextHelpButtonHint);
     _ui->setupUi(this);
+    setMinimumWidth(title_bar_width(*this));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center());
     _geometry = geometry();
 }
@@ -31,8 +43,9 @@ QRDisplay::~QRDisplay() = default;
 void QRDisplay::update_code() {
     NL_TRACE(this);
     if (!DYNAMIC_DATA.web_server_is_running) return;
-    const QImage code = make_qr_code_image(web_server_url(DYNAMIC_DATA.web_server_ip,
-                                                          config::get_www_server_port_number()));
+    const QImage code =
+        make_qr_code_image(web_server_url(DYNAMIC_DATA.web_server_ip, config::get_www_server_port_number()),
+                           night_mode::is_active() ? night_qr_look() : QrLook{});
     if (code.isNull()) return;
     _ui->lblQR->setPixmap(QPixmap::fromImage(code));
     _ui->lblQR->adjustSize();

@@ -17,8 +17,8 @@ public:
     explicit QRDisplay(QWidget* parent = nullptr);
     ~QRDisplay() override;
 
-    // Renews the code for the current address while the web server runs; otherwise the
-    // previous code (or the form's text) stays.
+    // Renews the code for the current address (in night colours in night mode) while the web
+    // server runs; otherwise the previous code (or the form's text) stays.
     void update_code();
 
     // Showing restores the remembered geometry and renews the code; hiding remembers the

@@ -1,6 +1,7 @@
 #include "histogram_view.h"
 
 #include "model/data.h"
+#include "ui/looks/night_mode.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -69,13 +70,24 @@ void HistogramView::paintEvent(QPaintEvent*) {
         const int bins = container->bin_count();
         static const std::array<QPen, 3> colour_pens{QPen(Qt::red, PEN_WIDTH), QPen(Qt::green, PEN_WIDTH),
                                                      QPen(Qt::blue, PEN_WIDTH)};
+        // At night the channels are three reds, painted over one another from the dimmest
+        // (blue) up: where they meet the brightest shows, never more than the palette's red.
+        static const std::array<QPen, 3> night_colour_pens{QPen(night_mode::NIGHT_RED, PEN_WIDTH),
+                                                           QPen(QColor(0x99, 0, 0), PEN_WIDTH),
+                                                           QPen(QColor(0x66, 0, 0), PEN_WIDTH)};
         static const QPen white_pen(Qt::white, PEN_WIDTH);
+        static const QPen night_pen(night_mode::NIGHT_RED, PEN_WIDTH);
+        const bool night = night_mode::is_active();
         const bool colour = histograms.size() > 1;
         const std::size_t curves = colour ? std::min(histograms.size(), colour_pens.size()) : 1;
-        for (std::size_t curve = 0; curve < curves; ++curve) {
+        for (std::size_t step = 0; step < curves; ++step) {
+            const std::size_t curve = night ? curves - 1 - step : step;
             _painter.save();
-            if (colour) _painter.setCompositionMode(QPainter::CompositionMode_Plus);
-            _painter.setPen(colour ? colour_pens[curve] : white_pen);
+            if (colour && !night) _painter.setCompositionMode(QPainter::CompositionMode_Plus);
+            if (colour)
+                _painter.setPen(night ? night_colour_pens[curve] : colour_pens[curve]);
+            else
+                _painter.setPen(night ? night_pen : white_pen);
             const std::vector<int>& histogram = histograms[curve];
             for (int i = 0; i < bins && i < static_cast<int>(histogram.size()); ++i) {
                 const int x = rounded(static_cast<double>(i) / bins * w);

@@ -9,6 +9,9 @@ namespace nightloom {
 ImageView::ImageView(QWidget* parent) : QGraphicsView(parent) {
     setDragMode(QGraphicsView::ScrollHandDrag);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    // A picture fitted while scroll bars were shown stays centred when they go, and so does
+    // the middle of the picture when the window is resized.
+    setResizeAnchor(QGraphicsView::AnchorViewCenter);
     setBackgroundBrush(QColor(0x22, 0x22, 0x22));
 }
 

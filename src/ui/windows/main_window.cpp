@@ -15,12 +15,20 @@
 #include "ui/dialogs/qr_display.h"
 #include "ui/dialogs/save_wait_dialog.h"
 #include "ui/dialogs/session_stop_dialog.h"
+#include "ui/looks/fonts.h"
+#include "ui/looks/night_mode.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/session_log_model.h"
 #include "ui/widgets/slider.h"
+#include "ui/windows/screen_fit.h"
 
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QSignalBlocker>
+
+#include <utility>
 
 namespace nightloom {
 
@@ -36,11 +44,20 @@ QString session_status_text() {
 
 MainWindow::MainWindow(Controller& controller, QWidget* parent)
     : QMainWindow(parent), _controller(controller), _ui(std::make_unique<Ui::stack_window>()) {
-    _warning_sign_on = QIcon(QStringLiteral(":/icons/warning_sign.svg"));
+    _warning_sign_on = _warning_icon();
     setWindowIcon(QIcon(QStringLiteral(":/icons/nightloom_logo.png")));
 
     _ui->setupUi(this);
     setWindowTitle(QStringLiteral("Nightloom"));
+    // On a small screen the panels are smaller than their contents; everything stays reachable.
+    for (QDockWidget* dock : {_ui->session_dock, _ui->log_dock, _ui->processing_dock}) make_scrollable(dock);
+    _ui->log->setFont(monospace_font({_ui->log->font().family(), QStringLiteral("DejaVu Sans Mono"),
+                                      QStringLiteral("Liberation Mono")}));
+    _log_model = new SessionLogModel(this);
+    _ui->log->setModel(_log_model);
+    _log_follow_timer.setSingleShot(true);
+    _log_follow_timer.setInterval(0);
+    connect(&_log_follow_timer, &QTimer::timeout, _ui->log, &QListView::scrollToBottom);
 
     _qrDisplay = new QRDisplay(this);
     _qrDisplay->hide();
@@ -54,7 +71,6 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     }
     _ui->chk_align->setChecked(_controller.get_align_before_stack());
     _ui->chk_save_every_image->setChecked(_controller.get_save_every_image());
-    resizeDocks({_ui->log_dock}, {LOG_DOCK_INITIAL_HEIGHT}, Qt::Vertical);
 
     _setup_control_group(_background_group, _controller.get_background_parameters(), _ui->chk_background_active, {},
                          {_ui->btn_background_reset, _ui->btn_background_reload, _ui->btn_background_apply},
@@ -71,9 +87,11 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
 
     _controller.add_model_observer(this);
     const std::array<int, 4> geometry = config::get_window_geometry();
-    setGeometry(geometry[0], geometry[1], geometry[2], geometry[3]);
+    // Saved on a larger screen, or on one that is gone: the window must not outgrow this one.
+    setGeometry(restorable_geometry(QRect(geometry[0], geometry[1], geometry[2], geometry[3])));
     reset_image_view();
     _setup_statusbar();
+    _ui->action_night_red_image->setChecked(config::get_night_red_image());
     _ui->action_night_mode->setChecked(config::get_night_mode_active());
     if (DYNAMIC_DATA.is_first_run) _show_first_run_welcome();
     update_display();
@@ -84,12 +102,8 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _show_window_as_configured();
     _ui->action_create_launcher->setVisible(desktop_launcher::is_supported());
 
-    QFont exposure_font;
-    exposure_font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Menlo"),
-                               QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    // Where none of the families is installed, any fixed-pitch font keeps the digits still.
-    exposure_font.setStyleHint(QFont::Monospace);
-    _ui->lbl_stack_exposure->setFont(exposure_font);
+    _ui->lbl_stack_exposure->setFont(monospace_font(
+        {QStringLiteral("Courier New"), QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono")}));
 }
 
 MainWindow::~MainWindow() { _controller.remove_model_observer(this); }
@@ -133,11 +147,22 @@ void MainWindow::_show_window_as_configured() {
         showMaximized();
     else
         show();
+    keep_frame_within_screen(*this);
+    // Once the window has its size on this screen: set before, the height would be lost when
+    // the window shrinks to fit a small screen.
+    resizeDocks({_ui->log_dock}, {LOG_DOCK_INITIAL_HEIGHT}, Qt::Vertical);
+}
+
+QIcon MainWindow::_warning_icon() {
+    const QIcon icon(QStringLiteral(":/icons/warning_sign.svg"));
+    if (!night_mode::is_active()) return icon;
+    return QIcon(QPixmap::fromImage(night_mode::red_tinted(icon.pixmap(64).toImage())));
 }
 
 void MainWindow::_setup_statusbar() {
+    constexpr int STATUS_UNCUT_CHARACTERS = 20;
     const auto make_label = [this](const char* name) {
-        auto* label = new QLabel(_ui->statusBar);
+        auto* label = new ElidedLabel(_ui->statusBar);
         label->setObjectName(QLatin1String(name));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return label;
@@ -151,11 +176,19 @@ void MainWindow::_setup_statusbar() {
     _lbl_statusbar_stack_exposure = make_label("lbl_statusbar_stack_exposure");
     _lbl_statusbar_web_server_status = make_label("lbl_statusbar_web_server_status");
     _lbl_statusbar_web_server_status->setOpenExternalLinks(true);
+    // The address is at the end.
+    _lbl_statusbar_web_server_status->set_elide_mode(Qt::ElideLeft);
     _lbl_statusbar_frame_total_proc = make_label("lbl_statusbar_frame_total_proc");
-    for (QLabel* label : {_lbl_statusbar_session_status, _lbl_statusbar_current_profile, _lbl_statusbar_scanner_status,
-                          _lbl_statusbar_stack_size, _lbl_statusbar_stack_exposure, _lbl_statusbar_web_server_status,
-                          _lbl_statusbar_frame_total_proc})
-        _ui->statusBar->addPermanentWidget(label);
+    for (ElidedLabel* label :
+         {_lbl_statusbar_session_status, _lbl_statusbar_current_profile, _lbl_statusbar_scanner_status,
+          _lbl_statusbar_stack_size, _lbl_statusbar_stack_exposure, _lbl_statusbar_web_server_status,
+          _lbl_statusbar_frame_total_proc}) {
+        // Not permanent: the status bar hides them while it shows a tip, which then gets the
+        // whole width instead of the little the labels would leave it.
+        _ui->statusBar->addWidget(label);
+        // The scan folder path gives way first.
+        if (label != _lbl_statusbar_scanner_status) label->set_uncut_characters(STATUS_UNCUT_CHARACTERS);
+    }
 }
 
 void MainWindow::update_display(bool image_only) {
@@ -165,11 +198,13 @@ void MainWindow::update_display(bool image_only) {
         return;
     }
     QString web_status = I18n::STOPPED_M;
-    if (DYNAMIC_DATA.web_server_is_running) {
+    if (_controller.is_www_stopping()) {
+        web_status = I18n::STOPPING;
+    } else if (DYNAMIC_DATA.web_server_is_running) {
         const QString address = web_server_url(DYNAMIC_DATA.web_server_ip, config::get_www_server_port_number());
         web_status = I18n::RUNNING_M + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
     }
-    _ui->action_qrcode->setEnabled(DYNAMIC_DATA.web_server_is_running);
+    _ui->action_qrcode->setEnabled(DYNAMIC_DATA.web_server_is_running && !_controller.is_www_stopping());
     const QString session_status = session_status_text();
     _refresh_session_controls(session_status, web_status);
     _refresh_labels(session_status, web_status);
@@ -196,7 +231,7 @@ void MainWindow::_refresh_session_controls(const QString& session_status, const 
     _ui->chk_align->setEnabled(session.is_stopped());
     _ui->cb_stacking_mode->setEnabled(session.is_stopped());
     _ui->btn_web_start->setEnabled(!DYNAMIC_DATA.web_server_is_running);
-    _ui->btn_web_stop->setEnabled(DYNAMIC_DATA.web_server_is_running);
+    _ui->btn_web_stop->setEnabled(DYNAMIC_DATA.web_server_is_running && !_controller.is_www_stopping());
 }
 
 void MainWindow::_refresh_labels(const QString& session_status, const QString& web_status) {
@@ -245,12 +280,15 @@ void MainWindow::_update_issues_button_visibility() {
 }
 
 void MainWindow::on_message(const QString& text) {
-    auto* item = new QListWidgetItem(text);
     if (text.contains(QLatin1String("WARNING")) || text.contains(QLatin1String("ERROR")))
         DYNAMIC_DATA.has_new_warnings = true;
-    _ui->log->addItem(item);
-    if (text.contains(INFO_LOG_TAG) && _ui->btn_issues_only->isChecked()) item->setHidden(true);
-    if (_ui->btn_follow_logs->isChecked() && _ui->log->isVisible()) _ui->log->scrollToBottom();
+    _log_model->append(text, text.contains(INFO_LOG_TAG) && _ui->btn_issues_only->isChecked());
+    if (_ui->btn_follow_logs->isChecked() && _ui->log->isVisible()) _follow_log();
+}
+
+void MainWindow::_follow_log() {
+    // Scrolling lays the list out: once per batch of lines, not once per line.
+    if (!_log_follow_timer.isActive()) _log_follow_timer.start();
 }
 
 void MainWindow::on_btn_session_start_clicked() {
@@ -277,12 +315,15 @@ void MainWindow::on_btn_session_stop_clicked() {
 }
 
 void MainWindow::_start_session(bool is_retry) {
-    if (DYNAMIC_DATA.session.is_stopped()) {
-        _ui->log->clear();
+    const bool new_session = DYNAMIC_DATA.session.is_stopped();
+    if (new_session) {
+        _log_model->clear();
         reset_image_view();
     }
     try {
         _controller.start_session();
+        // The previous session's histogram is gone with its result.
+        if (new_session) _ui->histogram_view->update();
         if (is_retry)
             message_box(QCoreApplication::translate("MainWindow", "Session started"),
                         QCoreApplication::translate("MainWindow", "Session successfully started after retry"));
@@ -314,6 +355,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     config::set_full_screen_active(isFullScreen());
     config::set_window_maximized(isMaximized());
     config::set_night_mode_active(_ui->action_night_mode->isChecked());
+    config::set_night_red_image(_ui->action_night_red_image->isChecked());
     _save_config();
     _stop_session(_ask_stop_confirmation);
     if (!DYNAMIC_DATA.session.is_stopped()) {
@@ -367,12 +409,30 @@ void MainWindow::reset_image_view() {
     _ui->image_view->setScene(scene);
     delete previous;
     _ui->image_view->reset_zoom();
-    _image_item = scene->addPixmap(QPixmap(QStringLiteral(":/icons/window_background.png")));
+    _image_item = scene->addPixmap(QPixmap());
+    _picture = QImage(QStringLiteral(":/icons/window_background.png"));
+    _picture_is_stack = false;
+    _fit_next_picture = true;
+    _show_picture();
 }
 
 void MainWindow::_update_image() {
     const std::shared_ptr<const QImage> image = DYNAMIC_DATA.post_processor_result_qimage();
-    if (image) _image_item->setPixmap(QPixmap::fromImage(*image));
+    if (!image) return;
+    _picture = *image;
+    _picture_is_stack = true;
+    _show_picture();
+    // The first picture of a session is seen whole; the user's zoom is kept from then on.
+    if (std::exchange(_fit_next_picture, false)) _ui->image_view->adjustZoom();
+}
+
+void MainWindow::_show_picture() {
+    // The stack keeps its colours at night unless the user asks for red; the artwork never does.
+    const bool red = night_mode::is_active() && (!_picture_is_stack || _ui->action_night_red_image->isChecked());
+    _image_item->setPixmap(QPixmap::fromImage(red ? night_mode::red_tinted(_picture) : _picture));
+    // The scene is the picture: a scene grown by an earlier, larger picture would keep room to
+    // scroll around it, and its lazy growth would put a picture fitted at once off centre.
+    _image_item->scene()->setSceneRect(_image_item->boundingRect());
 }
 
 }  // namespace nightloom

@@ -9,7 +9,9 @@
 #include "ui/params_utils.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -18,7 +20,7 @@ class QCheckBox;
 class QComboBox;
 class QGraphicsPixmapItem;
 class QLabel;
-class QListWidgetItem;
+class QModelIndex;
 class QPushButton;
 
 namespace Ui {
@@ -27,7 +29,9 @@ class stack_window;
 
 namespace nightloom {
 
+class ElidedLabel;
 class QRDisplay;
+class SessionLogModel;
 class Slider;
 
 class MainWindow : public QMainWindow, public ModelObserver {
@@ -84,6 +88,7 @@ private slots:
     // View.
     void on_action_full_screen_toggled(bool checked);
     void on_action_night_mode_toggled(bool checked);
+    void on_action_night_red_image_toggled(bool checked);
     void on_action_image_only_triggered();
     void on_processing_dock_visibilityChanged(bool visible);
     void on_session_dock_visibilityChanged(bool visible);
@@ -98,7 +103,7 @@ private slots:
     void on_action_ack_issues_triggered();
     void on_btn_issues_only_clicked(bool checked);
     void on_btn_follow_logs_clicked(bool checked);
-    void on_log_itemClicked(QListWidgetItem* item);
+    void on_log_clicked(const QModelIndex& index);
     // Menus.
     void on_action_help_triggered();
     void on_action_about_nightloom_triggered();
@@ -124,6 +129,8 @@ private:
                               std::vector<Slider*> sliders, std::vector<QPushButton*> buttons,
                               std::vector<QComboBox*> lists = {});
     void _setup_statusbar();
+    // The issue sign; at night in the night palette's reds, like everything else.
+    static QIcon _warning_icon();
     void _show_first_run_welcome();
     void _show_window_as_configured();
     void _refresh_session_controls(const QString& session_status, const QString& web_status);
@@ -135,8 +142,12 @@ private:
     bool _open_preferences();
     void _save_config();
     void _update_image();
+    // The picture in the view's item, red at night where it must be.
+    void _show_picture();
     void _update_issues_button_visibility();
     void _cancel_image_only_mode();
+    // Scrolls the log to its newest line once the lines arriving together are in.
+    void _follow_log();
     void on_qr_display_visibility_changed(bool visible);
 
     // Processing panel, per group.
@@ -149,9 +160,16 @@ private:
     Controller& _controller;
     std::unique_ptr<Ui::stack_window> _ui;
     QRDisplay* _qrDisplay = nullptr;
+    SessionLogModel* _log_model = nullptr;
+    QTimer _log_follow_timer;
     QIcon _warning_sign_on;
     QIcon _warning_sign_off;
     QGraphicsPixmapItem* _image_item = nullptr;
+    // What the view shows, as it came: the background artwork or the latest screen image.
+    QImage _picture;
+    bool _picture_is_stack = false;
+    // Until the first picture of a session is shown.
+    bool _fit_next_picture = true;
     bool _restore_session_dock = false;
     bool _restore_log_dock = false;
     bool _restore_processing_dock = false;
@@ -160,13 +178,13 @@ private:
     ControlGroup _rgb_group;
     ControlGroup _autostretch_group;
     ControlGroup _levels_group;
-    QLabel* _lbl_statusbar_session_status = nullptr;
-    QLabel* _lbl_statusbar_current_profile = nullptr;
-    QLabel* _lbl_statusbar_scanner_status = nullptr;
-    QLabel* _lbl_statusbar_stack_size = nullptr;
-    QLabel* _lbl_statusbar_stack_exposure = nullptr;
-    QLabel* _lbl_statusbar_web_server_status = nullptr;
-    QLabel* _lbl_statusbar_frame_total_proc = nullptr;
+    ElidedLabel* _lbl_statusbar_session_status = nullptr;
+    ElidedLabel* _lbl_statusbar_current_profile = nullptr;
+    ElidedLabel* _lbl_statusbar_scanner_status = nullptr;
+    ElidedLabel* _lbl_statusbar_stack_size = nullptr;
+    ElidedLabel* _lbl_statusbar_stack_exposure = nullptr;
+    ElidedLabel* _lbl_statusbar_web_server_status = nullptr;
+    ElidedLabel* _lbl_statusbar_frame_total_proc = nullptr;
 };
 
 }  // namespace nightloom

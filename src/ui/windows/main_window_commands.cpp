@@ -12,7 +12,9 @@
 #include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/qr_display.h"
+#include "ui/looks/night_mode.h"
 #include "ui/user_guide.h"
+#include "ui/widgets/session_log_model.h"
 #include "ui/widgets/slider.h"
 
 #include <QApplication>
@@ -130,9 +132,9 @@ void MainWindow::on_btn_web_start_clicked() {
 void MainWindow::on_btn_web_stop_clicked() {
     _ui->btn_web_stop->setEnabled(false);
     _qrDisplay->hide();
-    _ui->lbl_web_server_status_main->setText(I18n::STOPPING);
-    QCoreApplication::processEvents();
-    _controller.stop_www();
+    // Browsers get two seconds to close their side: the window goes on meanwhile, and the
+    // controller tells it when the server has stopped.
+    _controller.stop_www_in_background();
     update_display();
 }
 
@@ -145,8 +147,16 @@ void MainWindow::on_qr_display_visibility_changed(bool visible) { _ui->action_qr
 void MainWindow::on_action_full_screen_toggled(bool checked) { checked ? showFullScreen() : showNormal(); }
 
 void MainWindow::on_action_night_mode_toggled(bool checked) {
-    qApp->setStyleSheet(checked ? get_text_content_of_resource(QStringLiteral(":/main/main.css")) : QString());
+    night_mode::set_active(checked);
+    // What the window draws itself follows the style sheet.
+    _warning_sign_on = _warning_icon();
+    _refresh_issue_indicators();
+    _show_picture();
+    _ui->histogram_view->update();
+    _qrDisplay->update_code();
 }
+
+void MainWindow::on_action_night_red_image_toggled(bool) { _show_picture(); }
 
 void MainWindow::on_action_image_only_triggered() {
     const std::array<std::pair<QAction*, bool*>, 3> panels{{
@@ -180,7 +190,7 @@ void MainWindow::on_log_dock_visibilityChanged(bool visible) {
     _update_issues_button_visibility();
     if (!visible) return;
     _cancel_image_only_mode();
-    _ui->log->scrollToBottom();
+    _follow_log();
 }
 
 void MainWindow::on_action_zoom_in_triggered() { _ui->image_view->zoom_in(); }
@@ -202,20 +212,19 @@ void MainWindow::on_action_ack_issues_triggered() {
 }
 
 void MainWindow::on_btn_issues_only_clicked(bool checked) {
-    if (checked) {
-        // Any letter case here; lines arriving later are filtered on "INFO" only.
-        for (QListWidgetItem* item : _ui->log->findItems(INFO_LOG_TAG, Qt::MatchContains)) item->setHidden(true);
-    } else {
-        for (int row = 0; row < _ui->log->count(); ++row) _ui->log->item(row)->setHidden(false);
-    }
-    if (_ui->btn_follow_logs->isChecked()) _ui->log->scrollToBottom();
+    // Any letter case here; lines arriving later are filtered on "INFO" only.
+    _log_model->hide_lines(
+        [checked](const QString& text) { return checked && text.contains(INFO_LOG_TAG, Qt::CaseInsensitive); });
+    if (_ui->btn_follow_logs->isChecked()) _follow_log();
 }
 
 void MainWindow::on_btn_follow_logs_clicked(bool checked) {
-    if (checked) _ui->log->scrollToBottom();
+    if (checked) _follow_log();
 }
 
-void MainWindow::on_log_itemClicked(QListWidgetItem* item) { QGuiApplication::clipboard()->setText(item->text()); }
+void MainWindow::on_log_clicked(const QModelIndex& index) {
+    QGuiApplication::clipboard()->setText(index.data().toString());
+}
 
 // Menus.
 

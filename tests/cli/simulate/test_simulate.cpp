@@ -226,38 +226,48 @@ cv::Point brightest_star(const cv::Mat& samples, cv::Rect search) {
 struct MotionCase {
     double drift;     // pixels per frame
     double rotation;  // degrees per frame
+    int wander = 0;   // period in frames; 0: steady
 };
 
 class SimulateMotion : public testing::TestWithParam<MotionCase> {};
 
 // From one frame to the next a star at p moves to c + R(rotation)(p - c) + drift * (0.8, 0.6).
+// With a wander period P, frame k holds the star of p in frame 0 at c + R(a)(p - c) + d (0.8, 0.6),
+// a and d being rotation and drift times sin(2 pi k / P) P / (2 pi).
 TEST_P(SimulateMotion, StarsMoveByTheStatedTransformFromFrameToFrame) {
-    const auto [drift, rotation] = GetParam();
+    const auto [drift, rotation, wander] = GetParam();
     constexpr int width = 384, height = 288;
     QTemporaryDir folder;
     const CliRun run = simulate({folder.path(), QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--format"),
                               QStringLiteral("fits"), QStringLiteral("--size"), QStringLiteral("384x288"),
                               QStringLiteral("--stars"), QStringLiteral("150"), QStringLiteral("--seed"),
                               QStringLiteral("6"), QStringLiteral("--drift"), QString::number(drift),
-                              QStringLiteral("--rotation"), QString::number(rotation)});
+                              QStringLiteral("--rotation"), QString::number(rotation), QStringLiteral("--wander"),
+                              QString::number(wander)});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     ASSERT_EQ(run.lines.size(), 3);
 
-    const double angle = rotation * std::numbers::pi / 180;
     const cv::Point2d centre{(width - 1) / 2.0, (height - 1) / 2.0};
-    const auto next = [&](cv::Point2d p) {
+    const auto turn_and_move = [&](cv::Point2d p, double degrees, double pixels) {
+        const double angle = degrees * std::numbers::pi / 180;
         const cv::Point2d r = p - centre;
         return centre + cv::Point2d(std::cos(angle) * r.x - std::sin(angle) * r.y,
                                     std::sin(angle) * r.x + std::cos(angle) * r.y) +
-               drift * cv::Point2d(0.8, 0.6);
+               pixels * cv::Point2d(0.8, 0.6);
     };
     const cv::Mat first = read_fits(run.lines[0]).samples;
     const cv::Point peak = brightest_star(first, cv::Rect(40, 40, width - 80, height - 80));
     ASSERT_GE(peak.x, 0);
     ASSERT_GT(first.at<std::uint16_t>(peak), 20'000) << "too faint to centre within the tolerance";
-    cv::Point2d expected = centroid(first, peak);
+    const cv::Point2d start = centroid(first, peak);
+    cv::Point2d expected = start;
     for (int index = 1; index < 3; ++index) {
-        expected = next(expected);
+        if (wander > 0) {
+            const double swing = std::sin(2 * std::numbers::pi * index / wander) * wander / (2 * std::numbers::pi);
+            expected = turn_and_move(start, rotation * swing, drift * swing);
+        } else {
+            expected = turn_and_move(expected, rotation, drift);
+        }
         const cv::Mat frame = read_fits(run.lines[index]).samples;
         const cv::Point near{cvRound(expected.x), cvRound(expected.y)};
         const cv::Point found = brightest_star(frame, cv::Rect(near.x - 2, near.y - 2, 5, 5));
@@ -269,7 +279,9 @@ TEST_P(SimulateMotion, StarsMoveByTheStatedTransformFromFrameToFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Motions, SimulateMotion,
-                         testing::Values(MotionCase{1.5, 0.0}, MotionCase{0.0, 1.0}, MotionCase{2.5, -0.5}));
+                         testing::Values(MotionCase{1.5, 0.0}, MotionCase{0.0, 1.0}, MotionCase{2.5, -0.5},
+                                         // Frame 2 is half a period on: back where frame 0 was.
+                                         MotionCase{4.0, 1.0, 4}));
 
 // A small stand-in for a nebula photograph: a dark sky, a red blob on the left half and a few
 // stars that the simulator must take out rather than blow up.

@@ -11,6 +11,7 @@
 
 #include <fitsio.h>
 #include <cmath>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,5 +105,51 @@ TEST(StackCommand, RefusesToOverwriteAFrameAndNeedsFrames) {
     EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), home.filePath(QStringLiteral("out.fits"))}).status, 2);
     EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), QStringLiteral("--profile"), QStringLiteral("fast"),
                              home.filePath(QStringLiteral("out.fits")), frame}).status, 2);
+    EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), QStringLiteral("--mode"), QStringLiteral("median"),
+                             home.filePath(QStringLiteral("out.fits")), frame}).status, 2);
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("out.fits"))));
+}
+
+TEST(StackCommand, ModeChoosesMeanClippingOrSumWhateverTheProfile) {
+    QTemporaryDir home;
+    const QString frames = home.filePath(QStringLiteral("frames"));
+    ASSERT_EQ(run_cli(home, {QStringLiteral("simulate"), frames, QStringLiteral("--count"), QStringLiteral("3"),
+                             QStringLiteral("--format"), QStringLiteral("fits-rggb"), QStringLiteral("--size"),
+                             QStringLiteral("400x300"), QStringLiteral("--seed"), QStringLiteral("5")})
+                  .status,
+              0);
+    const QDir dir(frames);
+    const QStringList inputs{dir.filePath(QStringLiteral("frame_0001.fits")), dir.filePath(QStringLiteral("frame_0002.fits")),
+                             dir.filePath(QStringLiteral("frame_0003.fits"))};
+    const struct {
+        const char* profile;
+        const char* mode;  // nullptr: the profile's own
+        const char* reported;
+        bool clipped;
+    } cases[] = {{"visual", nullptr, "mean", false}, {"photo", nullptr, "clip", true}, {"photo", "mean", "mean", false},
+                 {"visual", "clip", "clip", true},   {"photo", "sum", "sum", false}};
+    std::map<QString, double> sky_level;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + (c.mode ? c.mode : "default"));
+        QStringList arguments{QStringLiteral("stack"), QStringLiteral("--profile"), QLatin1String(c.profile)};
+        if (c.mode) arguments << QStringLiteral("--mode") << QLatin1String(c.mode);
+        const QString output = home.filePath(QStringLiteral("stack.fits"));
+        const CliRun run = run_cli(home, arguments + QStringList{output} + inputs);
+        ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.summary[QStringLiteral("mode")].toString(), QLatin1String(c.reported));
+        const QJsonArray accounts = run.summary[QStringLiteral("frames")].toArray();
+        for (const int i : {1, 2}) EXPECT_EQ(accounts[i].toObject().contains(QStringLiteral("rejected")), c.clipped);
+        if (c.clipped) EXPECT_LT(accounts[2].toObject()[QStringLiteral("rejected")].toDouble(), 0.01);
+        fitsfile* file = nullptr;
+        int status = 0;
+        fits_open_diskfile(&file, QFile::encodeName(output).constData(), READONLY, &status);
+        float centre = 0;
+        long first[3] = {200, 150, 2};  // the green plane's centre
+        fits_read_pix(file, TFLOAT, first, 1, nullptr, &centre, nullptr, &status);
+        fits_close_file(file, &status);
+        ASSERT_EQ(status, 0);
+        sky_level[QLatin1String(c.reported)] = centre;
+    }
+    // The sum holds the three frames' light, the means one frame's.
+    EXPECT_NEAR(sky_level[QStringLiteral("sum")] / sky_level[QStringLiteral("mean")], 3.0, 0.3);
 }

@@ -1,7 +1,9 @@
-// Demosaicing: the declared or the preferred pattern, the selector table, failures.
+// Demosaicing: the declared or the preferred pattern, the selector table, failures, and what the
+// gradient-corrected method does to stars and sky.
 
 #include "intake_support.h"
 #include "message_recorder.h"
+#include "mosaic_field.h"
 #include "temp_home.h"
 
 #include "core/config.h"
@@ -48,18 +50,19 @@ TEST(Debayer, SelectorIsTheFourthThenThirdLetter) {
 
 TEST(Debayer, AutoConvertsADeclaredMosaicRedFirst) {
     TempHome home;
-    for (const Demosaic method : {Demosaic::bilinear, Demosaic::edge_aware}) {
-        SCOPED_TRACE(method == Demosaic::bilinear ? "bilinear" : "edge-aware");
+    for (const Demosaic method : {Demosaic::bilinear, Demosaic::gradient_corrected}) {
+        SCOPED_TRACE(method == Demosaic::bilinear ? "bilinear" : "gradient-corrected");
         const ImagePtr image = image_of(rggb_mosaic(), QStringLiteral("RGGB"));
         MessageRecorder messages;
         EXPECT_EQ(Debayer(method).process_image(image), image);
         EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(8, 10, 3)"));
-        EXPECT_EQ(image->data.depth(), CV_16U);
+        EXPECT_EQ(image->data.depth(), method == Demosaic::bilinear ? CV_16U : CV_32F);
         EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
         EXPECT_FALSE(image->needs_debayering());
-        const cv::Mat rgb = arrays::as_interleaved(image->data);
+        cv::Mat rgb;
+        arrays::as_interleaved(image->data).convertTo(rgb, CV_32FC3);
         for (int r = 1; r < 7; ++r)
-            for (int c = 1; c < 9; ++c) EXPECT_EQ(rgb.at<cv::Vec3w>(r, c), cv::Vec3w(1000, 2000, 3000)) << r << "," << c;
+            for (int c = 1; c < 9; ++c) EXPECT_EQ(rgb.at<cv::Vec3f>(r, c), cv::Vec3f(1000, 2000, 3000)) << r << "," << c;
         EXPECT_TRUE(messages.all().isEmpty());
     }
 }
@@ -117,4 +120,86 @@ TEST(Debayer, FailuresAreProcessingErrors) {
     const int sizes[] = {3, 6, 8};
     const ImagePtr colour_first = image_of(cv::Mat(3, sizes, CV_16U, cv::Scalar(5)));
     EXPECT_TRUE(error_of(colour_first).startsWith(QStringLiteral("Debayering error : ")));
+}
+
+namespace {
+// Light within 5 px of each star, above the sky level, per plane.
+cv::Vec3d light_around(const std::vector<cv::Mat>& planes, const std::vector<stelmatch::testing::ColourStar>& stars,
+                       double sky) {
+    cv::Vec3d total;
+    for (const auto& star : stars) {
+        const cv::Point centre(static_cast<int>(std::lround(star.position.x)), static_cast<int>(std::lround(star.position.y)));
+        for (int k = 0; k < 3; ++k)
+            for (int dy = -5; dy <= 5; ++dy)
+                for (int dx = -5; dx <= 5; ++dx)
+                    if (dx * dx + dy * dy <= 25) total[k] += planes[static_cast<std::size_t>(k)].at<float>(centre + cv::Point(dx, dy)) - sky;
+    }
+    return total;
+}
+
+std::vector<cv::Mat> float_planes(const cv::Mat& interleaved) {
+    std::vector<cv::Mat> planes;
+    cv::split(interleaved, planes);
+    for (cv::Mat& plane : planes) plane.convertTo(plane, CV_32F);
+    return planes;
+}
+}  // namespace
+
+TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSkyBilinear) {
+    TempHome home;
+    using namespace stelmatch::testing;
+    const cv::Size size(200, 160);
+    // A dark sky, as after the dark frame is taken off: the correction dips below zero beside
+    // the brightest stars, and cutting the dips off would add light.
+    constexpr double SKY = 60;
+    // Stars 20 px apart at least, 14 px inside the edges: each one's light alone in its circle.
+    std::vector<ColourStar> stars;
+    for (const ColourStar& star : random_colour_stars(200, cv::Rect2d(14, 14, 172, 132), 7, 2e4, 1e5)) {
+        bool alone = true;
+        for (const ColourStar& kept : stars) alone &= cv::norm(kept.position - star.position) > 20;
+        if (alone) stars.push_back(star);
+    }
+    ASSERT_GE(stars.size(), 25u);
+    const cv::Vec3d truth = light_around(colour_planes(size, stars, {SKY, 0.0, 1.0, 1}), stars, SKY);
+    const std::vector<cv::Mat> sky_and_stars = colour_planes(size, stars, {SKY, 6.0, 1.0, 2});
+    const struct {
+        const char* pattern;
+        cv::Point red_site;
+    } layouts[] = {{"RGGB", {0, 0}}, {"GRBG", {1, 0}}, {"GBRG", {0, 1}}, {"BGGR", {1, 1}}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.pattern);
+        const cv::Mat mosaic = bayer_mosaic(sky_and_stars, layout.red_site);
+        const ImagePtr sharp = image_of(mosaic.clone(), QString::fromLatin1(layout.pattern));
+        const ImagePtr bilinear = image_of(mosaic.clone(), QString::fromLatin1(layout.pattern));
+        Debayer(Demosaic::gradient_corrected).process_image(sharp);
+        Debayer(Demosaic::bilinear).process_image(bilinear);
+        const std::vector<cv::Mat> sharp_planes = float_planes(arrays::as_interleaved(sharp->data));
+        const std::vector<cv::Mat> bilinear_planes = float_planes(arrays::as_interleaved(bilinear->data));
+
+        const cv::Vec3d light = light_around(sharp_planes, stars, SKY);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(light[k] / truth[k], 1.0, 0.005) << "plane " << k;
+
+        double sharp_peaks = 0, bilinear_peaks = 0;
+        for (const ColourStar& star : stars) {
+            const cv::Rect core(cv::Point(star.position) - cv::Point(1, 1), cv::Size(3, 3));
+            double peak = 0;
+            cv::minMaxLoc(sharp_planes[1](core), nullptr, &peak);
+            sharp_peaks += peak - SKY;
+            cv::minMaxLoc(bilinear_planes[1](core), nullptr, &peak);
+            bilinear_peaks += peak - SKY;
+        }
+        EXPECT_GT(sharp_peaks, 1.05 * bilinear_peaks);
+
+        // Away from the stars the correction would only add noise: the sky is interpolated as
+        // bilinearly as OpenCV does it, to its rounding.
+        cv::Mat sky_mask(size, CV_8U, cv::Scalar(255));
+        for (const ColourStar& star : stars) cv::circle(sky_mask, cv::Point(star.position), 14, cv::Scalar(0), cv::FILLED);
+        const cv::Rect inner(2, 2, size.width - 4, size.height - 4);
+        for (int k = 0; k < 3; ++k) {
+            double largest = 0;
+            cv::minMaxLoc(cv::abs(sharp_planes[static_cast<std::size_t>(k)](inner) - bilinear_planes[static_cast<std::size_t>(k)](inner)),
+                          nullptr, &largest, nullptr, nullptr, sky_mask(inner));
+            EXPECT_LE(largest, 1.0) << "plane " << k;
+        }
+    }
 }

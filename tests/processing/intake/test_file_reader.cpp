@@ -41,7 +41,7 @@ public:
     explicit IntakeBench(double give_up_after_s)
         : unfinished(std::make_shared<UnfinishedFrames>(0.05, give_up_after_s,
                                                         [this](const QString& path) { queue.put(path); })),
-          reader(TestProfile(0.01), unfinished, plenty_of_memory) {}
+          reader(TestProfile(0.01), unfinished, {}, plenty_of_memory) {}
 
     // Reads until `count` frames came, or nothing is left to wait for; gives their tickets.
     QStringList drain(int count, std::chrono::seconds limit = std::chrono::seconds(20)) {
@@ -118,7 +118,7 @@ TEST(FileReader, ReadsTheFileAndTicketsItWithThePathAsReceived) {
     TempHome home;
     const QString path = home.file(QStringLiteral("light.fits"));
     fixtures::write_fits(path, fixtures::ramp(4, 4, CV_16U), USHORT_IMG);
-    FileReader reader(TestProfile(0.01), {}, plenty_of_memory);
+    FileReader reader(TestProfile(0.01), {}, {}, plenty_of_memory);
     const QString as_received = QDir(home.path()).filePath(QStringLiteral("./light.fits"));
     const ImagePtr image = reader.process_image(as_received);
     ASSERT_TRUE(image);
@@ -199,7 +199,8 @@ TEST(FileReader, FilesThatVanishAreFoldersStayEmptyOrStayCutShort) {
         EXPECT_EQ(bench.unfinished->contains(test.path), test.set_aside);
         if (test.set_aside) {
             EXPECT_TRUE(messages.texts(QStringLiteral("ERROR")).isEmpty()) << "reported before it was given up";
-            EXPECT_TRUE(wait_until([&] { return !bench.unfinished->contains(test.path); }));
+            EXPECT_TRUE(wait_until([&] { return !messages.texts(QStringLiteral("ERROR")).isEmpty(); }));
+            EXPECT_TRUE(bench.unfinished->contains(test.path)) << "no longer watched once reported";
         }
         const QStringList expected =
             test.error.isEmpty() ? QStringList{}
@@ -213,7 +214,7 @@ TEST(FileReader, WithoutASessionAFileCutShortIsReportedAtOnce) {
     TempHome home;
     const QString cut = home.file(QStringLiteral("cut.jpg"));
     fixtures::write_bytes(cut, frame_bytes(home.path(), QStringLiteral(".jpg")).left(2000));
-    FileReader reader(TestProfile(0.01), {}, plenty_of_memory);
+    FileReader reader(TestProfile(0.01), {}, {}, plenty_of_memory);
     MessageRecorder messages;
     EXPECT_FALSE(reader.process_image(cut));
     EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).join('\n').toStdString(),
@@ -239,7 +240,7 @@ TEST(FileReader, WaitsWhileMemoryIsShortLoggingEveryLook) {
     for (int code : {3, 9}) {
         config::set_preserved_mem(code);
         int looks = 0;
-        FileReader reader(TestProfile(0.01), {}, [&looks] { return ++looks <= 2 ? 1536 * MiB : 4096 * MiB; });
+        FileReader reader(TestProfile(0.01), {}, {}, [&looks] { return ++looks <= 2 ? 1536 * MiB : 4096 * MiB; });
         const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(reader.process_image(path));
         EXPECT_GE(looks, 3);
@@ -253,19 +254,23 @@ TEST(FileReader, WaitsWhileMemoryIsShortLoggingEveryLook) {
     EXPECT_EQ(waiting_lines, 4);
 }
 
-TEST(FileReader, AFrameLargerThanTheMemoryAvailableIsRefusedBeforeItIsRead) {
+TEST(FileReader, AFrameWhoseWorkingSetDoesNotFitIsRefusedBeforeItIsRead) {
     TempHome home;
     // A sparse file: its header claims 381 MiB of pixels, and the file system holds no more.
+    // Through the chain, its float copies and the stack, it would take several gigabytes.
     const QString path = home.file(QStringLiteral("huge.fits"));
     fixtures::write_fits_header_only(path, 20000, 10000);
     QFile(path).resize(2880 + 20000LL * 10000 * 2);
     config::set_preserved_mem(0);
-    FileReader reader(TestProfile(0.01), {}, [] { return 300 * MiB; });
+    FileReader reader(TestProfile(0.01), {}, {}, [] { return 2048 * MiB; });
     MessageRecorder messages;
     EXPECT_FALSE(reader.process_image(path));
-    EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).join('\n').toStdString(),
-              QStringLiteral("Error reading from file %1 : image of 20000 x 10000 pixels needs 381.470 MiB, more than "
-                             "the 300.000 MiB of memory it may take")
-                  .arg(path)
-                  .toStdString());
+    const QStringList errors = messages.texts(QStringLiteral("ERROR"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Error reading from file %1 : image of 20000 x 10000 pixels needs "
+                                                    "about 5.9").arg(path)))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("GiB through the processing chain (381.470 MiB to decode it), more "
+                                                  "than the 2.")))
+        << errors[0].toStdString();
 }

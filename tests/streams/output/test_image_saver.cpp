@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+
+#include <opencv2/imgcodecs.hpp>
 
 using namespace nightloom;
 
@@ -95,4 +98,23 @@ TEST_F(ImageSaverTest, WorkerThreadSavesEveryQueuedImage) {
     saver.wait();
     EXPECT_TRUE(QFile::exists(first));
     EXPECT_TRUE(QFile::exists(second));
+}
+
+TEST_F(ImageSaverTest, TheWebImageGetsItsSmallTwinBeforeTheBrowsersAreTold) {
+    const QString web_file = home.file(QStringLiteral("web/web_image.jpg"));
+    const QString preview = home.file(QStringLiteral("web/web_image_preview.jpg"));
+    auto web = image_for(web_file);
+    web->data = cv::Mat(3, std::array<int, 3>{2000, 3000, 3}.data(), CV_16U, cv::Scalar(20000));
+    int notified_with_preview = -1;
+    ImageSaver watching{queue, [&] { notified_with_preview = QFile::exists(preview); }};
+    watching._handle_item(web);
+    EXPECT_EQ(notified_with_preview, 1);
+    const cv::Mat written = cv::imread(preview.toStdString());
+    EXPECT_EQ(written.cols, 1280);
+    EXPECT_EQ(written.rows, 853);
+    // Work images have none; a web image already small is its own twin's size.
+    saver._handle_item(image_for(home.file(QStringLiteral("work/web_image_copy.jpg"))));
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("work/web_image_copy_preview.jpg"))));
+    saver._handle_item(image_for(web_file));
+    EXPECT_EQ(cv::imread(preview.toStdString()).cols, 2);
 }

@@ -1,5 +1,6 @@
 #include "image_fixtures.h"
 
+#include <exiv2/exiv2.hpp>
 #include <fitsio.h>
 
 #include <QFile>
@@ -62,6 +63,12 @@ void write_image(fitsfile* file, const cv::Mat& data, int bitpix, const FitsKeyw
         fits_write_key(file, TDOUBLE, "BSCALE", &scale, nullptr, &status);
         fits_write_key(file, TDOUBLE, "BZERO", &zero, nullptr, &status);
         fits_set_bscale(file, scale, zero, &status);
+    }
+    for (const auto& [key, value] : keywords.cards) {
+        std::string card = key;
+        card.resize(8, ' ');
+        card += "= " + value;
+        fits_write_record(file, card.c_str(), &status);
     }
     const cv::Mat continuous = data.isContinuous() ? data : data.clone();
     fits_write_img(file, fits_type_of(data.depth()), 1, static_cast<LONGLONG>(continuous.total()), continuous.data,
@@ -267,6 +274,15 @@ void write_dng(const QString& path, const DngLayout& dng) {
     for (int row = 0; row < dng.sensor.rows; ++row)
         for (int col = 0; col < dng.sensor.cols; ++col) put16(file, dng.sensor.at<std::uint16_t>(row, col));
     write_bytes(path, file);
+}
+
+void add_exif_exposure_time(const QString& path, int numerator, int denominator) {
+    const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    exif["Exif.Photo.ExposureTime"] = Exiv2::Rational(numerator, denominator);
+    image->setExifData(exif);
+    image->writeMetadata();
 }
 
 void write_bytes(const QString& path, const QByteArray& bytes) {

@@ -19,6 +19,8 @@ struct FitsKeywords {
     std::optional<double> exposure_time = std::nullopt;
     // Written as BSCALE (with BZERO 0) on an integer image, so that readers must scale.
     std::optional<double> bscale = std::nullopt;
+    // Further cards, written as given: "ROWORDER", "'BOTTOM-UP'" or "XBAYROFF", "1".
+    std::vector<std::pair<std::string, std::string>> cards = {};
 };
 
 // data: a 2-D frame (rows, cols) or a 3-D cube (planes, rows, cols); bitpix: a cfitsio image
@@ -48,6 +50,9 @@ struct DngLayout {
 
 // A minimal uncompressed DNG.
 void write_dng(const QString& path, const DngLayout& dng);
+
+// Adds the EXIF ExposureTime tag (numerator / denominator seconds) to a JPEG, PNG or TIFF file.
+void add_exif_exposure_time(const QString& path, int numerator, int denominator);
 
 void write_bytes(const QString& path, const QByteArray& bytes);
 QByteArray read_bytes(const QString& path);

@@ -92,40 +92,72 @@ QByteArray compressed_source(const QTemporaryDir& dir, int compression, const ch
 }
 }  // namespace
 
-// Keyword values that made cfitsio divide by zero or overrun its heap inside the decompression.
+// Keyword values that made cfitsio divide by zero, overrun its heap or read out of bounds
+// inside the decompression. cfitsio takes ZVAL1 and ZVAL2 of a Rice image by their place, reads
+// logicals, quoted numbers and reals as integers, and swaps the two when they look reversed.
 TEST(Corruption, CompressionKeywordsCfitsioWouldTrustAreRefused) {
     QTemporaryDir dir;
     struct Case {
         int compression;
-        const char* key;
-        const char* value;
+        std::vector<std::pair<QByteArray, QByteArray>> cards;
         const char* error_part;
     };
     const std::vector<Case> cases{
-        {RICE_1, "ZTILE1", "0", "ZTILE1 = 0 is outside"},
-        {RICE_1, "ZTILE2", "0", "ZTILE2 = 0 is outside"},
-        {RICE_1, "ZVAL1", "0", "BLOCKSIZE = 0 is outside"},
-        {RICE_1, "ZVAL2", "3", "BYTEPIX = 3 is not"},
-        {GZIP_1, "ZTILE1", "0", "ZTILE1 = 0 is outside"},
-        {PLIO_1, "ZTILE2", "0", "ZTILE2 = 0 is outside"},
-        {HCOMPRESS_1, "ZTILE2", "0", "ZTILE2 = 0 is outside"},
-        {HCOMPRESS_1, "ZNAXIS1", "1", "does not hold"},
-        {HCOMPRESS_1, "ZNAXIS1", "255", "tiles announced"},
-        {HCOMPRESS_1, "ZNAXIS2", "255", "tiles announced"},
-        {RICE_1, "NAXIS2", "1000", "truncated file"},
-        {RICE_1, "ZCMPTYPE", "'LZW_9'", "no known algorithm"},
-        {RICE_1, "ZBITPIX", "7", "no FITS pixel type"},
+        {RICE_1, {{"ZTILE1", "0"}}, "ZTILE1 = 0 is outside"},
+        {RICE_1, {{"ZTILE2", "0"}}, "ZTILE2 = 0 is outside"},
+        {RICE_1, {{"ZVAL1", "0"}}, "ZVAL1 (Rice block size) = 0 is outside"},
+        {RICE_1, {{"ZVAL1", "0.5"}}, "ZVAL1 (Rice block size) = 0 is outside"},
+        {RICE_1, {{"ZVAL1", "F"}}, "ZVAL1 (Rice block size) = 0 is outside"},
+        {RICE_1, {{"ZVAL1", "'0'"}}, "ZVAL1 (Rice block size) = 0 is outside"},
+        {RICE_1, {{"ZVAL1", "-32"}}, "ZVAL1 (Rice block size) = -32 is outside"},
+        {RICE_1, {{"ZNAME1", "'BYTEPIX'"}, {"ZVAL1", "0"}}, "ZVAL1 (Rice block size) = 0 is outside"},
+        {RICE_1, {{"ZVAL2", "3"}}, "ZVAL2 (Rice bytes per pixel) = 3 is not"},
+        {RICE_1, {{"ZVAL2", "0"}}, "ZVAL2 (Rice bytes per pixel) = 0 is not"},
+        {RICE_1, {{"ZVAL1", "0"}, {"ZVAL2", "32"}}, "ZVAL2 (Rice bytes per pixel) = 0 is not"},
+        // HCOMPRESS keeps its scale, 0 for lossless, where Rice keeps the block size.
+        {HCOMPRESS_1, {{"ZCMPTYPE", "'RICE_1'"}}, "ZVAL1 (Rice block size) = 0 is outside"},
+        {GZIP_1, {{"ZTILE1", "0"}}, "ZTILE1 = 0 is outside"},
+        {PLIO_1, {{"ZTILE2", "0"}}, "ZTILE2 = 0 is outside"},
+        {HCOMPRESS_1, {{"ZTILE2", "0"}}, "ZTILE2 = 0 is outside"},
+        {HCOMPRESS_1, {{"ZNAXIS1", "1"}}, "does not hold"},
+        {HCOMPRESS_1, {{"ZNAXIS1", "255"}}, "tiles announced"},
+        {HCOMPRESS_1, {{"ZNAXIS2", "255"}}, "tiles announced"},
+        {RICE_1, {{"NAXIS2", "1000"}}, "truncated file"},
+        {RICE_1, {{"ZCMPTYPE", "'LZW_9'"}}, "no known algorithm"},
+        {RICE_1, {{"ZBITPIX", "7"}}, "no FITS pixel type"},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2=%3").arg(test.compression).arg(test.key, test.value).toStdString());
+        QByteArray bytes = compressed_source(dir, test.compression, "case");
+        QStringList changes;
+        for (const auto& [key, value] : test.cards) {
+            bytes = fixtures::with_fits_card(bytes, key, value);
+            changes << QString::fromLatin1(key + "=" + value);
+        }
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(test.compression).arg(changes.join(' ')).toStdString());
         const QString path = dir.filePath(QStringLiteral("patched.fits"));
-        fixtures::write_bytes(path, fixtures::with_fits_card(compressed_source(dir, test.compression, "case"), test.key,
-                                                            test.value));
+        fixtures::write_bytes(path, bytes);
         MessageRecorder messages;
         EXPECT_FALSE(read_disk_image(path));
         const QStringList errors = messages.texts(QStringLiteral("ERROR"));
         ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors[0].contains(QLatin1String(test.error_part))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(test.error_part)) << errors[0].toStdString();
+    }
+}
+
+// Every algorithm's tiles under every other algorithm's name: cfitsio decodes them with the
+// algorithm named, and the parameters of the one that wrote them.
+TEST(Corruption, RelabelledCompressionIsReadOrReportedNeverCrashes) {
+    QTemporaryDir dir;
+    for (const auto& [written, written_name] : COMPRESSIONS) {
+        const QByteArray source = compressed_source(dir, written, written_name);
+        for (const char* label : {"'RICE_1'", "'GZIP_1'", "'GZIP_2'", "'HCOMPRESS_1'", "'PLIO_1'", "'NOCOMPRESS'"}) {
+            SCOPED_TRACE(QStringLiteral("%1 as %2").arg(QLatin1String(written_name), QLatin1String(label)).toStdString());
+            const QString path = dir.filePath(QStringLiteral("relabelled.fits"));
+            fixtures::write_bytes(path, fixtures::with_fits_card(source, "ZCMPTYPE", label));
+            MessageRecorder messages;
+            const ImagePtr image = read_disk_image(path);
+            EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).size(), image ? 0 : 1);
+        }
     }
 }
 
@@ -177,5 +209,48 @@ TEST(Corruption, ADamagedGzipTileIsRefusedBeforeCfitsioInflatesIt) {
         EXPECT_FALSE(read_disk_image(path));
         EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).filter(QStringLiteral("GZIP tile 1 is damaged")).size(), 1)
             << messages.all().join('\n').toStdString();
+    }
+}
+
+// JPEGs that libjpeg decodes with a warning only, filling what is missing with grey: each one is
+// a read failure, and a size the data cannot hold is refused before anything is allocated.
+TEST(Corruption, DamagedJpegsAreRefusedNotFilledWithGrey) {
+    QTemporaryDir dir;
+    cv::Mat noise(64, 96, CV_8UC3);
+    cv::randu(noise, 0, 255);
+    const QString source = dir.filePath(QStringLiteral("source.jpg"));
+    ASSERT_TRUE(cv::imwrite(source.toStdString(), noise, {cv::IMWRITE_JPEG_QUALITY, 90}));
+    const QByteArray bytes = fixtures::read_bytes(source);
+    const QByteArray end_marker("\xFF\xD9", 2);
+    const qsizetype scan = bytes.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(scan, 0);
+    ASSERT_GT(frame, 0);
+    const qsizetype data =
+        scan + 2 + ((static_cast<unsigned char>(bytes[scan + 2]) << 8) | static_cast<unsigned char>(bytes[scan + 3]));
+    const qsizetype data_bytes = bytes.size() - 2 - data;
+    // 12000 rows of 8000 columns claimed by a frame header.
+    QByteArray huge = bytes.left(data + 300) + end_marker;
+    huge.replace(frame + 5, 4, QByteArray("\x2E\xE0\x1F\x40", 4));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString error_part;
+    } cases[] = {
+        {"scan cut short, end marker kept", bytes.left(data + data_bytes / 3) + end_marker,
+         QStringLiteral("corrupt JPEG file: Corrupt JPEG data: premature end of data segment")},
+        {"headers straight followed by the end marker", bytes.left(data) + end_marker, QStringLiteral("corrupt JPEG file")},
+        {"a small file claiming 8000 x 12000 pixels", huge,
+         QStringLiteral("corrupt JPEG file: %1 bytes cannot hold an image of 8000 x 12000 pixels").arg(huge.size())},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString path = dir.filePath(QStringLiteral("damaged.jpg"));
+        fixtures::write_bytes(path, test.bytes);
+        MessageRecorder messages;
+        EXPECT_FALSE(read_disk_image(path));
+        const QStringList errors = messages.texts(QStringLiteral("ERROR"));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(test.error_part)) << errors[0].toStdString();
     }
 }

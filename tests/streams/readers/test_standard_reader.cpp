@@ -1,11 +1,14 @@
-// JPEG, PNG and TIFF as stored: depth kept, channels in R, G, B order, alpha dropped.
+// JPEG, PNG and TIFF as stored: depth kept, channels in R, G, B order, alpha dropped; the EXIF
+// exposure time.
 
+#include "image_fixtures.h"
 #include "message_recorder.h"
 
 #include "model/array_utils.h"
 #include "streams/readers/disk_image_reader.h"
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <QTemporaryDir>
 
@@ -74,4 +77,37 @@ TEST(StandardReader, FloatingPointTiffKeepsItsValues) {
     ASSERT_TRUE(image);
     EXPECT_EQ(arrays::dtype_name(image->data), QStringLiteral("float32"));
     EXPECT_FLOAT_EQ(image->data.at<float>(2, 3), 0.25F);
+}
+
+// JPEG goes through libjpeg itself: the pixels must be those OpenCV's decoder gives.
+TEST(StandardReader, JpegPixelsAreThoseOfOpenCvsDecoder) {
+    QTemporaryDir dir;
+    cv::Mat noise(61, 83, CV_8UC3);
+    cv::randu(noise, 0, 255);
+    for (const auto& [name, frame] : {std::pair{"colour.jpg", noise}, {"grey.jpg", cv::Mat()}}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        cv::Mat written = frame.empty() ? cv::Mat(noise.rows, noise.cols, CV_8U) : frame;
+        if (frame.empty()) cv::randu(written, 0, 255);
+        ASSERT_TRUE(cv::imwrite(path.toStdString(), written, {cv::IMWRITE_JPEG_QUALITY, 80}));
+        cv::Mat expected = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+        if (expected.channels() == 3) cv::cvtColor(expected, expected, cv::COLOR_BGR2RGB);
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(cv::norm(arrays::flat_view(image->data), expected.reshape(1, 1), cv::NORM_INF), 0);
+    }
+}
+
+// Capture programs and cameras write the exposure into the EXIF data of JPEG, PNG and TIFF too.
+TEST(StandardReader, ExposureTimeFromExif) {
+    QTemporaryDir dir;
+    for (const char* name : {"frame.jpg", "frame.tif", "frame.png"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(cv::imwrite(path.toStdString(), bgr_frame(CV_8U, 3)));
+        fixtures::add_exif_exposure_time(path, 1, 250);
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        EXPECT_DOUBLE_EQ(image->exposure_time, 0.004);
+    }
 }

@@ -1,3 +1,4 @@
+#include "message_recorder.h"
 #include "scan_recorder.h"
 
 #include "streams/scanner/folder_scanner.h"
@@ -36,16 +37,20 @@ protected:
     ScanRecorder recorder;
 };
 
-TEST_F(FolderScannerTest, ReportsNewFilesButNotTheNamesOfWorkInProgress) {
+TEST_F(FolderScannerTest, ReportsNewImagesButNotWorkInProgressNorSidecars) {
     scanner.start();
+    MessageRecorder messages;
     for (const char* name : {".light_001.fits", "~light_001.fits", "tmp_light_001.fits", "tmplight.fits",
                              "TMP_light_001.fits", "light_tmp.fits", "light_002.fits.part", "light_003.fits.PART",
                              "light_004.cr2.tmp", "light_005.fits.crdownload", "light_006.fits.partial",
-                             "light_007.partial.fits"})
+                             "light_007.partial.fits", "notes.txt", "Thumbs.db", "light_008.xisf", "README",
+                             "session.json", "IMG_0009.CR2", "light_010.FIT"})
         write_file(path(name));
-    recorder.wait_for(3);
-    EXPECT_EQ(recorder.settled(),
-              QStringList({path("TMP_light_001.fits"), path("light_007.partial.fits"), path("light_tmp.fits")}));
+    recorder.wait_for(5);
+    EXPECT_EQ(recorder.settled(), QStringList({path("IMG_0009.CR2"), path("TMP_light_001.fits"),
+                                               path("light_007.partial.fits"), path("light_010.FIT"),
+                                               path("light_tmp.fits")}));
+    EXPECT_TRUE(messages.all().isEmpty()) << "sidecars are passed over quietly";
 }
 
 TEST_F(FolderScannerTest, ADownloadRenamedFromItsPartialNameIsReportedOnceUnderItsName) {
@@ -124,8 +129,12 @@ TEST_F(FolderScannerTest, AFolderOfFramesMovedInFromOutsideIsReportedWithEachFra
     EXPECT_EQ(recorder.settled(), QStringList({path("batch/a.fits"), path("batch/b.fits")}));
 }
 
-TEST_F(FolderScannerTest, OnlyFilesArrivingWhileWatchingAreReported) {
+TEST_F(FolderScannerTest, OnlyFilesArrivingWhileWatchingAreReportedTheOthersCounted) {
     write_file(path("before.fits"));
+    make_folder(path("night1"));
+    write_file(path("night1/before.jpg"));
+    write_file(path("notes.txt"));
+    MessageRecorder messages;
     scanner.start();
     write_file(path("during.fits"));
     recorder.wait_for(1);
@@ -137,6 +146,10 @@ TEST_F(FolderScannerTest, OnlyFilesArrivingWhileWatchingAreReported) {
     write_file(path("resumed.fits"));
     recorder.wait_for(2);
     EXPECT_EQ(recorder.settled(), QStringList({path("during.fits"), path("resumed.fits")}));
+    // At the restart, the frame reported before is not counted again.
+    EXPECT_EQ(messages.texts(QStringLiteral("INFO")),
+              QStringList({QStringLiteral("Skipped 2 image files already in the scan folder"),
+                           QStringLiteral("Skipped 3 image files already in the scan folder")}));
 }
 
 TEST_F(FolderScannerTest, EachFileOfABurstOfAThousandIsReportedExactlyOnce) {

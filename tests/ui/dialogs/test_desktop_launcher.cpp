@@ -61,7 +61,7 @@ TEST(DesktopLauncher, WritesTheLogoAndAValidEntryReadableByItsOwnerAndGroup) {
     EXPECT_EQ(QString::fromUtf8(contents(paths.launcher_file)),
               QStringLiteral("#!/usr/bin/env xdg-open\n[Desktop Entry]\nName=Nightloom\nType=Application\n"
                              "Icon=%1\nVersion=1.0\nTerminal=false\nCategories=Graphics\n"
-                             "Comment=Live Stacking Made in France\nExec=%2\n")
+                             "Comment=Live stacking for astronomy: stacks the frames of your telescope camera as they arrive\nExec=%2\n")
                   .arg(paths.icon_file, first));
     EXPECT_EQ(QFile::permissions(paths.launcher_file), MODE_750);
     ASSERT_EQ(answerer.boxes.size(), 1u);

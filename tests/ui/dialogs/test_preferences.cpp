@@ -4,6 +4,7 @@
 #include "modal_answerer.h"
 #include "temp_home.h"
 
+#include "app/startup.h"
 #include "core/config.h"
 #include "core/messaging.h"
 #include "model/data.h"
@@ -18,6 +19,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMap>
 #include <QRadioButton>
 
 #include <boost/asio/io_context.hpp>
@@ -328,4 +332,23 @@ TEST_F(PreferencesTest, CancellingTheFolderChooserKeepsTheFieldAndValidatesAgain
     child<QPushButton>("btn_browse_scan")->click();
     EXPECT_EQ(child<QLineEdit>("ln_scan_folder_path")->text(), folder("other"));
     EXPECT_EQ(child<QLineEdit>("ln_scan_folder_path")->styleSheet(), NORMAL);
+}
+
+TEST_F(PreferencesTest, EveryMnemonicOpensOneControlInEveryLanguage) {
+    // Qt answers the mnemonics of the hidden tabs too: a letter must be unique in the whole dialog.
+    for (const char* lang : {"en", "fr", "ru"}) {
+        const auto translators = startup::install_translators(QLatin1String(lang));
+        open();
+        QMap<QChar, QStringList> owners;
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            QString text;
+            if (const auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+            if (const auto* label = qobject_cast<QLabel*>(widget); label && label->buddy()) text = label->text();
+            const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+            if (!mnemonic.isEmpty()) owners[mnemonic.toString().back().toLower()] << text;
+        }
+        EXPECT_GE(owners.size(), 18) << lang;
+        for (auto owner = owners.cbegin(); owner != owners.cend(); ++owner)
+            EXPECT_EQ(owner.value().size(), 1) << lang << ": " << qPrintable(owner.value().join(QStringLiteral(", ")));
+    }
 }

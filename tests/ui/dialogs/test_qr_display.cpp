@@ -1,6 +1,7 @@
 // The QR code window: a code that phones can read back to the server's address, its size,
 // and the window's visibility signal and remembered place.
 
+#include "qr_decoder.h"
 #include "temp_home.h"
 
 #include "core/config.h"
@@ -9,25 +10,15 @@
 #include "ui/dialogs/qr_display.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QSet>
 #include <QSignalSpy>
-
-#include <opencv2/wechat_qrcode.hpp>
 
 #include <gtest/gtest.h>
 
 using namespace nightloom;
 
 namespace {
-std::string decode(const QImage& picture) {
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    const cv::Mat mat(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
-                      size_t(grey.bytesPerLine()));
-    // Without its optional neural network files the detector uses classic detection.
-    cv::wechat_qrcode::WeChatQRCode detector;
-    const std::vector<std::string> texts = detector.detectAndDecode(mat.clone());
-    return texts.size() == 1 ? texts.front() : std::string();
-}
-
 // Detectors want a wider quiet zone than the one-module border the window shows.
 QImage with_margin(const QImage& picture) {
     const QImage code = picture.convertToFormat(QImage::Format_Grayscale8);
@@ -58,7 +49,22 @@ TEST(QrCode, DecodesBackToTheAddressWithSevenPixelModulesAndOneModuleBorder) {
     EXPECT_EQ(qGray(code.pixel(3, 3)), 255);
     EXPECT_EQ(qGray(code.pixel(7, 7)), 0);
     EXPECT_EQ(qGray(code.pixel(13, 13)), 0);
-    EXPECT_EQ(decode(with_margin(code)), url.toStdString());
+    EXPECT_EQ(decode_qr_code(with_margin(code)), url.toStdString());
+}
+
+TEST(QrCode, NightCodeIsBlackOnTheNightRedAndDecodesOnADarkWindow) {
+    const QString url = web_server_url(QStringLiteral("192.168.1.23"), 8000);
+    const QImage code = make_qr_code_image(url, night_qr_look());
+    EXPECT_EQ(code.width(), (25 + 2 * 4) * 7) << "the quiet zone of four modules";
+    QSet<QRgb> colours;
+    for (int y = 0; y < code.height(); ++y)
+        for (int x = 0; x < code.width(); ++x) colours.insert(code.pixel(x, y) & RGB_MASK);
+    EXPECT_EQ(colours, (QSet<QRgb>{qRgb(0, 0, 0) & RGB_MASK, qRgb(0xCC, 0, 0) & RGB_MASK}));
+    // Around the code, the night window's dark grey instead of a light margin.
+    QImage window(code.width() + 80, code.height() + 80, QImage::Format_RGB32);
+    window.fill(QColor(0x22, 0x22, 0x22));
+    QPainter(&window).drawImage(40, 40, code);
+    EXPECT_EQ(decode_qr_code(window), url.toStdString());
 }
 
 TEST(QrDisplay, ShowsTheCurrentAddressAndKeepsTheLastCodeWhileTheServerIsStopped) {
@@ -73,16 +79,16 @@ TEST(QrDisplay, ShowsTheCurrentAddressAndKeepsTheLastCodeWhileTheServerIsStopped
     {
         ServerState server(QStringLiteral("10.0.0.5"));
         window.show();
-        EXPECT_EQ(decode(with_margin(shown_code())), "http://10.0.0.5:8123");
+        EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.5:8123");
         window.hide();
     }
     window.show();  // server stopped: the previous code stays
-    EXPECT_EQ(decode(with_margin(shown_code())), "http://10.0.0.5:8123");
+    EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.5:8123");
     window.hide();
     {
         ServerState server(QStringLiteral("10.0.0.9"));
         window.show();
-        EXPECT_EQ(decode(with_margin(shown_code())), "http://10.0.0.9:8123");
+        EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.9:8123");
     }
 }
 

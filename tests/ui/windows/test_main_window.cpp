@@ -5,12 +5,14 @@
 
 #include "../dialogs/modal_answerer.h"
 #include "temp_home.h"
+#include "window_test_support.h"
 
 #include "core/config.h"
 #include "core/messaging.h"
 #include "logic/controller.h"
 #include "model/data.h"
 #include "ui/widgets/image_view.h"
+#include "ui/widgets/session_log_model.h"
 #include "ui/widgets/slider.h"
 #include "ui/windows/main_window.h"
 
@@ -20,9 +22,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QDockWidget>
+#include <QFontInfo>
 #include <QGraphicsPixmapItem>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -37,22 +40,6 @@
 using namespace nightloom;
 
 namespace {
-
-void write_settings(const QString& home, const QString& lines) {
-    QFile file(QDir(home).filePath(QStringLiteral(".nightloom.cfg")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write((QStringLiteral("[main]\n") + lines).toUtf8());
-}
-
-void clear_live_data() {
-    DYNAMIC_DATA.has_new_warnings = false;
-    DYNAMIC_DATA.stack_size = 0;
-    DYNAMIC_DATA.total_exposure_time = 0;
-    DYNAMIC_DATA.last_timing = 0;
-    DYNAMIC_DATA.post_processor_result = nullptr;
-    DYNAMIC_DATA.set_post_processor_result_qimage(nullptr);
-    DYNAMIC_DATA.set_histogram_container(nullptr);
-}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -98,7 +85,16 @@ protected:
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
     QAction* action(const char* name) const { return child<QAction>(name); }
     QString status_text(const char* name) const { return child<QLabel>(name)->text(); }
-    QListWidget* log() const { return child<QListWidget>("log"); }
+    const SessionLogModel& log() const {
+        return *qobject_cast<const SessionLogModel*>(child<QListView>("log")->model());
+    }
+    // Indexes of the log's lines, hidden ones included, that hold text (or are text, exactly).
+    std::vector<int> log_lines_with(const QString& text, bool exactly = true) const {
+        std::vector<int> found;
+        for (int index = 0; index < log().line_count(); ++index)
+            if (exactly ? log().line(index) == text : log().line(index).contains(text)) found.push_back(index);
+        return found;
+    }
 
     static void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -171,13 +167,13 @@ TEST_F(MainWindowTest, ResumeKeepsTheLogAndTheImageButANewSessionClearsThem) {
 
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(log()->findItems(QStringLiteral("a line of this session"), Qt::MatchExactly).isEmpty());
+    EXPECT_FALSE(log_lines_with(QStringLiteral("a line of this session")).empty());
     EXPECT_EQ(first_item_pixmap_width(), 64);
 
     QTest::mouseClick(button("btn_session_stop"), Qt::LeftButton);
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     settle();
-    EXPECT_TRUE(log()->findItems(QStringLiteral("a line of this session"), Qt::MatchExactly).isEmpty());
+    EXPECT_TRUE(log_lines_with(QStringLiteral("a line of this session")).empty());
     EXPECT_EQ(first_item_pixmap_width(), 512) << "the background picture is back";
 }
 
@@ -232,7 +228,7 @@ TEST_F(MainWindowTest, WarningsRaiseTheIssueIndicatorsUntilAcknowledged) {
 
 TEST_F(MainWindowTest, IssuesOnlyFilter) {
     const auto hidden = [this](const QString& text) {
-        return log()->findItems(text, Qt::MatchExactly).first()->isHidden();
+        return log().is_hidden(log_lines_with(text).at(0));
     };
     const QString info = QStringLiteral("t INFO frame stacked");
     const QString lower = QStringLiteral("t WARNING more information needed");
@@ -276,7 +272,7 @@ TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
     EXPECT_TRUE(status_text("lbl_statusbar_web_server_status").endsWith(link));
     EXPECT_TRUE(action("action_qrcode")->isEnabled());
     press(Qt::Key_W);
-    EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
+    QTRY_VERIFY_WITH_TIMEOUT(!DYNAMIC_DATA.web_server_is_running, 10000);
     EXPECT_FALSE(action("action_qrcode")->isEnabled());
 
     // Menu shortcuts.
@@ -294,6 +290,94 @@ TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
     EXPECT_TRUE(child<QDockWidget>("session_dock")->isVisible());
 }
 
+TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldToGo) {
+    QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(DYNAMIC_DATA.web_server_is_running);
+    QTest::mouseClick(button("btn_web_stop"), Qt::LeftButton);
+    // The click has returned while the server still gives the browsers their time.
+    EXPECT_TRUE(DYNAMIC_DATA.web_server_is_running);
+    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING);
+    EXPECT_FALSE(button("btn_web_start")->isEnabled());
+    EXPECT_FALSE(button("btn_web_stop")->isEnabled());
+    EXPECT_FALSE(action("action_qrcode")->isEnabled());
+    window->update_display();  // a refresh meanwhile changes none of it
+    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING);
+    EXPECT_FALSE(button("btn_web_stop")->isEnabled());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!DYNAMIC_DATA.web_server_is_running, 10000);
+    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPED_M);
+    EXPECT_TRUE(button("btn_web_start")->isEnabled());
+    EXPECT_EQ(log()->findItems(QStringLiteral("Web server stopped"), Qt::MatchContains).size(), 1);
+
+    // Started again at once after a stop, and stopped while a stop is under way.
+    QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(DYNAMIC_DATA.web_server_is_running);
+    controller->stop_www_in_background();
+    controller->stop_www();
+    EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
+    EXPECT_FALSE(controller->is_www_stopping());
+    settle();
+    EXPECT_EQ(log()->findItems(QStringLiteral("Web server stopped"), Qt::MatchContains).size(), 2);
+}
+
+TEST_F(MainWindowTest, FirstPictureOfEachSessionIsFittedThenTheUserZoomIsKept) {
+    auto* view = child<ImageView>("image_view");
+    window->resize(1000, 700);
+    settle();
+    const auto publish = [this](int width, int height) {
+        auto image = std::make_shared<QImage>(width, height, QImage::Format_RGB32);
+        image->fill(Qt::darkCyan);
+        DYNAMIC_DATA.set_post_processor_result_qimage(image);
+        window->update_display(true);
+        settle();
+    };
+    const auto picture_fits = [view] {
+        const QRect shown = view->mapFromScene(view->scene()->itemsBoundingRect()).boundingRect();
+        return view->viewport()->rect().adjusted(-1, -1, 1, 1).contains(shown);
+    };
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
+        settle();
+        publish(2072, 1411);
+        EXPECT_LT(view->transform().m11(), 1.0);
+        EXPECT_TRUE(picture_fits());
+        view->zoom_in();
+        const QTransform chosen = view->transform();
+        publish(2072, 1411);
+        EXPECT_EQ(view->transform(), chosen) << "the user's zoom stays for the session's next pictures";
+        QTest::mouseClick(button("btn_session_stop"), Qt::LeftButton);
+        settle();
+    }
+}
+
+TEST_F(MainWindowTest, ANewSessionShowsAndSavesNothingOfThePreviousOne) {
+    // What the previous session left: its result, screen image and histogram.
+    DYNAMIC_DATA.post_processor_result = std::make_shared<Image>(cv::Mat(16, 16, CV_16U, cv::Scalar(30000)));
+    DYNAMIC_DATA.set_post_processor_result_qimage(std::make_shared<QImage>(16, 16, QImage::Format_RGB32));
+    DYNAMIC_DATA.set_histogram_container(std::make_shared<HistogramContainer>());
+    config::set_save_on_stop(true);
+
+    QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(DYNAMIC_DATA.post_processor_result, nullptr);
+    EXPECT_EQ(DYNAMIC_DATA.post_processor_result_qimage(), nullptr);
+    EXPECT_EQ(DYNAMIC_DATA.histogram_container(), nullptr);
+
+    QTest::mouseClick(button("btn_session_stop"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(controller->wait_until_idle(5000));
+    EXPECT_TRUE(QDir(home.file(QStringLiteral("work"))).entryList({QStringLiteral("stack_image_final-*")}).isEmpty());
+}
+
+TEST_F(MainWindowTest, LogAndExposureUseAFixedPitchFontWhateverIsInstalled) {
+    EXPECT_TRUE(QFontInfo(log()->font()).fixedPitch()) << qPrintable(QFontInfo(log()->font()).family());
+    const QFont exposure = child<QLabel>("lbl_stack_exposure")->font();
+    EXPECT_TRUE(QFontInfo(exposure).fixedPitch()) << qPrintable(QFontInfo(exposure).family());
+}
+
 TEST_F(MainWindowTest, BusyPortGivesOneErrorLineAndOneBox) {
     QTcpServer squatter;
     ASSERT_TRUE(squatter.listen(QHostAddress::Any, 8000));
@@ -303,11 +387,8 @@ TEST_F(MainWindowTest, BusyPortGivesOneErrorLineAndOneBox) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, QStringLiteral("Error : Could not start web server"));
     EXPECT_TRUE(boxes()[0].text.startsWith(QStringLiteral("Port 8000 is already in use.")));
-    EXPECT_EQ(
-        log()
-            ->findItems(QStringLiteral("Could not start web server. Port 8000 is already in use."), Qt::MatchContains)
-            .size(),
-        1);
+    EXPECT_EQ(log_lines_with(QStringLiteral("Could not start web server. Port 8000 is already in use."), false).size(),
+              1u);
     EXPECT_TRUE(button("btn_web_start")->isEnabled());
 }
 

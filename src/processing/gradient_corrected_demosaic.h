@@ -1,0 +1,22 @@
+#pragma once
+// Malvar-He-Cutler demosaicing: bilinear interpolation of each missing colour, corrected by the
+// Laplacian of the colour that the photosite did see (5x5 linear filters). The correction
+// restores the detail that bilinear interpolation smooths away, and because every filter has a
+// gain of one for the colour it estimates and of zero for the others, the light of a star is
+// kept in every colour: its summed flux, hence its colour, comes out as the sensor saw it.
+// The correction brings the noise of the other photosites along, so it is applied only where
+// there is detail to restore (stars, sharp nebulosity, with a margin so that it is applied over
+// the whole of a star); the sky stays bilinear, and no noisier.
+
+#include <opencv2/core.hpp>
+
+namespace nightloom {
+
+// mosaic: one channel of 8 or 16-bit unsigned photosites; red_site: where red sits in the 2x2
+// cell (column, row), each 0 or 1, blue diagonally opposite. Gives red, green, blue interleaved
+// as 32-bit floats in the mosaic's units: the correction's dip beside a bright star may go below
+// zero and its peak above the mosaic's range, and cutting either would add or remove light.
+// Throws cv::Exception for any other input.
+cv::Mat demosaic_gradient_corrected(const cv::Mat& mosaic, cv::Point red_site);
+
+}  // namespace nightloom

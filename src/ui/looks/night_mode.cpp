@@ -1,0 +1,61 @@
+#include "night_mode.h"
+
+#include "core/code_utilities.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include <optional>
+
+namespace nightloom::night_mode {
+
+namespace {
+bool active_now = false;
+
+// The palette of the platform's look, taken before night mode first changed it.
+std::optional<QPalette>& day_palette() {
+    static std::optional<QPalette> palette;
+    return palette;
+}
+
+// The style sheet cannot reach these roles: links, selections and the filled part of the
+// sliders are drawn from the palette.
+QPalette night_palette(QPalette palette) {
+    const QColor dim_red(0x66, 0x00, 0x00);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Link, NIGHT_RED);
+        palette.setColor(group, QPalette::LinkVisited, NIGHT_RED);
+        palette.setColor(group, QPalette::Highlight, dim_red);
+        palette.setColor(group, QPalette::HighlightedText, NIGHT_RED);
+        palette.setColor(group, QPalette::ToolTipBase, QColor(0x22, 0x22, 0x22));
+        palette.setColor(group, QPalette::ToolTipText, NIGHT_RED);
+    }
+    return palette;
+}
+}  // namespace
+
+void set_active(bool active) {
+    if (!day_palette()) day_palette() = QApplication::palette();
+    active_now = active;
+    QApplication::setPalette(active ? night_palette(*day_palette()) : *day_palette());
+    qApp->setStyleSheet(active ? get_text_content_of_resource(QStringLiteral(":/main/main.css")) : QString());
+}
+
+bool is_active() { return active_now; }
+
+QImage red_tinted(const QImage& picture) {
+    if (picture.isNull()) return picture;
+    // The lightness as an index into a ramp of reds: one conversion, no loop over pixels here.
+    QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    QImage tinted(grey.constBits(), grey.width(), grey.height(), grey.bytesPerLine(), QImage::Format_Indexed8);
+    QList<QRgb> ramp(256);
+    for (int level = 0; level < 256; ++level) ramp[level] = qRgb(level * NIGHT_RED.red() / 255, 0, 0);
+    tinted.setColorTable(ramp);
+    // Deep copies: the indexed image above only borrows the grey pixels.
+    if (!picture.hasAlphaChannel()) return tinted.convertToFormat(QImage::Format_RGB32);
+    QImage with_alpha = tinted.convertToFormat(QImage::Format_ARGB32);
+    with_alpha.setAlphaChannel(picture.convertToFormat(QImage::Format_Alpha8));
+    return with_alpha;
+}
+
+}  // namespace nightloom::night_mode

@@ -1,0 +1,36 @@
+#pragma once
+// A label that may be narrower than its text: it then shows the text cut (in the middle unless
+// told otherwise) with an ellipsis, and the whole text in its tool tip. Used where long texts (a scan folder path,
+// a server address, a translation) must not make the window wider than the screen.
+
+#include <QLabel>
+
+namespace nightloom {
+
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+
+    // Texts up to this many characters wide are never cut (0 at first): where labels share
+    // too little room, the long ones give way first.
+    void set_uncut_characters(int characters);
+    // Where the text is cut: Qt::ElideLeft keeps its end (an address), for instance.
+    void set_elide_mode(Qt::TextElideMode mode) { _elide_mode = mode; }
+    // The uncut width, or a few characters: the rest can always be read in the tool tip.
+    QSize minimumSizeHint() const override;
+    // Whether the label is too narrow for its whole text.
+    bool is_elided() const;
+    // The text without its markup, as the tool tip shows it.
+    QString plain_text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    int _uncut_characters = 0;
+    Qt::TextElideMode _elide_mode = Qt::ElideMiddle;
+};
+
+}  // namespace nightloom

@@ -1,0 +1,70 @@
+#include "session_log_model.h"
+
+#include <algorithm>
+
+namespace nightloom {
+
+SessionLogModel::SessionLogModel(QObject* parent, int max_lines)
+    : QAbstractListModel(parent), _max_lines(std::max(max_lines, 1)) {}
+
+void SessionLogModel::append(const QString& text, bool hidden) {
+    const std::uint64_t number = _first_number + _lines.size();
+    if (hidden) {
+        _lines.push_back({text, true});
+    } else {
+        const int row = static_cast<int>(_shown.size());
+        beginInsertRows(QModelIndex(), row, row);
+        _lines.push_back({text, false});
+        _shown.push_back(number);
+        endInsertRows();
+    }
+    _trim();
+}
+
+void SessionLogModel::_trim() {
+    const std::size_t limit = static_cast<std::size_t>(_max_lines);
+    if (_lines.size() <= limit + limit / 10) return;
+    const std::uint64_t new_first = _first_number + (_lines.size() - limit);
+    const auto gone = static_cast<int>(
+        std::lower_bound(_shown.begin(), _shown.end(), new_first) - _shown.begin());
+    if (gone > 0) beginRemoveRows(QModelIndex(), 0, gone - 1);
+    _shown.erase(_shown.begin(), _shown.begin() + gone);
+    _lines.erase(_lines.begin(), _lines.begin() + static_cast<std::ptrdiff_t>(new_first - _first_number));
+    _first_number = new_first;
+    if (gone > 0) endRemoveRows();
+}
+
+void SessionLogModel::clear() {
+    beginResetModel();
+    _first_number += _lines.size();
+    _lines.clear();
+    _shown.clear();
+    endResetModel();
+}
+
+void SessionLogModel::hide_lines(const std::function<bool(const QString&)>& hidden) {
+    beginResetModel();
+    _shown.clear();
+    for (std::size_t index = 0; index < _lines.size(); ++index) {
+        Line& line = _lines[index];
+        line.hidden = hidden(line.text);
+        if (!line.hidden) _shown.push_back(_first_number + index);
+    }
+    endResetModel();
+}
+
+int SessionLogModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(_shown.size());
+}
+
+std::size_t SessionLogModel::_line_index_of_row(int row) const {
+    return static_cast<std::size_t>(_shown[static_cast<std::size_t>(row)] - _first_number);
+}
+
+QVariant SessionLogModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    return _lines[_line_index_of_row(index.row())].text;
+}
+
+}  // namespace nightloom

@@ -1,0 +1,121 @@
+// Night mode measured on pictures of the windows: no pixel brighter than the night palette's
+// red (the stack excepted unless the user asks for it in red), and a QR code that still decodes.
+
+#include "../dialogs/qr_decoder.h"
+#include "on_screen_fixture.h"
+
+#include "core/config.h"
+#include "core/messaging.h"
+#include "model/data.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/preferences_dialog.h"
+#include "ui/dialogs/qr_code.h"
+#include "ui/dialogs/qr_display.h"
+#include "ui/looks/night_mode.h"
+#include "ui/widgets/image_view.h"
+
+#include <QAction>
+#include <QtMath>
+
+#include <gtest/gtest.h>
+
+using namespace nightloom;
+
+namespace {
+
+// Relative luminance of an sRGB colour: how bright it looks.
+double luminance(QRgb pixel) {
+    const auto linear = [](int channel) {
+        const double value = channel / 255.0;
+        return value <= 0.04045 ? value / 12.92 : qPow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) + 0.0722 * linear(qBlue(pixel));
+}
+
+// The first pixel outside excluded that is brighter than the night red, or tinted towards green
+// or blue beyond the night palette's greys (the light the dark-adapted eye is most sensitive
+// to); an empty text when there is none.
+std::string first_bright_pixel(const QImage& picture, const QRect& excluded = QRect(), const QWidget* shown = nullptr) {
+    const double limit = luminance(night_mode::NIGHT_RED.rgb()) + 1e-9;
+    constexpr int GREY_LIMIT = 0x44;
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (excluded.contains(x, y)) continue;
+            const QRgb pixel = image.pixel(x, y);
+            const int grey_limit = std::max(qRed(pixel), GREY_LIMIT);
+            if (luminance(pixel) > limit || qGreen(pixel) > grey_limit || qBlue(pixel) > grey_limit)
+            {
+                const QWidget* where = shown ? shown->childAt(x, y) : nullptr;
+                return QStringLiteral("(%1, %2) is %3 in %4 %5")
+                    .arg(x)
+                    .arg(y)
+                    .arg(QColor(pixel).name(), where ? QString::fromLatin1(where->metaObject()->className()) : QString(),
+                         where ? where->objectName() : QString())
+                    .toStdString();
+            }
+        }
+    }
+    return {};
+}
+
+std::shared_ptr<HistogramContainer> colour_histograms() {
+    auto container = std::make_shared<HistogramContainer>();
+    for (int channel = 0; channel < 3; ++channel) {
+        std::vector<int> bins(512);
+        for (int i = 0; i < 512; ++i) bins[i] = 1000 - std::abs(i - 200 - 40 * channel) * 4;
+        for (int& bin : bins) bin = std::max(bin, 0);
+        container->add_histogram(bins);
+    }
+    container->global_maximum = 1000;
+    return container;
+}
+
+TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
+    OnScreenWindow fixture(QStringLiteral("en"), QStringLiteral("night_mode = 1\n"));
+    MainWindow& window = fixture.window();
+    window.setGeometry(0, 0, 1024, 600);
+    // Everything the window can show at once: issues, a colour result, its histogram.
+    MESSAGE_HUB.dispatch_warning("nightloom.test", "A frame could not be aligned");
+    auto stack = std::make_shared<QImage>(800, 600, QImage::Format_RGB32);
+    stack->fill(QColor(0xF0, 0xF0, 0xFF));
+    DYNAMIC_DATA.set_post_processor_result_qimage(stack);
+    DYNAMIC_DATA.set_histogram_container(colour_histograms());
+    window.update_display(true);
+    window.update_display();
+    OnScreenWindow::settle();
+    ASSERT_TRUE(fixture.child<QAction>("action_ack_issues")->isEnabled());
+
+    auto* view = fixture.child<ImageView>("image_view");
+    const QRect stack_area(view->viewport()->mapTo(&window, QPoint(0, 0)), view->viewport()->size());
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(first_bright_pixel(shot, stack_area, &window), std::string());
+    EXPECT_NE(first_bright_pixel(shot.copy(stack_area)), std::string()) << "the stack keeps its colours";
+
+    fixture.child<QAction>("action_night_red_image")->trigger();
+    OnScreenWindow::settle();
+    EXPECT_EQ(first_bright_pixel(window.grab().toImage(), QRect(), &window), std::string()) << "the stack in red too";
+
+    fixture.child<QAction>("action_qrcode")->trigger();
+    OnScreenWindow::settle();
+    auto* qr = window.findChild<QRDisplay*>();
+    ASSERT_TRUE(qr && qr->isVisible());
+    const QImage code_window = qr->grab().toImage();
+    EXPECT_EQ(first_bright_pixel(code_window), std::string());
+    EXPECT_EQ(decode_qr_code(code_window),
+              web_server_url(DYNAMIC_DATA.web_server_ip, config::get_www_server_port_number()).toStdString());
+
+    AboutDialog about(&window);
+    about.show();
+    OnScreenWindow::settle();
+    EXPECT_EQ(first_bright_pixel(about.grab().toImage(), QRect(), &about), std::string()) << "about box";
+    about.hide();
+
+    PreferencesDialog preferences(&window);
+    preferences.show();
+    OnScreenWindow::settle();
+    EXPECT_EQ(first_bright_pixel(preferences.grab().toImage(), QRect(), &preferences), std::string()) << "preferences";
+    preferences.hide();
+}
+
+}  // namespace

@@ -701,7 +701,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
     <message>
         <source>&amp;Scan folder...</source>
-        <translation>&amp;Dossier de scan...</translation>
+        <translation>Dossier de &amp;scan...</translation>
     </message>
     <message>
         <source>Memory use</source>
@@ -757,7 +757,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
     <message>
         <source>&amp;Usage stats</source>
-        <translation>&amp;Statistiques d&apos;utilisation</translation>
+        <translation>Statisti&amp;ques d&apos;utilisation</translation>
     </message>
     <message>
         <source>Process</source>
@@ -781,7 +781,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
     <message>
         <source>&amp;Active</source>
-        <translation>&amp;Activée</translation>
+        <translation>Acti&amp;vée</translation>
     </message>
     <message>
         <source>Master &amp;dark...</source>
@@ -825,7 +825,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
     <message>
         <source>&amp;JPEG</source>
-        <translation>&amp;JPEG</translation>
+        <translation>JP&amp;EG</translation>
     </message>
     <message>
         <source>Output folders</source>
@@ -880,20 +880,20 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Extraction du fond de ciel</translation>
     </message>
     <message>
-        <source>Remove the sky &amp;gradient and colour cast</source>
-        <translation>Retirer le &amp;gradient et la dominante de couleur du ciel</translation>
+        <source>Remove the sky gradient and colour cast</source>
+        <translation>Retirer le gradient et la dominante de couleur du ciel</translation>
     </message>
     <message>
         <source>Starting value of the processing panel&apos;s Background extraction group</source>
         <translation>Valeur de départ du groupe Extraction du fond de ciel du panneau de traitement</translation>
     </message>
     <message>
-        <source>Surface d&amp;egree</source>
-        <translation>D&amp;egré de la surface</translation>
+        <source>Surface degree</source>
+        <translation>Degré de la surface</translation>
     </message>
     <message>
-        <source>Also save the linear stack with its background &amp;removed (FITS)</source>
-        <translation>Enregistrer aussi l&apos;empilement linéaire avec son fond &amp;retiré (FITS)</translation>
+        <source>Also save the linear stack with its background removed (FITS)</source>
+        <translation>Enregistrer aussi l&apos;empilement linéaire avec son fond retiré (FITS)</translation>
     </message>
 </context>
 <context>

@@ -837,7 +837,7 @@ must not be the same as or a subfolder of your scan folder :
     </message>
     <message>
         <source>We&amp;b folder...</source>
-        <translation>&amp;Веб-папка...</translation>
+        <translation>Веб-&amp;папка...</translation>
     </message>
     <message>
         <source>Autosave</source>
@@ -880,20 +880,20 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Вычитание фона</translation>
     </message>
     <message>
-        <source>Remove the sky &amp;gradient and colour cast</source>
-        <translation>Убирать &amp;градиент и цветовой оттенок неба</translation>
+        <source>Remove the sky gradient and colour cast</source>
+        <translation>Убирать градиент и цветовой оттенок неба</translation>
     </message>
     <message>
         <source>Starting value of the processing panel&apos;s Background extraction group</source>
         <translation>Начальное значение группы «Вычитание фона» панели обработки</translation>
     </message>
     <message>
-        <source>Surface d&amp;egree</source>
-        <translation>С&amp;тепень поверхности</translation>
+        <source>Surface degree</source>
+        <translation>Степень поверхности</translation>
     </message>
     <message>
-        <source>Also save the linear stack with its background &amp;removed (FITS)</source>
-        <translation>Сохранять также линейный стек с &amp;вычтенным фоном (FITS)</translation>
+        <source>Also save the linear stack with its background removed (FITS)</source>
+        <translation>Сохранять также линейный стек с вычтенным фоном (FITS)</translation>
     </message>
 </context>
 <context>

@@ -92,6 +92,25 @@ TEST(DisplayHistograms, ColourGivesRedGreenBlueInOrder) {
     EXPECT_EQ(container->global_maximum, 2);
 }
 
+TEST(DisplayHistograms, ClippedPixelsCountedOncePerPixel) {
+    // Colour: a pixel counts as clipped when any of its channels is at the end of the range,
+    // once even when several are; 1 and 65534 are not clipped.
+    const cv::Mat colour = arrays::from_interleaved(
+        (cv::Mat_<cv::Vec<std::uint16_t, 3>>(1, 6) << cv::Vec<std::uint16_t, 3>(0, 600, 1000),
+         cv::Vec<std::uint16_t, 3>(0, 0, 0), cv::Vec<std::uint16_t, 3>(65535, 65535, 200),
+         cv::Vec<std::uint16_t, 3>(0, 65535, 7), cv::Vec<std::uint16_t, 3>(1, 65534, 9),
+         cv::Vec<std::uint16_t, 3>(300, 300, 300)));
+    const auto container = compute_histograms_for_display(colour, 512);
+    EXPECT_EQ(container->pixel_count, 6);
+    EXPECT_EQ(container->black_clipped, 3);
+    EXPECT_EQ(container->white_clipped, 2);
+    // Grey: the values themselves.
+    const auto grey = compute_histograms_for_display(sixteen_bits(1, 5, {0, 0, 65535, 1, 65534}), 512);
+    EXPECT_EQ(grey->pixel_count, 5);
+    EXPECT_EQ(grey->black_clipped, 2);
+    EXPECT_EQ(grey->white_clipped, 1);
+}
+
 TEST(HistogramComputer, PublishesANewContainer) {
     const auto before = DYNAMIC_DATA.histogram_container();
     const ImagePtr image = output_image(sixteen_bits(1, 3, {300, 300, 9000}));

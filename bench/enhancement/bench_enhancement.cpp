@@ -2,6 +2,7 @@
 //   bench_enhancement --benchmark_filter=Chain
 
 #include "model/array_utils.h"
+#include "processing/background_model.h"
 #include "processing/post_process.h"
 #include "streams/output/image_writer.h"
 
@@ -91,21 +92,51 @@ void set(ImageProcessor& stage, const char* name, double value) {
         if (parameter->name == QLatin1String(name)) parameter->set_value(value);
 }
 
-void BM_AutoStretch(benchmark::State& state) { bench_stage(state, 0, nullptr); }
-void BM_LevelsDefaults(benchmark::State& state) { bench_stage(state, 1, nullptr); }
+void BM_BackgroundExtraction(benchmark::State& state) {
+    bench_stage(state, 0, [](ImageProcessor& s) { s.get_parameters()[0]->set_value(true); });
+}
+void BM_BackgroundExtractionDegree4(benchmark::State& state) {
+    bench_stage(state, 0, [](ImageProcessor& s) {
+        s.get_parameters()[0]->set_value(true);
+        s.get_parameters()[1]->set_value(QStringLiteral("4"));
+    });
+}
+// The extraction's two halves: fitting the sky on the binned copy, and taking it away from
+// every pixel.
+std::vector<cv::Mat> stack_planes() {
+    const cv::Mat& data = stack_result().data;
+    return {arrays::plane(data, 0), arrays::plane(data, 1), arrays::plane(data, 2)};
+}
+void BM_BackgroundFit(benchmark::State& state) {
+    const std::vector<cv::Mat> planes = stack_planes();
+    for (auto _ : state) benchmark::DoNotOptimize(fit_background(planes, 2));
+}
+void BM_BackgroundSubtract(benchmark::State& state) {
+    const std::vector<cv::Mat> planes = stack_planes();
+    const BackgroundModel model = fit_background(planes, 2);
+    std::vector<cv::Mat> outputs;
+    subtract_background(planes, model, outputs);
+    for (auto _ : state) subtract_background(planes, model, outputs);
+}
+BENCHMARK(BM_BackgroundFit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackgroundSubtract)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackgroundExtraction)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackgroundExtractionDegree4)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_AutoStretch(benchmark::State& state) { bench_stage(state, 1, nullptr); }
+void BM_LevelsDefaults(benchmark::State& state) { bench_stage(state, 2, nullptr); }
 void BM_LevelsMidsBlackWhite(benchmark::State& state) {
-    bench_stage(state, 1, [](ImageProcessor& s) { set(s, "mids", 1.4), set(s, "black", 2000), set(s, "white", 60000); });
+    bench_stage(state, 2, [](ImageProcessor& s) { set(s, "mids", 1.4), set(s, "black", 2000), set(s, "white", 60000); });
 }
 void BM_LevelsBlackOnly(benchmark::State& state) {
-    bench_stage(state, 1, [](ImageProcessor& s) { set(s, "black", 2000); });
+    bench_stage(state, 2, [](ImageProcessor& s) { set(s, "black", 2000); });
 }
-void BM_ColorBalanceDefaults(benchmark::State& state) { bench_stage(state, 2, nullptr); }
+void BM_ColorBalanceDefaults(benchmark::State& state) { bench_stage(state, 3, nullptr); }
 void BM_ColorBalanceGainsAndSaturation(benchmark::State& state) {
-    bench_stage(state, 2, [](ImageProcessor& s) { set(s, "red", 1.2), set(s, "blue", 0.9), set(s, "saturation", 1.5); });
+    bench_stage(state, 3, [](ImageProcessor& s) { set(s, "red", 1.2), set(s, "blue", 0.9), set(s, "saturation", 1.5); });
 }
-void BM_ConvertForOutput(benchmark::State& state) { bench_stage(state, 3, nullptr); }
-void BM_HistogramComputer(benchmark::State& state) { bench_stage(state, 4, nullptr); }
-void BM_QImageGenerator(benchmark::State& state) { bench_stage(state, 5, nullptr); }
+void BM_ConvertForOutput(benchmark::State& state) { bench_stage(state, 4, nullptr); }
+void BM_HistogramComputer(benchmark::State& state) { bench_stage(state, 5, nullptr); }
+void BM_QImageGenerator(benchmark::State& state) { bench_stage(state, 6, nullptr); }
 BENCHMARK(BM_AutoStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LevelsDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LevelsBlackOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -223,6 +223,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <source>save</source>
         <translation>enregistrement</translation>
     </message>
+    <message>
+        <source>Background extraction failed : {}</source>
+        <translation>Échec de l&apos;extraction du fond de ciel : {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -325,6 +329,21 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
     <message>
         <source>Other libraries: see the &lt;a href=&quot;about.html#credits&quot;&gt;credits in the user guide&lt;/a&gt;</source>
         <translation>Autres bibliothèques : voir les &lt;a href=&quot;about.html#credits&quot;&gt;remerciements du guide de l&apos;utilisateur&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>HistogramView</name>
+    <message>
+        <source>%1 px (%2 %)</source>
+        <translation>%1 px (%2 %)</translation>
+    </message>
+    <message>
+        <source>Black: </source>
+        <translation>Noir : </translation>
+    </message>
+    <message>
+        <source>White: </source>
+        <translation>Blanc : </translation>
     </message>
 </context>
 <context>
@@ -456,6 +475,14 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
     <message>
         <source>Autostretch active</source>
         <translation>Étirement automatique actif</translation>
+    </message>
+    <message>
+        <source>Background extraction active</source>
+        <translation>Extraction du fond de ciel active</translation>
+    </message>
+    <message>
+        <source>Background surface degree</source>
+        <translation>Degré de la surface du fond de ciel</translation>
     </message>
 </context>
 <context>
@@ -847,6 +874,26 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Port &amp;number</source>
         <translation>&amp;Numéro de port</translation>
+    </message>
+    <message>
+        <source>Background extraction</source>
+        <translation>Extraction du fond de ciel</translation>
+    </message>
+    <message>
+        <source>Remove the sky gradient and colour cast</source>
+        <translation>Retirer le gradient et la dominante de couleur du ciel</translation>
+    </message>
+    <message>
+        <source>Starting value of the processing panel&apos;s Background extraction group</source>
+        <translation>Valeur de départ du groupe Extraction du fond de ciel du panneau de traitement</translation>
+    </message>
+    <message>
+        <source>Surface degree</source>
+        <translation>Degré de la surface</translation>
+    </message>
+    <message>
+        <source>Also save the linear stack with its background removed (FITS)</source>
+        <translation>Enregistrer aussi l&apos;empilement linéaire avec son fond retiré (FITS)</translation>
     </message>
 </context>
 <context>
@@ -1402,6 +1449,18 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>T</source>
         <translation>T</translation>
+    </message>
+    <message>
+        <source>Background extraction</source>
+        <translation>Extraction du fond de ciel</translation>
+    </message>
+    <message>
+        <source>Degree</source>
+        <translation>Degré</translation>
+    </message>
+    <message>
+        <source>1 follows a plain slope of the sky, 2 a town&apos;s glow, 3 and 4 vignetting and more complex gradients</source>
+        <translation>1 suit une simple pente du ciel, 2 la lueur d&apos;une ville, 3 et 4 le vignetage et les gradients plus complexes</translation>
     </message>
 </context>
 </TS>

@@ -223,6 +223,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <source>save</source>
         <translation>сохранение</translation>
     </message>
+    <message>
+        <source>Background extraction failed : {}</source>
+        <translation>Не удалось вычесть фон неба : {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -325,6 +329,21 @@ Choose it in the preferences, or set {} in the settings file {}</source>
     <message>
         <source>Other libraries: see the &lt;a href=&quot;about.html#credits&quot;&gt;credits in the user guide&lt;/a&gt;</source>
         <translation>Другие библиотеки: см. &lt;a href=&quot;about.html#credits&quot;&gt;благодарности в руководстве пользователя&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>HistogramView</name>
+    <message>
+        <source>%1 px (%2 %)</source>
+        <translation>%1 пикс. (%2 %)</translation>
+    </message>
+    <message>
+        <source>Black: </source>
+        <translation>Чёрный: </translation>
+    </message>
+    <message>
+        <source>White: </source>
+        <translation>Белый: </translation>
     </message>
 </context>
 <context>
@@ -456,6 +475,14 @@ Choose it in the preferences, or set {} in the settings file {}</source>
     <message>
         <source>Autostretch active</source>
         <translation>Автоматическое растяжение включено</translation>
+    </message>
+    <message>
+        <source>Background extraction active</source>
+        <translation>Вычитание фона включено</translation>
+    </message>
+    <message>
+        <source>Background surface degree</source>
+        <translation>Степень поверхности фона</translation>
     </message>
 </context>
 <context>
@@ -847,6 +874,26 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Port &amp;number</source>
         <translation>&amp;Номер порта</translation>
+    </message>
+    <message>
+        <source>Background extraction</source>
+        <translation>Вычитание фона</translation>
+    </message>
+    <message>
+        <source>Remove the sky gradient and colour cast</source>
+        <translation>Убирать градиент и цветовой оттенок неба</translation>
+    </message>
+    <message>
+        <source>Starting value of the processing panel&apos;s Background extraction group</source>
+        <translation>Начальное значение группы «Вычитание фона» панели обработки</translation>
+    </message>
+    <message>
+        <source>Surface degree</source>
+        <translation>Степень поверхности</translation>
+    </message>
+    <message>
+        <source>Also save the linear stack with its background removed (FITS)</source>
+        <translation>Сохранять также линейный стек с вычтенным фоном (FITS)</translation>
     </message>
 </context>
 <context>
@@ -1402,6 +1449,18 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>T</source>
         <translation>T</translation>
+    </message>
+    <message>
+        <source>Background extraction</source>
+        <translation>Вычитание фона</translation>
+    </message>
+    <message>
+        <source>Degree</source>
+        <translation>Степень</translation>
+    </message>
+    <message>
+        <source>1 follows a plain slope of the sky, 2 a town&apos;s glow, 3 and 4 vignetting and more complex gradients</source>
+        <translation>1 — простой наклон фона неба, 2 — засветка от города, 3 и 4 — виньетирование и более сложные градиенты</translation>
     </message>
 </context>
 </TS>

@@ -18,7 +18,8 @@ constexpr const char* LOGGER_NAME = "nightloom.main";
 constexpr const char* SIMULATOR = "nightloom-cli";
 
 // A bayer mosaic with its exposure time every two seconds all night, small enough for a modest
-// computer to stack each frame before the next.
+// computer to stack each frame before the next, aimed at a faint nebula and galaxy under a
+// town's glow.
 const QString SECONDS_BETWEEN_FRAMES = QString::number(demo_sky::SECONDS_BETWEEN_FRAMES);
 const QStringList SIMULATION_ARGUMENTS{
     QStringLiteral("--count"),    QString::number(demo_sky::FRAME_COUNT),
@@ -27,7 +28,8 @@ const QStringList SIMULATION_ARGUMENTS{
     QStringLiteral("--size"),     QStringLiteral("%1x%2").arg(demo_sky::WIDTH).arg(demo_sky::HEIGHT),
     QStringLiteral("--drift"),    QString::number(demo_sky::DRIFT_PX),
     QStringLiteral("--rotation"), QString::number(demo_sky::ROTATION_DEG),
-    QStringLiteral("--wander"),   QString::number(demo_sky::WANDER_PERIOD_FRAMES)};
+    QStringLiteral("--wander"),   QString::number(demo_sky::WANDER_PERIOD_FRAMES),
+    QStringLiteral("--object")};
 
 // Beside this program once installed; in a build tree, where the build put it.
 QString simulator_path() {
@@ -57,6 +59,8 @@ Demo::Demo() : _root(QDir::temp().filePath(QStringLiteral("nightloom-demo-XXXXXX
     config::set_hot_pixel_remover(false);
     config::set_bayer_pattern(QStringLiteral("AUTO"));
     config::set_image_save_format(IMAGE_SAVE_TYPE_JPEG);
+    // The simulated town's glow is there to be taken away.
+    config::set_background_extraction(true);
     // No welcome and no preferences: the demonstration has its folders.
     DYNAMIC_DATA.is_first_run = false;
 

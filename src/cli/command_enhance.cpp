@@ -21,10 +21,12 @@ namespace nightloom::cli {
 
 namespace {
 constexpr const char* USAGE =
-    "enhance INPUT OUTPUT [--strength S] [--no-stretch] [--black B] [--mids M] [--white W] [--no-levels] "
+    "enhance INPUT OUTPUT [--background D] [--no-background] [--strength S] [--no-stretch] [--black B] [--mids M] [--white W] [--no-levels] "
     "[--red R] [--green G] [--blue B] [--saturation S] [--no-rgb]\n"
     "  INPUT           image file, pre-processed under the settings in force\n"
     "  OUTPUT          image file written; .jpg, .png or .tiff\n"
+    "  --background D  remove the sky background with a surface of degree D, 1 to 4\n"
+    "  --no-background no background extraction (default: as the settings say)\n"
     "  --strength S    autostretch strength, 0 to 1 (default 0.18)\n"
     "  --no-stretch    no autostretch\n"
     "  --black B       black level, 0 to 65535 (default 0)\n"
@@ -49,10 +51,12 @@ struct OptionTarget {
     const char* parameter;
 };
 constexpr OptionTarget VALUE_OPTIONS[] = {
-    {"strength", 0, "strength"}, {"black", 1, "black"}, {"mids", 1, "mids"},          {"white", 1, "white"},
-    {"red", 2, "red"},           {"green", 2, "green"}, {"blue", 2, "blue"},          {"saturation", 2, "saturation"},
+    {"strength", 1, "strength"}, {"black", 2, "black"}, {"mids", 2, "mids"},          {"white", 2, "white"},
+    {"red", 3, "red"},           {"green", 3, "green"}, {"blue", 3, "blue"},          {"saturation", 3, "saturation"},
 };
-constexpr OptionTarget SWITCH_OPTIONS[] = {{"no-stretch", 0, "active"}, {"no-levels", 1, "active"}, {"no-rgb", 2, "active"}};
+constexpr OptionTarget SWITCH_OPTIONS[] = {
+    {"no-background", 0, "active"}, {"no-stretch", 1, "active"}, {"no-levels", 2, "active"}, {"no-rgb", 3, "active"}};
+constexpr OptionTarget BACKGROUND_DEGREE{"background", 0, "degree"};
 
 ParameterPtr parameter_of(const PostProcessStages& stages, const OptionTarget& target) {
     for (const ParameterPtr& parameter : stages.processes[target.stage]->get_parameters())
@@ -72,6 +76,14 @@ QString apply_options(const QCommandLineParser& parser, const PostProcessStages&
             return QStringLiteral("--%1 needs a number from %2 to %3, got '%4'")
                 .arg(name, QString::number(range->minimum), QString::number(range->maximum), parser.value(name));
         range->set_value(value);
+    }
+    if (const QString name = QLatin1String(BACKGROUND_DEGREE.option); parser.isSet(name)) {
+        const auto degree = std::dynamic_pointer_cast<ListParameter>(parameter_of(stages, BACKGROUND_DEGREE));
+        if (!degree->choices.contains(parser.value(name)))
+            return QStringLiteral("--%1 needs a degree from %2 to %3, got '%4'")
+                .arg(name, degree->choices.first(), degree->choices.last(), parser.value(name));
+        degree->set_value(parser.value(name));
+        stages.processes[BACKGROUND_DEGREE.stage]->get_parameters()[0]->set_value(true);
     }
     for (const OptionTarget& target : SWITCH_OPTIONS)
         if (parser.isSet(QLatin1String(target.option))) parameter_of(stages, target)->set_value(false);
@@ -101,6 +113,7 @@ int enhance(const QStringList& arguments) {
     QCommandLineParser parser;
     for (const OptionTarget& target : VALUE_OPTIONS)
         parser.addOption(QCommandLineOption(QLatin1String(target.option), QString(), QStringLiteral("value")));
+    parser.addOption(QCommandLineOption(QLatin1String(BACKGROUND_DEGREE.option), QString(), QStringLiteral("degree")));
     for (const OptionTarget& target : SWITCH_OPTIONS) parser.addOption(QCommandLineOption(QLatin1String(target.option)));
     if (!parser.parse(QStringList{QStringLiteral("enhance")} + arguments)) return usage_error(USAGE, parser.errorText());
     const QStringList files = parser.positionalArguments();

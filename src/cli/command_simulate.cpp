@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
-    "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--seed N] [--picture IMAGE] [--hot-pixels PER_MEGAPIXEL] "
+    "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--seed N] [--picture IMAGE | --object] [--hot-pixels PER_MEGAPIXEL] "
     "[--fwhm PX] [--noise-free]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
@@ -45,6 +45,8 @@ constexpr const char* USAGE =
     "                             (default 0: a steady drift that walks the field away)\n"
     "  --seed N                   seed of the sky, for the same frames again (default: random, printed)\n"
     "  --picture IMAGE            lay the stars over the nebulosity of a colour photograph, with hot pixels\n"
+    "  --object                   lay the stars over a faint nebula and galaxy drawn from noise, with a town's\n"
+    "                             glow rising from a corner (no outside data needed)\n"
     "  --hot-pixels PER_MEGAPIXEL hot photosites fixed on the sensor (default 0, 40 with --picture)\n"
     "  --fwhm PX                  width of the stars at half their height, the seeing (default 3)\n"
     "  --noise-free               no shot or read noise: with --format tiff and frame 0, the truth that\n"
@@ -112,7 +114,8 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     const QCommandLineOption hot_pixels(QStringLiteral("hot-pixels"), {}, QStringLiteral("PER_MEGAPIXEL"));
     const QCommandLineOption fwhm(QStringLiteral("fwhm"), {}, QStringLiteral("PX"));
     const QCommandLineOption noise_free(QStringLiteral("noise-free"));
-    parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, seed, picture, hot_pixels, fwhm, noise_free});
+    const QCommandLineOption object(QStringLiteral("object"));
+    parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, seed, picture, object, hot_pixels, fwhm, noise_free});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments))
         return parser.errorText();
     if (parser.positionalArguments().size() != 1)
@@ -121,6 +124,9 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     Settings settings;
     settings.folder = parser.positionalArguments().first();
     simulator::StarFieldParameters& field = settings.session.field;
+    if (parser.isSet(picture) && parser.isSet(object))
+        return QStringLiteral("--picture and --object each draw the whole sky: choose one");
+    settings.session.drawn_object = parser.isSet(object);
     if (parser.isSet(picture)) {
         settings.session.picture = parser.value(picture);
         if (settings.session.picture.isEmpty())

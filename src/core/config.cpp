@@ -37,8 +37,8 @@ struct Default {
     Value value;
 };
 
-const std::array<Default, 25>& defaults() {
-    static const std::array<Default, 25> table{{
+const std::array<Default, 28>& defaults() {
+    static const std::array<Default, 28> table{{
         {"scan_folder_path", QString()},
         {"work_folder_path", QString()},
         {"web_folder_path", QString()},
@@ -64,6 +64,9 @@ const std::array<Default, 25>& defaults() {
         {"preserved_mem", 1LL},
         {"send_stats", 0LL},
         {"save_linear_fits", 1LL},
+        {"background_extraction", 0LL},
+        {"background_degree", 2LL},
+        {"save_extracted_fits", 0LL},
     }};
     return table;
 }
@@ -356,6 +359,9 @@ bool get_night_mode_active() { return get_flag("night_mode", false); }
 bool get_night_red_image() { return get_flag("night_red_image", false); }
 bool get_save_on_stop() { return get_flag("save_on_stop", true); }
 bool get_save_linear_fits() { return get_flag("save_linear_fits", true); }
+bool get_background_extraction() { return get_flag("background_extraction", false); }
+int get_background_degree() { return std::clamp(get_int("background_degree", 2), 1, 4); }
+bool get_save_extracted_fits() { return get_flag("save_extracted_fits", false); }
 int get_profile() { return get_int("profile", 0); }
 int get_preserved_mem() { return get_int("preserved_mem", 1); }
 bool get_send_stats_active() { return get_flag("send_stats", false); }
@@ -386,6 +392,9 @@ void set_night_mode_active(bool active) { set_value("night_mode", flag(active));
 void set_night_red_image(bool red) { set_value("night_red_image", flag(red)); }
 void set_save_on_stop(bool save) { set_value("save_on_stop", flag(save)); }
 void set_save_linear_fits(bool save) { set_value("save_linear_fits", flag(save)); }
+void set_background_extraction(bool active) { set_value("background_extraction", flag(active)); }
+void set_background_degree(int degree) { set_value("background_degree", static_cast<long long>(degree)); }
+void set_save_extracted_fits(bool save) { set_value("save_extracted_fits", flag(save)); }
 void set_profile(int profile) { set_value("profile", static_cast<long long>(profile)); }
 void set_preserved_mem(int index) { set_value("preserved_mem", static_cast<long long>(index)); }
 void set_send_stats_active(bool send) { set_value("send_stats", flag(send)); }

@@ -69,6 +69,12 @@ bool get_night_red_image();
 bool get_save_on_stop();
 // Whether the linear stack is also written as a 32-bit float FITS (final save and on demand).
 bool get_save_linear_fits();
+// Whether the sky gradient is removed from the stack before the autostretch, and the degree
+// (1 … 4) of the surface fitted to the sky: the processing panel's starting values.
+bool get_background_extraction();
+int get_background_degree();
+// Whether the linear stack is also written with its background removed, beside the linear one.
+bool get_save_extracted_fits();
 int get_profile();
 int get_preserved_mem();
 bool get_send_stats_active();
@@ -95,6 +101,9 @@ void set_night_mode_active(bool active);
 void set_night_red_image(bool red);
 void set_save_on_stop(bool save);
 void set_save_linear_fits(bool save);
+void set_background_extraction(bool active);
+void set_background_degree(int degree);
+void set_save_extracted_fits(bool save);
 void set_profile(int profile);
 void set_preserved_mem(int index);
 void set_send_stats_active(bool send);

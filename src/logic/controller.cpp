@@ -92,9 +92,10 @@ Controller::Controller() : _profile(profile_from_settings()) {
     PostProcessStages post_process = make_post_process_stages();
     _post_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "post-process")),
                                                  DYNAMIC_DATA.process_queue, post_process.final_processes);
-    _autostretch = post_process.processes.at(0);
-    _levels = post_process.processes.at(1);
-    _color_balance = post_process.processes.at(2);
+    _background = post_process.processes.at(0);
+    _autostretch = post_process.processes.at(1);
+    _levels = post_process.processes.at(2);
+    _color_balance = post_process.processes.at(3);
     for (const ProcessorPtr& stage : post_process.processes) _post_processor->add_process(stage);
     _post_processor->start(static_cast<QThread::Priority>(_profile.get_post_process_priority()));
 
@@ -137,6 +138,7 @@ void Controller::_wire() {
     connect(_saver.get(), &ImageSaver::save_done_signal, this, &Controller::on_save_done);
 }
 
+ParameterList& Controller::get_background_parameters() { return _background->get_parameters(); }
 ParameterList& Controller::get_autostretch_parameters() { return _autostretch->get_parameters(); }
 ParameterList& Controller::get_rgb_parameters() { return _color_balance->get_parameters(); }
 ParameterList& Controller::get_levels_parameters() { return _levels->get_parameters(); }

@@ -59,6 +59,7 @@ public:
     Controller();
     ~Controller() override;
 
+    ParameterList& get_background_parameters();
     ParameterList& get_autostretch_parameters();
     ParameterList& get_rgb_parameters();
     ParameterList& get_levels_parameters();
@@ -97,6 +98,9 @@ public:
     // Queues the linear stack as a 32-bit float FITS in the work folder ("stack_linear-TS.fits",
     // or "stack_linear_final-TS.fits" with the final save) when the save_linear_fits setting is
     // on and there is a stack. The window's save command calls it beside save_image.
+    // With the save_extracted_fits setting on and background extraction active, the stack with
+    // its background removed goes beside it ("stack_linear_extracted-TS.fits", or
+    // "stack_linear_extracted_final-TS.fits"); the linear one is never changed.
     void save_linear_stack(bool final = false);
     void write_stack_info_json();
     // Throws PortInUseError, or WebServerOnLoopback once the server runs on 127.0.0.1 only;
@@ -168,6 +172,7 @@ private:
     std::unique_ptr<Pipeline> _pre_processor;
     std::unique_ptr<Stacker> _stacker;
     std::unique_ptr<Pipeline> _post_processor;
+    ProcessorPtr _background;
     ProcessorPtr _autostretch;
     ProcessorPtr _levels;
     ProcessorPtr _color_balance;

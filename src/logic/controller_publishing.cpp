@@ -110,10 +110,25 @@ void Controller::save_post_process_result(bool final) {
 void Controller::save_linear_stack(bool final) {
     NL_TRACE(this, final);
     const ImagePtr stack = _last_stacking_result;
-    if (!stack || !config::get_save_linear_fits()) return;
-    const QString destination = save_image(stack, QStringLiteral("fits"), config::get_work_folder_path(),
-                                           LINEAR_STACK_FILE_NAME_BASE + (final ? QStringLiteral("_final") : QString()), true);
-    if (final) _expect_final_save(destination);
+    if (!stack) return;
+    const QString final_suffix = final ? QStringLiteral("_final") : QString();
+    if (config::get_save_linear_fits()) {
+        const QString destination = save_image(stack, QStringLiteral("fits"), config::get_work_folder_path(),
+                                               LINEAR_STACK_FILE_NAME_BASE + final_suffix, true);
+        if (final) _expect_final_save(destination);
+    }
+    if (!config::get_save_extracted_fits() || !_background->get_parameters().at(0)->flag()) return;
+    try {
+        const ImagePtr extracted = _background->process_image(stack);
+        if (!extracted || extracted == stack) return;
+        const QString destination = save_image(extracted, QStringLiteral("fits"), config::get_work_folder_path(),
+                                               LINEAR_STACK_FILE_NAME_BASE + QStringLiteral("_extracted") + final_suffix,
+                                               true);
+        if (final) _expect_final_save(destination);
+    } catch (const ProcessingError& error) {
+        MESSAGE_HUB.dispatch_error(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Background extraction failed : {}"),
+                                   {QString::fromStdString(error.what())});
+    }
 }
 
 void Controller::write_stack_info_json() {

@@ -92,6 +92,8 @@ void I18n::setup() {
     TOOLTIP_LEVELS_ACTIVE = QCoreApplication::translate("I18n", "Levels active");
     TOOLTIP_STRETCH_STRENGTH = QCoreApplication::translate("I18n", "Autostretch strength");
     TOOLTIP_STRETCH_ACTIVE = QCoreApplication::translate("I18n", "Autostretch active");
+    TOOLTIP_BACKGROUND_ACTIVE = QCoreApplication::translate("I18n", "Background extraction active");
+    TOOLTIP_BACKGROUND_DEGREE = QCoreApplication::translate("I18n", "Background surface degree");
 }
 
 }  // namespace nightloom

@@ -34,6 +34,10 @@ public:
     int bin_count() const;
 
     long long global_maximum = 0;
+    // Pixels of the image, and those with a channel at 0 or at 65535 (clipped by the chain).
+    long long pixel_count = 0;
+    long long black_clipped = 0;
+    long long white_clipped = 0;
 
 private:
     std::vector<std::vector<int>> _histograms;
@@ -113,6 +117,8 @@ public:
     static inline QString TOOLTIP_LEVELS_ACTIVE = QStringLiteral("TEMP");
     static inline QString TOOLTIP_STRETCH_STRENGTH = QStringLiteral("TEMP");
     static inline QString TOOLTIP_STRETCH_ACTIVE = QStringLiteral("TEMP");
+    static inline QString TOOLTIP_BACKGROUND_ACTIVE = QStringLiteral("TEMP");
+    static inline QString TOOLTIP_BACKGROUND_DEGREE = QStringLiteral("TEMP");
 };
 
 }  // namespace nightloom

@@ -31,9 +31,17 @@ private:
     double _norm;
 };
 
+// Pixels with at least one channel at the end of the 16-bit range: data that levels or a
+// stretch threw away.
+struct ClippedPixels {
+    long long black = 0;  // a channel at 0
+    long long white = 0;  // a channel at 65535
+};
+
 // One histogram per channel of unsigned 16-bit data (a 2-D array of 1 to 4 interleaved
-// channels), bin_count equal bins over 0 … 65535.
-std::vector<std::vector<int>> count_16_bit_values(const cv::Mat& data, int bin_count);
+// channels), bin_count equal bins over 0 … 65535; the clipped pixels counted on the way when
+// asked for.
+std::vector<std::vector<int>> count_16_bit_values(const cv::Mat& data, int bin_count, ClippedPixels* clipped = nullptr);
 
 // Histograms as the display draws them, from a result in the output layout (grey: rows by
 // columns; colour: rows by columns by 3, unsigned 16-bit): in each, bin 0 and the last

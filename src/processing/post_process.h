@@ -1,6 +1,7 @@
 #pragma once
 // The post-process chain as the controller and the command-line tools build it: the
-// adjustable stages (AutoStretch, Levels, ColorBalance) and the stages that always close it
+// adjustable stages (BackgroundExtraction, AutoStretch, Levels, ColorBalance) and the stages
+// that always close it
 // (ConvertForOutput, HistogramComputer, QImageGenerator).
 
 #include "processing/pipeline.h"

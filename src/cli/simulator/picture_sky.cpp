@@ -60,6 +60,10 @@ cv::Mat linear_emission(const cv::Mat& rgb) {
 
 }  // namespace
 
+int sky_margin(cv::Size frame_size) { return cvRound(MARGIN * std::max(frame_size.width, frame_size.height)); }
+
+PictureSky::PictureSky(DrawnSky sky) : _light(std::move(sky.emission)), _margin(sky.margin), _glow(std::move(sky.glow)) {}
+
 PictureSky::PictureSky(const QString& path, cv::Size frame_size) {
     cv::Mat picture;
     try {
@@ -76,7 +80,7 @@ PictureSky::PictureSky(const QString& path, cv::Size frame_size) {
                                      .arg(picture.cols).arg(picture.rows).arg(SMALLEST_PICTURE_SIDE));
     cv::cvtColor(picture, picture, cv::COLOR_BGR2RGB);
 
-    _margin = cvRound(MARGIN * std::max(frame_size.width, frame_size.height));
+    _margin = sky_margin(frame_size);
     const cv::Size covered(frame_size.width + 2 * _margin, frame_size.height + 2 * _margin);
     const cv::Mat emission =
         linear_emission(picture(central_crop(picture.size(), covered.width / static_cast<double>(covered.height))));

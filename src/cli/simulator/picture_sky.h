@@ -20,6 +20,16 @@
 
 namespace nightloom::simulator {
 
+// Light drawn by other means than a photograph, in the same frames of reference.
+struct DrawnSky {
+    cv::Mat emission;  // CV_32FC3 R, G, B electrons in frame 0 coordinates, offset by margin
+    int margin = 0;    // sky_margin() of the frame size
+    cv::Mat glow;      // CV_32FC3, frame_size: light fixed on the sensor (a town's glow), or empty
+};
+
+// The sky drawn around frame 0, in pixels, so that drift and rotation keep the frame inside it.
+int sky_margin(cv::Size frame_size);
+
 class PictureSky {
 public:
     // Electrons of the brightest emission in a frame: three times the sky, a bright nebula in
@@ -30,6 +40,7 @@ public:
     // Throws NightloomException when it cannot be read or is too small to be a sky (under 64
     // pixels a side).
     PictureSky(const QString& path, cv::Size frame_size);
+    explicit PictureSky(DrawnSky sky);
 
     // Adds the emission that frame frame_index sees to electrons (CV_32F, one channel per
     // layout: CV_32FC3 for Rgb, CV_32FC1 otherwise, frame_size).
@@ -38,6 +49,7 @@ public:
 private:
     cv::Mat _light;  // CV_32FC3, R, G, B electrons; frame 0 pixel (0, 0) lies at (_margin, _margin)
     int _margin = 0;
+    cv::Mat _glow;  // CV_32FC3 on the frame itself, or empty
 };
 
 }  // namespace nightloom::simulator

@@ -5,6 +5,8 @@ namespace nightloom::simulator {
 SimulatedSession::SimulatedSession(SessionSettings settings) : _settings(std::move(settings)) {
     if (!_settings.picture.isEmpty())
         _picture = std::make_unique<PictureSky>(_settings.picture, _settings.field.frame_size);
+    else if (_settings.drawn_object)
+        _picture = std::make_unique<PictureSky>(deep_sky_object(_settings.field.frame_size, _settings.field.seed));
 }
 
 QString SimulatedSession::write_frame(const QDir& folder, int frame_index) const {

@@ -1,8 +1,9 @@
 #pragma once
 // A simulated capture session: the sky (a star field, over a photograph's emission when one is
-// named) rendered frame after frame and written as capture software would, under the names
-// frame_0001, frame_0002, ... in one folder.
+// named, or over a drawn deep-sky object) rendered frame after frame and written as capture
+// software would, under the names frame_0001, frame_0002, ... in one folder.
 
+#include "cli/simulator/deep_sky_object.h"
 #include "cli/simulator/frame_writer.h"
 #include "cli/simulator/picture_sky.h"
 #include "cli/simulator/star_field.h"
@@ -27,6 +28,7 @@ inline constexpr double PICTURE_SKY_HOT_PIXELS_PER_MEGAPIXEL = 40;
 struct SessionSettings {
     StarFieldParameters field;
     QString picture;  // empty: the star field on a plain sky
+    bool drawn_object = false;  // the drawn nebula, galaxy and town glow instead of a picture
     FrameFormat format = FrameFormat::FitsRggb;
 };
 

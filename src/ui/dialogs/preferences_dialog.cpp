@@ -75,6 +75,9 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent), _ui(std
     _ui->chk_use_flat->setChecked(config::get_use_master_flat());
     _ui->chk_use_hpr->setChecked(config::get_hot_pixel_remover());
     _ui->chk_save_on_stop->setChecked(config::get_save_on_stop());
+    _ui->chk_background_extraction->setChecked(config::get_background_extraction());
+    _ui->cmb_background_degree->setCurrentText(QString::number(config::get_background_degree()));
+    _ui->chk_save_extracted_fits->setChecked(config::get_save_extracted_fits());
 
     // A stored format the program does not know shows as the default format.
     const QString format = config::get_image_save_format();
@@ -319,6 +322,9 @@ void PreferencesDialog::_store() {
     config::set_master_flat_file_path(_ui->ln_master_flat_path->text());
     config::set_hot_pixel_remover(_ui->chk_use_hpr->isChecked());
     config::set_save_on_stop(_ui->chk_save_on_stop->isChecked());
+    config::set_background_extraction(_ui->chk_background_extraction->isChecked());
+    config::set_background_degree(_ui->cmb_background_degree->currentText().toInt());
+    config::set_save_extracted_fits(_ui->chk_save_extracted_fits->isChecked());
     config::set_www_server_port_number(_ui->ln_web_server_port->text().toInt());
 
     if (_ui->chk_debug_logs->isChecked() != config::is_debug_log_on()) {

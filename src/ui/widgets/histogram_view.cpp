@@ -3,6 +3,9 @@
 #include "model/data.h"
 #include "ui/looks/night_mode.h"
 
+#include <QCoreApplication>
+#include <QLocale>
+
 #include <array>
 #include <cmath>
 
@@ -12,9 +15,45 @@ namespace {
 const QColor BACKGROUND(0x22, 0x22, 0x22);
 constexpr int PEN_WIDTH = 2;
 
+const QColor CLIPPING_TEXT(0xbb, 0xbb, 0xbb);
+const QColor CLIPPING_WARNING(0xff, 0xa5, 0x00);
+// A share of clipped pixels beyond which the mark turns to a warning: more than stars' cores.
+constexpr double NOTABLE_CLIPPING = 0.001;
+constexpr int TEXT_MARGIN_IN_PX = 4;
+
 // Nearest integer, ties to even.
 int rounded(double value) { return static_cast<int>(std::nearbyint(value)); }
 }  // namespace
+
+QString HistogramView::clipping_text(long long clipped, long long pixels) {
+    const QLocale locale;
+    const double percent = pixels > 0 ? 100.0 * static_cast<double>(clipped) / static_cast<double>(pixels) : 0.0;
+    return QCoreApplication::translate("HistogramView", "%1 px (%2 %)")
+        .arg(locale.toString(clipped), locale.toString(percent, 'f', percent > 0 && percent < 0.1 ? 3 : 1));
+}
+
+void HistogramView::_draw_clipping_marks(const HistogramContainer& container) {
+    if (container.pixel_count <= 0) return;
+    const auto colour_of = [&container](long long clipped) {
+        return static_cast<double>(clipped) > NOTABLE_CLIPPING * static_cast<double>(container.pixel_count)
+                   ? CLIPPING_WARNING
+                   : CLIPPING_TEXT;
+    };
+    _painter.save();
+    QFont font = _painter.font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    _painter.setFont(font);
+    const QRect area = rect().adjusted(TEXT_MARGIN_IN_PX, TEXT_MARGIN_IN_PX, -TEXT_MARGIN_IN_PX, -TEXT_MARGIN_IN_PX);
+    _painter.setPen(colour_of(container.black_clipped));
+    _painter.drawText(area, Qt::AlignLeft | Qt::AlignTop,
+                      QCoreApplication::translate("HistogramView", "Black: ") +
+                          clipping_text(container.black_clipped, container.pixel_count));
+    _painter.setPen(colour_of(container.white_clipped));
+    _painter.drawText(area, Qt::AlignRight | Qt::AlignTop,
+                      QCoreApplication::translate("HistogramView", "White: ") +
+                          clipping_text(container.white_clipped, container.pixel_count));
+    _painter.restore();
+}
 
 HistogramView::HistogramView(QWidget* parent) : QWidget(parent) {}
 
@@ -58,6 +97,7 @@ void HistogramView::paintEvent(QPaintEvent*) {
             _painter.restore();
         }
     }
+    if (container) _draw_clipping_marks(*container);
     _painter.end();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Histograms of the latest displayed image: one white curve for a grey image, or red, green
 // and blue curves added together for a colour one, all on the largest bin of any channel.
+// In its upper corners, how many pixels the chain clipped at black and at white, in orange
+// once they are more than a thousandth of the image.
 // In night mode the curves are drawn in the night palette's reds.
 // Holds no data: each paint takes the container published in the live data.
 
@@ -9,15 +11,23 @@
 
 namespace nightloom {
 
+class HistogramContainer;
+
 class HistogramView : public QWidget {
     Q_OBJECT
 public:
     explicit HistogramView(QWidget* parent = nullptr);
 
+    // "1 234 px (0.012 %)": a count of clipped pixels and its share of the image, in the
+    // window's language.
+    static QString clipping_text(long long clipped, long long pixels);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void _draw_clipping_marks(const HistogramContainer& container);
+
     // The tallest bin ends this far below the top edge.
     static constexpr int TOP_MARGIN_IN_PX = 5;
 

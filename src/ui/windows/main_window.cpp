@@ -72,6 +72,9 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _ui->chk_align->setChecked(_controller.get_align_before_stack());
     _ui->chk_save_every_image->setChecked(_controller.get_save_every_image());
 
+    _setup_control_group(_background_group, _controller.get_background_parameters(), _ui->chk_background_active, {},
+                         {_ui->btn_background_reset, _ui->btn_background_reload, _ui->btn_background_apply},
+                         {_ui->cb_background_degree});
     _setup_control_group(_rgb_group, _controller.get_rgb_parameters(), _ui->chk_rgb_active,
                          {_ui->sld_rgb_r, _ui->sld_rgb_g, _ui->sld_rgb_b, _ui->sld_rgb_saturation},
                          {_ui->btn_rgb_reset, _ui->btn_rgb_reload, _ui->btn_rgb_apply});
@@ -106,12 +109,18 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
 MainWindow::~MainWindow() { _controller.remove_model_observer(this); }
 
 void MainWindow::_setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
-                                      std::vector<Slider*> sliders, std::vector<QPushButton*> buttons) {
+                                      std::vector<Slider*> sliders, std::vector<QPushButton*> buttons,
+                                      std::vector<QComboBox*> lists) {
     group.parameters = &parameters;
     group.sliders = std::move(sliders);
+    group.lists = std::move(lists);
     group.buttons = std::move(buttons);
     group.controls = {active};
     group.controls.insert(group.controls.end(), group.sliders.begin(), group.sliders.end());
+    group.controls.insert(group.controls.end(), group.lists.begin(), group.lists.end());
+    for (std::size_t i = 0; i < group.lists.size(); ++i)
+        if (const auto* list = dynamic_cast<const ListParameter*>(_list_parameter(group, i).get()))
+            group.lists[i]->addItems(list->choices);
     // The first parameter is the "active" switch; the range parameters follow in the sliders' order.
     set_sliders_defaults(ParameterList(parameters.begin() + 1, parameters.end()), group.sliders);
     init_params(parameters, group.controls);
@@ -376,10 +385,22 @@ void MainWindow::_save_config() {
 }
 
 bool MainWindow::_open_preferences() {
+    const bool extraction_before = config::get_background_extraction();
+    const int degree_before = config::get_background_degree();
     PreferencesDialog dialog(this);
     const bool accepted = dialog.exec() == QDialog::Accepted;
-    if (accepted) update_display();
-    return accepted;
+    if (!accepted) return false;
+    // New starting values of the background extraction reach the panel at once; unchanged
+    // ones leave what the user set there alone.
+    if (config::get_background_extraction() != extraction_before || config::get_background_degree() != degree_before) {
+        ParameterList& background = *_background_group.parameters;
+        background.at(0)->set_value(config::get_background_extraction());
+        background.at(1)->set_value(QString::number(config::get_background_degree()));
+        _reload_group(_background_group);
+        _controller.apply_processing();
+    }
+    update_display();
+    return true;
 }
 
 void MainWindow::reset_image_view() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QGraphicsPixmapItem;
 class QLabel;
 class QModelIndex;
@@ -58,6 +59,10 @@ private slots:
     void on_btn_session_pause_clicked();
     void on_btn_session_stop_clicked();
     // Processing panel.
+    void on_chk_background_active_clicked(bool checked);
+    void on_btn_background_apply_clicked();
+    void on_btn_background_reset_clicked();
+    void on_btn_background_reload_clicked();
     void on_chk_stretch_active_clicked(bool checked);
     void on_chk_levels_active_clicked(bool checked);
     void on_chk_rgb_active_clicked(bool checked);
@@ -113,6 +118,7 @@ private:
         ParameterList* parameters = nullptr;
         ControlList controls;
         std::vector<Slider*> sliders;
+        std::vector<QComboBox*> lists;  // after the sliders, for the list parameters that follow theirs
         std::vector<QPushButton*> buttons;
     };
 
@@ -120,7 +126,8 @@ private:
     static inline const QString INFO_LOG_TAG = QStringLiteral("INFO");
 
     void _setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
-                              std::vector<Slider*> sliders, std::vector<QPushButton*> buttons);
+                              std::vector<Slider*> sliders, std::vector<QPushButton*> buttons,
+                              std::vector<QComboBox*> lists = {});
     void _setup_statusbar();
     // The issue sign; at night in the night palette's reds, like everything else.
     static QIcon _warning_icon();
@@ -147,6 +154,7 @@ private:
     void _activate_group(ControlGroup& group, bool active);
     void _apply_group(ControlGroup& group);
     static void _reset_sliders(const ControlGroup& group);
+    static ParameterPtr _list_parameter(const ControlGroup& group, std::size_t index);
     static void _reload_group(const ControlGroup& group);
 
     Controller& _controller;
@@ -166,6 +174,7 @@ private:
     bool _restore_log_dock = false;
     bool _restore_processing_dock = false;
     bool _ask_stop_confirmation = true;
+    ControlGroup _background_group;
     ControlGroup _rgb_group;
     ControlGroup _autostretch_group;
     ControlGroup _levels_group;

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 
 #include <array>
@@ -34,6 +35,7 @@ constexpr const char* LOGGER_NAME = "nightloom.ui";
 void MainWindow::_activate_group(ControlGroup& group, bool active) {
     for (QPushButton* button : group.buttons) button->setEnabled(active);
     for (Slider* slider : group.sliders) slider->setEnabled(active);
+    for (QComboBox* list : group.lists) list->setEnabled(active);
     _apply_group(group);
 }
 
@@ -42,14 +44,27 @@ void MainWindow::_apply_group(ControlGroup& group) {
     _controller.apply_processing();
 }
 
+ParameterPtr MainWindow::_list_parameter(const ControlGroup& group, std::size_t index) {
+    // Controls and parameters pair by position: "active", the sliders, then the lists.
+    return group.parameters->at(1 + group.sliders.size() + index);
+}
+
 void MainWindow::_reset_sliders(const ControlGroup& group) {
     for (Slider* slider : group.sliders) slider->setValue(slider->default_value());
+    for (std::size_t i = 0; i < group.lists.size(); ++i) {
+        const ParameterValue value = _list_parameter(group, i)->default_value;
+        if (const auto* text = std::get_if<QString>(&value)) group.lists[i]->setCurrentText(*text);
+    }
 }
 
 void MainWindow::_reload_group(const ControlGroup& group) {
     update_controls_from_params(*group.parameters, group.controls);
 }
 
+void MainWindow::on_chk_background_active_clicked(bool checked) { _activate_group(_background_group, checked); }
+void MainWindow::on_btn_background_apply_clicked() { _apply_group(_background_group); }
+void MainWindow::on_btn_background_reset_clicked() { _reset_sliders(_background_group); }
+void MainWindow::on_btn_background_reload_clicked() { _reload_group(_background_group); }
 void MainWindow::on_chk_stretch_active_clicked(bool checked) { _activate_group(_autostretch_group, checked); }
 void MainWindow::on_chk_levels_active_clicked(bool checked) { _activate_group(_levels_group, checked); }
 void MainWindow::on_chk_rgb_active_clicked(bool checked) { _activate_group(_rgb_group, checked); }

@@ -92,6 +92,25 @@ TEST(DisplayHistograms, ColourGivesRedGreenBlueInOrder) {
     EXPECT_EQ(container->global_maximum, 2);
 }
 
+TEST(DisplayHistograms, ClippedPixelsCountedOncePerPixel) {
+    // Colour: a pixel counts as clipped when any of its channels is at the end of the range,
+    // once even when several are; 1 and 65534 are not clipped.
+    const cv::Mat colour = arrays::from_interleaved(
+        (cv::Mat_<cv::Vec<std::uint16_t, 3>>(1, 6) << cv::Vec<std::uint16_t, 3>(0, 600, 1000),
+         cv::Vec<std::uint16_t, 3>(0, 0, 0), cv::Vec<std::uint16_t, 3>(65535, 65535, 200),
+         cv::Vec<std::uint16_t, 3>(0, 65535, 7), cv::Vec<std::uint16_t, 3>(1, 65534, 9),
+         cv::Vec<std::uint16_t, 3>(300, 300, 300)));
+    const auto container = compute_histograms_for_display(colour, 512);
+    EXPECT_EQ(container->pixel_count, 6);
+    EXPECT_EQ(container->black_clipped, 3);
+    EXPECT_EQ(container->white_clipped, 2);
+    // Grey: the values themselves.
+    const auto grey = compute_histograms_for_display(sixteen_bits(1, 5, {0, 0, 65535, 1, 65534}), 512);
+    EXPECT_EQ(grey->pixel_count, 5);
+    EXPECT_EQ(grey->black_clipped, 2);
+    EXPECT_EQ(grey->white_clipped, 1);
+}
+
 TEST(HistogramComputer, PublishesANewContainer) {
     const auto before = DYNAMIC_DATA.histogram_container();
     const ImagePtr image = output_image(sixteen_bits(1, 3, {300, 300, 9000}));
@@ -130,8 +149,23 @@ TEST(PostProcessStages, ParametersInOrderWithDefaultsAndRanges) {
         bool is_switch;
     };
     const PostProcessStages stages = make_post_process_stages();
-    ASSERT_EQ(stages.processes.size(), 3u);
+    ASSERT_EQ(stages.processes.size(), 4u);
     ASSERT_EQ(stages.final_processes.size(), 3u);
+    // The background extraction comes first, on the linear stack; off with a quadratic sky by
+    // default, a choice of degrees rather than a range.
+    EXPECT_EQ(stages.processes[0]->class_name(), QStringLiteral("BackgroundExtraction"));
+    const ParameterList& background = stages.processes[0]->get_parameters();
+    ASSERT_EQ(background.size(), 2u);
+    EXPECT_EQ(background[0]->name, QStringLiteral("active"));
+    EXPECT_EQ(background[0]->description, I18n::TOOLTIP_BACKGROUND_ACTIVE);
+    EXPECT_EQ(background[0]->value(), ParameterValue(false));
+    EXPECT_EQ(background[1]->name, QStringLiteral("degree"));
+    EXPECT_EQ(background[1]->description, I18n::TOOLTIP_BACKGROUND_DEGREE);
+    EXPECT_EQ(background[1]->value(), ParameterValue(QStringLiteral("2")));
+    const auto* degrees = dynamic_cast<const ListParameter*>(background[1].get());
+    ASSERT_TRUE(degrees);
+    EXPECT_EQ(degrees->choices, QStringList({"1", "2", "3", "4"}));
+
     const std::vector<std::vector<Expected>> expected{
         {{"active", I18n::TOOLTIP_STRETCH_ACTIVE, 1, 0, 0, true},
          {"strength", I18n::TOOLTIP_STRETCH_STRENGTH, 0.18, 0, 1, false}},
@@ -148,8 +182,8 @@ TEST(PostProcessStages, ParametersInOrderWithDefaultsAndRanges) {
     const std::vector<QString> classes{QStringLiteral("AutoStretch"), QStringLiteral("Levels"),
                                        QStringLiteral("ColorBalance")};
     for (std::size_t s = 0; s < 3; ++s) {
-        EXPECT_EQ(stages.processes[s]->class_name(), classes[s]);
-        const ParameterList& parameters = stages.processes[s]->get_parameters();
+        EXPECT_EQ(stages.processes[s + 1]->class_name(), classes[s]);
+        const ParameterList& parameters = stages.processes[s + 1]->get_parameters();
         ASSERT_EQ(parameters.size(), expected[s].size());
         for (std::size_t p = 0; p < parameters.size(); ++p) {
             const Expected& e = expected[s][p];
@@ -197,8 +231,9 @@ TEST(PostProcessChain, UndefinedCasesGiveFiniteValuesAllAlong) {
         PostProcessStages stages = make_post_process_stages();
         for (const ProcessorPtr& stage : stages.processes)
             if (stage->class_name() == QLatin1String(c.stage)) set_parameter(*stage, c.parameter, c.value);
-        set_parameter(*stages.processes[1], "mids", 0.5);
-        set_parameter(*stages.processes[2], "saturation", 1.5);
+        set_parameter(*stages.processes[0], "active", true);
+        set_parameter(*stages.processes[2], "mids", 0.5);
+        set_parameter(*stages.processes[3], "saturation", 1.5);
         QueueItem current = c.image;
         for (const ProcessorPtr& stage : stages.processes) current = stage->process_image(current);
         ASSERT_TRUE(image_in(current)) << c.what;

@@ -22,9 +22,9 @@ struct Stages {
         I18n::setup();
         stages = make_post_process_stages();
     }
-    ParameterList& autostretch() { return stages.processes.at(0)->get_parameters(); }
-    ParameterList& levels() { return stages.processes.at(1)->get_parameters(); }
-    ParameterList& rgb() { return stages.processes.at(2)->get_parameters(); }
+    ParameterList& autostretch() { return stages.processes.at(1)->get_parameters(); }
+    ParameterList& levels() { return stages.processes.at(2)->get_parameters(); }
+    ParameterList& rgb() { return stages.processes.at(3)->get_parameters(); }
     PostProcessStages stages;
 };
 

@@ -1,0 +1,374 @@
+#include "background_model.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace nightloom {
+
+namespace {
+
+// A binned copy about this wide keeps a few hundred pixels per grid cell: enough for robust
+// medians, and small enough that masking and fitting cost little beside the full-size pass.
+constexpr int BINNED_LONG_SIDE = 320;
+constexpr int CELLS_ON_LONG_SIDE = 24;
+constexpr int MIN_CELL_SIDE = 8;
+// A cell mostly covered by stars or an object says little about the sky beneath.
+constexpr double MIN_CELL_COVERAGE = 0.4;
+// Binned pixels this far above the fitted sky belong to stars or objects. Nothing is masked
+// below it: while an object still lifts the surface, the true sky lies there.
+constexpr double MASK_HIGH_SIGMAS = 2.5;
+constexpr int MASK_PASSES = 3;
+// Faint extended light (the outskirts of a nebula or a galaxy) hides in the noise of single
+// binned pixels but not in their local mean: the residual is also read averaged over this many
+// binned pixels across, against its own, lower noise.
+constexpr int EXTENDED_LIGHT_BOX = 15;
+// Stricter than for single pixels: each detection is grown by the box, noise peaks included.
+constexpr double EXTENDED_LIGHT_SIGMAS = 4.0;
+constexpr double CELL_REJECTION_SIGMAS = 2.5;
+constexpr int CELL_REJECTION_ROUNDS = 4;
+constexpr double MAD_TO_SIGMA = 1.4826;
+
+struct Term {
+    int x_power;
+    int y_power;
+};
+
+std::vector<Term> polynomial_terms(int degree) {
+    std::vector<Term> terms;
+    for (int i = 0; i <= degree; ++i)
+        for (int j = 0; j <= degree - i; ++j) terms.push_back({i, j});
+    return terms;
+}
+
+double normalised(double position, int size) { return size > 1 ? 2 * position / (size - 1) - 1 : 0; }
+
+double median_of(std::vector<float>& values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Median and Gaussian-equivalent deviation from the median absolute deviation.
+std::pair<double, double> median_and_sigma(std::vector<float>& values, std::vector<float>& scratch) {
+    const double median = median_of(values);
+    scratch.resize(values.size());
+    std::transform(values.begin(), values.end(), scratch.begin(),
+                   [median](float v) { return static_cast<float>(std::abs(v - median)); });
+    return {median, MAD_TO_SIGMA * median_of(scratch)};
+}
+
+// Median after rejecting, a few times over, values far from it; the high side more strictly,
+// since what spoils a sky sample is mostly light that is not sky.
+double clipped_median(std::vector<float>& values, std::vector<float>& scratch) {
+    double median = 0;
+    for (int round = 0; round < 3 && !values.empty(); ++round) {
+        const auto [m, sigma] = median_and_sigma(values, scratch);
+        median = m;
+        if (sigma <= 0) break;
+        const double low = m - 3 * sigma;
+        const double high = m + 2.5 * sigma;
+        const std::size_t before = values.size();
+        std::erase_if(values, [low, high](float v) { return v < low || v > high; });
+        if (values.size() == before) break;
+    }
+    return values.empty() ? median : median_of(values);
+}
+
+struct BinnedPlanes {
+    std::vector<cv::Mat> planes;
+    int factor = 1;
+};
+
+BinnedPlanes bin(const std::vector<cv::Mat>& planes) {
+    BinnedPlanes binned;
+    const int rows = planes[0].rows;
+    const int cols = planes[0].cols;
+    binned.factor = std::max(1, std::max(rows, cols) / BINNED_LONG_SIDE);
+    const int b = binned.factor;
+    const cv::Rect whole_bins(0, 0, cols / b * b, rows / b * b);
+    // With large bins every other row is enough for the sky's level and halves the reading.
+    const int row_step = b >= 4 ? 2 : 1;
+    for (const cv::Mat& plane : planes) {
+        cv::Mat small;
+        if (b == 1) {
+            small = plane;
+        } else {
+            const cv::Mat used = plane(whole_bins);
+            const cv::Mat rows_read(used.rows / row_step, used.cols, used.type(), used.data, used.step[0] * row_step);
+            cv::resize(rows_read, small, cv::Size(cols / b, rows / b), 0, 0, cv::INTER_AREA);
+        }
+        binned.planes.push_back(small);
+    }
+    return binned;
+}
+
+struct SkySample {
+    double row = 0;  // full-size pixel coordinates of the cell's used pixels' centroid
+    double col = 0;
+    std::vector<double> levels;  // per plane
+};
+
+std::vector<SkySample> sample_cells(const BinnedPlanes& binned, const cv::Mat& mask) {
+    const int rows = binned.planes[0].rows;
+    const int cols = binned.planes[0].cols;
+    const int cell = std::max(MIN_CELL_SIDE, (std::max(rows, cols) + CELLS_ON_LONG_SIDE - 1) / CELLS_ON_LONG_SIDE);
+    const double b = binned.factor;
+    std::vector<SkySample> samples;
+    std::vector<std::vector<float>> values(binned.planes.size());
+    std::vector<float> scratch;
+    for (int top = 0; top + cell / 2 <= rows; top += cell) {
+        for (int left = 0; left + cell / 2 <= cols; left += cell) {
+            const int bottom = std::min(rows, top + cell);
+            const int right = std::min(cols, left + cell);
+            for (auto& v : values) v.clear();
+            double row_sum = 0, col_sum = 0;
+            int used = 0;
+            for (int r = top; r < bottom; ++r) {
+                const uchar* masked = mask.ptr<uchar>(r);
+                for (int c = left; c < right; ++c) {
+                    if (masked[c]) continue;
+                    for (std::size_t p = 0; p < values.size(); ++p) values[p].push_back(binned.planes[p].at<float>(r, c));
+                    row_sum += r;
+                    col_sum += c;
+                    ++used;
+                }
+            }
+            if (used < MIN_CELL_COVERAGE * (bottom - top) * (right - left)) continue;
+            SkySample sample;
+            sample.row = (row_sum / used + 0.5) * b - 0.5;
+            sample.col = (col_sum / used + 0.5) * b - 0.5;
+            for (auto& v : values) sample.levels.push_back(clipped_median(v, scratch));
+            samples.push_back(std::move(sample));
+        }
+    }
+    return samples;
+}
+
+// Least squares over the samples, dropping cells whose level stands above the surface (an
+// object larger than the mask caught, a satellite trail).
+std::vector<std::vector<double>> fit_surface(std::vector<SkySample>& samples, int degree, int rows, int cols) {
+    const std::vector<Term> terms = polynomial_terms(degree);
+    const int t = static_cast<int>(terms.size());
+    const int planes = static_cast<int>(samples.front().levels.size());
+    Eigen::MatrixXd solution;
+    for (int round = 0; round <= CELL_REJECTION_ROUNDS; ++round) {
+        const int n = static_cast<int>(samples.size());
+        if (n < 2 * t) return {};
+        Eigen::MatrixXd design(n, t);
+        Eigen::MatrixXd levels(n, planes);
+        for (int s = 0; s < n; ++s) {
+            const double x = normalised(samples[s].col, cols);
+            const double y = normalised(samples[s].row, rows);
+            for (int k = 0; k < t; ++k) design(s, k) = std::pow(x, terms[k].x_power) * std::pow(y, terms[k].y_power);
+            for (int p = 0; p < planes; ++p) levels(s, p) = samples[s].levels[p];
+        }
+        solution = design.colPivHouseholderQr().solve(levels);
+        if (round == CELL_REJECTION_ROUNDS) break;
+        const Eigen::MatrixXd residuals = design * solution - levels;
+        std::vector<double> limits(planes);
+        std::vector<float> column(n), scratch;
+        for (int p = 0; p < planes; ++p) {
+            for (int s = 0; s < n; ++s) column[s] = static_cast<float>(residuals(s, p));
+            limits[p] = CELL_REJECTION_SIGMAS * median_and_sigma(column, scratch).second;
+        }
+        std::vector<SkySample> kept;
+        for (int s = 0; s < n; ++s) {
+            bool fits = true;
+            for (int p = 0; p < planes; ++p) fits = fits && -residuals(s, p) <= limits[p];
+            if (fits) kept.push_back(std::move(samples[s]));
+        }
+        const bool none_dropped = kept.size() == samples.size();
+        samples = std::move(kept);
+        if (none_dropped) break;
+    }
+    std::vector<std::vector<double>> coefficients(planes, std::vector<double>(t));
+    for (int p = 0; p < planes; ++p)
+        for (int k = 0; k < t; ++k) coefficients[p][k] = solution(k, p);
+    return coefficients;
+}
+
+// Powers 1 … degree of the normalised column coordinate, for the columns of a row of the given
+// pixel pitch (full size: pitch 1; binned: the bin size).
+std::vector<std::vector<float>> column_powers(int degree, int count, double pitch, int cols) {
+    std::vector<std::vector<float>> powers(degree + 1, std::vector<float>(count));
+    for (int c = 0; c < count; ++c) {
+        const double x = normalised((c + 0.5) * pitch - 0.5, cols);
+        double power = 1;
+        for (int i = 0; i <= degree; ++i, power *= x) powers[i][c] = static_cast<float>(power);
+    }
+    return powers;
+}
+
+// The polynomial of x that one row of the surface is: its coefficients for x^0 … x^degree.
+std::vector<double> row_polynomial(const std::vector<double>& coefficients, int degree, double y) {
+    const std::vector<Term> terms = polynomial_terms(degree);
+    std::vector<double> polynomial(degree + 1, 0.0);
+    for (std::size_t k = 0; k < terms.size(); ++k)
+        polynomial[terms[k].x_power] += coefficients[k] * std::pow(y, terms[k].y_power);
+    return polynomial;
+}
+
+// sky[c] = surface along a row, minus an offset.
+void evaluate_row(const std::vector<double>& polynomial, const std::vector<std::vector<float>>& powers, double offset,
+                  float* sky, int count) {
+    const float constant = static_cast<float>(polynomial[0] - offset);
+    std::fill(sky, sky + count, constant);
+    for (std::size_t i = 1; i < polynomial.size(); ++i) {
+        const float factor = static_cast<float>(polynomial[i]);
+        const float* power = powers[i].data();
+        for (int c = 0; c < count; ++c) sky[c] += factor * power[c];
+    }
+}
+
+// Binned pixels that are not sky: far above or below the current surface in any plane (in
+// units of each plane's own noise), not finite, and the pixels around them.
+cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model) {
+    const int rows = binned.planes[0].rows;
+    const int cols = binned.planes[0].cols;
+    const auto powers = column_powers(model.degree, cols, binned.factor, model.cols);
+    std::vector<cv::Mat> residuals;
+    std::vector<float> sample, scratch;
+    std::vector<double> sigmas;
+    for (std::size_t p = 0; p < binned.planes.size(); ++p) {
+        cv::Mat residual(rows, cols, CV_32F);
+        for (int r = 0; r < rows; ++r) {
+            const double y = normalised((r + 0.5) * binned.factor - 0.5, model.rows);
+            float* out = residual.ptr<float>(r);
+            evaluate_row(row_polynomial(model.coefficients[p], model.degree, y), powers, 0, out, cols);
+            const float* in = binned.planes[p].ptr<float>(r);
+            for (int c = 0; c < cols; ++c) out[c] = in[c] - out[c];
+        }
+        sample.clear();
+        for (int r = 0; r < rows; r += 2) {
+            const float* values = residual.ptr<float>(r);
+            for (int c = 0; c < cols; c += 2)
+                if (std::isfinite(values[c])) sample.push_back(values[c]);
+        }
+        sigmas.push_back(median_and_sigma(sample, scratch).second);
+        residuals.push_back(residual);
+    }
+    cv::Mat mask(rows, cols, CV_8U, cv::Scalar(0));
+    cv::Mat extended(rows, cols, CV_8U, cv::Scalar(0));
+    const auto mark_into = [&](cv::Mat& mask, const cv::Mat& residual, double sigma, double high_sigmas) {
+        const float high = static_cast<float>(high_sigmas * sigma);
+        for (int r = 0; r < rows; ++r) {
+            const float* values = residual.ptr<float>(r);
+            uchar* masked = mask.ptr<uchar>(r);
+            for (int c = 0; c < cols; ++c)
+                if (!(values[c] <= high)) masked[c] = 1;
+        }
+    };
+    for (std::size_t p = 0; p < residuals.size(); ++p) mark_into(mask, residuals[p], sigmas[p], MASK_HIGH_SIGMAS);
+    cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
+    // The local mean is taken over the sky left unmasked, so that stars do not spread into it.
+    cv::Mat sky_weight;
+    mask.convertTo(sky_weight, CV_32F, -1, 1);
+    cv::Mat weight_sum;
+    const cv::Size box(EXTENDED_LIGHT_BOX, EXTENDED_LIGHT_BOX);
+    cv::blur(sky_weight, weight_sum, box, {-1, -1}, cv::BORDER_REFLECT);
+    for (std::size_t p = 0; p < residuals.size(); ++p) {
+        cv::Mat weighted = residuals[p].mul(sky_weight);
+        cv::patchNaNs(weighted, 0);
+        cv::Mat local_mean;
+        cv::blur(weighted, local_mean, box, {-1, -1}, cv::BORDER_REFLECT);
+        cv::divide(local_mean, cv::max(weight_sum, 1e-3), local_mean);
+        // Averaging lowers the noise by the box's side when pixels are independent.
+        mark_into(extended, local_mean, sigmas[p] / EXTENDED_LIGHT_BOX, EXTENDED_LIGHT_SIGMAS);
+    }
+    // The faint outskirts of an object go on beyond where its local mean stands out.
+    cv::dilate(extended, extended,
+               cv::getStructuringElement(cv::MORPH_ELLIPSE, {EXTENDED_LIGHT_BOX, EXTENDED_LIGHT_BOX}));
+    mask |= extended;
+    return mask;
+}
+
+// Bins that hold no sky: not finite, or at exactly 0 where the alignment left no data.
+cv::Mat no_data_mask(const BinnedPlanes& binned) {
+    cv::Mat mask(binned.planes[0].size(), CV_8U, cv::Scalar(0));
+    for (const cv::Mat& plane : binned.planes)
+        for (int r = 0; r < plane.rows; ++r) {
+            const float* values = plane.ptr<float>(r);
+            uchar* masked = mask.ptr<uchar>(r);
+            for (int c = 0; c < plane.cols; ++c)
+                if (!std::isfinite(values[c]) || values[c] == 0.f) masked[c] = 1;
+        }
+    return mask;
+}
+
+double median_sky(const std::vector<SkySample>& samples, std::size_t plane) {
+    std::vector<float> levels;
+    for (const SkySample& sample : samples) levels.push_back(static_cast<float>(sample.levels[plane]));
+    return median_of(levels);
+}
+
+}  // namespace
+
+double BackgroundModel::value_at(int plane, double row, double col) const {
+    const double x = normalised(col, cols);
+    const double y = normalised(row, rows);
+    const std::vector<Term> terms = polynomial_terms(degree);
+    double value = 0;
+    for (std::size_t k = 0; k < terms.size(); ++k)
+        value += coefficients[plane][k] * std::pow(x, terms[k].x_power) * std::pow(y, terms[k].y_power);
+    return value;
+}
+
+BackgroundModel fit_background(const std::vector<cv::Mat>& planes, int degree) {
+    BackgroundModel model;
+    if (planes.empty() || planes[0].empty()) return model;
+    model.degree = std::clamp(degree, BACKGROUND_MIN_DEGREE, BACKGROUND_MAX_DEGREE);
+    model.rows = planes[0].rows;
+    model.cols = planes[0].cols;
+    const BinnedPlanes binned = bin(planes);
+    const cv::Mat no_data = no_data_mask(binned);
+    cv::Mat mask = no_data;
+    // Each pass fits the sky, then masks what stands above it for the next; a pass left with
+    // too little sky keeps the previous pass's surface.
+    std::vector<SkySample> fitted_samples;
+    for (int pass = 0; pass <= MASK_PASSES; ++pass) {
+        std::vector<SkySample> samples = sample_cells(binned, mask);
+        std::vector<std::vector<double>> coefficients;
+        if (!samples.empty()) coefficients = fit_surface(samples, model.degree, model.rows, model.cols);
+        if (coefficients.empty()) break;
+        model.coefficients = std::move(coefficients);
+        fitted_samples = std::move(samples);
+        if (pass < MASK_PASSES) mask = mask_non_sky(binned, model) | no_data;
+    }
+    if (model.coefficients.empty()) return {};
+    model.cells_used = static_cast<int>(fitted_samples.size());
+    double pedestal = 0;
+    for (std::size_t p = 0; p < planes.size(); ++p) pedestal += median_sky(fitted_samples, p);
+    model.pedestal = pedestal / static_cast<double>(planes.size());
+    return model;
+}
+
+void subtract_background(const std::vector<cv::Mat>& planes, const BackgroundModel& model,
+                         std::vector<cv::Mat>& outputs) {
+    outputs.resize(planes.size());
+    for (std::size_t p = 0; p < planes.size(); ++p) outputs[p].create(planes[p].size(), CV_32F);
+    const int rows = model.rows;
+    const int cols = model.cols;
+    const auto powers = column_powers(model.degree, cols, 1, cols);
+    const int plane_count = static_cast<int>(planes.size());
+    cv::parallel_for_(cv::Range(0, plane_count * rows), [&](const cv::Range& range) {
+        std::vector<float> sky(cols);
+        for (int index = range.start; index < range.end; ++index) {
+            const int p = index / rows;
+            const int r = index % rows;
+            const std::vector<double> polynomial =
+                row_polynomial(model.coefficients[p], model.degree, normalised(r, rows));
+            evaluate_row(polynomial, powers, model.pedestal, sky.data(), cols);
+            const float* in = planes[p].ptr<float>(r);
+            float* out = outputs[p].ptr<float>(r);
+            for (int c = 0; c < cols; ++c) out[c] = in[c] == 0.f ? 0.f : in[c] - sky[c];
+        }
+    }, plane_count * 8);
+}
+
+}  // namespace nightloom

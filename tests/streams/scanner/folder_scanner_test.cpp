@@ -47,9 +47,10 @@ TEST_F(FolderScannerTest, ReportsNewImagesButNotWorkInProgressNorSidecars) {
                              "session.json", "IMG_0009.CR2", "light_010.FIT"})
         write_file(path(name));
     recorder.wait_for(5);
-    EXPECT_EQ(recorder.settled(), QStringList({path("IMG_0009.CR2"), path("TMP_light_001.fits"),
-                                               path("light_007.partial.fits"), path("light_010.FIT"),
-                                               path("light_tmp.fits")}));
+    QStringList reported = recorder.settled();
+    reported.sort();  // reported in the order the watcher lists them
+    EXPECT_EQ(reported, QStringList({path("IMG_0009.CR2"), path("TMP_light_001.fits"),
+                                    path("light_007.partial.fits"), path("light_010.FIT"), path("light_tmp.fits")}));
     EXPECT_TRUE(messages.all().isEmpty()) << "sidecars are passed over quietly";
 }
 

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -37,8 +38,8 @@ struct Default {
     Value value;
 };
 
-const std::array<Default, 28>& defaults() {
-    static const std::array<Default, 28> table{{
+const std::array<Default, 34>& defaults() {
+    static const std::array<Default, 34> table{{
         {"scan_folder_path", QString()},
         {"work_folder_path", QString()},
         {"web_folder_path", QString()},
@@ -67,6 +68,12 @@ const std::array<Default, 28>& defaults() {
         {"background_extraction", 0LL},
         {"background_degree", 2LL},
         {"save_extracted_fits", 0LL},
+        {"quality_gate", QString()},
+        {"quality_fwhm_factor", QStringLiteral("1.5")},
+        {"quality_star_fraction", QStringLiteral("0.5")},
+        {"quality_background_factor", QStringLiteral("2")},
+        {"pixel_size_um", QStringLiteral("0")},
+        {"focal_length_mm", QStringLiteral("0")},
     }};
     return table;
 }
@@ -132,6 +139,13 @@ std::optional<long long> parse_int(const QString& text) {
 int get_int(const char* key, int fallback) {
     const long long number = parse_int(get_text(key)).value_or(fallback);
     return static_cast<int>(std::clamp<long long>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// A finite number, or the fallback.
+double get_double(const char* key, double fallback) {
+    bool ok = false;
+    const double number = get_text(key).trimmed().toDouble(&ok);
+    return ok && std::isfinite(number) ? number : fallback;
 }
 
 bool get_flag(const char* key, bool fallback) {
@@ -362,6 +376,16 @@ bool get_save_linear_fits() { return get_flag("save_linear_fits", true); }
 bool get_background_extraction() { return get_flag("background_extraction", false); }
 int get_background_degree() { return std::clamp(get_int("background_degree", 2), 1, 4); }
 bool get_save_extracted_fits() { return get_flag("save_extracted_fits", false); }
+std::optional<bool> get_quality_gate() {
+    const auto number = parse_int(get_text("quality_gate"));
+    if (!number || (*number != 0 && *number != 1)) return std::nullopt;
+    return *number == 1;
+}
+double get_quality_fwhm_factor() { return std::max(1.0, get_double("quality_fwhm_factor", 1.5)); }
+double get_quality_star_fraction() { return std::clamp(get_double("quality_star_fraction", 0.5), 0.0, 1.0); }
+double get_quality_background_factor() { return std::max(1.0, get_double("quality_background_factor", 2.0)); }
+double get_pixel_size_um() { return std::max(0.0, get_double("pixel_size_um", 0.0)); }
+double get_focal_length_mm() { return std::max(0.0, get_double("focal_length_mm", 0.0)); }
 int get_profile() { return get_int("profile", 0); }
 int get_preserved_mem() { return get_int("preserved_mem", 1); }
 bool get_send_stats_active() { return get_flag("send_stats", false); }
@@ -395,6 +419,14 @@ void set_save_linear_fits(bool save) { set_value("save_linear_fits", flag(save))
 void set_background_extraction(bool active) { set_value("background_extraction", flag(active)); }
 void set_background_degree(int degree) { set_value("background_degree", static_cast<long long>(degree)); }
 void set_save_extracted_fits(bool save) { set_value("save_extracted_fits", flag(save)); }
+void set_quality_gate(std::optional<bool> active) {
+    set_value("quality_gate", active ? flag(*active) : Value(QString()));
+}
+void set_quality_fwhm_factor(double factor) { set_value("quality_fwhm_factor", QString::number(factor)); }
+void set_quality_star_fraction(double fraction) { set_value("quality_star_fraction", QString::number(fraction)); }
+void set_quality_background_factor(double factor) { set_value("quality_background_factor", QString::number(factor)); }
+void set_pixel_size_um(double size) { set_value("pixel_size_um", QString::number(size)); }
+void set_focal_length_mm(double length) { set_value("focal_length_mm", QString::number(length)); }
 void set_profile(int profile) { set_value("profile", static_cast<long long>(profile)); }
 void set_preserved_mem(int index) { set_value("preserved_mem", static_cast<long long>(index)); }
 void set_send_stats_active(bool send) { set_value("send_stats", flag(send)); }

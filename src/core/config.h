@@ -75,6 +75,19 @@ bool get_background_extraction();
 int get_background_degree();
 // Whether the linear stack is also written with its background removed, beside the linear one.
 bool get_save_extracted_fits();
+// The quality gate as the settings file has it: nothing when the running profile decides
+// (off in the visual profile, on in the photo profile).
+std::optional<bool> get_quality_gate();
+// A frame is kept out of the stack when its stars' FWHM exceeds this many times the session's
+// running median, when it shows fewer than this fraction of the reference's stars, or when its
+// sky rises above this many times the running median.
+double get_quality_fwhm_factor();
+double get_quality_star_fraction();
+double get_quality_background_factor();
+// The camera's pixel size (micrometres) and the focal length (millimetres) for star sizes in
+// arcseconds when the frames do not tell them; 0 when unknown.
+double get_pixel_size_um();
+double get_focal_length_mm();
 int get_profile();
 int get_preserved_mem();
 bool get_send_stats_active();
@@ -104,6 +117,13 @@ void set_save_linear_fits(bool save);
 void set_background_extraction(bool active);
 void set_background_degree(int degree);
 void set_save_extracted_fits(bool save);
+// Nothing: the running profile decides.
+void set_quality_gate(std::optional<bool> active);
+void set_quality_fwhm_factor(double factor);
+void set_quality_star_fraction(double fraction);
+void set_quality_background_factor(double factor);
+void set_pixel_size_um(double size);
+void set_focal_length_mm(double length);
 void set_profile(int profile);
 void set_preserved_mem(int index);
 void set_send_stats_active(bool send);

@@ -38,6 +38,21 @@ Check whole_number(int low, int high, const QString& meaning, std::function<int(
     };
 }
 
+Check decimal(double low, double high, std::function<double()> getter) {
+    return [=](const QString& value) -> std::optional<QString> {
+        bool ok = false;
+        const double number = value.trimmed().toDouble(&ok);
+        if (ok && number >= low && number <= high) return std::nullopt;
+        return QStringLiteral("it must be a number from %1 to %2; %3 is used").arg(low).arg(high).arg(getter());
+    };
+}
+
+// Empty lets the running profile decide.
+std::optional<QString> profile_flag(const QString& value) {
+    if (is_one_of(value.trimmed(), {"", "0", "1"})) return std::nullopt;
+    return QStringLiteral("it must be 0 (off), 1 (on) or empty (as the profile has it); the profile decides");
+}
+
 Check choice(std::initializer_list<const char*> choices, const QString& used) {
     QStringList names;
     for (const char* name : choices) names << QLatin1String(name);
@@ -86,6 +101,12 @@ const QHash<QString, Check>& checks() {
         {QStringLiteral("background_extraction"), flag(get_background_extraction)},
         {QStringLiteral("save_extracted_fits"), flag(get_save_extracted_fits)},
         {QStringLiteral("send_stats"), flag(get_send_stats_active)},
+        {QStringLiteral("quality_gate"), profile_flag},
+        {QStringLiteral("quality_fwhm_factor"), decimal(1, 10, get_quality_fwhm_factor)},
+        {QStringLiteral("quality_star_fraction"), decimal(0, 1, get_quality_star_fraction)},
+        {QStringLiteral("quality_background_factor"), decimal(1, 100, get_quality_background_factor)},
+        {QStringLiteral("pixel_size_um"), decimal(0, 100, get_pixel_size_um)},
+        {QStringLiteral("focal_length_mm"), decimal(0, 100000, get_focal_length_mm)},
         {QStringLiteral("www_server_port"), port},
         {QStringLiteral("window_geometry"), geometry},
         {QStringLiteral("image_save_format"), save_format},

@@ -78,6 +78,17 @@ public:
     void set_sigma_clipping(bool clipping);
     int get_stack_size() const;
 
+    // Whether the newest stacked frame can be taken out of the stack again: one frame back, for
+    // a frame the user saw was bad (a bump, a car's lights) after it was stacked.
+    bool can_drop_last_frame() const;
+    // Takes it out: the stack returns to what it was before that frame, exactly, and is shown
+    // and saved again; the frame stays "dropped" in the frame log. False when nothing can be.
+    bool drop_last_frame();
+    // Whether the window shows the newest frame (calibrated, debayered, autostretched) instead
+    // of the stack; the stack is still made, saved and served.
+    void set_show_last_frame(bool show);
+    bool is_showing_last_frame() const { return _show_last_frame; }
+
     // Throws SessionError or FolderSetupError after reporting "Session start error: {}".
     void start_session();
     void stop_session();
@@ -195,6 +206,7 @@ private:
     bool _unusable_exposure_reported = false;
     QTimer _metrics_timer;
     bool _shut_down = false;
+    bool _show_last_frame = false;
 };
 
 }  // namespace nightloom

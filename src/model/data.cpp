@@ -54,6 +54,16 @@ void DynamicData::set_post_processor_result_qimage(std::shared_ptr<const QImage>
     _post_processor_result_qimage = std::move(image);
 }
 
+std::shared_ptr<const QImage> DynamicData::last_frame_qimage() const {
+    std::lock_guard lock(_display_mutex);
+    return _last_frame_qimage;
+}
+
+void DynamicData::set_last_frame_qimage(std::shared_ptr<const QImage> image) {
+    std::lock_guard lock(_display_mutex);
+    _last_frame_qimage = std::move(image);
+}
+
 DynamicData& dynamic_data() {
     static DynamicData instance;
     return instance;

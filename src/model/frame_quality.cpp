@@ -1,0 +1,49 @@
+#include "frame_quality.h"
+
+#include <algorithm>
+
+namespace nightloom {
+
+QString verdict_code(FrameVerdict verdict) {
+    switch (verdict) {
+    case FrameVerdict::reference: return QStringLiteral("reference");
+    case FrameVerdict::accepted: return QStringLiteral("accepted");
+    case FrameVerdict::rejected: return QStringLiteral("rejected");
+    case FrameVerdict::failed: return QStringLiteral("failed");
+    case FrameVerdict::dropped: return QStringLiteral("dropped");
+    }
+    return QString();
+}
+
+void FrameLog::add(FrameReport report) { _reports.push_back(std::move(report)); }
+
+bool FrameLog::mark_last_stacked_dropped() {
+    const auto stacked = std::find_if(_reports.rbegin(), _reports.rend(), [](const FrameReport& report) {
+        return report.verdict == FrameVerdict::accepted || report.verdict == FrameVerdict::reference;
+    });
+    if (stacked == _reports.rend()) return false;
+    stacked->verdict = FrameVerdict::dropped;
+    return true;
+}
+
+void FrameLog::clear() { _reports.clear(); }
+
+namespace {
+int count_of(const std::vector<FrameReport>& reports, std::initializer_list<FrameVerdict> verdicts) {
+    return static_cast<int>(std::count_if(reports.begin(), reports.end(), [&](const FrameReport& report) {
+        return std::find(verdicts.begin(), verdicts.end(), report.verdict) != verdicts.end();
+    }));
+}
+}  // namespace
+
+int FrameLog::accepted_count() const { return count_of(_reports, {FrameVerdict::reference, FrameVerdict::accepted}); }
+int FrameLog::rejected_count() const { return count_of(_reports, {FrameVerdict::rejected}); }
+int FrameLog::failed_count() const { return count_of(_reports, {FrameVerdict::failed}); }
+
+std::optional<double> FrameLog::last_fwhm() const {
+    for (auto report = _reports.rbegin(); report != _reports.rend(); ++report)
+        if (report->quality.fwhm) return report->quality.fwhm;
+    return std::nullopt;
+}
+
+}  // namespace nightloom

@@ -1,0 +1,67 @@
+#pragma once
+// What each frame of a session showed of its stars and its sky, and what became of it: the
+// figures observers judge a night by (star size, sky level), kept for the window, the viewer
+// and the tools.
+
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace nightloom {
+
+struct FrameQuality {
+    int star_count = 0;                   // star-like objects found where the stacker searches
+    std::optional<double> fwhm;           // median full width at half maximum of its stars, pixels
+    std::optional<double> fwhm_arcsec;    // the same on the sky, when the pixel scale is known
+    std::optional<double> eccentricity;   // median, 0 round to 1 a line
+    std::vector<double> background;       // sky level per plane (red, green, blue or grey)
+    std::vector<double> noise;            // per-pixel sky noise per plane
+    // Against the reference, for a frame that was aligned.
+    std::optional<int> match_count;
+    std::optional<double> shift_x;        // pixels
+    std::optional<double> shift_y;
+    std::optional<double> rotation;       // degrees
+};
+
+enum class FrameVerdict {
+    reference,  // started the stack
+    accepted,   // stacked
+    rejected,   // kept out by the quality gate
+    failed,     // could not be stacked (no alignment, another shape)
+    dropped,    // stacked, then taken out again by the user
+};
+
+// "reference", "accepted", "rejected", "failed", "dropped": for files and JSON.
+QString verdict_code(FrameVerdict verdict);
+
+struct FrameReport {
+    QString frame;  // the frame's file name
+    FrameQuality quality;
+    FrameVerdict verdict = FrameVerdict::accepted;
+    QString reason;  // why it was rejected or failed, in English; empty otherwise
+};
+
+// The reports of a session in arrival order, with their counts.
+class FrameLog {
+public:
+    void add(FrameReport report);
+    // The newest stacked frame becomes "dropped"; false when there is none.
+    bool mark_last_stacked_dropped();
+    void clear();
+
+    const std::vector<FrameReport>& reports() const { return _reports; }
+    int accepted_count() const;  // the reference and accepted frames, less the dropped
+    int rejected_count() const;  // kept out by the gate
+    int failed_count() const;
+    // The FWHM of the newest frame that had one.
+    std::optional<double> last_fwhm() const;
+
+private:
+    std::vector<FrameReport> _reports;
+};
+
+}  // namespace nightloom
+
+Q_DECLARE_METATYPE(nightloom::FrameReport)

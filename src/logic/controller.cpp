@@ -8,6 +8,7 @@
 #include "folder_checks.h"
 #include "processing/post_process.h"
 #include "processing/pre_process.h"
+#include "stack/quality_gate.h"
 #include "stack/stacker.h"
 #include "streams/network/server.h"
 #include "streams/output/image_saver.h"
@@ -99,6 +100,12 @@ Controller::Controller() : _profile(profile_from_settings()) {
     for (const ProcessorPtr& stage : post_process.processes) _post_processor->add_process(stage);
     _post_processor->start(static_cast<QThread::Priority>(_profile.get_post_process_priority()));
 
+    PostProcessStages last_frame = make_last_frame_stages();
+    _last_frame_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "last frame")),
+                                                       _last_frame_queue, last_frame.final_processes);
+    for (const ProcessorPtr& stage : last_frame.processes) _last_frame_processor->add_process(stage);
+    _last_frame_processor->start(QThread::LowPriority);
+
     _saver = std::make_unique<ImageSaver>(DYNAMIC_DATA.save_queue, [this] { notify_browsers_about_new_image(); });
     _saver->start(QThread::LowPriority);
 
@@ -119,6 +126,10 @@ void Controller::_wire() {
     connect(_stacker.get(), &Stacker::stack_size_changed_signal, this, &Controller::on_stack_size_changed);
     connect(_stacker.get(), &Stacker::new_result_signal, this, &Controller::on_new_stack_result);
     connect(_post_processor.get(), &Pipeline::new_result_signal, this, &Controller::on_new_post_processor_result);
+    connect(_stacker.get(), &Stacker::frame_reported_signal, this, &Controller::on_frame_reported);
+    connect(_last_frame_processor.get(), &Pipeline::new_result_signal, this, [this] {
+        if (_show_last_frame) _notify_model_observers(true);
+    });
     connect(&DYNAMIC_DATA.pre_process_queue, &SignalingQueue::size_changed_signal, this,
             &Controller::on_pre_process_queue_size_changed);
     connect(&DYNAMIC_DATA.stacker_queue, &SignalingQueue::size_changed_signal, this,
@@ -182,6 +193,8 @@ void Controller::start_session() {
             DYNAMIC_DATA.has_new_warnings = false;
             _stacker->reset();
             _last_stacking_result.reset();
+            DYNAMIC_DATA.frame_log.clear();
+            DYNAMIC_DATA.set_last_frame_qimage(nullptr);
             // Nothing of the previous session may be shown, saved as this one's final result
             // or served again.
             DYNAMIC_DATA.post_processor_result = nullptr;
@@ -256,8 +269,8 @@ void Controller::shutdown() {
     _metrics_timer.stop();
     if (!DYNAMIC_DATA.session.is_stopped()) stop_session();
     if (DYNAMIC_DATA.web_server_is_running) stop_www();
-    const std::array<QueueConsumer*, 4> workers{_pre_processor.get(), _stacker.get(), _post_processor.get(),
-                                                 _saver.get()};
+    const std::array<QueueConsumer*, 5> workers{_pre_processor.get(), _stacker.get(), _post_processor.get(),
+                                                 _last_frame_processor.get(), _saver.get()};
     for (QueueConsumer* worker : workers) worker->stop();
     // Every worker ends after its current item; waiting for all of them means no thread can
     // outlive the object it runs in, and the saver's file in progress is completed.
@@ -303,7 +316,64 @@ void Controller::on_new_image_path(const QString& path) {
 
 void Controller::on_new_pre_processed_image(ImagePtr image) {
     NL_TRACE(this, image);
+    if (_show_last_frame) {
+        // Only the newest frame is worth enhancing for a look: one waiting is enough.
+        purge_queue(_last_frame_queue);
+        _last_frame_queue.put(image->clone(true));
+    }
     DYNAMIC_DATA.stacker_queue.put(image);
+}
+
+void Controller::set_show_last_frame(bool show) {
+    NL_TRACE(this, show);
+    _show_last_frame = show;
+    if (!show) {
+        purge_queue(_last_frame_queue);
+        DYNAMIC_DATA.set_last_frame_qimage(nullptr);
+    }
+    _notify_model_observers(true);
+}
+
+void Controller::on_frame_reported(const FrameReport& report) {
+    NL_TRACE(this, report.frame);
+    const FrameQuality& quality = report.quality;
+    logger().debug(QStringLiteral("*SD-QUALITY* %1: %2, stars %3, FWHM %4, eccentricity %5, sky %6")
+                       .arg(report.frame, verdict_code(report.verdict))
+                       .arg(quality.star_count)
+                       .arg(quality.fwhm ? text_of(*quality.fwhm) : QStringLiteral("-"),
+                            quality.eccentricity ? text_of(*quality.eccentricity) : QStringLiteral("-"),
+                            sky_level(quality) ? text_of(*sky_level(quality)) : QStringLiteral("-")));
+    DYNAMIC_DATA.frame_log.add(report);
+    write_stack_info_json();
+    _notify_model_observers();
+}
+
+bool Controller::can_drop_last_frame() const { return _stacker->can_drop_last_frame(); }
+
+bool Controller::drop_last_frame() {
+    NL_TRACE(this);
+    if (!_stacker->drop_last_frame()) return false;
+    const QString dropped = DYNAMIC_DATA.frame_log.mark_last_stacked_dropped().value_or(QString());
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image {} is taken out of the stack"), {dropped});
+    _last_stacking_result = _stacker->last_stack();
+    purge_queue(DYNAMIC_DATA.process_queue);
+    if (_last_stacking_result) {
+        DYNAMIC_DATA.total_exposure_time = _last_stacking_result->stack_record.value_or(StackRecord{}).total_exposure;
+        _newest_stack_unenhanced = true;
+        _since_stack_enhanced.invalidate();
+        _enhance_newest_stack_when_due();
+    } else {
+        // The reference itself was taken out: nothing is left to show, and the next frame
+        // starts the stack.
+        DYNAMIC_DATA.total_exposure_time = 0;
+        DYNAMIC_DATA.post_processor_result = nullptr;
+        DYNAMIC_DATA.set_post_processor_result_qimage(nullptr);
+        DYNAMIC_DATA.set_histogram_container(nullptr);
+        _newest_stack_unenhanced = false;
+    }
+    write_stack_info_json();
+    _notify_model_observers();
+    return true;
 }
 
 void Controller::on_stack_size_changed(int size) {
@@ -317,6 +387,9 @@ void Controller::on_new_stack_result(ImagePtr image) {
     image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Stacking result"));
     _last_stacking_result = image;
     _add_exposure(*image);
+    // The stack's own record counts: a reference that was replaced, or a frame taken out,
+    // is not in it.
+    if (image->stack_record) DYNAMIC_DATA.total_exposure_time = image->stack_record->total_exposure;
     if (_save_every_image) {
         // Each stack has a file of its own: none is dropped, and the stacker waits for room.
         DYNAMIC_DATA.process_queue.put(image);
@@ -343,11 +416,7 @@ bool Controller::_stacker_may_go_on() const {
 
 void Controller::_add_exposure(const Image& frame_result) {
     const double exposure = frame_result.exposure_time;
-    if (exposure == Image::UNDEF_EXP_TIME) return;
-    if (const std::optional<double> usable = frame_result.usable_exposure_time()) {
-        DYNAMIC_DATA.total_exposure_time += *usable;
-        return;
-    }
+    if (exposure == Image::UNDEF_EXP_TIME || frame_result.usable_exposure_time()) return;
     if (_unusable_exposure_reported) return;
     _unusable_exposure_reported = true;
     MESSAGE_HUB.dispatch_warning(LOGGER_NAME,

@@ -142,6 +142,7 @@ public slots:
     void on_stack_size_changed(int size);
     void on_new_stack_result(nightloom::ImagePtr image);
     void on_new_post_processor_result(nightloom::ImagePtr image);
+    void on_frame_reported(const nightloom::FrameReport& report);
     void on_pre_process_queue_size_changed(int size);
     void on_stacker_queue_size_changed(int size);
     void on_post_processor_queue_size_changed(int size);
@@ -183,6 +184,9 @@ private:
     std::unique_ptr<Pipeline> _pre_processor;
     std::unique_ptr<Stacker> _stacker;
     std::unique_ptr<Pipeline> _post_processor;
+    // The newest frame enhanced for the window while it shows frames instead of the stack.
+    SignalingQueue _last_frame_queue;
+    std::unique_ptr<Pipeline> _last_frame_processor;
     ProcessorPtr _background;
     ProcessorPtr _autostretch;
     ProcessorPtr _levels;

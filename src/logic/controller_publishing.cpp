@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <cmath>
 #include <future>
 #include <memory>
 #include <system_error>
@@ -139,8 +140,14 @@ void Controller::write_stack_info_json() {
         return;
     }
     const QString path = QDir(web_folder).filePath(QStringLiteral("data.json"));
-    const QString text = json_object_text({{QStringLiteral("STACK_SIZE"), DYNAMIC_DATA.stack_size},
-                                           {QStringLiteral("EXPO"), format_duration(DYNAMIC_DATA.total_exposure_time)}});
+    const FrameLog& frames = DYNAMIC_DATA.frame_log;
+    const std::optional<double> fwhm = frames.last_fwhm();
+    const QString text = json_object_text(
+        {{QStringLiteral("STACK_SIZE"), DYNAMIC_DATA.stack_size},
+         {QStringLiteral("EXPO"), format_duration(DYNAMIC_DATA.total_exposure_time)},
+         {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
+         {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
+         {QStringLiteral("LAST_FWHM"), fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : QJsonValue(QJsonValue::Null)}});
     // Written aside and renamed, so that a browser never reads half a file.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit()) {

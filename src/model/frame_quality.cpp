@@ -15,15 +15,26 @@ QString verdict_code(FrameVerdict verdict) {
     return QString();
 }
 
-void FrameLog::add(FrameReport report) { _reports.push_back(std::move(report)); }
+void FrameLog::add(FrameReport report) {
+    // Only a reference is ever reported again, and only while its stack is young.
+    const auto stop = _reports.size() > RECENT ? _reports.end() - RECENT : _reports.begin();
+    for (auto earlier = _reports.end(); earlier != stop;) {
+        --earlier;
+        if (earlier->frame == report.frame && earlier->verdict == FrameVerdict::reference) {
+            *earlier = std::move(report);
+            return;
+        }
+    }
+    _reports.push_back(std::move(report));
+}
 
-bool FrameLog::mark_last_stacked_dropped() {
+std::optional<QString> FrameLog::mark_last_stacked_dropped() {
     const auto stacked = std::find_if(_reports.rbegin(), _reports.rend(), [](const FrameReport& report) {
         return report.verdict == FrameVerdict::accepted || report.verdict == FrameVerdict::reference;
     });
-    if (stacked == _reports.rend()) return false;
+    if (stacked == _reports.rend()) return std::nullopt;
     stacked->verdict = FrameVerdict::dropped;
-    return true;
+    return stacked->frame;
 }
 
 void FrameLog::clear() { _reports.clear(); }

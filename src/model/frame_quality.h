@@ -46,9 +46,10 @@ struct FrameReport {
 // The reports of a session in arrival order, with their counts.
 class FrameLog {
 public:
+    // A newer report of a frame already there (a reference the gate replaced) takes its place.
     void add(FrameReport report);
-    // The newest stacked frame becomes "dropped"; false when there is none.
-    bool mark_last_stacked_dropped();
+    // The newest stacked frame becomes "dropped"; gives its name, nothing when there is none.
+    std::optional<QString> mark_last_stacked_dropped();
     void clear();
 
     const std::vector<FrameReport>& reports() const { return _reports; }
@@ -59,6 +60,8 @@ public:
     std::optional<double> last_fwhm() const;
 
 private:
+    // How far back a report of the same frame is looked for.
+    static constexpr std::size_t RECENT = 16;
     std::vector<FrameReport> _reports;
 };
 

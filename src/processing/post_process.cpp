@@ -16,4 +16,9 @@ PostProcessStages make_post_process_stages() {
              std::make_shared<QImageGenerator>()}};
 }
 
+PostProcessStages make_last_frame_stages() {
+    return {{std::make_shared<AutoStretch>()},
+            {std::make_shared<ConvertForOutput>(), std::make_shared<LastFrameImageGenerator>()}};
+}
+
 }  // namespace nightloom

@@ -17,4 +17,8 @@ struct PostProcessStages {
 
 PostProcessStages make_post_process_stages();
 
+// The newest frame made ready to be looked at in place of the stack, for focusing and framing:
+// autostretched with its own default values, converted, and turned into the last-frame image.
+PostProcessStages make_last_frame_stages();
+
 }  // namespace nightloom

@@ -32,4 +32,12 @@ ImagePtr QImageGenerator::process_image(const QueueItem& item) {
     return _trace.result(image);
 }
 
+ImagePtr LastFrameImageGenerator::process_image(const QueueItem& item) {
+    NL_TRACE(this, item_text(item));
+    const ImagePtr image = image_in(item);
+    if (!image) return nullptr;
+    DYNAMIC_DATA.set_last_frame_qimage(std::make_shared<const QImage>(make_screen_image(image->data)));
+    return _trace.result(image);
+}
+
 }  // namespace nightloom

@@ -19,6 +19,8 @@ namespace nightloom {
 namespace {
 constexpr const char* LOGGER_NAME = STACK_LOGGER;
 
+const int frame_report_metatype = qRegisterMetaType<nightloom::FrameReport>("nightloom::FrameReport");
+
 const QString REFERENCES_GONE = QStringLiteral("Our reference images are gone.");
 
 const NightloomLogAdapter& logger() {

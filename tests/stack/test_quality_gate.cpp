@@ -1,0 +1,200 @@
+#include "stack/stacker.h"
+
+#include "core/config.h"
+#include "model/data.h"
+#include "star_field.h"
+#include "temp_home.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace nightloom;
+
+namespace {
+
+class StepStacker : public Stacker {
+public:
+    using Stacker::Stacker;
+    void step(const ImagePtr& frame) { _handle_item(frame); }
+};
+
+constexpr double STAR_SIGMA = 1.5;
+constexpr double FWHM_PER_SIGMA = 2.3548200450309493;
+const cv::Size FIELD(480, 360);
+
+// What happens to one frame of a simulated night.
+struct Trouble {
+    double star_sigma = STAR_SIGMA;  // seeing or focus
+    double transmission = 1.0;       // a cloud dims the stars...
+    double sky = 100.0;              // ...and, lit by a town, brightens the sky
+    bool other_field = false;        // the mount slewed, or has not settled yet
+    bool trail = false;              // a satellite
+};
+
+ImagePtr night_frame(int index, const Trouble& trouble) {
+    const auto stars = stelmatch::testing::random_stars(160, cv::Rect2d(-40, -40, 560, 440), trouble.other_field ? 99 : 11,
+                                                        3e3 * trouble.transmission, 3e5 * trouble.transmission);
+    cv::RNG rng(static_cast<std::uint64_t>(index + 1));
+    const auto moved = stelmatch::testing::about_centre({240, 180}, rng.uniform(-0.003, 0.003), 1.0,
+                                                        {rng.uniform(-6.0, 6.0), rng.uniform(-6.0, 6.0)});
+    cv::Mat pixels = stelmatch::testing::render(FIELD, stelmatch::testing::transformed(stars, moved),
+                                                {trouble.sky, 5.0, trouble.star_sigma, static_cast<std::uint64_t>(50 + index)});
+    if (trouble.trail)
+        for (int x = 0; x < FIELD.width; ++x)
+            for (int dy = -2; dy <= 2; ++dy) pixels.at<float>(100 + x / 3 + dy, x) += static_cast<float>(3000 * std::exp(-dy * dy / 2.0));
+    auto frame = std::make_shared<Image>(pixels);
+    frame->ticket = QStringLiteral("/night/frame_%1.fits").arg(index, 2, 10, QLatin1Char('0'));
+    frame->origin = QStringLiteral("FILE : ") + frame->ticket;
+    return frame;
+}
+
+std::vector<FrameReport> reports_of(QSignalSpy& spy) {
+    std::vector<FrameReport> reports;
+    for (const QList<QVariant>& signal : spy) reports.push_back(signal.at(0).value<FrameReport>());
+    return reports;
+}
+
+class QualityGateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config::setup();
+        I18n::setup();
+        config::set_minimum_match_count(10);
+    }
+    TempHome home;
+    SignalingQueue queue;
+    VisualProfile visual;
+    PhotoProfile photo;
+};
+
+}  // namespace
+
+TEST_F(QualityGateTest, KeepsOutExactlyTheBadFramesOfANight) {
+    struct Case {
+        const char* name;
+        std::map<int, Trouble> troubles;  // by frame; the others are clear
+        std::set<int> rejected;           // kept out by the gate, or a reference it replaced
+        std::set<int> failed;             // could not be aligned
+    };
+    const std::vector<Case> cases{
+        {"focus drifts away", {{5, {.star_sigma = 3.0}}, {6, {.star_sigma = 3.4}}}, {5, 6}, {}},
+        {"a cloud passes", {{4, {.transmission = 0.1, .sky = 400}}}, {4}, {}},
+        {"a lit haze", {{7, {.sky = 260}}}, {7}, {}},
+        {"a satellite is no bad frame", {{3, {.trail = true}}}, {}, {}},
+        {"the mount slews away", {{6, {.other_field = true}}}, {}, {6}},
+        {"a blurred first frame", {{0, {.star_sigma = 3.6}}}, {0}, {}},
+        {"a first frame taken before the mount settled", {{0, {.other_field = true}}}, {0}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepStacker stacker(queue, photo);
+        QSignalSpy spy(&stacker, &Stacker::frame_reported_signal);
+        for (int i = 0; i < 10; ++i) {
+            const auto trouble = c.troubles.find(i);
+            stacker.step(night_frame(i, trouble == c.troubles.end() ? Trouble{} : trouble->second));
+        }
+        FrameLog log;
+        for (const FrameReport& report : reports_of(spy)) log.add(report);
+        ASSERT_EQ(log.reports().size(), 10U);
+        std::set<int> rejected;
+        std::set<int> failed;
+        for (std::size_t i = 0; i < log.reports().size(); ++i) {
+            const FrameReport& report = log.reports()[i];
+            const int index = report.frame.mid(6, 2).toInt();
+            if (report.verdict == FrameVerdict::rejected) rejected.insert(index);
+            if (report.verdict == FrameVerdict::failed) failed.insert(index);
+            if (report.verdict == FrameVerdict::rejected || report.verdict == FrameVerdict::failed)
+                EXPECT_FALSE(report.reason.isEmpty());
+        }
+        EXPECT_EQ(rejected, c.rejected);
+        EXPECT_EQ(failed, c.failed);
+        EXPECT_EQ(stacker.size(), 10 - static_cast<int>(c.rejected.size() + c.failed.size()));
+        EXPECT_EQ(log.accepted_count(), stacker.size());
+    }
+}
+
+TEST_F(QualityGateTest, VisualProfileStacksEveryFrameUnlessTheSettingsAskForTheGate) {
+    for (const std::optional<bool> setting : {std::optional<bool>(), std::optional<bool>(true)}) {
+        config::set_quality_gate(setting);
+        StepStacker stacker(queue, visual);
+        for (int i = 0; i < 6; ++i) stacker.step(night_frame(i, i == 4 ? Trouble{.star_sigma = 3.2} : Trouble{}));
+        EXPECT_EQ(stacker.size(), setting ? 5 : 6);
+    }
+}
+
+TEST_F(QualityGateTest, FiguresOfEachFrame) {
+    StepStacker stacker(queue, photo);
+    QSignalSpy spy(&stacker, &Stacker::frame_reported_signal);
+    stacker.step(night_frame(0, {}));
+    stacker.step(night_frame(1, {.star_sigma = 2.0}));
+    const std::vector<FrameReport> reports = reports_of(spy);
+    ASSERT_EQ(reports.size(), 2U);
+    const FrameQuality& reference = reports[0].quality;
+    EXPECT_EQ(reports[0].verdict, FrameVerdict::reference);
+    EXPECT_FALSE(reference.match_count);
+    const FrameQuality& frame = reports[1].quality;
+    EXPECT_EQ(reports[1].verdict, FrameVerdict::accepted);
+    // The render samples its Gaussians at pixel centres: the pixels' own width is not in them.
+    for (const auto& [quality, sigma] : {std::pair{reference, STAR_SIGMA}, std::pair{frame, 2.0}}) {
+        ASSERT_TRUE(quality.fwhm);
+        const double truth = FWHM_PER_SIGMA * std::sqrt(sigma * sigma - 1.0 / 12);
+        EXPECT_NEAR(*quality.fwhm, truth, 0.05 * truth);
+        EXPECT_LT(*quality.eccentricity, 0.2);
+        ASSERT_EQ(quality.background.size(), 1U);
+        EXPECT_NEAR(quality.background[0], 100.0, 1.0);
+        EXPECT_NEAR(quality.noise[0], 5.0, 1.0);  // star wings in a dense field add a little
+        EXPECT_GE(quality.star_count, 30);
+    }
+    ASSERT_TRUE(frame.match_count && frame.shift_x && frame.rotation);
+    EXPECT_GE(*frame.match_count, 10);
+    EXPECT_LT(std::abs(*frame.shift_x), 7.0);
+    EXPECT_LT(std::abs(*frame.rotation), 0.2);
+    EXPECT_FALSE(frame.fwhm_arcsec);
+
+    // With the optics known, sizes on the sky: 3.76 µm pixels behind 500 mm, 1.551"/px.
+    config::set_pixel_size_um(3.76);
+    config::set_focal_length_mm(500);
+    stacker.step(night_frame(2, {}));
+    const FrameQuality& known = reports_of(spy).back().quality;
+    ASSERT_TRUE(known.fwhm_arcsec);
+    EXPECT_NEAR(*known.fwhm_arcsec, *known.fwhm * 1.5511, 0.001);
+}
+
+TEST_F(QualityGateTest, DroppingTheLastFrameGivesBackThePreviousStackExactly) {
+    for (const QString* mode : {&I18n::STACKING_MODE_MEAN, &I18n::STACKING_MODE_SUM}) {
+        SCOPED_TRACE(mode->toStdString());
+        // Frames 0, 1, 2, then 3 taken out again and 4 stacked, against 0, 1, 2, 4 straight.
+        StepStacker dropped(queue, visual);
+        StepStacker straight(queue, visual);
+        dropped.set_stacking_mode(*mode);
+        straight.set_stacking_mode(*mode);
+        for (int i = 0; i < 3; ++i) {
+            dropped.step(night_frame(i, {}));
+            straight.step(night_frame(i, {}));
+        }
+        const cv::Mat before = dropped.last_stack()->data.clone();
+        dropped.step(night_frame(3, {}));
+        ASSERT_TRUE(dropped.can_drop_last_frame());
+        ASSERT_TRUE(dropped.drop_last_frame());
+        EXPECT_EQ(dropped.size(), 3);
+        EXPECT_EQ(cv::norm(dropped.last_stack()->data, before, cv::NORM_INF), 0.0);
+        // One frame back only.
+        EXPECT_FALSE(dropped.can_drop_last_frame());
+        EXPECT_FALSE(dropped.drop_last_frame());
+        dropped.step(night_frame(4, {}));
+        straight.step(night_frame(4, {}));
+        EXPECT_EQ(cv::norm(dropped.last_stack()->data, straight.last_stack()->data, cv::NORM_INF), 0.0);
+    }
+    // The reference alone dropped leaves an empty stack, which the next frame starts again.
+    StepStacker stacker(queue, visual);
+    stacker.step(night_frame(0, {}));
+    ASSERT_TRUE(stacker.drop_last_frame());
+    EXPECT_EQ(stacker.size(), 0);
+    EXPECT_FALSE(stacker.last_stack());
+    stacker.step(night_frame(1, {}));
+    EXPECT_EQ(stacker.size(), 1);
+}

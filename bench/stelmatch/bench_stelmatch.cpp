@@ -6,6 +6,7 @@
 #include "star_field.h"
 
 #include "stack/alignment.h"
+#include "stack/frame_measures.h"
 #include "stelmatch/cubic_warp.h"
 #include "stelmatch/stelmatch.h"
 
@@ -111,6 +112,30 @@ void BM_AlignmentStep(benchmark::State& state) {
     state.counters["anchor_pairs"] = static_cast<double>(aligned.anchor_pairs);
 }
 BENCHMARK(BM_AlignmentStep)->Arg(10)->Arg(33)->Arg(100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// What each frame costs beyond its alignment for the quality figures: the star shapes at the
+// anchors found again and the sky's level and noise per plane, on a colour frame. Argument 0:
+// the sky alone; 1: the star shapes too.
+void BM_FrameMeasures(benchmark::State& state) {
+    const cv::Rect subset = centred_subset(FRAME, 0.33);
+    const AnchorStars anchors = find_anchor_stars(frames().reference);
+    const TransformMatch match = find_transform(frames().incoming[1](subset), find_control_points(frames().reference(subset)), 1);
+    const nightloom::alignment::Alignment aligned =
+        nightloom::alignment::whole_frame_alignment(match, subset.tl(), frames().incoming[1], anchors);
+    const int shape[] = {3, FRAME.height, FRAME.width};
+    nightloom::Image frame(cv::Mat(3, shape, CV_32F));
+    for (int plane = 0; plane < 3; ++plane)
+        frames().incoming[plane].convertTo(cv::Mat(FRAME, CV_32F, frame.data.ptr(plane)), CV_32F);
+    const cv::Mat green(FRAME, CV_32F, frame.data.ptr(1));
+    nightloom::FrameQuality quality;
+    for (auto _ : state) {
+        quality = nightloom::measure_frame(frame, green, state.range(0) ? aligned.frame_stars : stelmatch::ControlPoints{}, static_cast<int>(aligned.anchor_pairs));
+        benchmark::DoNotOptimize(quality);
+    }
+    state.counters["stars_measured"] = static_cast<double>(aligned.frame_stars.size());
+    state.counters["fwhm_px"] = quality.fwhm.value_or(0.0);
+}
+BENCHMARK(BM_FrameMeasures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Ratio in hundredths.
 void BM_FindTransformCachedTarget(benchmark::State& state) {

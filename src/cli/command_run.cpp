@@ -1,6 +1,7 @@
 // nightloom-cli run: the live-stacking engine without windows, for observatory computers and tests.
 
 #include "cli/command.h"
+#include "cli/common/frame_report_json.h"
 #include "core/termination.h"
 #include "core/config.h"
 #include "core/log.h"
@@ -26,6 +27,10 @@ constexpr const char* USAGE =
     "Takes the folders and every other setting from ~/.nightloom.cfg (a commented sample is\n"
     "nightloom.cfg.sample, installed in /usr/share/doc/nightloom/), stacks every frame that\n"
     "arrives in the scan folder, serves the result on the web server and logs to the error output.\n"
+    "Each frame gives one JSON line on the standard output: its \"frame\" name, its \"verdict\"\n"
+    "(reference, accepted, rejected by the quality gate, failed, dropped) with the \"reason\", and\n"
+    "its figures: \"stars\", \"fwhm\" (pixels; \"fwhm_arcsec\" when the optics are known),\n"
+    "\"eccentricity\", sky \"background\" and \"noise\" per channel, \"matches\", \"shift\", \"rotation\".\n"
     "\n"
     "It refuses to start (status 1, with the setting to mend) when a folder is not set, missing or\n"
     "not writable, a master dark or flat that is switched on cannot be read, or the web server's\n"
@@ -126,7 +131,10 @@ int run(const QStringList& arguments) {
     I18n::setup();
     if (const auto refusal = refuse_unusable_settings()) return *refusal;
     const NightloomLogAdapter logger(LOGGER_NAME);
+    // Declared first, so that it outlives the controller that tells it.
+    FrameReportPrinter frame_reports(stdout);
     Controller controller;
+    controller.add_model_observer(&frame_reports);
     try {
         controller.start_session();
     } catch (const SessionError& error) {

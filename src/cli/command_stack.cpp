@@ -8,6 +8,7 @@
 #include "cli/common/stacking_choice.h"
 #include "core/config.h"
 #include "core/json_text.h"
+#include "cli/common/frame_report_json.h"
 #include "logic/controller.h"
 #include "model/data.h"
 #include "model/profiles.h"
@@ -17,6 +18,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -41,8 +43,13 @@ constexpr const char* USAGE =
     "when the frames knew theirs, and \"frames\": for each file \"file\", \"stacked\" (true or false),\n"
     "\"reference\" for the first one stacked, its alignment on the reference (\"matches\", \"scale\",\n"
     "\"rotation\" in radians, \"translation\" in pixels and the 2x3 \"matrix\"), the share of its\n"
-    "pixels that the clipping left out (\"rejected\") or the \"error\" that kept it out. Fails when no\n"
-    "frame could be stacked or OUT.fits could not be written.\n"
+    "pixels that the clipping left out (\"rejected\") or the \"error\" that kept it out, and its\n"
+    "\"quality\": the \"verdict\" (reference, accepted, rejected by the quality gate, failed) with the\n"
+    "\"reason\", \"stars\", \"fwhm\" in pixels (\"fwhm_arcsec\" when the optics are known),\n"
+    "\"eccentricity\", sky \"background\" and \"noise\" per channel, \"matches\", \"shift\" of the\n"
+    "frame's centre and \"rotation\" in degrees. The quality gate (setting quality_gate; on in the\n"
+    "photo profile) keeps out frames whose stars swell, fade or drown in a brighter sky. Fails when\n"
+    "no frame could be stacked or OUT.fits could not be written.\n"
     "\n"
     "Examples:\n"
     "  nightloom-cli stack m42.fits ~/captures/m42/*.fits\n"
@@ -107,6 +114,10 @@ int stack(const QStringList& arguments) {
     stacker.set_sigma_clipping(choice.sigma_clipping);
     ImagePtr result;
     QObject::connect(&stacker, &Stacker::new_result_signal, [&result](const ImagePtr& image) { result = image; });
+    // By frame name: a reference that the quality gate replaces is reported again.
+    QHash<QString, FrameReport> reports;
+    QObject::connect(&stacker, &Stacker::frame_reported_signal,
+                     [&reports](const FrameReport& report) { reports.insert(report.frame, report); });
 
     QJsonArray accounts;
     int discarded = 0;
@@ -139,6 +150,20 @@ int stack(const QStringList& arguments) {
         }
         accounts.append(account);
         progress.update(static_cast<int>(accounts.size()));
+    }
+    for (auto account = accounts.begin(); account != accounts.end(); ++account) {
+        QJsonObject object = account->toObject();
+        const auto report = reports.constFind(QFileInfo(object.value(QStringLiteral("file")).toString()).fileName());
+        if (report == reports.constEnd()) continue;
+        object.insert(QStringLiteral("quality"), frame_report_json(*report));
+        if (report->verdict == FrameVerdict::rejected && object.value(QStringLiteral("stacked")).toBool()) {
+            // A reference that a better frame replaced.
+            object.insert(QStringLiteral("stacked"), false);
+            object.remove(QStringLiteral("reference"));
+            object.insert(QStringLiteral("error"), report->reason);
+            ++discarded;
+        }
+        *account = object;
     }
 
     JsonMembers summary{{QStringLiteral("profile"), profile_name},

@@ -8,10 +8,9 @@ namespace nightloom::combine {
 namespace {
 
 constexpr int PAIR_DISTANCE = 4;
-constexpr int SAMPLED_ROWS = 160;
 constexpr int SAMPLED_COLUMNS = 800;
-PlaneStatistics measure_plane(const cv::Mat& plane, const Footprint& footprint) {
-    const int row_step = std::max(1, plane.rows / SAMPLED_ROWS);
+PlaneStatistics measure_plane(const cv::Mat& plane, const Footprint& footprint, int sampled_rows) {
+    const int row_step = std::max(1, plane.rows / sampled_rows);
     const int column_step = std::max(1, plane.cols / SAMPLED_COLUMNS);
     std::vector<float> values;
     std::vector<float> differences;
@@ -43,9 +42,9 @@ double median_of(std::vector<float>& values) {
     return *middle;
 }
 
-std::vector<PlaneStatistics> measure_planes(const cv::Mat& data, const Footprint& footprint) {
+std::vector<PlaneStatistics> measure_planes(const cv::Mat& data, const Footprint& footprint, int sampled_rows) {
     std::vector<PlaneStatistics> statistics;
-    for (const cv::Mat& plane : planes_of(data)) statistics.push_back(measure_plane(plane, footprint));
+    for (const cv::Mat& plane : planes_of(data)) statistics.push_back(measure_plane(plane, footprint, sampled_rows));
     return statistics;
 }
 

@@ -24,7 +24,10 @@ struct PlaneStatistics {
 // For each plane of a standard-layout array (one when grey, three when colour first), over a
 // sparse grid of its finite pixels inside the footprint. Differences are taken between pixels
 // four columns apart: far enough for interpolation and demosaicing not to correlate them, near
-// enough for sky gradients to cancel. A plane with no usable pixel gives zeros.
-std::vector<PlaneStatistics> measure_planes(const cv::Mat& data, const Footprint& footprint);
+// enough for sky gradients to cancel. A plane with no usable pixel gives zeros. The grid has
+// sampled_rows rows (all of a smaller plane) of 800 pixels.
+inline constexpr int SAMPLED_ROWS = 160;
+std::vector<PlaneStatistics> measure_planes(const cv::Mat& data, const Footprint& footprint,
+                                            int sampled_rows = SAMPLED_ROWS);
 
 }  // namespace nightloom::combine

@@ -1,0 +1,30 @@
+#pragma once
+// A frame's figures and verdict as the command-line tools print them, and the printer that
+// tells each new report of a running session on the standard output.
+
+#include "logic/controller.h"
+#include "model/frame_quality.h"
+
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace nightloom::cli {
+
+// {"verdict": "accepted", "reason": …, "stars": 48, "fwhm": 3.41, "fwhm_arcsec": …,
+//  "eccentricity": 0.12, "background": [...], "noise": [...], "matches": 31, "shift": [dx, dy],
+//  "rotation": 0.02}; the figures that are not known are left out.
+QJsonObject frame_report_json(const FrameReport& report);
+
+// One JSON line per frame report, with the frame's name, as the session's frame log grows.
+class FrameReportPrinter : public ModelObserver {
+public:
+    explicit FrameReportPrinter(std::FILE* output) : _output(output) {}
+    void update_display(bool image_only) override;
+
+private:
+    std::FILE* _output;
+    std::size_t _printed = 0;
+};
+
+}  // namespace nightloom::cli

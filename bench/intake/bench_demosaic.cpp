@@ -121,17 +121,37 @@ std::array<double, 3> light_against_truth(const cv::Mat& rgb) {
     return light;
 }
 
-// Noise of the green plane from the median absolute difference of pixels 4 columns apart.
+// 255 on the sky: further than 12 px from every star.
+const cv::Mat& sky_mask() {
+    static const cv::Mat mask = [] {
+        cv::Mat sky(FRAME, CV_8U, cv::Scalar(255));
+        for (const cv::Point2d star : field().stars) cv::circle(sky, cv::Point(star), 12, cv::Scalar(0), cv::FILLED);
+        return sky;
+    }();
+    return mask;
+}
+
+// Noise of the green plane from the differences of sky pixels 4 columns apart: their standard
+// deviation, since a median of absolute differences is biased on the rounded values of 16-bit
+// results.
 double green_noise(const cv::Mat& rgb, bool binned) {
-    cv::Mat plane;
+    cv::Mat plane, sky = sky_mask();
     cv::extractChannel(rgb, plane, 1);
-    plane.convertTo(plane, CV_32F);
-    if (binned) cv::resize(plane, plane, cv::Size(plane.cols / 2, plane.rows / 2), 0, 0, cv::INTER_AREA);
-    std::vector<float> differences;
-    for (int y = 0; y < plane.rows; y += 3)
-        for (int x = 0; x + 4 < plane.cols; x += 3) differences.push_back(std::abs(plane.at<float>(y, x) - plane.at<float>(y, x + 4)));
-    std::nth_element(differences.begin(), differences.begin() + differences.size() / 2, differences.end());
-    return 1.4826 * differences[differences.size() / 2] / std::sqrt(2.0);
+    if (binned) {
+        cv::resize(plane, plane, cv::Size(plane.cols / 2, plane.rows / 2), 0, 0, cv::INTER_AREA);
+        cv::resize(sky, sky, plane.size(), 0, 0, cv::INTER_AREA);
+        sky = sky == 255;
+    }
+    double sum = 0, square = 0;
+    long count = 0;
+    for (int y = 0; y < plane.rows; ++y)
+        for (int x = 0; x + 4 < plane.cols; ++x) {
+            if (!sky.at<uchar>(y, x) || !sky.at<uchar>(y, x + 4)) continue;
+            const double difference = plane.at<float>(y, x) - plane.at<float>(y, x + 4);
+            sum += difference, square += difference * difference, ++count;
+        }
+    const double mean = sum / count;
+    return std::sqrt((square / count - mean * mean) / 2.0);
 }
 
 void describe(benchmark::State& state, const cv::Mat& result) {

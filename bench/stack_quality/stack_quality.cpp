@@ -13,13 +13,17 @@
 //   stack_quality border REFERENCE STACK flux of stars 8 to 40 px from the border against the
 //                                        reference frame's, beside the stars further in
 //   stack_quality finite STACK           count of NaN values
-//   stack_quality stars TRUTH STACK [SINGLE]
+//   stack_quality stars TRUTH STACK [SINGLE [STACK_REFERENCE SINGLE_REFERENCE]]
 //                                        colour stacks against the noise-free frame 0 of the same
 //                                        simulated sky (nightloom-cli simulate --noise-free): over
 //                                        isolated unsaturated stars, summed aperture R/G and B/G
 //                                        against the truth's, green flux, FWHM; sky noise per pixel
-//                                        and after 2x2 binning; with SINGLE (frame 0 stacked alone)
-//                                        the noise gain on the star pixels
+//                                        and after 2x2 binning, on the pixels that no star's light
+//                                        reaches in the truth; with SINGLE (frame 0 stacked alone)
+//                                        the noise gain on the star pixels against the truth, and
+//                                        with the references (the same stacks of the noise-free
+//                                        frames, in plain mean) against those: noise alone, without
+//                                        what demosaicing and warping do to the truth's stars
 
 #include <fitsio.h>
 
@@ -105,11 +109,13 @@ struct SkyNoise {
 
 cv::Rect inner(const cv::Mat& plane) { return {60, 60, plane.cols - 120, plane.rows - 120}; }
 
-SkyNoise sky_noise(const cv::Mat& plane) {
+// With a sky mask (non-zero on the sky), only pixels on the sky count.
+SkyNoise sky_noise(const cv::Mat& plane, const cv::Mat& sky = {}) {
     const cv::Rect area = inner(plane);
     std::vector<float> values, differences;
     for (int y = area.y; y < area.br().y; y += 2)
         for (int x = area.x; x + 4 < area.br().x; x += 3) {
+            if (!sky.empty() && !(sky.at<uchar>(y, x) && sky.at<uchar>(y, x + 4))) continue;
             const float a = plane.at<float>(y, x), b = plane.at<float>(y, x + 4);
             if (std::isfinite(a)) values.push_back(a);
             if (std::isfinite(a) && std::isfinite(b)) differences.push_back(a - b);
@@ -290,17 +296,51 @@ double moment_fwhm(const cv::Mat& plane, cv::Point centre) {
     return 2.3548 * std::sqrt(std::max(0.0, second / sum / 2.0));
 }
 
-double binned_noise(const cv::Mat& plane) {
+cv::Mat binned(const cv::Mat& image) {
     cv::Mat binned;
-    cv::resize(plane, binned, cv::Size(plane.cols / 2, plane.rows / 2), 0, 0, cv::INTER_AREA);
-    return sky_noise(binned).sigma;
+    cv::resize(image, binned, cv::Size(image.cols / 2, image.rows / 2), 0, 0, cv::INTER_AREA);
+    return binned;
 }
 
-int stars(const std::string& truth_path, const std::string& stack_path, const std::string& single_path) {
+// Non-zero where no star's light reaches in any plane of the truth: a star is light standing
+// more than a count above the sky under it (the grey opening, which the gradient passes), and
+// its surroundings within 4 px are left out too.
+cv::Mat sky_of(const Planes& truth) {
+    const cv::Mat window = cv::getStructuringElement(cv::MORPH_RECT, {15, 15});
+    cv::Mat starlit = cv::Mat::zeros(truth[0].size(), CV_8U);
+    for (const cv::Mat& plane : truth) {
+        cv::Mat sky;
+        cv::morphologyEx(plane, sky, cv::MORPH_OPEN, window);
+        starlit |= plane - sky > 1.0;
+    }
+    cv::dilate(starlit, starlit, cv::getStructuringElement(cv::MORPH_RECT, {9, 9}));
+    return starlit == 0;
+}
+
+// Root mean square of a stack against a reference over the 5x5 cores of the stars, each taken
+// against its own sky.
+double core_deviation(const cv::Mat& stack, const cv::Mat& reference, const std::vector<cv::Point>& centres) {
+    double square = 0;
+    long count = 0;
+    for (const cv::Point centre : centres) {
+        const double stack_sky = annulus_median(stack, centre), reference_sky = annulus_median(reference, centre);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const cv::Point at = centre + cv::Point(dx, dy);
+                square += std::pow((stack.at<float>(at) - stack_sky) - (reference.at<float>(at) - reference_sky), 2);
+                ++count;
+            }
+    }
+    return std::sqrt(square / std::max(1L, count));
+}
+
+int stars(const std::string& truth_path, const std::string& stack_path, const std::string& single_path,
+          const std::string& stack_reference_path, const std::string& single_reference_path) {
     const Planes truth = read_planes(truth_path), stack = read_planes(stack_path);
     if (truth.size() != 3 || stack.size() != 3 || truth[1].size() != stack[1].size()) fail("colour truth and stack of one size needed");
-    const SkyNoise stack_green = sky_noise(stack[1]);
-    const double truth_sky = sky_noise(truth[1]).sky;
+    const cv::Mat sky = sky_of(truth);
+    const SkyNoise stack_green = sky_noise(stack[1], sky);
+    const double truth_sky = sky_noise(truth[1], sky).sky;
     // Peaks stand out from their surroundings: the flat steps of the rounded sky are no peaks.
     cv::Mat local_maxima, surroundings;
     cv::dilate(truth[1], local_maxima, cv::Mat::ones(5, 5, CV_8U));
@@ -357,31 +397,26 @@ int stars(const std::string& truth_path, const std::string& stack_path, const st
                 100 * (median(green_ratio) - 1));
     std::printf("green FWHM from moments: median %.3f px (truth %.3f px)\n", median(fwhm), median(truth_fwhm));
     std::printf("green FWHM from flux and peak: median %.3f px (truth %.3f px)\n", median(by_peak), median(truth_by_peak));
+    const cv::Mat binned_sky = binned(sky) == 255;
+    std::printf("sky pixels: %.1f %%\n", 100.0 * cv::countNonZero(sky) / static_cast<double>(sky.total()));
     for (int k = 0; k < 3; ++k)
-        std::printf("plane %d sky noise: per pixel %.3f, 2x2 binned %.3f\n", k, sky_noise(stack[k]).sigma, binned_noise(stack[k]));
-    if (!single_path.empty()) {
-        // Noise of the star pixels: each star's light against the truth, its own sky taken off.
-        const Planes single = read_planes(single_path);
-        const double single_sigma = sky_noise(single[1]).sigma;
-        double stack_square = 0, single_square = 0;
-        long count = 0;
-        for (const StarMeasure& star : measured) {
-            if (truth[1].at<float>(star.centre) - truth_sky > 100 * single_sigma) continue;  // noise, not demosaicing, dominates below
-            const double t_sky = annulus_median(truth[1], star.centre), s_sky = annulus_median(stack[1], star.centre),
-                         f_sky = annulus_median(single[1], star.centre);
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx) {
-                    const cv::Point at = star.centre + cv::Point(dx, dy);
-                    const double t = truth[1].at<float>(at) - t_sky;
-                    stack_square += std::pow(stack[1].at<float>(at) - s_sky - t, 2);
-                    single_square += std::pow(single[1].at<float>(at) - f_sky - t, 2);
-                    ++count;
-                }
-        }
-        if (count > 0)
-            std::printf("star pixels (5x5 cores of stars below 100 sigma): %ld, noise gain single / stack %.3f\n", count,
-                        std::sqrt(single_square / stack_square));
+        std::printf("plane %d sky noise: per pixel %.3f, 2x2 binned %.3f\n", k, sky_noise(stack[k], sky).sigma,
+                    sky_noise(binned(stack[k]), binned_sky).sigma);
+    if (single_path.empty()) return 0;
+    // The star pixels: where noise, not demosaicing, dominates the error.
+    const Planes single = read_planes(single_path);
+    const double single_sigma = sky_noise(single[1], sky).sigma;
+    std::vector<cv::Point> faint;
+    for (const StarMeasure& star : measured)
+        if (truth[1].at<float>(star.centre) - truth_sky <= 100 * single_sigma) faint.push_back(star.centre);
+    std::printf("star pixels (5x5 cores of stars below 100 sigma): %zu, noise gain single / stack %.3f against the truth",
+                25 * faint.size(), core_deviation(single[1], truth[1], faint) / core_deviation(stack[1], truth[1], faint));
+    if (!stack_reference_path.empty()) {
+        const Planes stack_reference = read_planes(stack_reference_path), single_reference = read_planes(single_reference_path);
+        std::printf(", %.3f against the noise-free stacks", core_deviation(single[1], single_reference[1], faint) /
+                                                                core_deviation(stack[1], stack_reference[1], faint));
     }
+    std::printf("\n");
     return 0;
 }
 
@@ -394,8 +429,9 @@ int main(int argc, char** argv) {
     if (command == "trail" && argc == 4) return trail(argv[2], argv[3]);
     if (command == "border" && argc == 4) return border(argv[2], argv[3]);
     if (command == "finite" && argc == 3) return finite(argv[2]);
-    if (command == "stars" && (argc == 4 || argc == 5)) return stars(argv[2], argv[3], argc == 5 ? argv[4] : "");
+    if (command == "stars" && (argc == 4 || argc == 5 || argc == 7))
+        return stars(argv[2], argv[3], argc >= 5 ? argv[4] : "", argc == 7 ? argv[5] : "", argc == 7 ? argv[6] : "");
     std::fprintf(stderr, "usage: stack_quality convert OUTDIR FRAME... [--trail K a b c d e f] [--nan K] | noise STACK | "
-                         "trail CLEAN DAMAGED | border REFERENCE STACK | finite STACK | stars TRUTH STACK [SINGLE]\n");
+                         "trail CLEAN DAMAGED | border REFERENCE STACK | finite STACK | stars TRUTH STACK [SINGLE [STACK_REFERENCE SINGLE_REFERENCE]]\n");
     return 2;
 }

@@ -844,7 +844,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Enregistrement automatique</translation>
     </message>
     <message>
-        <source>Save processed image to disk when stopping a running session. Can be overriden at runtime</source>
+        <source>Save processed image to disk when stopping a running session. Can be overridden at runtime</source>
         <translation>Enregistre l&apos;image traitée sur le disque à l&apos;arrêt d&apos;une session en cours. Modifiable au moment de l&apos;arrêt</translation>
     </message>
     <message>

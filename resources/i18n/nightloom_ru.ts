@@ -844,7 +844,7 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Автосохранение</translation>
     </message>
     <message>
-        <source>Save processed image to disk when stopping a running session. Can be overriden at runtime</source>
+        <source>Save processed image to disk when stopping a running session. Can be overridden at runtime</source>
         <translation>Сохранять обработанное изображение на диск при остановке идущей сессии. Можно изменить в момент остановки</translation>
     </message>
     <message>

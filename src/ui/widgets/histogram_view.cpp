@@ -17,6 +17,8 @@ constexpr int PEN_WIDTH = 2;
 
 const QColor CLIPPING_TEXT(0xbb, 0xbb, 0xbb);
 const QColor CLIPPING_WARNING(0xff, 0xa5, 0x00);
+// At night a grey or an orange would dazzle: a dim red, and the palette's red as the warning.
+const QColor NIGHT_CLIPPING_TEXT(0x99, 0x00, 0x00);
 // A share of clipped pixels beyond which the mark turns to a warning: more than stars' cores.
 constexpr double NOTABLE_CLIPPING = 0.001;
 constexpr int TEXT_MARGIN_IN_PX = 4;
@@ -34,24 +36,31 @@ QString HistogramView::clipping_text(long long clipped, long long pixels) {
 
 void HistogramView::_draw_clipping_marks(const HistogramContainer& container) {
     if (container.pixel_count <= 0) return;
-    const auto colour_of = [&container](long long clipped) {
-        return static_cast<double>(clipped) > NOTABLE_CLIPPING * static_cast<double>(container.pixel_count)
-                   ? CLIPPING_WARNING
-                   : CLIPPING_TEXT;
+    const bool night = night_mode::is_active();
+    const auto colour_of = [&container, night](long long clipped) {
+        const bool notable = static_cast<double>(clipped) > NOTABLE_CLIPPING * static_cast<double>(container.pixel_count);
+        if (night) return notable ? night_mode::NIGHT_RED : NIGHT_CLIPPING_TEXT;
+        return notable ? CLIPPING_WARNING : CLIPPING_TEXT;
     };
     _painter.save();
     QFont font = _painter.font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     _painter.setFont(font);
     const QRect area = rect().adjusted(TEXT_MARGIN_IN_PX, TEXT_MARGIN_IN_PX, -TEXT_MARGIN_IN_PX, -TEXT_MARGIN_IN_PX);
+    const QString black = QCoreApplication::translate("HistogramView", "Black: ") +
+                          clipping_text(container.black_clipped, container.pixel_count);
+    const QString white = QCoreApplication::translate("HistogramView", "White: ") +
+                          clipping_text(container.white_clipped, container.pixel_count);
+    // In a narrow panel (or a long translation) the white count goes under the black one
+    // rather than over it.
+    const QFontMetrics metrics(font);
+    const int gap = metrics.horizontalAdvance(QStringLiteral("  "));
+    const bool side_by_side = metrics.horizontalAdvance(black) + gap + metrics.horizontalAdvance(white) <= area.width();
     _painter.setPen(colour_of(container.black_clipped));
-    _painter.drawText(area, Qt::AlignLeft | Qt::AlignTop,
-                      QCoreApplication::translate("HistogramView", "Black: ") +
-                          clipping_text(container.black_clipped, container.pixel_count));
+    _painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, black);
     _painter.setPen(colour_of(container.white_clipped));
-    _painter.drawText(area, Qt::AlignRight | Qt::AlignTop,
-                      QCoreApplication::translate("HistogramView", "White: ") +
-                          clipping_text(container.white_clipped, container.pixel_count));
+    _painter.drawText(side_by_side ? area : area.adjusted(0, metrics.lineSpacing(), 0, 0), Qt::AlignRight | Qt::AlignTop,
+                      white);
     _painter.restore();
 }
 

@@ -185,9 +185,18 @@ void MainWindow::_setup_statusbar() {
           _lbl_statusbar_frame_total_proc}) {
         // Not permanent: the status bar hides them while it shows a tip, which then gets the
         // whole width instead of the little the labels would leave it.
-        _ui->statusBar->addWidget(label);
-        // The scan folder path gives way first.
-        if (label != _lbl_statusbar_scanner_status) label->set_uncut_characters(STATUS_UNCUT_CHARACTERS);
+        // The scan folder path gives way first: its wish for width is ignored, so that it gets
+        // what the others leave, and they are cut (to their first characters) only once it
+        // is down to a few characters.
+        if (label == _lbl_statusbar_scanner_status) {
+            label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+            // An ignored wish would also let it vanish: a few characters stay.
+            label->setMinimumWidth(label->minimumSizeHint().width());
+            _ui->statusBar->addWidget(label, 1);
+        } else {
+            label->set_uncut_characters(STATUS_UNCUT_CHARACTERS);
+            _ui->statusBar->addWidget(label);
+        }
     }
 }
 

@@ -68,6 +68,10 @@ std::shared_ptr<HistogramContainer> colour_histograms() {
         container->add_histogram(bins);
     }
     container->global_maximum = 1000;
+    // Clipping marks of both kinds: one past the warning share, one below it.
+    container->pixel_count = 480000;
+    container->black_clipped = 6263;
+    container->white_clipped = 2;
     return container;
 }
 
@@ -75,7 +79,7 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     OnScreenWindow fixture(QStringLiteral("en"), QStringLiteral("night_mode = 1\n"));
     MainWindow& window = fixture.window();
     window.setGeometry(0, 0, 1024, 600);
-    // Everything the window can show at once: issues, a colour result, its histogram.
+    // Everything the window can show at once: issues, a colour result, its histogram and clipping.
     MESSAGE_HUB.dispatch_warning("nightloom.test", "A frame could not be aligned");
     auto stack = std::make_shared<QImage>(800, 600, QImage::Format_RGB32);
     stack->fill(QColor(0xF0, 0xF0, 0xFF));

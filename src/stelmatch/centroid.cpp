@@ -6,14 +6,6 @@
 
 namespace stelmatch {
 
-namespace {
-
-constexpr double MIN_PEAK_SIGNIFICANCE = 5.0;
-constexpr int MAX_ITERATIONS = 30;
-constexpr double CONVERGED = 1e-4;
-// The window is cut where its weight has fallen below 1/3000 of the centre's (a square).
-constexpr double WINDOW_REACH_SIGMAS = 4.0;
-
 float median_in_place(std::vector<float>& values) {
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
@@ -34,6 +26,14 @@ std::vector<float> border_of(const cv::Mat& patch) {
     }
     return border;
 }
+
+namespace {
+
+constexpr double MIN_PEAK_SIGNIFICANCE = 5.0;
+constexpr int MAX_ITERATIONS = 30;
+constexpr double CONVERGED = 1e-4;
+// The window is cut where its weight has fallen below 1/3000 of the centre's (a square).
+constexpr double WINDOW_REACH_SIGMAS = 4.0;
 
 float block_sum(const cv::Mat& patch, int row, int col) {
     float sum = 0.0F;

@@ -4,7 +4,16 @@
 
 #include <optional>
 
+#include <vector>
+
 namespace stelmatch {
+
+// The median of values, which it reorders (the upper middle one for an even count); values must
+// not be empty.
+float median_in_place(std::vector<float>& values);
+
+// The pixels of a 32-bit float box's outermost rows and columns: where a star's box meets its sky.
+std::vector<float> border_of(const cv::Mat& patch);
 
 // The star nearest guess, re-measured: the brightest 3 by 3 block within search_radius pixels
 // of guess, then its windowed centroid (the point about which the star's light, weighted by a

@@ -1,5 +1,6 @@
 #include "star_shape.h"
 
+#include "centroid.h"
 #include "stelmatch.h"
 
 #include <algorithm>
@@ -29,20 +30,8 @@ constexpr int FLAT_TOP_PIXELS = 4;
 constexpr double PIXEL_VARIANCE = 1.0 / 12.0;
 
 double median_of_border(const cv::Mat& patch) {
-    std::vector<float> border;
-    const int last_row = patch.rows - 1;
-    const int last_col = patch.cols - 1;
-    for (int col = 0; col <= last_col; ++col) {
-        border.push_back(patch.at<float>(0, col));
-        border.push_back(patch.at<float>(last_row, col));
-    }
-    for (int row = 1; row < last_row; ++row) {
-        border.push_back(patch.at<float>(row, 0));
-        border.push_back(patch.at<float>(row, last_col));
-    }
-    const auto middle = border.begin() + static_cast<std::ptrdiff_t>(border.size() / 2);
-    std::nth_element(border.begin(), middle, border.end());
-    return *middle;
+    std::vector<float> border = border_of(patch);
+    return median_in_place(border);
 }
 
 bool has_flat_top(const cv::Mat& patch) {

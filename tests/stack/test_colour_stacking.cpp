@@ -2,7 +2,7 @@
 // colour and flux, tiny and ordinary, must come out with their colour and their light, the
 // clipping must leave clean frames whole, and a bright trail must still vanish.
 
-#include "stack/stacker.h"
+#include "step_stacker.h"
 
 #include "core/config.h"
 #include "model/array_utils.h"
@@ -24,11 +24,6 @@ using stelmatch::testing::ColourStar;
 
 namespace {
 
-class StepStacker : public Stacker {
-public:
-    using Stacker::Stacker;
-    void step(const ImagePtr& frame) { _handle_item(frame); }
-};
 
 constexpr double SKY = 500;
 constexpr double NOISE = 8;

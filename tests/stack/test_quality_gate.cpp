@@ -1,4 +1,4 @@
-#include "stack/stacker.h"
+#include "step_stacker.h"
 
 #include "core/config.h"
 #include "model/data.h"
@@ -16,11 +16,6 @@ using namespace nightloom;
 
 namespace {
 
-class StepStacker : public Stacker {
-public:
-    using Stacker::Stacker;
-    void step(const ImagePtr& frame) { _handle_item(frame); }
-};
 
 constexpr double STAR_SIGMA = 1.5;
 constexpr double FWHM_PER_SIGMA = 2.3548200450309493;

@@ -1,4 +1,4 @@
-#include "stack/stacker.h"
+#include "step_stacker.h"
 
 #include "core/config.h"
 #include "core/messaging.h"
@@ -24,12 +24,6 @@ using namespace nightloom;
 
 namespace {
 
-// Runs the stacking step synchronously, as the worker thread would.
-class StepStacker : public Stacker {
-public:
-    using Stacker::Stacker;
-    void step(const ImagePtr& frame) { _handle_item(frame); }
-};
 
 ImagePtr constant_frame(float value, std::vector<int> shape = {3, 8, 10}) {
     auto image = std::make_shared<Image>(arrays::make(shape, CV_32F));

@@ -1,8 +1,8 @@
 // The endurance run of `nightloom-cli bench --soak`, with the main window showing the session,
 // its session log and its refreshes on the same thread as the controller, as a user has it.
-// Prints one JSON line of figures.
+// Prints one JSON line of figures. POOL holds a frame of its own for each arrival:
 //
-//   build/src/cli/nightloom-cli simulate POOL --count 24 --size 640x480 --seed 1
+//   build/src/cli/nightloom-cli simulate POOL --count ARRIVALS --size 640x480 --wander 300 --seed 1
 //   xvfb-run -a build/bench/ui/bench_soak_window POOL ARRIVALS INTERVAL_S
 
 #include "cli/common/soak.h"
@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
         soak.pool << file.absoluteFilePath();
     if (!count_ok || !interval_ok || soak.arrivals < 1 || soak.pool.isEmpty()) {
         std::fprintf(stderr, "usage: bench_soak_window FRAMES_DIR ARRIVALS INTERVAL_S\n");
+        return 2;
+    }
+    if (const auto problem = cli::soak_pool_problem(soak.pool, soak.arrivals)) {
+        std::fprintf(stderr, "bench_soak_window: %s\n", qPrintable(*problem));
         return 2;
     }
     for (const char* name : {"scan", "work", "web"}) QDir(folders.path()).mkpath(QLatin1String(name));

@@ -54,7 +54,8 @@ constexpr const char* USAGE =
     "  --size WxH              simulated frame size (default 4144x2822)\n"
     "  --save-format FORMAT    format of the saved images: jpg, png or tiff (default jpg)\n"
     "  --soak N                endurance run: N frames arrive one every --interval seconds whether or not\n"
-    "                          the chain keeps up, taken in turn, over and over, from the frames above\n"
+    "                          the chain keeps up, each a frame of its own, in turn from FRAMES_DIR (which\n"
+    "                          needs N of them) or N simulated frames whose field swings and comes back\n"
     "  --interval S            seconds between two arrivals of --soak (default 1)\n"
     "\n"
     "Runs with private settings and folders and prints one JSON line: frames stacked and\n"
@@ -69,6 +70,9 @@ constexpr const char* USAGE =
     "  nightloom-cli bench --soak 200 --interval 1 --sky stars";
 constexpr int FRAME_TIMEOUT_MS = 120000;
 constexpr int SIMULATED_FRAMES = 24;
+// The endurance run's field swings about its first position with this period, as a mount's
+// periodic error swings it, so that a night of frames still aligns on the first one.
+constexpr const char* SOAK_WANDER_PERIOD_FRAMES = "300";
 constexpr int SIMULATION_TIMEOUT_MS = 30 * 60 * 1000;
 constexpr const char* SIMULATION_SEED = "20261215";
 
@@ -191,8 +195,9 @@ int bench(const QStringList& arguments) {
             }
         }
         if (parser.isSet(size_option)) sky_arguments << QStringLiteral("--size") << parser.value(size_option);
-        if (const auto problem =
-                simulate_frames(frames_folder, frame_limit > 0 ? frame_limit : SIMULATED_FRAMES, sky_arguments)) {
+        if (soak.arrivals > 0) sky_arguments << QStringLiteral("--wander") << QLatin1String(SOAK_WANDER_PERIOD_FRAMES);
+        const int count = soak.arrivals > 0 ? soak.arrivals : frame_limit > 0 ? frame_limit : SIMULATED_FRAMES;
+        if (const auto problem = simulate_frames(frames_folder, count, sky_arguments)) {
             std::fprintf(stderr, "nightloom-cli: cannot simulate the frames: %s\n", qPrintable(*problem));
             return EXIT_FAILED;
         }
@@ -200,6 +205,10 @@ int bench(const QStringList& arguments) {
     const QStringList frames = frame_files(frames_folder, frame_limit);
     if (frames.isEmpty()) {
         std::fprintf(stderr, "nightloom-cli: no frame files in %s\n", qPrintable(frames_folder));
+        return EXIT_FAILED;
+    }
+    if (const auto problem = soak_pool_problem(frames, soak.arrivals)) {
+        std::fprintf(stderr, "nightloom-cli: %s in %s\n", qPrintable(*problem), qPrintable(frames_folder));
         return EXIT_FAILED;
     }
 

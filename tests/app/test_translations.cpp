@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "core/messaging.h"
 #include "model/data.h"
+#include "processing/pipeline.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace nightloom;
@@ -127,6 +129,35 @@ TEST_P(ProgramCatalogue, EveryTextOfTheSourcesHasAFinishedTranslation) {
             << "no finished translation in context '" << entry.context.toStdString() << "' for: "
             << entry.source.toStdString();
     }
+}
+
+// The workers' lines in the session log: the stage and the record are named in the language too,
+// as the rest of the line is.
+TEST_P(ProgramCatalogue, WorkerLinesNameTheirStageAndRecordInTheLanguage) {
+    const auto translators = startup::install_translators(QString::fromLatin1(GetParam()));
+    QStringList lines;
+    const auto connection =
+        QObject::connect(&MESSAGE_HUB, &MessageHub::message_signal, [&lines](const QString& text) { lines << text; });
+    for (const char* stage : {"pre-process", "stack", "post-process", "save"})
+        for (const char* origin : {"FILE : /night/m42_001.fits", "Stacking result", "Process result"}) {
+            MESSAGE_HUB.dispatch_info("nightloom.test", "Start {} on {}", {own_name_value(QLatin1String(stage)),
+                                                                           origin_value(QLatin1String(origin))});
+            MESSAGE_HUB.dispatch_info("nightloom.test", "End {} on {} in {} ms",
+                                      {own_name_value(QLatin1String(stage)), origin_value(QLatin1String(origin)),
+                                       QStringLiteral("12.5")});
+        }
+    QObject::disconnect(connection);
+    ASSERT_EQ(lines.size(), 24);
+    static const QRegularExpression english(
+        QStringLiteral(R"(\b(Start|End|on|pre-process|stack|post-process|save|FILE|Stacking|Process|result)\b)"));
+    for (const QString& line : lines) {
+        const QString text = line.mid(line.indexOf(QStringLiteral(": ")) + 2);
+        EXPECT_FALSE(text.contains(english)) << text.toStdString();
+    }
+    if (QLatin1String(GetParam()) == QLatin1String("fr"))
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+            return line.endsWith(QStringLiteral("INFO    : Étape empilement : fin sur FICHIER : /night/m42_001.fits en 12.5 ms"));
+        })) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ProgramCatalogue, ::testing::Values("fr", "ru"));

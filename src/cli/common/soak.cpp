@@ -48,7 +48,7 @@ QJsonObject first_and_last(const std::vector<double>& values) {
 // The pool file as a new frame in the scan folder, as capture software delivers it: written
 // aside, then renamed in.
 bool deliver(const SoakSettings& settings, int index) {
-    const QString source = settings.pool[index % settings.pool.size()];
+    const QString source = settings.pool[index];
     const QString name = QStringLiteral("soak_%1.%2").arg(index, 6, 10, QLatin1Char('0')).arg(QFileInfo(source).suffix());
     const QString staged = QDir(settings.staging_folder).filePath(name);
     if (::link(QFile::encodeName(source).constData(), QFile::encodeName(staged).constData()) != 0 &&
@@ -58,6 +58,12 @@ bool deliver(const SoakSettings& settings, int index) {
 }
 
 }  // namespace
+
+std::optional<QString> soak_pool_problem(const QStringList& pool, int arrivals) {
+    if (pool.size() >= arrivals) return std::nullopt;
+    return QStringLiteral("%1 frames cannot feed %2 arrivals: each needs a frame of its own, as a repeated frame is "
+                          "stacked once").arg(pool.size()).arg(arrivals);
+}
 
 QJsonObject run_soak(Controller& controller, const SoakSettings& settings) {
     std::vector<double> stack_ms;
@@ -128,7 +134,15 @@ QJsonObject run_soak(Controller& controller, const SoakSettings& settings) {
         progress.update(static_cast<int>(stack_ms.size()));
     }
     const double last_arrival_s = clock.elapsed() / 1000.0;
-    const bool drained = controller.wait_until_idle(settings.timeout_s * 1000);
+    // The chain looks idle until the scanner has seen the last arrivals: each frame is read first.
+    QElapsedTimer draining;
+    draining.start();
+    const qint64 timeout_ms = settings.timeout_s * 1000LL;
+    while (static_cast<int>(pre_process_ms.size()) < arrived - failed_deliveries && draining.elapsed() < timeout_ms) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        progress.update(static_cast<int>(stack_ms.size()));
+    }
+    const bool drained = controller.wait_until_idle(static_cast<int>(std::max<qint64>(timeout_ms - draining.elapsed(), 0)));
     sampler.stop();
     memory.append(QJsonArray{round3(clock.elapsed() / 1000.0), static_cast<double>(current_rss_mb()), backlog()});
     highest_mb = std::max(highest_mb, current_rss_mb());

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace nightloom {
 class Controller;
 }
@@ -16,11 +18,15 @@ namespace nightloom::cli {
 struct SoakSettings {
     int arrivals = 0;         // frames to deliver
     double interval_s = 0;    // from one arrival to the next
-    QStringList pool;         // frame files, delivered in turn and over again
+    QStringList pool;         // frame files, one for each arrival, delivered in turn
     QString staging_folder;   // beside the scan folder, on the same file system
     QString scan_folder;
     int timeout_s = 3600;     // for the backlog to drain after the last arrival
 };
+
+// Why pool cannot feed a run of arrivals frames, if it cannot: the session stacks a frame it has
+// seen before only once, so that each arrival needs a frame of its own.
+std::optional<QString> soak_pool_problem(const QStringList& pool, int arrivals);
 
 // Feeds the running session of controller and gives the figures: frames arrived, stacked and
 // discarded, stacking and reading times of the first and last 100 frames, the time between

@@ -153,3 +153,20 @@ TEST(StackCommand, ModeChoosesMeanClippingOrSumWhateverTheProfile) {
     // The sum holds the three frames' light, the means one frame's.
     EXPECT_NEAR(sky_level[QStringLiteral("sum")] / sky_level[QStringLiteral("mean")], 3.0, 0.3);
 }
+
+TEST(StackCommand, FramesThatDoNotKnowTheirExposureGiveNoTotal) {
+    QTemporaryDir home;
+    const QString frames = home.filePath(QStringLiteral("frames"));
+    ASSERT_EQ(run_cli(home, {QStringLiteral("simulate"), frames, QStringLiteral("--count"), QStringLiteral("2"),
+                             QStringLiteral("--format"), QStringLiteral("png"), QStringLiteral("--size"),
+                             QStringLiteral("400x300"), QStringLiteral("--seed"), QStringLiteral("5")})
+                  .status,
+              0);
+    const QDir dir(frames);
+    const CliRun run = run_cli(home, {QStringLiteral("stack"), home.filePath(QStringLiteral("stack.fits")),
+                                      dir.filePath(QStringLiteral("frame_0001.png")),
+                                      dir.filePath(QStringLiteral("frame_0002.png"))});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.summary[QStringLiteral("stacked")].toInt(), 2);
+    EXPECT_FALSE(run.summary.contains(QStringLiteral("total_exposure"))) << "unknown, not zero";
+}

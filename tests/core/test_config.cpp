@@ -106,6 +106,14 @@ TEST(Config, MistakesAreWarnedNamingKeyValueFileAndWhatIsDoneInstead) {
     EXPECT_TRUE(config::take_setting_mistakes().isEmpty());
 }
 
+TEST(Config, TheShippedSampleIsReadWithoutAMistake) {
+    TempHome home;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NIGHTLOOM_SAMPLE_SETTINGS), home.file(QStringLiteral(".nightloom.cfg"))));
+    config::setup();
+    EXPECT_EQ(config::take_setting_mistakes(), QStringList());
+    EXPECT_EQ(config::get_scan_folder_path(), home.path() + QStringLiteral("/astro/incoming"));
+}
+
 TEST(Config, CommentsAndUnknownKeysAreKeptAndAFileWithNothingChangedIsNotWritten) {
     TempHome home;
     const QString path = home.file(QStringLiteral(".nightloom.cfg"));

@@ -73,7 +73,7 @@ TEST(Config, MistakesAreWarnedNamingKeyValueFileAndWhatIsDoneInstead) {
         {"www_server_port = 99999", "the web server cannot start"},
         {"save_on_stop = 2", "read as off (0)"},
         {"use_master_dark = yes", "read as off (0)"},
-        {"profile = photo", "0 is used"},
+        {"profile = photo", "it must be 0 (visual) or 1 (photo); 0 is used"},
         {"bayer_pattern = rggb", "it must be one of AUTO"},
         {"log_level = LOUD", "INFO is used"},
         {"window_geometry = 1,2,x", "40,40,1280,660 is used"},

@@ -42,7 +42,7 @@ namespace nightloom::cli {
 namespace {
 constexpr const char* USAGE =
     "bench [FRAMES_DIR] [--profile visual|photo] [--mode mean|clip|sum] [--no-align] [--frames N] "
-    "[--sky picture|stars] [--picture IMAGE] [--size WxH] [--save-format jpg|png|tiff]\n"
+    "[--sky picture|stars] [--picture IMAGE] [--size WxH] [--save-format jpg|png|tiff] [--soak N] [--interval S]\n"
     "  FRAMES_DIR              folder whose frames are fed in name order, each once the last is done;\n"
     "                          without it, 24 simulated 4144x2822 RGGB frames are made first\n"
     "  --profile visual|photo  running profile (default visual)\n"

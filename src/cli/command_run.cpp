@@ -35,6 +35,7 @@ constexpr const char* USAGE =
     "It refuses to start (status 1, with the setting to mend) when a folder is not set, missing or\n"
     "not writable, a master dark or flat that is switched on cannot be read, or the web server's\n"
     "port is taken.\n"
+    "\n"
     "On SIGINT, SIGTERM or SIGHUP (a closed terminal or a dropped SSH session) it stops the\n"
     "session, writes the final images when save_on_stop is on, stops the web server and exits with\n"
     "status 0, or 1 when a final image could not be written.\n"

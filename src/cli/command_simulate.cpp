@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
-    "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--seed N] [--picture IMAGE | --object] [--hot-pixels PER_MEGAPIXEL] "
+    "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--seed N] [--picture IMAGE | --object] [--hot-pixels N] "
     "[--fwhm PX] [--noise-free]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
@@ -47,7 +47,7 @@ constexpr const char* USAGE =
     "  --picture IMAGE            lay the stars over the nebulosity of a colour photograph, with hot pixels\n"
     "  --object                   lay the stars over a faint nebula and galaxy drawn from noise, with a town's\n"
     "                             glow rising from a corner (no outside data needed)\n"
-    "  --hot-pixels PER_MEGAPIXEL hot photosites fixed on the sensor (default 0, 40 with --picture)\n"
+    "  --hot-pixels N             hot photosites fixed on the sensor, per megapixel (default 0, 40 with --picture)\n"
     "  --fwhm PX                  width of the stars at half their height, the seeing (default 3)\n"
     "  --noise-free               no shot or read noise: with --format tiff and frame 0, the truth that\n"
     "                             a colour stack of the same seed is measured against\n"
@@ -111,7 +111,7 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     const QCommandLineOption wander(QStringLiteral("wander"), {}, QStringLiteral("FRAMES"));
     const QCommandLineOption seed(QStringLiteral("seed"), {}, QStringLiteral("N"));
     const QCommandLineOption picture(QStringLiteral("picture"), {}, QStringLiteral("IMAGE"));
-    const QCommandLineOption hot_pixels(QStringLiteral("hot-pixels"), {}, QStringLiteral("PER_MEGAPIXEL"));
+    const QCommandLineOption hot_pixels(QStringLiteral("hot-pixels"), {}, QStringLiteral("N"));
     const QCommandLineOption fwhm(QStringLiteral("fwhm"), {}, QStringLiteral("PX"));
     const QCommandLineOption noise_free(QStringLiteral("noise-free"));
     const QCommandLineOption object(QStringLiteral("object"));

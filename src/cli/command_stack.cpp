@@ -170,7 +170,8 @@ int stack(const QStringList& arguments) {
                         {QStringLiteral("mode"), choice.name},
                         {QStringLiteral("stacked"), stacker.size()},
                         {QStringLiteral("discarded"), discarded}};
-    if (result && result->stack_record) summary.emplace_back(QStringLiteral("total_exposure"), result->stack_record->total_exposure);
+    if (result && result->stack_record && result->stack_record->exposure_known)
+        summary.emplace_back(QStringLiteral("total_exposure"), result->stack_record->total_exposure);
     summary.emplace_back(QStringLiteral("frames"), accounts);
     if (!result) {
         summary.insert(summary.begin(), {QStringLiteral("ok"), false});

@@ -70,6 +70,11 @@ std::optional<QString> port(const QString& value) {
     return QStringLiteral("it must be a port number from 1 to 65535; port %1 is used").arg(get_www_server_port_number());
 }
 
+std::optional<QString> profile(const QString& value) {
+    if (is_one_of(value.trimmed(), {"0", "1"})) return std::nullopt;
+    return QStringLiteral("it must be 0 (visual) or 1 (photo); %1 is used").arg(get_profile());
+}
+
 std::optional<QString> geometry(const QString& value) {
     const QStringList pieces = value.split(QLatin1Char(','));
     const bool valid = pieces.size() == 4 && std::all_of(pieces.begin(), pieces.end(), [](const QString& piece) {
@@ -110,7 +115,7 @@ const QHash<QString, Check>& checks() {
         {QStringLiteral("www_server_port"), port},
         {QStringLiteral("window_geometry"), geometry},
         {QStringLiteral("image_save_format"), save_format},
-        {QStringLiteral("profile"), whole_number(0, 1, QStringLiteral("0 (visual) or 1 (photo), a number"), get_profile)},
+        {QStringLiteral("profile"), profile},
         {QStringLiteral("preserved_mem"), whole_number(0, 3, QStringLiteral("a number"), get_preserved_mem)},
         {QStringLiteral("background_degree"), whole_number(1, 4, QStringLiteral("a number"), get_background_degree)},
         {QStringLiteral("alignment_minimum_match_count"),

@@ -73,7 +73,7 @@ TEST(Config, MistakesAreWarnedNamingKeyValueFileAndWhatIsDoneInstead) {
         {"www_server_port = 99999", "the web server cannot start"},
         {"save_on_stop = 2", "read as off (0)"},
         {"use_master_dark = yes", "read as off (0)"},
-        {"profile = photo", "0 is used"},
+        {"profile = photo", "it must be 0 (visual) or 1 (photo); 0 is used"},
         {"bayer_pattern = rggb", "it must be one of AUTO"},
         {"log_level = LOUD", "INFO is used"},
         {"window_geometry = 1,2,x", "40,40,1280,660 is used"},
@@ -104,6 +104,14 @@ TEST(Config, MistakesAreWarnedNamingKeyValueFileAndWhatIsDoneInstead) {
                "[main]\nwww_server_port = 8080\nsave_on_stop = 0\nprofile = 1\nbayer_pattern = RGGB\nlang = de\n");
     config::setup();
     EXPECT_TRUE(config::take_setting_mistakes().isEmpty());
+}
+
+TEST(Config, TheShippedSampleIsReadWithoutAMistake) {
+    TempHome home;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NIGHTLOOM_SAMPLE_SETTINGS), home.file(QStringLiteral(".nightloom.cfg"))));
+    config::setup();
+    EXPECT_EQ(config::take_setting_mistakes(), QStringList());
+    EXPECT_EQ(config::get_scan_folder_path(), home.path() + QStringLiteral("/astro/incoming"));
 }
 
 TEST(Config, CommentsAndUnknownKeysAreKeptAndAFileWithNothingChangedIsNotWritten) {

@@ -52,6 +52,31 @@ TEST(CommandLine, EveryCommandAnswersHelpOnTheStandardOutput) {
     }
 }
 
+// The manual page is made from these texts: an option's line needs two spaces before its
+// description to become a tagged paragraph, and the usage line is the page's synopsis.
+TEST(CommandLine, EveryCommandsHelpListsItsOptionsAsItsUsageNamesThemWithExamples) {
+    static const QRegularExpression LISTED(QStringLiteral(R"(^  (--?[a-z][a-z-]*))"));
+    static const QRegularExpression TAGGED(QStringLiteral(R"(^  --?[a-z][a-z-]*( [^ ]+)?  +[^ ])"));
+    static const QRegularExpression IN_USAGE(QStringLiteral(R"([\[ ](--[a-z][a-z-]*))"));
+    for (const QString& name : command_names()) {
+        SCOPED_TRACE(name.toStdString());
+        const QStringList lines = cli({name, QStringLiteral("--help")}).output.split(QLatin1Char('\n'));
+        const QString usage = lines.first();
+        const QString body = lines.mid(1).join(QLatin1Char('\n'));
+        for (const QString& line : lines.mid(1)) {
+            const QRegularExpressionMatch listed = LISTED.match(line);
+            if (!listed.hasMatch()) continue;
+            EXPECT_TRUE(TAGGED.match(line).hasMatch()) << "two spaces before the description: " << line.toStdString();
+            EXPECT_TRUE(usage.contains(listed.captured(1))) << listed.captured(1).toStdString() << " missing from the usage";
+        }
+        for (auto option = IN_USAGE.globalMatch(usage); option.hasNext();) {
+            const QString named = option.next().captured(1);
+            EXPECT_TRUE(body.contains(named)) << named.toStdString() << " is not explained";
+        }
+        EXPECT_TRUE(body.contains(QStringLiteral("\nExamples:\n  nightloom-cli ") + name));
+    }
+}
+
 TEST(CommandLine, BadUsageIsStatusTwoWithTheSynopsisOnTheErrorOutput) {
     TempHome home;
     for (const QString& name : command_names()) {

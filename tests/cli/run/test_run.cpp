@@ -80,6 +80,8 @@ TEST_F(RunCommand, RefusesToStartWithTheSettingToMend) {
         {"www_server_port = 8124\n", "Port 8124 is already in use.", "set www_server_port to a free port"},
         {"use_master_dark = 1\nmaster_dark_file_path = ~/missing.fits\n", "is not a readable image",
          "Set master_dark_file_path to a master dark image, or use_master_dark = 0"},
+        {"use_master_dark = 1\nmaster_dark_file_path = ~/notes.fits\n", "is not a readable image",
+         "Set master_dark_file_path to a master dark image, or use_master_dark = 0"},
         {"use_master_flat = 1\nmaster_flat_file_path = ~/notes.fits\n", "is not a readable image",
          "Set master_flat_file_path to a master flat image, or use_master_flat = 0"},
         {"use_master_dark = 1\n", "Choose your master dark or switch it off", "master_dark_file_path"},

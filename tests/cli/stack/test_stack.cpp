@@ -36,6 +36,16 @@ CliRun run_cli(const QTemporaryDir& home, const QStringList& arguments) {
     return run;
 }
 
+// COUNT 400x300 frames of one sky in FORMAT, named frame_0001 and on.
+QDir simulated_frames(const QTemporaryDir& home, const char* format, int count = 3) {
+    const QString frames = home.filePath(QStringLiteral("frames"));
+    const CliRun run = run_cli(home, {QStringLiteral("simulate"), frames, QStringLiteral("--count"), QString::number(count),
+                                      QStringLiteral("--format"), QLatin1String(format), QStringLiteral("--size"),
+                                      QStringLiteral("400x300"), QStringLiteral("--seed"), QStringLiteral("5")});
+    EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+    return QDir(frames);
+}
+
 }  // namespace
 
 TEST(StackCommand, StacksInOrderAccountsForEveryFrameAndWritesTheLinearFits) {
@@ -112,13 +122,7 @@ TEST(StackCommand, RefusesToOverwriteAFrameAndNeedsFrames) {
 
 TEST(StackCommand, ModeChoosesMeanClippingOrSumWhateverTheProfile) {
     QTemporaryDir home;
-    const QString frames = home.filePath(QStringLiteral("frames"));
-    ASSERT_EQ(run_cli(home, {QStringLiteral("simulate"), frames, QStringLiteral("--count"), QStringLiteral("3"),
-                             QStringLiteral("--format"), QStringLiteral("fits-rggb"), QStringLiteral("--size"),
-                             QStringLiteral("400x300"), QStringLiteral("--seed"), QStringLiteral("5")})
-                  .status,
-              0);
-    const QDir dir(frames);
+    const QDir dir = simulated_frames(home, "fits-rggb");
     const QStringList inputs{dir.filePath(QStringLiteral("frame_0001.fits")), dir.filePath(QStringLiteral("frame_0002.fits")),
                              dir.filePath(QStringLiteral("frame_0003.fits"))};
     const struct {
@@ -152,4 +156,15 @@ TEST(StackCommand, ModeChoosesMeanClippingOrSumWhateverTheProfile) {
     }
     // The sum holds the three frames' light, the means one frame's.
     EXPECT_NEAR(sky_level[QStringLiteral("sum")] / sky_level[QStringLiteral("mean")], 3.0, 0.3);
+}
+
+TEST(StackCommand, FramesThatDoNotKnowTheirExposureGiveNoTotal) {
+    QTemporaryDir home;
+    const QDir dir = simulated_frames(home, "png", 2);
+    const CliRun run = run_cli(home, {QStringLiteral("stack"), home.filePath(QStringLiteral("stack.fits")),
+                                      dir.filePath(QStringLiteral("frame_0001.png")),
+                                      dir.filePath(QStringLiteral("frame_0002.png"))});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.summary[QStringLiteral("stacked")].toInt(), 2);
+    EXPECT_FALSE(run.summary.contains(QStringLiteral("total_exposure"))) << "unknown, not zero";
 }

@@ -59,6 +59,9 @@ public:
     // UTC start and end of the exposure, when the file tells them.
     std::optional<QDateTime> observation_start;
     std::optional<QDateTime> observation_end;
+    // The optics, when the file tells them: for star sizes on the sky.
+    std::optional<double> pixel_size_um;
+    std::optional<double> focal_length_mm;
     std::optional<StackRecord> stack_record;  // set on stack results only
 };
 

@@ -10,14 +10,15 @@ constexpr const char* LOGGER_NAME = "nightloom.model";
 
 RunningProfile::RunningProfile(std::vector<double> ratios, int pre_process_priority, int stacking_priority,
                                int post_process_priority, double file_read_size_polling_period,
-                               std::optional<bool> sigma_clipping, bool sharp_demosaic)
+                               std::optional<bool> sigma_clipping, bool sharp_demosaic, bool quality_gate)
     : _ratios(std::move(ratios)),
       _pre_process_priority(pre_process_priority),
       _stacking_priority(stacking_priority),
       _post_process_priority(post_process_priority),
       _file_read_size_polling_period(file_read_size_polling_period),
       _sigma_clipping(sigma_clipping),
-      _sharp_demosaic(sharp_demosaic) {}
+      _sharp_demosaic(sharp_demosaic),
+      _quality_gate(quality_gate) {}
 
 RunningProfile::RunningProfile() : RunningProfile({}, -1, -1, -1, -1, std::nullopt) { NL_TRACE(this); }
 
@@ -29,7 +30,7 @@ VisualProfile::VisualProfile()
 }
 
 PhotoProfile::PhotoProfile()
-    : RunningProfile({1.0}, QThread::LowPriority, QThread::LowPriority, QThread::HighestPriority, 1.5, true, true) {
+    : RunningProfile({1.0}, QThread::LowPriority, QThread::LowPriority, QThread::HighestPriority, 1.5, true, true, true) {
     NL_TRACE(this);
 }
 

@@ -19,11 +19,14 @@ public:
     // Whether colour mosaics are demosaiced with gradient correction (sharper stars, slower)
     // rather than bilinearly.
     bool prefers_sharp_demosaic() const { return _sharp_demosaic; }
+    // Whether bad frames are kept out of the stack unless the settings say otherwise: quality
+    // first in the photo profile; every frame counts for an observer.
+    bool is_quality_gate_enabled_by_default() const { return _quality_gate; }
 
 protected:
     RunningProfile(std::vector<double> ratios, int pre_process_priority, int stacking_priority,
                    int post_process_priority, double file_read_size_polling_period,
-                   std::optional<bool> sigma_clipping, bool sharp_demosaic = false);
+                   std::optional<bool> sigma_clipping, bool sharp_demosaic = false, bool quality_gate = false);
 
 public:
     RunningProfile();
@@ -36,6 +39,7 @@ private:
     double _file_read_size_polling_period;
     std::optional<bool> _sigma_clipping;
     bool _sharp_demosaic;
+    bool _quality_gate;
 };
 
 class VisualProfile : public RunningProfile {

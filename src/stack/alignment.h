@@ -23,6 +23,10 @@ stelmatch::SimilarityTransform to_whole_frame(const stelmatch::SimilarityTransfo
 struct Alignment {
     stelmatch::SimilarityTransform transform;  // of the frame onto the reference, whole frames
     std::size_t anchor_pairs = 0;              // anchors it was refitted on; 0 when not refined
+    std::size_t match_count = 0;               // stars matched on the subset
+    // Where the stars it rests on lie in the frame: the anchors found again, or the subset's
+    // matched stars when it was not refined.
+    stelmatch::ControlPoints frame_stars;
 };
 
 // A match found between two subsets sharing the origin, referred to whole frames and refitted on

@@ -2,6 +2,7 @@
 
 #include "alignment.h"
 #include "combine.h"
+#include "frame_measures.h"
 #include "core/code_utilities.h"
 #include "core/config.h"
 #include "core/messaging.h"
@@ -71,6 +72,7 @@ void Stacker::reset() {
         const auto generation = _state.generation;
         _state = StackState{};
         _state.generation = generation + 1;
+        _previous.reset();
     }
     emit stack_size_changed_signal(0);
 }
@@ -80,65 +82,200 @@ Stacker::StackState Stacker::_snapshot() const {
     return _state;
 }
 
-int Stacker::_commit(StackState state) {
+int Stacker::_commit(StackState state, bool new_reference) {
     std::lock_guard lock(_mutex);
     if (state.generation != _state.generation) throw StackingError(REFERENCES_GONE);
-    state.size = _state.size + 1;
+    state.size = new_reference ? 1 : _state.size + 1;
+    if (new_reference) {
+        _previous = StackState{};
+        _previous->generation = _state.generation;
+    } else {
+        _previous = std::move(_state);
+    }
     _state = std::move(state);
     return _state.size;
+}
+
+bool Stacker::quality_gate_active() const {
+    return config::get_quality_gate().value_or(_profile.is_quality_gate_enabled_by_default());
+}
+
+bool Stacker::can_drop_last_frame() const {
+    std::lock_guard lock(_mutex);
+    return _previous.has_value() && _state.size > 0;
+}
+
+bool Stacker::drop_last_frame() {
+    NL_TRACE(this);
+    int size = 0;
+    {
+        std::lock_guard work(_work_mutex);
+        std::lock_guard lock(_mutex);
+        if (!_previous || _state.size == 0) return false;
+        _state = std::move(*_previous);
+        _previous.reset();
+        size = _state.size;
+    }
+    emit stack_size_changed_signal(size);
+    return true;
+}
+
+ImagePtr Stacker::last_stack() const {
+    std::lock_guard lock(_mutex);
+    return _state.size > 0 ? _state.last_result : nullptr;
+}
+
+void Stacker::_report(const FrameReport& report) {
+    _last_report = report;
+    emit frame_reported_signal(report);
 }
 
 void Stacker::_handle_item(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     const ImagePtr frame = image_in(item);
     if (!frame) return;
+    std::lock_guard work(_work_mutex);
     _last_alignment.reset();
     _last_rejected_fraction.reset();
+    _last_report.reset();
     StackState state = _snapshot();
+    if (state.generation != _failures_generation || state.size != 1) _failures_on_lone_reference = 0;
+    _failures_generation = state.generation;
+    FrameReport report{QFileInfo(frame->ticket.isEmpty() ? frame->origin : frame->ticket).fileName()};
+    std::optional<FrameReport> replaced_reference;
+    bool new_reference = false;
     int new_size = 0;
     try {
         if (state.size == 0 || !state.last_result) {
-            const unsigned long long generation = state.generation;
-            state = StackState{};
-            state.generation = generation;
-            state.reference = frame;
-            state.counts = combine::initial_counts(frame->data);
-            if (_sigma_clipping) _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
+            _start_stack(frame, state, report);
+            new_reference = true;
         } else {
-            _stack(*frame, state);
+            const Image& last = *state.last_result;
+            if (!frame->is_same_shape_as(last))
+                throw StackingError(
+                    QStringLiteral("Image dimensions or color don't match stack content. New image shape : %1 <=> Reference shape : %2")
+                        .arg(arrays::shape_text(frame->data), arrays::shape_text(last.data)));
+            const std::optional<alignment::Alignment> aligned =
+                _align_before_stack ? std::optional(_find_alignment(*frame, state)) : std::nullopt;
+            report.quality = _measure(*frame, aligned);
+            const bool gate = quality_gate_active();
+            const QualityLimits limits = QualityLimits::from_settings();
+            if (gate) {
+                if (const std::optional<QString> reason = state.gate.judge(report.quality, limits)) {
+                    report.verdict = FrameVerdict::rejected;
+                    report.reason = *reason;
+                    MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image {} is kept out of the stack: {}"),
+                                                 {origin_value(frame->origin), *reason});
+                    _report(report);
+                    return;
+                }
+            }
+            const std::optional<QString> bad_reference =
+                gate && state.size == 1 ? state.gate.judge_reference(report.quality, limits) : std::nullopt;
+            if (bad_reference) {
+                replaced_reference = state.reference_report;
+                replaced_reference->verdict = FrameVerdict::rejected;
+                replaced_reference->reason = *bad_reference;
+                MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
+                                             QT_TRANSLATE_NOOP("", "Reference image {} is replaced by {}: {}"),
+                                             {replaced_reference->frame, report.frame, *bad_reference});
+                _start_stack(frame, state, report);
+                new_reference = true;
+            } else {
+                _stack(*frame, state, aligned);
+                report.verdict = FrameVerdict::accepted;
+                state.gate.note_accepted(report.quality);
+            }
         }
         _note_frame(state, *frame);
         frame->stack_record = state.record;
         state.last_result = frame;
-        new_size = _commit(std::move(state));
+        new_size = _commit(std::move(state), new_reference);
     } catch (const std::exception& error) {
         MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Could not stack image {} : {}. Image is DISCARDED"),
                                      {origin_value(frame->origin), QString::fromUtf8(error.what())});
+        report.verdict = FrameVerdict::failed;
+        report.reason = QString::fromUtf8(error.what());
+        if (!_restart_after_failure(frame, report)) _report(report);
         return;
     }
+    _failures_on_lone_reference = 0;
+    if (replaced_reference) _report(*replaced_reference);
+    _report(report);
     emit stack_size_changed_signal(new_size);
     _hand_on(frame);
 }
 
-void Stacker::_stack(Image& frame, StackState& state) {
+bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report) {
+    StackState state = _snapshot();
+    if (state.size != 1 || state.generation != _failures_generation || !quality_gate_active()) return false;
+    if (++_failures_on_lone_reference < 2) return false;
+    FrameReport replaced = state.reference_report;
+    replaced.verdict = FrameVerdict::rejected;
+    replaced.reason = QStringLiteral("the frames after it could not be aligned on it");
+    try {
+        StackState fresh;
+        fresh.generation = state.generation;
+        _start_stack(frame, fresh, report);
+        _note_frame(fresh, *frame);
+        frame->stack_record = fresh.record;
+        fresh.last_result = frame;
+        const int size = _commit(std::move(fresh), true);
+        MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Reference image {} is replaced by {}: {}"),
+                                     {replaced.frame, report.frame, replaced.reason});
+        _failures_on_lone_reference = 0;
+        _report(replaced);
+        _report(report);
+        emit stack_size_changed_signal(size);
+        _hand_on(frame);
+        return true;
+    } catch (const std::exception&) {
+        // The newer frame is no better: it stays failed and the reference stays.
+        return false;
+    }
+}
+
+void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport& report) {
+    const unsigned long long generation = state.generation;
+    state = StackState{};
+    state.generation = generation;
+    state.reference = frame;
+    state.counts = combine::initial_counts(frame->data);
+    if (_sigma_clipping) _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
+    const stelmatch::AnchorStars& anchors = _reference_anchors(state);
+    report.quality = measure_frame(*frame, detection_plane(*frame), anchors.positions,
+                                   static_cast<int>(anchors.positions.size()));
+    report.verdict = FrameVerdict::reference;
+    report.reason.clear();
+    state.reference_report = report;
+    state.gate.note_reference(report.quality);
+}
+
+FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment::Alignment>& aligned) const {
+    if (!aligned) return measure_frame(frame, detection_plane(frame), {}, 0);
+    const int star_count = static_cast<int>(aligned->anchor_pairs > 0 ? aligned->anchor_pairs : aligned->match_count);
+    FrameQuality quality = measure_frame(frame, detection_plane(frame), aligned->frame_stars, star_count);
+    quality.match_count = static_cast<int>(aligned->match_count);
+    // How far the frame lies from the reference: where its centre lands.
+    const cv::Size size = detection_plane(frame).size();
+    const cv::Point2d centre((size.width - 1) / 2.0, (size.height - 1) / 2.0);
+    const cv::Point2d moved = aligned->transform(centre) - centre;
+    quality.shift_x = moved.x;
+    quality.shift_y = moved.y;
+    quality.rotation = aligned->transform.rotation() * 180.0 / CV_PI;
+    return quality;
+}
+
+void Stacker::_stack(Image& frame, StackState& state, const std::optional<alignment::Alignment>& aligned) {
     if (!state.reference || !state.last_result) throw StackingError(REFERENCES_GONE);
-    const Image& last = *state.last_result;
-    if (!frame.is_same_shape_as(last))
-        throw StackingError(
-            QStringLiteral("Image dimensions or color don't match stack content. New image shape : %1 <=> Reference shape : %2")
-                .arg(arrays::shape_text(frame.data), arrays::shape_text(last.data)));
     const combine::Footprint footprint =
-        _align_before_stack ? _align(frame, state) : combine::whole_frame(state.counts.size());
+        aligned ? _warp(frame, state, aligned->transform) : combine::whole_frame(state.counts.size());
+    // The stack before this frame keeps its own counts, for a drop.
+    state.counts = state.counts.clone();
     _combine(frame, state, state.size, footprint);
 }
 
-combine::Footprint Stacker::_align(Image& frame, StackState& state) {
-    Timer search_timer;
-    const stelmatch::SimilarityTransform transform = _find_transform(frame, state);
-    search_timer.stop();
-    logger().debug(QStringLiteral("Found transformation for alignment of %1 in %2 ms")
-                       .arg(frame.origin, search_timer.elapsed_in_milli_as_str));
-
+combine::Footprint Stacker::_warp(Image& frame, const StackState& state, const stelmatch::SimilarityTransform& transform) {
     const cv::Size source_size = detection_plane(frame).size();
     Timer apply_timer;
     // Warped straight into a fresh array: the frame's pixels stay the source until every plane
@@ -171,7 +308,8 @@ cv::Mat Stacker::_take_warp_buffer(const cv::Mat& like) {
     return buffer;
 }
 
-stelmatch::SimilarityTransform Stacker::_find_transform(const Image& frame, StackState& state) {
+alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& state) {
+    Timer search_timer;
     const int minimum_match_count = config::get_minimum_match_count();
     logger().debug(QStringLiteral("*SD-REQ* configured minimum match count: %1").arg(minimum_match_count));
     const Image& last = *state.last_result;
@@ -209,7 +347,10 @@ stelmatch::SimilarityTransform Stacker::_find_transform(const Image& frame, Stac
             logger().debug(QStringLiteral("*SD-MATCHES* Accepted image matched features count : %1").arg(match_count));
             logger().debug(QStringLiteral("*SD-REFINE* Anchor stars the transformation was refitted on: %1").arg(aligned.anchor_pairs));
             _last_alignment = Alignment{aligned.transform, match_count};
-            return aligned.transform;
+            search_timer.stop();
+            logger().debug(QStringLiteral("Found transformation for alignment of %1 in %2 ms")
+                               .arg(frame.origin, search_timer.elapsed_in_milli_as_str));
+            return aligned;
         } catch (const std::exception& error) {
             if (last_try) {
                 logger().debug(QStringLiteral("*SD-ALIGNOK* Image matching vs ref: Rejected"));

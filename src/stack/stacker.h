@@ -2,7 +2,10 @@
 // The stacking worker: the first frame of a stack is the alignment reference; every later
 // frame is aligned on it by star-pattern registration and combined with the previous result.
 
+#include "alignment.h"
 #include "combine.h"
+#include "quality_gate.h"
+#include "model/frame_quality.h"
 #include "model/profiles.h"
 #include "processing/pipeline.h"
 
@@ -57,9 +60,26 @@ public:
     // The share of the pixels the last frame covered that the clipping left out, when it was
     // clipped; read it in the stacker's own thread.
     std::optional<double> last_rejected_fraction() const { return _last_rejected_fraction; }
+    // What became of the last frame, with its figures; read it in the stacker's own thread.
+    const std::optional<FrameReport>& last_report() const { return _last_report; }
+
+    // Whether the quality gate keeps bad frames out: the settings' choice, else the profile's.
+    bool quality_gate_active() const;
+
+    // Whether the newest frame can be taken out again (one frame back).
+    bool can_drop_last_frame() const;
+    // Takes the newest frame out of the stack: the stack returns exactly to what it was before
+    // it. Waits for a frame in progress. Gives false when there is nothing to take out; the
+    // stack as it now is comes through last_stack().
+    bool drop_last_frame();
+    // The current stack result; null when the stack is empty.
+    ImagePtr last_stack() const;
 
 signals:
     void stack_size_changed_signal(int size);
+    // Every frame handled, in order: stacked, kept out or failed; a reference that the gate
+    // replaces is reported again as rejected.
+    void frame_reported_signal(nightloom::FrameReport report);
 
 protected:
     void _handle_item(const QueueItem& item) override;
@@ -76,16 +96,27 @@ private:
         StackRecord record;
         std::map<double, stelmatch::ControlPoints> reference_stars;  // per subset ratio
         std::optional<stelmatch::AnchorStars> reference_anchors;     // over the whole reference
+        FrameReport reference_report;
+        QualityGate gate;
         int size = 0;
         unsigned long long generation = 0;
     };
 
-    void _stack(Image& frame, StackState& state);
-    // Gives the part of the stack that the warped frame covers.
-    combine::Footprint _align(Image& frame, StackState& state);
+    // Makes the frame the reference of a new stack in state.
+    void _start_stack(const ImagePtr& frame, StackState& state, FrameReport& report);
+    // Aligns (when asked), warps and combines the frame with the stack.
+    void _stack(Image& frame, StackState& state, const std::optional<alignment::Alignment>& aligned);
+    // Warps the frame onto the reference; gives the part of the stack that it covers.
+    combine::Footprint _warp(Image& frame, const StackState& state, const stelmatch::SimilarityTransform& transform);
     // An array of like's shape for warped float pixels: the kept buffer when it fits.
     cv::Mat _take_warp_buffer(const cv::Mat& like);
-    stelmatch::SimilarityTransform _find_transform(const Image& frame, StackState& state);
+    alignment::Alignment _find_alignment(const Image& frame, StackState& state);
+    FrameQuality _measure(const Image& frame, const std::optional<alignment::Alignment>& aligned) const;
+    // Judges a frame that could not be stacked: two such frames in a row on a reference still
+    // alone in its stack (gate on) tell that the reference is the bad one, and the newer starts
+    // the stack again. Gives whether it did.
+    bool _restart_after_failure(const ImagePtr& frame, FrameReport& report);
+    void _report(const FrameReport& report);
     // The reference's anchor stars, found once per stack.
     static const stelmatch::AnchorStars& _reference_anchors(StackState& state);
     void _combine(Image& frame, StackState& state, int n, const combine::Footprint& footprint);
@@ -93,13 +124,17 @@ private:
     static void _note_noise(StackState& state, const std::vector<combine::PlaneStatistics>& statistics);
     static void _note_frame(StackState& state, const Image& frame);
     StackState _snapshot() const;
-    // Stores the new state unless a reset came in between; gives the new size.
-    int _commit(StackState state);
+    // Stores the new state unless a reset came in between, keeping the one before for a drop
+    // (none before a new reference); gives the new size.
+    int _commit(StackState state, bool new_reference);
 
     const RunningProfile& _profile;
 
+    // Held while a frame is stacked, so that a drop never meets one half done.
+    mutable std::mutex _work_mutex;
     mutable std::mutex _mutex;
     StackState _state;
+    std::optional<StackState> _previous;
     QString _stacking_mode;
     std::atomic<bool> _align_before_stack{true};
     std::atomic<bool> _sigma_clipping;
@@ -108,6 +143,11 @@ private:
     cv::Mat _warp_buffer;
     std::optional<Alignment> _last_alignment;  // stacker thread only
     std::optional<double> _last_rejected_fraction;  // stacker thread only
+    std::optional<FrameReport> _last_report;        // stacker thread only
+    // Frames in a row that could not be stacked on a reference still alone, and the stack they
+    // were counted in; stacker thread only.
+    int _failures_on_lone_reference = 0;
+    unsigned long long _failures_generation = 0;
 };
 
 }  // namespace nightloom

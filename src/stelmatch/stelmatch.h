@@ -172,6 +172,18 @@ AnchorStars find_anchor_stars(const cv::Mat& image, Side side = Side::target);
 std::optional<TransformMatch> refine_transform(const TransformMatch& initial, const cv::Mat& source,
                                                const AnchorStars& target);
 
+// What the stars of an image at known positions (the matched or anchor stars of a
+// registration) tell of the seeing, the focus and the tracking: the median full width at half
+// maximum (pixels) and eccentricity (0 round, towards 1 stretched) of those that can be measured,
+// each with a Gaussian weight matched to it above its local background. Stars with a flat top
+// (saturated), too near the edge or lost in the noise are left out; nothing when none is left.
+struct StarShapes {
+    double fwhm = 0.0;
+    double eccentricity = 0.0;
+    std::size_t measured = 0;
+};
+std::optional<StarShapes> measure_star_shapes(const cv::Mat& image, const ControlPoints& positions);
+
 // The source image warped by the transformation onto an array of target_size (bicubic,
 // through the inverse map); output pixels that come from outside the source take the median
 // of the source's finite pixels. Values keep the source's scale and are not clipped, so

@@ -151,6 +151,8 @@ struct Keywords {
     std::optional<QString> date_obs;  // start of the exposure; DATE-BEG in newer headers
     std::optional<QString> time_obs;  // older headers: the time apart from a DATE-OBS date
     std::optional<QString> date_end;
+    std::optional<double> pixel_size_um;    // XPIXSZ as capture programs write it, binning included
+    std::optional<double> focal_length_mm;  // FOCALLEN
 
     void fill_from(fitsfile* file) {
         const auto keep = [](auto& field, auto value) {
@@ -166,6 +168,9 @@ struct Keywords {
         keep(date_obs, text_keyword(file, "DATE-BEG"));
         keep(time_obs, text_keyword(file, "TIME-OBS"));
         keep(date_end, text_keyword(file, "DATE-END"));
+        keep(pixel_size_um, number_keyword(file, "XPIXSZ"));
+        keep(pixel_size_um, number_keyword(file, "PIXSIZE1"));
+        keep(focal_length_mm, number_keyword(file, "FOCALLEN"));
     }
 
     FitsLayout layout() const {
@@ -300,6 +305,8 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     }
     image->observation_start = fits_time(keywords.date_obs, keywords.time_obs);
     image->observation_end = fits_time(keywords.date_end, std::nullopt);
+    image->pixel_size_um = keywords.pixel_size_um;
+    image->focal_length_mm = keywords.focal_length_mm;
     if (keywords.exposure_time) {
         image->exposure_time = *keywords.exposure_time;
         NightloomLogAdapter(LOGGER_NAME).debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") +

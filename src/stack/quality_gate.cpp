@@ -1,0 +1,95 @@
+#include "quality_gate.h"
+
+#include "core/config.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace nightloom {
+
+namespace {
+
+std::optional<double> mean_of(const std::vector<double>& values) {
+    if (values.empty()) return std::nullopt;
+    return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+}
+
+template <typename Figure>
+std::optional<double> median_over(const std::deque<FrameQuality>& frames, Figure figure) {
+    std::vector<double> values;
+    for (const FrameQuality& frame : frames)
+        if (const std::optional<double> value = figure(frame)) values.push_back(*value);
+    if (values.empty()) return std::nullopt;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+std::optional<double> fwhm_of(const FrameQuality& frame) { return frame.fwhm; }
+
+QString figure(double value) { return QString::number(value, 'f', value < 100 ? 2 : 0); }
+
+}  // namespace
+
+QualityLimits QualityLimits::from_settings() {
+    return {config::get_quality_fwhm_factor(), config::get_quality_star_fraction(),
+            config::get_quality_background_factor()};
+}
+
+std::optional<double> sky_level(const FrameQuality& quality) { return mean_of(quality.background); }
+std::optional<double> sky_noise(const FrameQuality& quality) { return mean_of(quality.noise); }
+
+std::optional<QString> QualityGate::_judge_against(const FrameQuality& frame, std::optional<double> median_fwhm,
+                                                   std::optional<double> median_background, double noise,
+                                                   std::optional<int> reference_stars,
+                                                   const QualityLimits& limits) const {
+    if (frame.fwhm && median_fwhm && *frame.fwhm > limits.fwhm_factor * *median_fwhm)
+        return QStringLiteral("its stars' FWHM of %1 px is over %2 times the %3 px of the good frames")
+            .arg(figure(*frame.fwhm), figure(limits.fwhm_factor), figure(*median_fwhm));
+    if (reference_stars && *reference_stars >= MIN_REFERENCE_STARS &&
+        frame.star_count < limits.star_fraction * *reference_stars)
+        return QStringLiteral("%1 stars were found again, fewer than %2 of the reference's %3")
+            .arg(frame.star_count)
+            .arg(figure(limits.star_fraction))
+            .arg(*reference_stars);
+    const std::optional<double> level = sky_level(frame);
+    if (level && median_background) {
+        const double allowed = *median_background + std::max((limits.background_factor - 1.0) * std::abs(*median_background),
+                                                             BACKGROUND_NOISE_MARGIN * noise);
+        if (*level > allowed)
+            return QStringLiteral("its sky level of %1 is over %2 times the %3 of the good frames")
+                .arg(figure(*level), figure(limits.background_factor), figure(*median_background));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> QualityGate::judge(const FrameQuality& frame, const QualityLimits& limits) const {
+    if (_history.empty()) return std::nullopt;
+    const std::optional<int> reference_stars =
+        _reference && frame.match_count ? std::optional<int>(_reference->star_count) : std::nullopt;
+    const double noise = median_over(_history, sky_noise).value_or(0.0);
+    return _judge_against(frame, median_over(_history, fwhm_of), median_over(_history, sky_level), noise,
+                          reference_stars, limits);
+}
+
+std::optional<QString> QualityGate::judge_reference(const FrameQuality& frame, const QualityLimits& limits) const {
+    if (!_reference) return std::nullopt;
+    // Star counts tell nothing here: a frame can only find again the stars the reference had.
+    return _judge_against(*_reference, frame.fwhm, sky_level(frame), sky_noise(frame).value_or(0.0), std::nullopt,
+                          limits);
+}
+
+void QualityGate::note_reference(const FrameQuality& reference) {
+    _reference = reference;
+    _history.clear();
+    _history.push_back(reference);
+}
+
+void QualityGate::note_accepted(const FrameQuality& frame) {
+    _history.push_back(frame);
+    while (_history.size() > HISTORY) _history.pop_front();
+}
+
+}  // namespace nightloom

@@ -1,0 +1,55 @@
+#pragma once
+// Keeps bad frames out of a stack: clouds, dew, wind shake, a bumped tripod, the focus
+// drifting. A frame is judged against the session's recent good frames, so that a night whose
+// seeing slowly changes is followed, and a sudden change is caught.
+
+#include "model/frame_quality.h"
+
+#include <QString>
+
+#include <deque>
+#include <optional>
+
+namespace nightloom {
+
+struct QualityLimits {
+    double fwhm_factor = 1.5;        // of the running median FWHM
+    double star_fraction = 0.5;      // of the reference's star count
+    double background_factor = 2.0;  // of the running median sky level
+    static QualityLimits from_settings();
+};
+
+class QualityGate {
+public:
+    // The running medians follow this many of the newest accepted frames.
+    static constexpr std::size_t HISTORY = 30;
+    // Star counts are compared only when the reference has at least this many: a handful of
+    // stars comes and goes with the noise.
+    static constexpr int MIN_REFERENCE_STARS = 12;
+    // A sky rise within this many times the sky noise is no cloud, whatever the factor says:
+    // a calibrated sky sits near zero, where any factor is met by the noise alone.
+    static constexpr double BACKGROUND_NOISE_MARGIN = 5.0;
+
+    // Why the frame should be kept out, in English with its figures; nothing when it is good.
+    std::optional<QString> judge(const FrameQuality& frame, const QualityLimits& limits) const;
+    // Why the reference, while still alone in its stack, looks bad next to a good frame that
+    // follows it; nothing when it looks good.
+    std::optional<QString> judge_reference(const FrameQuality& frame, const QualityLimits& limits) const;
+
+    void note_reference(const FrameQuality& reference);
+    void note_accepted(const FrameQuality& frame);
+
+private:
+    std::optional<QString> _judge_against(const FrameQuality& frame, std::optional<double> median_fwhm,
+                                          std::optional<double> median_background, double sky_noise,
+                                          std::optional<int> reference_stars, const QualityLimits& limits) const;
+
+    std::optional<FrameQuality> _reference;
+    std::deque<FrameQuality> _history;
+};
+
+// The mean over the planes of the sky level, and of the sky noise; nothing without planes.
+std::optional<double> sky_level(const FrameQuality& quality);
+std::optional<double> sky_noise(const FrameQuality& quality);
+
+}  // namespace nightloom

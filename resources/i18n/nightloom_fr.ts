@@ -227,6 +227,14 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <source>Background extraction failed : {}</source>
         <translation>Échec de l&apos;extraction du fond de ciel : {}</translation>
     </message>
+    <message>
+        <source>Image {} is kept out of the stack: {}</source>
+        <translation>L&apos;image {} est tenue hors de l&apos;empilement : {}</translation>
+    </message>
+    <message>
+        <source>Reference image {} is replaced by {}: {}</source>
+        <translation>L&apos;image de référence {} est remplacée par {} : {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

@@ -227,6 +227,14 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <source>Background extraction failed : {}</source>
         <translation>Не удалось вычесть фон неба : {}</translation>
     </message>
+    <message>
+        <source>Image {} is kept out of the stack: {}</source>
+        <translation>Изображение {} не допущено в стек: {}</translation>
+    </message>
+    <message>
+        <source>Reference image {} is replaced by {}: {}</source>
+        <translation>Опорное изображение {} заменено на {}: {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

@@ -227,6 +227,14 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <source>Background extraction failed : {}</source>
         <translation>Échec de l&apos;extraction du fond de ciel : {}</translation>
     </message>
+    <message>
+        <source>Image {} is kept out of the stack: {}</source>
+        <translation>L&apos;image {} est tenue hors de l&apos;empilement : {}</translation>
+    </message>
+    <message>
+        <source>Reference image {} is replaced by {}: {}</source>
+        <translation>L&apos;image de référence {} est remplacée par {} : {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -329,6 +337,175 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
     <message>
         <source>Other libraries: see the &lt;a href=&quot;about.html#credits&quot;&gt;credits in the user guide&lt;/a&gt;</source>
         <translation>Autres bibliothèques : voir les &lt;a href=&quot;about.html#credits&quot;&gt;remerciements du guide de l&apos;utilisateur&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>FrameQualityPlot</name>
+    <message>
+        <source>No frames yet</source>
+        <translation>Aucune pose pour l&apos;instant</translation>
+    </message>
+    <message>
+        <source>FWHM %1 px</source>
+        <translation>FWHM %1 px</translation>
+    </message>
+    <message>
+        <source>Sky %1</source>
+        <translation>Ciel %1</translation>
+    </message>
+</context>
+<context>
+    <name>FrameTableModel</name>
+    <message>
+        <source>red %1, green %2, blue %3</source>
+        <translation>rouge %1, vert %2, bleu %3</translation>
+    </message>
+    <message>
+        <source>reference</source>
+        <translation>référence</translation>
+    </message>
+    <message>
+        <source>accepted</source>
+        <translation>acceptée</translation>
+    </message>
+    <message>
+        <source>rejected</source>
+        <translation>rejetée</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>échec</translation>
+    </message>
+    <message>
+        <source>dropped</source>
+        <translation>retirée</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Pose</translation>
+    </message>
+    <message>
+        <source>The frame&apos;s file name</source>
+        <translation>Le nom de fichier de la pose</translation>
+    </message>
+    <message>
+        <source>Verdict</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>What became of the frame; point at it for the reason</source>
+        <translation>Ce que la pose est devenue ; pointez-la pour en voir la raison</translation>
+    </message>
+    <message>
+        <source>FWHM px</source>
+        <translation>FWHM px</translation>
+    </message>
+    <message>
+        <source>Star size: the median full width at half maximum, in pixels</source>
+        <translation>Taille des étoiles : largeur à mi-hauteur médiane, en pixels</translation>
+    </message>
+    <message>
+        <source>FWHM ″</source>
+        <translation>FWHM ″</translation>
+    </message>
+    <message>
+        <source>Star size on the sky, in arcseconds, when the pixel scale is known</source>
+        <translation>Taille des étoiles sur le ciel, en secondes d&apos;arc, quand l&apos;échantillonnage est connu</translation>
+    </message>
+    <message>
+        <source>Ecc.</source>
+        <translation>Exc.</translation>
+    </message>
+    <message>
+        <source>Median eccentricity of the stars: 0 round, towards 1 trailed</source>
+        <translation>Excentricité médiane des étoiles : 0 rondes, vers 1 filées</translation>
+    </message>
+    <message>
+        <source>Stars</source>
+        <translation>Étoiles</translation>
+    </message>
+    <message>
+        <source>Stars found in the frame</source>
+        <translation>Étoiles trouvées dans la pose</translation>
+    </message>
+    <message>
+        <source>Sky</source>
+        <translation>Ciel</translation>
+    </message>
+    <message>
+        <source>Sky background level (grey, or red/green/blue)</source>
+        <translation>Niveau du fond de ciel (gris, ou rouge/vert/bleu)</translation>
+    </message>
+    <message>
+        <source>Noise</source>
+        <translation>Bruit</translation>
+    </message>
+    <message>
+        <source>Sky noise per pixel (grey, or red/green/blue)</source>
+        <translation>Bruit du ciel par pixel (gris, ou rouge/vert/bleu)</translation>
+    </message>
+    <message>
+        <source>Matches</source>
+        <translation>Appariements</translation>
+    </message>
+    <message>
+        <source>Star patterns matched with the reference frame</source>
+        <translation>Motifs d&apos;étoiles appariés avec la pose de référence</translation>
+    </message>
+    <message>
+        <source>Shift px</source>
+        <translation>Décalage px</translation>
+    </message>
+    <message>
+        <source>Shift from the reference frame, x and y, in pixels</source>
+        <translation>Décalage par rapport à la pose de référence, x et y, en pixels</translation>
+    </message>
+    <message>
+        <source>Rot. °</source>
+        <translation>Rot. °</translation>
+    </message>
+    <message>
+        <source>Rotation from the reference frame, in degrees</source>
+        <translation>Rotation par rapport à la pose de référence, en degrés</translation>
+    </message>
+</context>
+<context>
+    <name>FramesPanel</name>
+    <message>
+        <source>Frames in the stack</source>
+        <translation>Poses dans l&apos;empilement</translation>
+    </message>
+    <message>
+        <source>Frames the quality gate kept out of the stack</source>
+        <translation>Poses que le filtre de qualité a tenues hors de l&apos;empilement</translation>
+    </message>
+    <message>
+        <source>Frames that could not be stacked (no alignment, another size)</source>
+        <translation>Poses qui n&apos;ont pas pu être empilées (pas d&apos;alignement, autre taille)</translation>
+    </message>
+    <message>
+        <source>Take the newest stacked frame out of the stack again (a bump, a car&apos;s lights)</source>
+        <translation>Retirer de l&apos;empilement la dernière pose empilée (un choc, des phares de voiture)</translation>
+    </message>
+    <message>
+        <source>Drop last frame</source>
+        <translation>Retirer la dernière pose</translation>
+    </message>
+    <message>
+        <source>Star size (FWHM) and sky level of every frame of the session: dots were stacked, crosses were kept out</source>
+        <translation>Taille des étoiles (FWHM) et niveau du ciel de chaque pose de la session : les points ont été empilés, les croix tenues à l&apos;écart</translation>
+    </message>
+    <message>
+        <source>Accepted: %1</source>
+        <translation>Acceptées : %1</translation>
+    </message>
+    <message>
+        <source>Rejected: %1</source>
+        <translation>Rejetées : %1</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Échecs : %1</translation>
     </message>
 </context>
 <context>
@@ -578,6 +755,14 @@ Server won&apos;t be reachable by other machines. Please check your network conn
         <translation>L&apos;adresse IP du serveur web est 127.0.0.1.
 
 Le serveur ne sera pas accessible depuis d&apos;autres machines. Vérifiez votre connexion réseau</translation>
+    </message>
+    <message>
+        <source>Last frame, not the stack</source>
+        <translation>Dernière pose, pas l&apos;empilement</translation>
+    </message>
+    <message>
+        <source>Last frame: waiting for the next one; this is the stack</source>
+        <translation>Dernière pose : en attente de la prochaine ; ceci est l&apos;empilement</translation>
     </message>
 </context>
 <context>
@@ -894,6 +1079,86 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Also save the linear stack with its background removed (FITS)</source>
         <translation>Enregistrer aussi l&apos;empilement linéaire avec son fond retiré (FITS)</translation>
+    </message>
+    <message>
+        <source>Frame quality</source>
+        <translation>Qualité des poses</translation>
+    </message>
+    <message>
+        <source>Quality gate</source>
+        <translation>Filtre de qualité</translation>
+    </message>
+    <message>
+        <source>Whether frames that fail the limits below are kept out of the stack</source>
+        <translation>Si les poses hors des limites ci-dessous sont tenues hors de l&apos;empilement</translation>
+    </message>
+    <message>
+        <source>As the profile has it (visual: off, photo: on)</source>
+        <translation>Selon le profil (visuel : désactivé, photo : activé)</translation>
+    </message>
+    <message>
+        <source>Always on</source>
+        <translation>Toujours activé</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Désactivé</translation>
+    </message>
+    <message>
+        <source>Star size (FWHM) above the running median, times</source>
+        <translation>Taille des étoiles (FWHM) au-delà de la médiane courante, fois</translation>
+    </message>
+    <message>
+        <source>A frame whose stars are this many times larger than the session&apos;s median so far is kept out (focus drift, wind, a bump)</source>
+        <translation>Une pose dont les étoiles sont autant de fois plus grandes que la médiane de la session jusque-là est tenue à l&apos;écart (dérive de mise au point, vent, choc)</translation>
+    </message>
+    <message>
+        <source>Stars fewer than the reference frame&apos;s, times</source>
+        <translation>Étoiles moins nombreuses que dans la pose de référence, fois</translation>
+    </message>
+    <message>
+        <source>A frame showing less than this share of the reference frame&apos;s stars is kept out (clouds, dew)</source>
+        <translation>Une pose montrant moins que cette part des étoiles de la pose de référence est tenue à l&apos;écart (nuages, buée)</translation>
+    </message>
+    <message>
+        <source>Sky brighter than the running median, times</source>
+        <translation>Ciel plus lumineux que la médiane courante, fois</translation>
+    </message>
+    <message>
+        <source>A frame whose sky is this many times brighter than the session&apos;s median so far is kept out (clouds lit by the town, dawn, headlights)</source>
+        <translation>Une pose dont le ciel est autant de fois plus lumineux que la médiane de la session jusque-là est tenue à l&apos;écart (nuages éclairés par la ville, aube, phares)</translation>
+    </message>
+    <message>
+        <source>Optics, for star sizes in arcseconds</source>
+        <translation>Optique, pour la taille des étoiles en secondes d&apos;arc</translation>
+    </message>
+    <message>
+        <source>Camera pixel size</source>
+        <translation>Taille des pixels de la caméra</translation>
+    </message>
+    <message>
+        <source>For star sizes in arcseconds, when the frames do not tell it</source>
+        <translation>Pour la taille des étoiles en secondes d&apos;arc, quand les poses ne l&apos;indiquent pas</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>inconnue</translation>
+    </message>
+    <message>
+        <source> µm</source>
+        <translation> µm</translation>
+    </message>
+    <message>
+        <source>Focal length</source>
+        <translation>Focale</translation>
+    </message>
+    <message>
+        <source>For star sizes in arcseconds, when the frames do not tell it (with reducer or barlow)</source>
+        <translation>Pour la taille des étoiles en secondes d&apos;arc, quand les poses ne l&apos;indiquent pas (avec réducteur ou barlow)</translation>
+    </message>
+    <message>
+        <source> mm</source>
+        <translation> mm</translation>
     </message>
 </context>
 <context>
@@ -1461,6 +1726,34 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>1 follows a plain slope of the sky, 2 a town&apos;s glow, 3 and 4 vignetting and more complex gradients</source>
         <translation>1 suit une simple pente du ciel, 2 la lueur d&apos;une ville, 3 et 4 le vignetage et les gradients plus complexes</translation>
+    </message>
+    <message>
+        <source>Frames</source>
+        <translation>Poses</translation>
+    </message>
+    <message>
+        <source>Fra&amp;mes panel</source>
+        <translation>Panneau des po&amp;ses</translation>
+    </message>
+    <message>
+        <source>Show / hide the frames panel</source>
+        <translation>Afficher / masquer le panneau des poses</translation>
+    </message>
+    <message>
+        <source>M</source>
+        <translation>M</translation>
+    </message>
+    <message>
+        <source>Show l&amp;ast frame</source>
+        <translation>&amp;Dernière pose</translation>
+    </message>
+    <message>
+        <source>Show the newest frame as read and calibrated instead of the stack, for focusing and framing</source>
+        <translation>Afficher la dernière pose lue et calibrée au lieu de l&apos;empilement, pour la mise au point et le cadrage</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>V</translation>
     </message>
 </context>
 </TS>

@@ -227,6 +227,14 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <source>Background extraction failed : {}</source>
         <translation>Не удалось вычесть фон неба : {}</translation>
     </message>
+    <message>
+        <source>Image {} is kept out of the stack: {}</source>
+        <translation>Изображение {} не допущено в стек: {}</translation>
+    </message>
+    <message>
+        <source>Reference image {} is replaced by {}: {}</source>
+        <translation>Опорное изображение {} заменено на {}: {}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -329,6 +337,175 @@ Choose it in the preferences, or set {} in the settings file {}</source>
     <message>
         <source>Other libraries: see the &lt;a href=&quot;about.html#credits&quot;&gt;credits in the user guide&lt;/a&gt;</source>
         <translation>Другие библиотеки: см. &lt;a href=&quot;about.html#credits&quot;&gt;благодарности в руководстве пользователя&lt;/a&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>FrameQualityPlot</name>
+    <message>
+        <source>No frames yet</source>
+        <translation>Кадров пока нет</translation>
+    </message>
+    <message>
+        <source>FWHM %1 px</source>
+        <translation>FWHM %1 пикс.</translation>
+    </message>
+    <message>
+        <source>Sky %1</source>
+        <translation>Небо %1</translation>
+    </message>
+</context>
+<context>
+    <name>FrameTableModel</name>
+    <message>
+        <source>red %1, green %2, blue %3</source>
+        <translation>красный %1, зелёный %2, синий %3</translation>
+    </message>
+    <message>
+        <source>reference</source>
+        <translation>опорный</translation>
+    </message>
+    <message>
+        <source>accepted</source>
+        <translation>принят</translation>
+    </message>
+    <message>
+        <source>rejected</source>
+        <translation>отклонён</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>сбой</translation>
+    </message>
+    <message>
+        <source>dropped</source>
+        <translation>изъят</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Кадр</translation>
+    </message>
+    <message>
+        <source>The frame&apos;s file name</source>
+        <translation>Имя файла кадра</translation>
+    </message>
+    <message>
+        <source>Verdict</source>
+        <translation>Итог</translation>
+    </message>
+    <message>
+        <source>What became of the frame; point at it for the reason</source>
+        <translation>Что стало с кадром; наведите указатель, чтобы увидеть причину</translation>
+    </message>
+    <message>
+        <source>FWHM px</source>
+        <translation>FWHM пикс.</translation>
+    </message>
+    <message>
+        <source>Star size: the median full width at half maximum, in pixels</source>
+        <translation>Размер звёзд: медианная полная ширина на половине высоты, в пикселях</translation>
+    </message>
+    <message>
+        <source>FWHM ″</source>
+        <translation>FWHM ″</translation>
+    </message>
+    <message>
+        <source>Star size on the sky, in arcseconds, when the pixel scale is known</source>
+        <translation>Размер звёзд на небе в угловых секундах, когда известен масштаб пикселя</translation>
+    </message>
+    <message>
+        <source>Ecc.</source>
+        <translation>Эксц.</translation>
+    </message>
+    <message>
+        <source>Median eccentricity of the stars: 0 round, towards 1 trailed</source>
+        <translation>Медианный эксцентриситет звёзд: 0 — круглые, ближе к 1 — вытянутые</translation>
+    </message>
+    <message>
+        <source>Stars</source>
+        <translation>Звёзды</translation>
+    </message>
+    <message>
+        <source>Stars found in the frame</source>
+        <translation>Звёзды, найденные в кадре</translation>
+    </message>
+    <message>
+        <source>Sky</source>
+        <translation>Небо</translation>
+    </message>
+    <message>
+        <source>Sky background level (grey, or red/green/blue)</source>
+        <translation>Уровень фона неба (серый или красный/зелёный/синий)</translation>
+    </message>
+    <message>
+        <source>Noise</source>
+        <translation>Шум</translation>
+    </message>
+    <message>
+        <source>Sky noise per pixel (grey, or red/green/blue)</source>
+        <translation>Шум неба на пиксель (серый или красный/зелёный/синий)</translation>
+    </message>
+    <message>
+        <source>Matches</source>
+        <translation>Совпадения</translation>
+    </message>
+    <message>
+        <source>Star patterns matched with the reference frame</source>
+        <translation>Звёздные узоры, совпавшие с опорным кадром</translation>
+    </message>
+    <message>
+        <source>Shift px</source>
+        <translation>Сдвиг пикс.</translation>
+    </message>
+    <message>
+        <source>Shift from the reference frame, x and y, in pixels</source>
+        <translation>Сдвиг относительно опорного кадра по x и y, в пикселях</translation>
+    </message>
+    <message>
+        <source>Rot. °</source>
+        <translation>Пов. °</translation>
+    </message>
+    <message>
+        <source>Rotation from the reference frame, in degrees</source>
+        <translation>Поворот относительно опорного кадра, в градусах</translation>
+    </message>
+</context>
+<context>
+    <name>FramesPanel</name>
+    <message>
+        <source>Frames in the stack</source>
+        <translation>Кадры в стеке</translation>
+    </message>
+    <message>
+        <source>Frames the quality gate kept out of the stack</source>
+        <translation>Кадры, которые фильтр качества не пустил в стек</translation>
+    </message>
+    <message>
+        <source>Frames that could not be stacked (no alignment, another size)</source>
+        <translation>Кадры, которые не удалось сложить (нет выравнивания, другой размер)</translation>
+    </message>
+    <message>
+        <source>Take the newest stacked frame out of the stack again (a bump, a car&apos;s lights)</source>
+        <translation>Убрать из стека последний сложенный кадр (толчок, фары машины)</translation>
+    </message>
+    <message>
+        <source>Drop last frame</source>
+        <translation>Убрать последний кадр</translation>
+    </message>
+    <message>
+        <source>Star size (FWHM) and sky level of every frame of the session: dots were stacked, crosses were kept out</source>
+        <translation>Размер звёзд (FWHM) и уровень неба каждого кадра сессии: точки — сложены, крестики — не допущены</translation>
+    </message>
+    <message>
+        <source>Accepted: %1</source>
+        <translation>Принято: %1</translation>
+    </message>
+    <message>
+        <source>Rejected: %1</source>
+        <translation>Отклонено: %1</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Сбоев: %1</translation>
     </message>
 </context>
 <context>
@@ -578,6 +755,14 @@ Server won&apos;t be reachable by other machines. Please check your network conn
         <translation>IP-адрес веб-сервера — 127.0.0.1.
 
 Сервер будет недоступен с других компьютеров. Проверьте сетевое подключение</translation>
+    </message>
+    <message>
+        <source>Last frame, not the stack</source>
+        <translation>Последний кадр, не стек</translation>
+    </message>
+    <message>
+        <source>Last frame: waiting for the next one; this is the stack</source>
+        <translation>Последний кадр: ждём следующий; сейчас показан стек</translation>
     </message>
 </context>
 <context>
@@ -894,6 +1079,86 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Also save the linear stack with its background removed (FITS)</source>
         <translation>Сохранять также линейный стек с вычтенным фоном (FITS)</translation>
+    </message>
+    <message>
+        <source>Frame quality</source>
+        <translation>Качество кадров</translation>
+    </message>
+    <message>
+        <source>Quality gate</source>
+        <translation>Фильтр качества</translation>
+    </message>
+    <message>
+        <source>Whether frames that fail the limits below are kept out of the stack</source>
+        <translation>Не пускать ли в стек кадры, не прошедшие пределы ниже</translation>
+    </message>
+    <message>
+        <source>As the profile has it (visual: off, photo: on)</source>
+        <translation>Как в профиле (визуальный: выкл., фото: вкл.)</translation>
+    </message>
+    <message>
+        <source>Always on</source>
+        <translation>Всегда включён</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Выключен</translation>
+    </message>
+    <message>
+        <source>Star size (FWHM) above the running median, times</source>
+        <translation>Размер звёзд (FWHM) больше текущей медианы, раз</translation>
+    </message>
+    <message>
+        <source>A frame whose stars are this many times larger than the session&apos;s median so far is kept out (focus drift, wind, a bump)</source>
+        <translation>Кадр, звёзды которого во столько раз крупнее медианы сессии на этот момент, не допускается (уход фокуса, ветер, толчок)</translation>
+    </message>
+    <message>
+        <source>Stars fewer than the reference frame&apos;s, times</source>
+        <translation>Звёзд меньше, чем в опорном кадре, доля</translation>
+    </message>
+    <message>
+        <source>A frame showing less than this share of the reference frame&apos;s stars is kept out (clouds, dew)</source>
+        <translation>Кадр, где видна меньшая доля звёзд опорного кадра, не допускается (облака, роса)</translation>
+    </message>
+    <message>
+        <source>Sky brighter than the running median, times</source>
+        <translation>Небо ярче текущей медианы, раз</translation>
+    </message>
+    <message>
+        <source>A frame whose sky is this many times brighter than the session&apos;s median so far is kept out (clouds lit by the town, dawn, headlights)</source>
+        <translation>Кадр, небо которого во столько раз ярче медианы сессии на этот момент, не допускается (облака, подсвеченные городом, рассвет, фары)</translation>
+    </message>
+    <message>
+        <source>Optics, for star sizes in arcseconds</source>
+        <translation>Оптика, для размера звёзд в угловых секундах</translation>
+    </message>
+    <message>
+        <source>Camera pixel size</source>
+        <translation>Размер пикселя камеры</translation>
+    </message>
+    <message>
+        <source>For star sizes in arcseconds, when the frames do not tell it</source>
+        <translation>Для размера звёзд в угловых секундах, когда кадры его не сообщают</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>неизвестно</translation>
+    </message>
+    <message>
+        <source> µm</source>
+        <translation> мкм</translation>
+    </message>
+    <message>
+        <source>Focal length</source>
+        <translation>Фокусное расстояние</translation>
+    </message>
+    <message>
+        <source>For star sizes in arcseconds, when the frames do not tell it (with reducer or barlow)</source>
+        <translation>Для размера звёзд в угловых секундах, когда кадры его не сообщают (с редуктором или линзой Барлоу)</translation>
+    </message>
+    <message>
+        <source> mm</source>
+        <translation> мм</translation>
     </message>
 </context>
 <context>
@@ -1461,6 +1726,34 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>1 follows a plain slope of the sky, 2 a town&apos;s glow, 3 and 4 vignetting and more complex gradients</source>
         <translation>1 — простой наклон фона неба, 2 — засветка от города, 3 и 4 — виньетирование и более сложные градиенты</translation>
+    </message>
+    <message>
+        <source>Frames</source>
+        <translation>Кадры</translation>
+    </message>
+    <message>
+        <source>Fra&amp;mes panel</source>
+        <translation>Панель ка&amp;дров</translation>
+    </message>
+    <message>
+        <source>Show / hide the frames panel</source>
+        <translation>Показать / скрыть панель кадров</translation>
+    </message>
+    <message>
+        <source>M</source>
+        <translation>M</translation>
+    </message>
+    <message>
+        <source>Show l&amp;ast frame</source>
+        <translation>Показать пос&amp;ледний кадр</translation>
+    </message>
+    <message>
+        <source>Show the newest frame as read and calibrated instead of the stack, for focusing and framing</source>
+        <translation>Показать последний прочитанный и откалиброванный кадр вместо стека, для фокусировки и кадрирования</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>V</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 // The viewer page in headless Chromium against `nightloom-cli serve`:
 //   node viewer_page_test.mjs NIGHTLOOM_CLI SCREENSHOT_PNG
-// The overlay shows the status of data.json; the first stack image after the standby picture
+// The overlay shows the status of data.json (with the frame counts and the newest star size
+// when it has them, without them when it comes from an older program); the first stack image after the standby picture
 // is fitted to the window; a new image replaces the picture while the zoom and the centre stay;
 // two notices 30 ms apart leave the newest picture, and only it, on screen; the stop's
 // disconnect message closes the page's WebSocket, the page says it is disconnected and comes
@@ -28,8 +29,12 @@ fs.mkdirSync(web);
 let server;
 let context;
 
-function writeStatus(stackSize, expo) {
-    fs.writeFileSync(path.join(web, 'data.json'), `{"STACK_SIZE": ${stackSize}, "EXPO": "${expo}"}`);
+// quality: the frame counts and the newest FWHM, as a program that measures frames writes them;
+// without it, data.json is that of an older program.
+function writeStatus(stackSize, expo, quality = null) {
+    const frames = quality === null ? '' : `, "FRAMES_ACCEPTED": ${quality.accepted}, ` +
+        `"FRAMES_REJECTED": ${quality.rejected}, "LAST_FWHM": ${JSON.stringify(quality.fwhm)}`;
+    fs.writeFileSync(path.join(web, 'data.json'), `{"STACK_SIZE": ${stackSize}, "EXPO": "${expo}"${frames}}`);
 }
 
 // Replaces web_image.jpg the way the saver does: written aside, then renamed into place.
@@ -123,6 +128,7 @@ async function main() {
     replaceImage(await makeJpeg('#c02020', 'A'));
     await page.waitForFunction(() => document.getElementById('stack-size').textContent === 'Stack: 12');
     assert.equal(await page.textContent('#exposition'), 'Expo: 0:06:00');
+    assert.ok(await page.isHidden('#frames') && await page.isHidden('#fwhm'), 'an older data.json: no frame lines');
     await page.waitForFunction(() => viewer.world.getItemCount() === 1 &&
         viewer.world.getItemAt(0).source.dimensions.x === 1900);
     await settled();
@@ -146,10 +152,12 @@ async function main() {
     assert.ok(r0 > 150 && b0 < 100, `the first picture is red at the centre, got ${r0},${b0}`);
 
     await page.evaluate(() => { window.pictureBefore = viewer.world.getItemAt(0); });
-    writeStatus(13, '0:06:30');
+    writeStatus(13, '0:06:30', {accepted: 13, rejected: 2, fwhm: 2.456});
     replaceImage(await makeJpeg('#2040c0', 'B'));
     await page.waitForFunction(() => document.getElementById('stack-size').textContent === 'Stack: 13');
     assert.equal(await page.textContent('#exposition'), 'Expo: 0:06:30');
+    assert.equal(await page.textContent('#frames'), 'Frames: 13 stacked, 2 rejected');
+    assert.equal(await page.textContent('#fwhm'), 'FWHM: 2.46 px');
     await page.waitForFunction(() => viewer.world.getItemAt(0) !== window.pictureBefore);
     await settled();
     await page.waitForTimeout(300);
@@ -202,12 +210,14 @@ async function main() {
 
     // The server comes back (a restart) with a newer picture: the page reconnects by itself and
     // shows the picture and the status it missed.
-    writeStatus(14, '0:07:00');
+    writeStatus(14, '0:07:00', {accepted: 13, rejected: 3, fwhm: null});
     replaceImage(await makeJpeg('#c020c0', 'E'));
     server = startServer();
     await server.serving;
     await waitConnected();
     await page.waitForFunction(() => document.getElementById('stack-size').textContent === 'Stack: 14');
+    assert.equal(await page.textContent('#frames'), 'Frames: 13 stacked, 3 rejected');
+    assert.equal(await page.textContent('#fwhm'), 'FWHM: \u2013', 'no star size measured yet');
     await settled();
     await page.waitForTimeout(300);
     const [r3, g3, b3] = await pixelAt(await page.screenshot(), 640, 360);

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 
 namespace nightloom {
@@ -41,6 +42,10 @@ bool is_good_master_path(const QString& path, bool in_use) {
 }
 
 void select_item_with_code(QComboBox* combo, const QString& code) { combo->setCurrentIndex(combo->findData(code)); }
+
+// The quality gate's choices in the order of the form's list: as the running profile has it,
+// always on, off.
+constexpr std::array<std::optional<bool>, 3> QUALITY_GATE_CHOICES = {std::nullopt, true, false};
 }  // namespace
 
 PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent), _ui(std::make_unique<Ui_PrefsDialog>()) {
@@ -78,6 +83,7 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent), _ui(std
     _ui->chk_background_extraction->setChecked(config::get_background_extraction());
     _ui->cmb_background_degree->setCurrentText(QString::number(config::get_background_degree()));
     _ui->chk_save_extracted_fits->setChecked(config::get_save_extracted_fits());
+    _show_quality_settings();
 
     // A stored format the program does not know shows as the default format.
     const QString format = config::get_image_save_format();
@@ -204,6 +210,25 @@ void PreferencesDialog::browse_flat() {
     _browse_file(_ui->ln_master_flat_path, QCoreApplication::translate("PreferencesDialog", "Select master flat file"));
 }
 
+void PreferencesDialog::_show_quality_settings() {
+    const auto gate = std::find(QUALITY_GATE_CHOICES.begin(), QUALITY_GATE_CHOICES.end(), config::get_quality_gate());
+    _ui->cmb_quality_gate->setCurrentIndex(static_cast<int>(gate - QUALITY_GATE_CHOICES.begin()));
+    _ui->spn_quality_fwhm_factor->setValue(config::get_quality_fwhm_factor());
+    _ui->spn_quality_star_fraction->setValue(config::get_quality_star_fraction());
+    _ui->spn_quality_background_factor->setValue(config::get_quality_background_factor());
+    _ui->spn_pixel_size->setValue(config::get_pixel_size_um());
+    _ui->spn_focal_length->setValue(config::get_focal_length_mm());
+}
+
+void PreferencesDialog::_store_quality_settings() {
+    config::set_quality_gate(QUALITY_GATE_CHOICES.at(static_cast<std::size_t>(_ui->cmb_quality_gate->currentIndex())));
+    config::set_quality_fwhm_factor(_ui->spn_quality_fwhm_factor->value());
+    config::set_quality_star_fraction(_ui->spn_quality_star_fraction->value());
+    config::set_quality_background_factor(_ui->spn_quality_background_factor->value());
+    config::set_pixel_size_um(_ui->spn_pixel_size->value());
+    config::set_focal_length_mm(_ui->spn_focal_length->value());
+}
+
 QString PreferencesDialog::_web_folder_text() const {
     return _ui->chk_www_own_folder->isChecked() ? _ui->ln_web_folder_path->text() : _ui->ln_work_folder_path->text();
 }
@@ -325,6 +350,7 @@ void PreferencesDialog::_store() {
     config::set_background_extraction(_ui->chk_background_extraction->isChecked());
     config::set_background_degree(_ui->cmb_background_degree->currentText().toInt());
     config::set_save_extracted_fits(_ui->chk_save_extracted_fits->isChecked());
+    _store_quality_settings();
     config::set_www_server_port_number(_ui->ln_web_server_port->text().toInt());
 
     if (_ui->chk_debug_logs->isChecked() != config::is_debug_log_on()) {

@@ -59,6 +59,8 @@ private:
     std::optional<Refusal> _find_master_refusal();
     void _refuse(const Refusal& refusal);
     void _store();
+    void _show_quality_settings();
+    void _store_quality_settings();
     void _browse_folder(QLineEdit* field, const QString& invite);
     void _browse_file(QLineEdit* field, const QString& invite);
     QString _web_folder_text() const;

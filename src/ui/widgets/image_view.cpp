@@ -1,6 +1,9 @@
 #include "image_view.h"
 
+#include "ui/looks/night_mode.h"
+
 #include <QGraphicsItem>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -27,6 +30,24 @@ void ImageView::adjustZoom() {
     if (items.isEmpty()) return;
     fitInView(items.first(), Qt::KeepAspectRatio);
 }
+
+void ImageView::set_caption(const QString& text) {
+    if (!_caption) {
+        _caption = new QLabel(this);
+        _caption->setObjectName(QStringLiteral("image_caption"));
+        _caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _caption->move(8, 8);
+    }
+    // Whatever the picture under it, light or dark, the caption reads on its own dark box.
+    _caption->setStyleSheet(night_mode::is_active()
+                                ? QStringLiteral("color: #cc0000; background: rgba(0, 0, 0, 200); padding: 3px 6px;")
+                                : QStringLiteral("color: #ffd070; background: rgba(0, 0, 0, 170); padding: 3px 6px;"));
+    _caption->setText(text);
+    _caption->adjustSize();
+    _caption->setVisible(!text.isEmpty());
+}
+
+QString ImageView::caption() const { return _caption && !_caption->isHidden() ? _caption->text() : QString(); }
 
 void ImageView::wheelEvent(QWheelEvent* event) {
     // One step per event whatever the delta; a horizontal wheel zooms out.

@@ -18,6 +18,7 @@
 #include "ui/looks/fonts.h"
 #include "ui/looks/night_mode.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/frames_panel.h"
 #include "ui/widgets/session_log_model.h"
 #include "ui/widgets/slider.h"
 #include "ui/windows/screen_fit.h"
@@ -50,7 +51,11 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _ui->setupUi(this);
     setWindowTitle(QStringLiteral("Nightloom"));
     // On a small screen the panels are smaller than their contents; everything stays reachable.
-    for (QDockWidget* dock : {_ui->session_dock, _ui->log_dock, _ui->processing_dock}) make_scrollable(dock);
+    for (QDockWidget* dock : {_ui->session_dock, _ui->log_dock, _ui->processing_dock, _ui->frames_dock})
+        make_scrollable(dock);
+    // Beside the log, under the picture: the table wants width more than height.
+    splitDockWidget(_ui->log_dock, _ui->frames_dock, Qt::Horizontal);
+    connect(_ui->frames_panel, &FramesPanel::drop_last_frame_requested, this, &MainWindow::_drop_last_frame);
     _ui->log->setFont(monospace_font({_ui->log->font().family(), QStringLiteral("DejaVu Sans Mono"),
                                       QStringLiteral("Liberation Mono")}));
     _log_model = new SessionLogModel(this);
@@ -219,6 +224,7 @@ void MainWindow::update_display(bool image_only) {
     _refresh_labels(session_status, web_status);
     _refresh_workers();
     _refresh_issue_indicators();
+    _ui->frames_panel->refresh(DYNAMIC_DATA.frame_log, _controller.can_drop_last_frame());
     if (const ImagePtr result = DYNAMIC_DATA.post_processor_result) _ui->rgbProcessBox->setEnabled(result->is_color());
 
     const int stored_threshold = config::get_minimum_match_count();
@@ -421,18 +427,44 @@ void MainWindow::reset_image_view() {
     _image_item = scene->addPixmap(QPixmap());
     _picture = QImage(QStringLiteral(":/icons/window_background.png"));
     _picture_is_stack = false;
+    _picture_is_frame = false;
     _fit_next_picture = true;
     _show_picture();
 }
 
 void MainWindow::_update_image() {
-    const std::shared_ptr<const QImage> image = DYNAMIC_DATA.post_processor_result_qimage();
-    if (!image) return;
+    std::shared_ptr<const QImage> image;
+    if (_controller.is_showing_last_frame()) image = DYNAMIC_DATA.last_frame_qimage();
+    const bool showing_frame = image != nullptr;
+    if (!image) image = DYNAMIC_DATA.post_processor_result_qimage();
+    _show_picture_caption(showing_frame);
+    if (!image) {
+        // No stack to go back to from the frame: the artwork again, rather than a frame that
+        // would pass for the stack.
+        if (_picture_is_frame) reset_image_view();
+        return;
+    }
     _picture = *image;
+    // Like the stack, the frame keeps its colours at night unless the user asks for red.
     _picture_is_stack = true;
+    _picture_is_frame = showing_frame;
     _show_picture();
     // The first picture of a session is seen whole; the user's zoom is kept from then on.
     if (std::exchange(_fit_next_picture, false)) _ui->image_view->adjustZoom();
+}
+
+void MainWindow::_show_picture_caption(bool showing_frame) {
+    QString caption;
+    if (showing_frame)
+        caption = QCoreApplication::translate("MainWindow", "Last frame, not the stack");
+    else if (_controller.is_showing_last_frame())
+        caption = QCoreApplication::translate("MainWindow", "Last frame: waiting for the next one; this is the stack");
+    _ui->image_view->set_caption(caption);
+}
+
+void MainWindow::_drop_last_frame() {
+    _controller.drop_last_frame();
+    update_display();
 }
 
 void MainWindow::_show_picture() {

@@ -93,6 +93,8 @@ private slots:
     void on_processing_dock_visibilityChanged(bool visible);
     void on_session_dock_visibilityChanged(bool visible);
     void on_log_dock_visibilityChanged(bool visible);
+    void on_frames_dock_visibilityChanged(bool visible);
+    void on_action_show_last_frame_toggled(bool checked);
     void on_action_zoom_in_triggered();
     void on_action_zoom_out_triggered();
     void on_action_zoom_reset_triggered();
@@ -144,6 +146,9 @@ private:
     void _update_image();
     // The picture in the view's item, red at night where it must be.
     void _show_picture();
+    // Says over the picture when it is the newest frame, not the stack.
+    void _show_picture_caption(bool showing_frame);
+    void _drop_last_frame();
     void _update_issues_button_visibility();
     void _cancel_image_only_mode();
     // Scrolls the log to its newest line once the lines arriving together are in.
@@ -168,11 +173,14 @@ private:
     // What the view shows, as it came: the background artwork or the latest screen image.
     QImage _picture;
     bool _picture_is_stack = false;
+    // The newest frame rather than the stack.
+    bool _picture_is_frame = false;
     // Until the first picture of a session is shown.
     bool _fit_next_picture = true;
     bool _restore_session_dock = false;
     bool _restore_log_dock = false;
     bool _restore_processing_dock = false;
+    bool _restore_frames_dock = false;
     bool _ask_stop_confirmation = true;
     ControlGroup _background_group;
     ControlGroup _rgb_group;

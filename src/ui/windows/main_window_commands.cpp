@@ -152,22 +152,30 @@ void MainWindow::on_action_night_mode_toggled(bool checked) {
     _warning_sign_on = _warning_icon();
     _refresh_issue_indicators();
     _show_picture();
+    _show_picture_caption(_picture_is_frame);
     _ui->histogram_view->update();
     _qrDisplay->update_code();
 }
 
 void MainWindow::on_action_night_red_image_toggled(bool) { _show_picture(); }
 
+void MainWindow::on_action_show_last_frame_toggled(bool checked) {
+    _controller.set_show_last_frame(checked);
+    _update_image();
+}
+
 void MainWindow::on_action_image_only_triggered() {
-    const std::array<std::pair<QAction*, bool*>, 3> panels{{
+    const std::array<std::pair<QAction*, bool*>, 4> panels{{
         {_ui->action_show_processing_panel, &_restore_processing_dock},
         {_ui->action_show_session_controls, &_restore_session_dock},
         {_ui->action_show_session_log, &_restore_log_dock},
+        {_ui->action_show_frames_panel, &_restore_frames_dock},
     }};
     if (_ui->action_image_only->isChecked()) {
         _restore_session_dock = _ui->session_dock->isVisible();
         _restore_log_dock = _ui->log_dock->isVisible();
         _restore_processing_dock = _ui->processing_dock->isVisible();
+        _restore_frames_dock = _ui->frames_dock->isVisible();
         for (const auto& [action, restore] : panels)
             if (action->isChecked()) action->trigger();
     } else {
@@ -183,6 +191,10 @@ void MainWindow::on_processing_dock_visibilityChanged(bool visible) {
 }
 
 void MainWindow::on_session_dock_visibilityChanged(bool visible) {
+    if (visible) _cancel_image_only_mode();
+}
+
+void MainWindow::on_frames_dock_visibilityChanged(bool visible) {
     if (visible) _cancel_image_only_mode();
 }
 

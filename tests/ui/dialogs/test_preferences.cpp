@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -350,5 +351,33 @@ TEST_F(PreferencesTest, EveryMnemonicOpensOneControlInEveryLanguage) {
         EXPECT_GE(owners.size(), 18) << lang;
         for (auto owner = owners.cbegin(); owner != owners.cend(); ++owner)
             EXPECT_EQ(owner.value().size(), 1) << lang << ": " << qPrintable(owner.value().join(QStringLiteral(", ")));
+    }
+}
+
+TEST_F(PreferencesTest, FrameQualitySettingsAreShownAndStored) {
+    const struct {
+        int gate_index;
+        std::optional<bool> gate;
+    } choices[] = {{1, true}, {2, false}, {0, std::nullopt}};
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.gate_index);
+        open();
+        child<QComboBox>("cmb_quality_gate")->setCurrentIndex(choice.gate_index);
+        child<QDoubleSpinBox>("spn_quality_fwhm_factor")->setValue(1.8);
+        child<QDoubleSpinBox>("spn_quality_star_fraction")->setValue(0.35);
+        child<QDoubleSpinBox>("spn_quality_background_factor")->setValue(3);
+        child<QDoubleSpinBox>("spn_pixel_size")->setValue(3.76);
+        child<QDoubleSpinBox>("spn_focal_length")->setValue(420);
+        press_ok();
+        EXPECT_EQ(config::get_quality_gate(), choice.gate);
+        EXPECT_DOUBLE_EQ(config::get_quality_fwhm_factor(), 1.8);
+        EXPECT_DOUBLE_EQ(config::get_quality_star_fraction(), 0.35);
+        EXPECT_DOUBLE_EQ(config::get_quality_background_factor(), 3);
+        EXPECT_DOUBLE_EQ(config::get_pixel_size_um(), 3.76);
+        EXPECT_DOUBLE_EQ(config::get_focal_length_mm(), 420);
+        EXPECT_TRUE(settings_file_text().contains(QStringLiteral("focal_length_mm = 420")));
+        open();
+        EXPECT_EQ(child<QComboBox>("cmb_quality_gate")->currentIndex(), choice.gate_index) << "shown as stored";
+        EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>("spn_pixel_size")->value(), 3.76);
     }
 }

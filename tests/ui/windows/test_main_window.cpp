@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTest>
 
@@ -322,6 +323,50 @@ TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldT
     EXPECT_EQ(log_lines_with(QStringLiteral("Web server stopped"), false).size(), 2u);
 }
 
+TEST_F(MainWindowTest, ShowLastFrameShowsTheNewestFrameAndSaysSoUntilTurnedOff) {
+    auto* view = child<ImageView>("image_view");
+    const auto shown_colour = [view] {
+        return static_cast<QGraphicsPixmapItem*>(view->scene()->items().first())->pixmap().toImage().pixelColor(0, 0);
+    };
+    const auto picture = [](QColor colour) {
+        auto image = std::make_shared<QImage>(64, 48, QImage::Format_RGB32);
+        image->fill(colour);
+        return image;
+    };
+    DYNAMIC_DATA.set_post_processor_result_qimage(picture(Qt::darkCyan));
+    window->update_display(true);
+    ASSERT_EQ(shown_colour(), QColor(Qt::darkCyan));
+    EXPECT_EQ(view->caption(), QString());
+
+    press(Qt::Key_V);
+    ASSERT_TRUE(controller->is_showing_last_frame());
+    EXPECT_EQ(shown_colour(), QColor(Qt::darkCyan)) << "no frame yet: the stack, and the caption says so";
+    EXPECT_FALSE(view->caption().isEmpty());
+    DYNAMIC_DATA.set_last_frame_qimage(picture(Qt::darkYellow));
+    window->update_display(true);
+    EXPECT_EQ(shown_colour(), QColor(Qt::darkYellow));
+    EXPECT_TRUE(view->caption().contains(QStringLiteral("not the stack"))) << qPrintable(view->caption());
+
+    action("action_show_last_frame")->trigger();
+    EXPECT_FALSE(controller->is_showing_last_frame());
+    EXPECT_EQ(shown_colour(), QColor(Qt::darkCyan));
+    EXPECT_EQ(view->caption(), QString());
+}
+
+TEST_F(MainWindowTest, FramesPanelShowsTheLogAndDropFollowsTheController) {
+    FrameReport report;
+    report.frame = QStringLiteral("m42_001.fits");
+    report.verdict = FrameVerdict::reference;
+    report.quality.fwhm = 2.5;
+    DYNAMIC_DATA.frame_log.add(report);
+    window->update_display();
+    auto* table = child<QTableView>("frame_table");
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), report.frame);
+    EXPECT_EQ(button("btn_drop_last_frame")->isEnabled(), controller->can_drop_last_frame());
+    EXPECT_TRUE(child<QDockWidget>("frames_dock")->isVisible());
+}
+
 TEST_F(MainWindowTest, FirstPictureOfEachSessionIsFittedThenTheUserZoomIsKept) {
     auto* view = child<ImageView>("image_view");
     window->resize(1000, 700);
@@ -439,15 +484,18 @@ TEST_F(MainWindowTest, ImageOnlyModeRemembersThePanels) {
     auto* processing = child<QDockWidget>("processing_dock");
     auto* session = child<QDockWidget>("session_dock");
     auto* log_dock = child<QDockWidget>("log_dock");
+    auto* frames = child<QDockWidget>("frames_dock");
     action("action_show_processing_panel")->trigger();
     ASSERT_FALSE(processing->isVisible());
 
     action("action_image_only")->trigger();
     EXPECT_FALSE(session->isVisible());
     EXPECT_FALSE(log_dock->isVisible());
+    EXPECT_FALSE(frames->isVisible());
     action("action_image_only")->trigger();
     EXPECT_TRUE(session->isVisible());
     EXPECT_TRUE(log_dock->isVisible());
+    EXPECT_TRUE(frames->isVisible());
     EXPECT_FALSE(processing->isVisible());
 
     action("action_image_only")->trigger();

@@ -85,6 +85,15 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     stack->fill(QColor(0xF0, 0xF0, 0xFF));
     DYNAMIC_DATA.set_post_processor_result_qimage(stack);
     DYNAMIC_DATA.set_histogram_container(colour_histograms());
+    // The frames panel's table and plot, stacked and kept-out frames both.
+    for (int i = 0; i < 30; ++i) {
+        FrameReport report;
+        report.frame = QStringLiteral("m42_%1.fits").arg(i);
+        report.verdict = i % 7 == 3 ? FrameVerdict::rejected : FrameVerdict::accepted;
+        report.quality.fwhm = 2.4 + (i % 7 == 3 ? 2.0 : 0.02 * (i % 5));
+        report.quality.background = {900.0 + 10 * i, 950.0 + 10 * i, 880.0 + 10 * i};
+        DYNAMIC_DATA.frame_log.add(report);
+    }
     window.update_display(true);
     window.update_display();
     OnScreenWindow::settle();

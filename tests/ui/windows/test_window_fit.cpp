@@ -86,7 +86,7 @@ TEST_P(WindowFit, EverythingWithinA1024x600Screen) {
     }
     for (const char* name : {"btn_session_start", "sld_align_threshold", "btn_web_stop", "chk_save_every_image",
                              "btn_follow_logs", "sld_stretch_strength", "btn_levels_apply", "sld_rgb_saturation",
-                             "btn_rgb_apply"})
+                             "btn_rgb_apply", "btn_drop_last_frame"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
 
     // Status labels: within the window, cut where needed with the whole text in the tip.

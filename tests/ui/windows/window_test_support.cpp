@@ -23,4 +23,6 @@ void clear_live_data() {
     DYNAMIC_DATA.post_processor_result = nullptr;
     DYNAMIC_DATA.set_post_processor_result_qimage(nullptr);
     DYNAMIC_DATA.set_histogram_container(nullptr);
+    DYNAMIC_DATA.frame_log.clear();
+    DYNAMIC_DATA.set_last_frame_qimage(nullptr);
 }

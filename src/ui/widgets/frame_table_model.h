@@ -1,0 +1,47 @@
+#pragma once
+// The newest frames of the session for the Frames panel's table, newest on top: each frame's
+// figures and verdict, with the verdict's reason as that cell's tip. It holds at most
+// MAX_ROWS reports (the frame log keeps the whole night), and takes in only what changed.
+
+#include "frame_log_follower.h"
+#include "model/frame_quality.h"
+
+#include <QAbstractTableModel>
+
+#include <deque>
+
+namespace nightloom {
+
+class FrameTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int MAX_ROWS = 200;
+
+    enum Column { FRAME, VERDICT, FWHM, FWHM_ARCSEC, ECCENTRICITY, STARS, SKY, NOISE, MATCHES, SHIFT, ROTATION,
+                  COLUMN_COUNT };
+
+    explicit FrameTableModel(QObject* parent = nullptr);
+
+    // The log's changes since the last call; log is the log they were found in.
+    void apply(const FrameLog& log, const FrameLogChanges& changes);
+
+    // Verdicts in the window's language, for the table and the tests.
+    static QString verdict_text(FrameVerdict verdict);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QString _text(const FrameReport& report, int column) const;
+    QString _tip(const FrameReport& report, int column) const;
+
+    struct Row {
+        std::size_t log_index;
+        FrameReport report;
+    };
+    std::deque<Row> _rows;  // newest first
+};
+
+}  // namespace nightloom

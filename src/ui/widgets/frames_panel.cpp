@@ -1,0 +1,60 @@
+#include "frames_panel.h"
+#include "ui_frames_panel.h"
+
+#include "frame_table_model.h"
+
+#include <QEvent>
+#include <QHeaderView>
+
+namespace nightloom {
+
+namespace {
+// Room for a typical value of each column, in characters: columns are sized once, never from
+// their contents, which would make every new row measure all the others.
+constexpr int COLUMN_CHARACTERS[FrameTableModel::COLUMN_COUNT] = {22, 10, 9, 8, 6, 7, 16, 12, 9, 11, 7};
+}  // namespace
+
+FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_unique<Ui::FramesPanel>()) {
+    _ui->setupUi(this);
+    _model = new FrameTableModel(this);
+    QTableView* table = _ui->frame_table;
+    table->setModel(_model);
+    QHeaderView* rows = table->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(table->fontMetrics().height() + 4);
+    QHeaderView* columns = table->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setHighlightSections(false);
+    const int character = table->fontMetrics().averageCharWidth();
+    for (int column = 0; column < FrameTableModel::COLUMN_COUNT; ++column)
+        columns->resizeSection(column, COLUMN_CHARACTERS[column] * character + 8);
+    connect(_ui->btn_drop_last_frame, &QPushButton::clicked, this, &FramesPanel::drop_last_frame_requested);
+    _show_counts(FrameLog());
+}
+
+FramesPanel::~FramesPanel() = default;
+
+void FramesPanel::refresh(const FrameLog& log, bool can_drop) {
+    _ui->btn_drop_last_frame->setEnabled(can_drop);
+    const FrameLogChanges changes = _follower.follow(log);
+    if (!changes.any(log)) return;
+    _model->apply(log, changes);
+    _ui->frame_plot->apply(log, changes);
+    _show_counts(log);
+}
+
+void FramesPanel::_show_counts(const FrameLog& log) {
+    _ui->lbl_frames_accepted->setText(
+        QCoreApplication::translate("FramesPanel", "Accepted: %1").arg(log.accepted_count()));
+    _ui->lbl_frames_rejected->setText(
+        QCoreApplication::translate("FramesPanel", "Rejected: %1").arg(log.rejected_count()));
+    _ui->lbl_frames_failed->setText(QCoreApplication::translate("FramesPanel", "Failed: %1").arg(log.failed_count()));
+}
+
+void FramesPanel::changeEvent(QEvent* event) {
+    // Night mode changes the style sheet: the verdicts' day colour goes or comes back.
+    if (event->type() == QEvent::StyleChange) _ui->frame_table->viewport()->update();
+    QWidget::changeEvent(event);
+}
+
+}  // namespace nightloom

@@ -1,0 +1,45 @@
+#pragma once
+// The Frames panel: how many frames the session stacked, kept out and could not stack, the
+// newest frames' figures in a table, the night's star size and sky level in a plot, and the
+// command that takes the last stacked frame out again. Its layout is the form frames_panel.ui
+// (texts in the context "FramesPanel"). It follows the frame log by what changed, so that a
+// refresh costs the same after ten frames as after ten thousand.
+
+#include "frame_log_follower.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class FramesPanel;
+}
+
+namespace nightloom {
+
+class FrameTableModel;
+
+class FramesPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit FramesPanel(QWidget* parent = nullptr);
+    ~FramesPanel() override;
+
+    // Brings the panel up to date with the log; can_drop enables the drop command.
+    void refresh(const FrameLog& log, bool can_drop);
+
+signals:
+    void drop_last_frame_requested();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void _show_counts(const FrameLog& log);
+
+    std::unique_ptr<Ui::FramesPanel> _ui;
+    FrameTableModel* _model = nullptr;
+    FrameLogFollower _follower;
+};
+
+}  // namespace nightloom

@@ -1,0 +1,167 @@
+// The Frames panel: a frame log's figures, verdicts and counts, newest first; the drop command;
+// and following a log that grows, drops and starts over by what changed only.
+
+#include "ui/widgets/frame_log_follower.h"
+#include "ui/widgets/frame_table_model.h"
+#include "ui/widgets/frames_panel.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace nightloom;
+
+namespace {
+
+FrameReport report(const QString& frame, FrameVerdict verdict, double fwhm = 2.5) {
+    FrameReport made;
+    made.frame = frame;
+    made.verdict = verdict;
+    made.quality.star_count = 140;
+    made.quality.fwhm = fwhm;
+    made.quality.eccentricity = 0.31;
+    made.quality.background = {812};
+    made.quality.noise = {14.2};
+    return made;
+}
+
+struct Panel {
+    Panel() {
+        table = panel.findChild<QTableView*>(QStringLiteral("frame_table"));
+        model = qobject_cast<FrameTableModel*>(table->model());
+    }
+    QString cell(int row, int column, int role = Qt::DisplayRole) const {
+        return model->index(row, column).data(role).toString();
+    }
+    QString label(const char* name) const { return panel.findChild<QLabel*>(QLatin1String(name))->text(); }
+    FramesPanel panel;
+    QTableView* table = nullptr;
+    FrameTableModel* model = nullptr;
+};
+
+TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
+    FrameLog log;
+    FrameReport reference = report(QStringLiteral("m42_001.fits"), FrameVerdict::reference, 2.456);
+    reference.quality.fwhm_arcsec = 3.79;
+    reference.quality.background = {1200, 1310.4, 1100};
+    reference.quality.noise = {21.5, 18.26, 24};
+    log.add(reference);
+    FrameReport accepted = report(QStringLiteral("m42_002.fits"), FrameVerdict::accepted);
+    accepted.quality.match_count = 38;
+    accepted.quality.shift_x = 1.26;
+    accepted.quality.shift_y = -3.41;
+    accepted.quality.rotation = 0.052;
+    log.add(accepted);
+    FrameReport rejected = report(QStringLiteral("m42_003.fits"), FrameVerdict::rejected, 4.9);
+    rejected.reason = QStringLiteral("FWHM 4.90 px is above 1.5 times the running median 2.48 px");
+    log.add(rejected);
+    FrameReport failed = report(QStringLiteral("m42_004.fits"), FrameVerdict::failed);
+    failed.quality.fwhm.reset();
+    failed.quality.eccentricity.reset();
+    failed.quality.star_count = 3;
+    failed.reason = QStringLiteral("Too few stars to align");
+    log.add(failed);
+
+    Panel shown;
+    shown.panel.refresh(log, true);
+    EXPECT_EQ(shown.label("lbl_frames_accepted"), QStringLiteral("Accepted: 2"));
+    EXPECT_EQ(shown.label("lbl_frames_rejected"), QStringLiteral("Rejected: 1"));
+    EXPECT_EQ(shown.label("lbl_frames_failed"), QStringLiteral("Failed: 1"));
+    ASSERT_EQ(shown.model->rowCount(), 4);
+    using C = FrameTableModel;
+    const struct {
+        int row, column;
+        const char* text;
+    } cells[] = {
+        {0, C::FRAME, "m42_004.fits"}, {0, C::VERDICT, "failed"}, {0, C::FWHM, ""}, {0, C::STARS, "3"},
+        {1, C::VERDICT, "rejected"}, {1, C::FWHM, "4.90"},
+        {2, C::VERDICT, "accepted"}, {2, C::MATCHES, "38"}, {2, C::SHIFT, "1.3, -3.4"}, {2, C::ROTATION, "0.05"},
+        {2, C::SKY, "812"}, {2, C::NOISE, "14.2"}, {2, C::FWHM_ARCSEC, ""},
+        {3, C::FRAME, "m42_001.fits"}, {3, C::VERDICT, "reference"}, {3, C::FWHM, "2.46"},
+        {3, C::FWHM_ARCSEC, "3.79"}, {3, C::ECCENTRICITY, "0.31"}, {3, C::STARS, "140"},
+        {3, C::SKY, "1200/1310/1100"}, {3, C::NOISE, "21.5/18.3/24.0"}, {3, C::MATCHES, ""}, {3, C::SHIFT, ""},
+    };
+    for (const auto& expected : cells)
+        EXPECT_EQ(shown.cell(expected.row, expected.column), QLatin1String(expected.text))
+            << "row " << expected.row << ", column " << expected.column;
+    EXPECT_EQ(shown.cell(1, C::VERDICT, Qt::ToolTipRole), rejected.reason) << "the reason is the verdict's tip";
+    EXPECT_EQ(shown.cell(0, C::VERDICT, Qt::ToolTipRole), failed.reason);
+    EXPECT_EQ(shown.cell(3, C::SKY, Qt::ToolTipRole), QStringLiteral("red 1200, green 1310, blue 1100"));
+    EXPECT_TRUE(shown.model->index(2, C::VERDICT).data(Qt::ToolTipRole).isNull());
+
+    auto* drop = shown.panel.findChild<QPushButton*>(QStringLiteral("btn_drop_last_frame"));
+    EXPECT_TRUE(drop->isEnabled());
+    QSignalSpy asked(&shown.panel, &FramesPanel::drop_last_frame_requested);
+    drop->click();
+    EXPECT_EQ(asked.count(), 1);
+    shown.panel.refresh(log, false);
+    EXPECT_FALSE(drop->isEnabled());
+}
+
+TEST(FramesPanel, FollowsTheLogByWhatChanged) {
+    FrameLog log;
+    for (int i = 0; i < 250; ++i)
+        log.add(report(QStringLiteral("f%1.fits").arg(i), i == 0 ? FrameVerdict::reference : FrameVerdict::accepted));
+    Panel shown;
+    shown.panel.refresh(log, true);
+    ASSERT_EQ(shown.model->rowCount(), FrameTableModel::MAX_ROWS);
+    EXPECT_EQ(shown.cell(0, FrameTableModel::FRAME), QStringLiteral("f249.fits"));
+    EXPECT_EQ(shown.cell(FrameTableModel::MAX_ROWS - 1, FrameTableModel::FRAME), QStringLiteral("f50.fits"));
+
+    QSignalSpy inserted(shown.model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(shown.model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(shown.model, &QAbstractItemModel::dataChanged);
+    log.add(report(QStringLiteral("f250.fits"), FrameVerdict::rejected));
+    shown.panel.refresh(log, true);
+    shown.panel.refresh(log, true);
+    EXPECT_EQ(inserted.count(), 1) << "one row in on top, once";
+    EXPECT_EQ(shown.cell(0, FrameTableModel::FRAME), QStringLiteral("f250.fits"));
+    EXPECT_EQ(shown.model->rowCount(), FrameTableModel::MAX_ROWS);
+    EXPECT_EQ(shown.label("lbl_frames_rejected"), QStringLiteral("Rejected: 1"));
+
+    ASSERT_TRUE(log.mark_last_stacked_dropped());
+    shown.panel.refresh(log, false);
+    EXPECT_EQ(shown.cell(1, FrameTableModel::VERDICT), QStringLiteral("dropped"));
+    EXPECT_EQ(changed.count(), 1) << "only the dropped frame's row";
+    EXPECT_EQ(shown.label("lbl_frames_accepted"), QStringLiteral("Accepted: 249"));
+    EXPECT_EQ(reset.count(), 0);
+
+    // A new session: the log cleared, and as many frames again before the next refresh.
+    log.clear();
+    for (int i = 0; i < 251; ++i) log.add(report(QStringLiteral("g%1.fits").arg(i), FrameVerdict::accepted));
+    shown.panel.refresh(log, false);
+    EXPECT_EQ(shown.cell(0, FrameTableModel::FRAME), QStringLiteral("g250.fits"));
+    EXPECT_EQ(shown.cell(1, FrameTableModel::VERDICT), QStringLiteral("accepted"));
+    EXPECT_EQ(shown.label("lbl_frames_rejected"), QStringLiteral("Rejected: 0"));
+}
+
+TEST(FrameLogFollower, FindsDropsBetweenTwoLooksAndTheStackedFramesBeforeThem) {
+    FrameLog log;
+    log.add(report(QStringLiteral("a"), FrameVerdict::reference));
+    log.add(report(QStringLiteral("b"), FrameVerdict::accepted));
+    log.add(report(QStringLiteral("c"), FrameVerdict::rejected));
+    log.add(report(QStringLiteral("d"), FrameVerdict::accepted));
+    FrameLogFollower follower;
+    FrameLogChanges first = follower.follow(log);
+    EXPECT_FALSE(first.restarted);
+    EXPECT_EQ(first.first_new, 0U);
+
+    ASSERT_TRUE(log.mark_last_stacked_dropped());
+    ASSERT_TRUE(log.mark_last_stacked_dropped());
+    const FrameLogChanges drops = follower.follow(log);
+    EXPECT_EQ(drops.changed, (std::vector<std::size_t>{3, 1}));
+    EXPECT_EQ(drops.first_new, 4U);
+    EXPECT_FALSE(follower.follow(log).any(log)) << "nothing new the second time";
+
+    log.add(report(QStringLiteral("e"), FrameVerdict::accepted));
+    ASSERT_TRUE(log.mark_last_stacked_dropped());
+    ASSERT_TRUE(log.mark_last_stacked_dropped());
+    const FrameLogChanges both = follower.follow(log);
+    EXPECT_EQ(both.first_new, 4U);
+    EXPECT_EQ(both.changed, (std::vector<std::size_t>{0})) << "e is new, so a is the older one dropped";
+}
+
+}  // namespace

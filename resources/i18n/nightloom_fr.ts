@@ -235,6 +235,14 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <source>Reference image {} is replaced by {}: {}</source>
         <translation>L&apos;image de référence {} est remplacée par {} : {}</translation>
     </message>
+    <message>
+        <source>last frame</source>
+        <translation>dernière image</translation>
+    </message>
+    <message>
+        <source>Image {} is taken out of the stack</source>
+        <translation>L&apos;image {} est retirée de l&apos;empilement</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

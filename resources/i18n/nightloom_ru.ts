@@ -235,6 +235,14 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <source>Reference image {} is replaced by {}: {}</source>
         <translation>Опорное изображение {} заменено на {}: {}</translation>
     </message>
+    <message>
+        <source>last frame</source>
+        <translation>последний кадр</translation>
+    </message>
+    <message>
+        <source>Image {} is taken out of the stack</source>
+        <translation>Изображение {} убрано из стека</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>

@@ -121,14 +121,16 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
 
     controller.start_session();
     EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})"));  // the waiting image
-    EXPECT_EQ(data_json(), QByteArray(R"({"STACK_SIZE": 0, "EXPO": "0:00:00"})"));
+    EXPECT_EQ(data_json(), QByteArray(R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
 
     for (int index = 0; index < 3; ++index) {
         drop_frame(controller, index);
         EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})")) << index;
     }
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 3);
-    EXPECT_EQ(data_json(), QByteArray(R"({"STACK_SIZE": 3, "EXPO": "0:00:30"})"));
+    // The newest frame's star size comes last, as measured.
+    EXPECT_TRUE(data_json().startsWith(R"({"STACK_SIZE": 3, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 3, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
+        << data_json().toStdString();
     EXPECT_EQ(work_files(), QStringList{QStringLiteral("stack_image.jpg")});
     EXPECT_FALSE(QImage(in("web", QStringLiteral("web_image.jpg"))).isNull());
 
@@ -163,7 +165,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     controller.start_session();
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 0);
-    EXPECT_EQ(data_json(), QByteArray(R"({"STACK_SIZE": 0, "EXPO": "0:00:00"})"));
+    EXPECT_EQ(data_json(), QByteArray(R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
     drop_frame(controller, 8);
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 1);
 
@@ -372,7 +374,8 @@ TEST_F(SessionTest, OnlyUsableExposuresCountAndTheOthersGiveOneWarning) {
     drop_frame(controller, 2, 0, 1e30);
     drop_frame(controller, 3, 0, 20.0);
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 4);
-    EXPECT_EQ(data_json(), QByteArray(R"({"STACK_SIZE": 4, "EXPO": "0:00:30"})"));
+    EXPECT_TRUE(data_json().startsWith(R"({"STACK_SIZE": 4, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 4, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
+        << data_json().toStdString();
     // One warning at most: a reader may already refuse such a value as unknown.
     EXPECT_LE(warnings_in(messages).filter(QStringLiteral("Exposure time")).size(), 1);
 }

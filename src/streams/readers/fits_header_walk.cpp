@@ -16,10 +16,12 @@ constexpr int MAX_AXES = 999;
 std::int64_t padded(std::int64_t bytes) { return (bytes + BLOCK - 1) / BLOCK * BLOCK; }
 }  // namespace
 
+// As cfitsio reads a card: an "=" in column 9 gives it a value, whatever follows it, and the
+// keyword is found whatever its case.
 void HeaderCards::add(const QByteArray& card) {
-    if (card.size() < 10 || card.mid(8, 2) != "= ") return;
-    const QByteArray key = card.left(8).trimmed();
-    QByteArray value = card.mid(10).trimmed();
+    if (card.size() < 9 || card[8] != '=') return;
+    const QByteArray key = card.left(8).trimmed().toUpper();
+    QByteArray value = card.mid(9).trimmed();
     if (value.startsWith('\'')) {
         QByteArray text;
         for (qsizetype at = 1; at < value.size(); ++at) {
@@ -71,9 +73,12 @@ std::optional<double> HeaderCards::number(const QString& key) const {
     return value;
 }
 
+// cfitsio takes a table for a compressed image on a ZIMAGE value that merely starts with T, and
+// knows binary tables under more than one name: only the other kinds of unit are left out.
 bool HeaderUnit::is_compressed_image() const {
-    return cards.text(QStringLiteral("XTENSION")) == QStringLiteral("BINTABLE") &&
-           cards.text(QStringLiteral("ZIMAGE")) == QStringLiteral("T");
+    const QString kind = cards.text(QStringLiteral("XTENSION")).value_or(QString()).toUpper();
+    return cards.text(QStringLiteral("ZIMAGE")).value_or(QString()).startsWith(QLatin1Char('T')) &&
+           kind != QLatin1String("IMAGE") && kind != QLatin1String("TABLE");
 }
 
 HeaderWalk walk_fits_headers(const QString& path, std::int64_t file_size) {

@@ -22,7 +22,8 @@ void HeaderCards::add(const QByteArray& card) {
     if (card.size() < 9 || card[8] != '=') return;
     const QByteArray key = card.left(8).trimmed().toUpper();
     QByteArray value = card.mid(9).trimmed();
-    if (value.startsWith('\'')) {
+    const bool quoted = value.startsWith('\'');
+    if (quoted) {
         QByteArray text;
         for (qsizetype at = 1; at < value.size(); ++at) {
             if (value[at] != '\'') {
@@ -39,8 +40,9 @@ void HeaderCards::add(const QByteArray& card) {
         value = value.left(comment).trimmed();
     }
     // The first card of a keyword counts, as for cfitsio.
-    _values.emplace(key, value);
+    if (!_values.emplace(key, value).second) return;
     _cards.emplace(key, card);
+    if (quoted) _texts.insert(key);
 }
 
 std::optional<QByteArray> HeaderCards::card(const QString& key) const {
@@ -62,6 +64,12 @@ std::optional<long long> HeaderCards::integer(const QString& key) const {
     const long long value = found->second.toLongLong(&ok);
     if (!ok) throw ReadError(QStringLiteral("invalid FITS header: %1 is no integer").arg(key));
     return value;
+}
+
+std::optional<long long> HeaderCards::layout_integer(const QString& key) const {
+    if (_texts.contains(key.toLatin1()))
+        throw ReadError(QStringLiteral("invalid FITS header: %1 is written as text, not as an integer").arg(key));
+    return integer(key);
 }
 
 std::optional<double> HeaderCards::number(const QString& key) const {
@@ -105,15 +113,15 @@ HeaderWalk walk_fits_headers(const QString& path, std::int64_t file_size) {
         }
         // Data of BITPIX/8 bytes per element, GCOUNT groups of PCOUNT + the axes' product.
         long double elements = 1;
-        const long long axes = unit.cards.integer(QStringLiteral("NAXIS")).value_or(0);
+        const long long axes = unit.cards.layout_integer(QStringLiteral("NAXIS")).value_or(0);
         if (axes < 0 || axes > MAX_AXES) throw ReadError(QStringLiteral("invalid FITS header: NAXIS = %1").arg(axes));
         for (long long axis = 1; axis <= axes; ++axis)
-            elements *= static_cast<long double>(unit.cards.integer(QStringLiteral("NAXIS%1").arg(axis)).value_or(0));
+            elements *= static_cast<long double>(unit.cards.layout_integer(QStringLiteral("NAXIS%1").arg(axis)).value_or(0));
         if (axes == 0) elements = 0;
-        const long double groups = unit.cards.integer(QStringLiteral("GCOUNT")).value_or(1);
-        const long double extra = unit.cards.integer(QStringLiteral("PCOUNT")).value_or(0);
+        const long double groups = unit.cards.layout_integer(QStringLiteral("GCOUNT")).value_or(1);
+        const long double extra = unit.cards.layout_integer(QStringLiteral("PCOUNT")).value_or(0);
         const long double bytes =
-            std::fabs(static_cast<long double>(unit.cards.integer(QStringLiteral("BITPIX")).value_or(8))) / 8 * groups *
+            std::fabs(static_cast<long double>(unit.cards.layout_integer(QStringLiteral("BITPIX")).value_or(8))) / 8 * groups *
             (extra + elements);
         if (bytes < 0 || bytes > static_cast<long double>(file_size)) {
             unit.data_start = at;

@@ -3,10 +3,12 @@
 # of mutated files (cut, flipped, zeroed, deleted bytes, rewritten header digits, FITS and
 # compression keywords set to hostile values, compression relabelled); a batch that dies by a
 # signal, runs for a minute or peaks above 1 GB of resident memory is replayed file by file to
-# name the culprit, kept beside it as .crash, .hang or .memory. Exits with status 1 when any
-# file crashed or hung.
+# name the culprit, kept beside it as .crash, .hang or .memory. A share of the batches goes
+# through `inspect --pipeline`, the whole pre-process chain a live session runs on a frame.
+# Exits with status 1 when any file crashed or hung.
 #
-# usage: tools/fuzz_readers.py SOURCES_DIR WORK_DIR [FILES [SEED]]
+# usage: tools/fuzz_readers.py SOURCES_DIR WORK_DIR [FILES [SEED [PIPELINE_SHARE]]]
+#   PIPELINE_SHARE: the fraction of batches read with --pipeline (default 0.25)
 #   SOURCES_DIR: valid frames to mutate (FITS, compressed FITS, PNG, JPEG, TIFF, RAW...),
 #   for example made with `nightloom-cli simulate` and `fpack`; NIGHTLOOM_CLI points at the
 #   program (build/src/cli/nightloom-cli by default). Under AddressSanitizer (ASAN_OPTIONS set)
@@ -15,21 +17,30 @@ import os, random, subprocess, sys, glob, shutil, resource, time
 CLI = os.environ.get("NIGHTLOOM_CLI", os.path.join(os.path.dirname(__file__), "..", "build", "src", "cli", "nightloom-cli"))
 source_dir, work = sys.argv[1], sys.argv[2]
 total = int(sys.argv[3]) if len(sys.argv) > 3 else 3000
-rng = random.Random(int(sys.argv[4]) if len(sys.argv) > 4 else 1)
+seed = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+rng = random.Random(seed)
+mode_rng = random.Random(-seed)  # apart, so that a seed mutates the same files whatever the share
+pipeline_share = float(sys.argv[5]) if len(sys.argv) > 5 else 0.25
 sources = [p for p in glob.glob(os.path.join(source_dir, "**", "*"), recursive=True) if os.path.isfile(p)]
 ZKEYS = [b"ZTILE1", b"ZTILE2", b"ZNAXIS1", b"ZNAXIS2", b"ZNAXIS", b"ZVAL1", b"ZVAL2", b"ZBITPIX", b"NAXIS1",
-         b"NAXIS2", b"PCOUNT", b"THEAP", b"ZDITHER0", b"GCOUNT", b"NAXIS", b"BITPIX", b"ZCMPTYPE"]
+         b"NAXIS2", b"PCOUNT", b"THEAP", b"ZDITHER0", b"GCOUNT", b"NAXIS", b"BITPIX", b"ZCMPTYPE", b"ZIMAGE"]
 VALUES = [0, 1, -1, 2, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 255, 256, 1000, 65535, 65536,
           2**31 - 1, -2**31, 2**32, 2**40, 23170, "0.5", "F", "T", "'0'", "'32'"]
 ALGORITHMS = ["'RICE_1'", "'GZIP_1'", "'GZIP_2'", "'HCOMPRESS_1'", "'PLIO_1'", "'NOCOMPRESS'"]
 ONE_GB_KB = 1 << 20
-def set_card(b, key, value):
+def set_card(b, key, value, form="standard"):
+    """The first card of key given value; forms cfitsio still reads: "lower" (the keyword in lower
+    case), "glued" (no blank after the "=")."""
     name = key.ljust(8) + b"= "
     for at in range(0, len(b) - 80 + 1, 80):
         if b[at:at + 10] == name:
-            v = str(value).encode().rjust(20)
-            return b[:at + 10] + v + b[at + 30:]
+            v = str(value).encode()
+            if form == "glued": return b[:at] + (key.ljust(8) + b"=" + v).ljust(80)[:80] + b[at + 80:]
+            if form == "lower": b = b[:at] + key.lower().ljust(8) + b[at + 8:]
+            return b[:at + 10] + v.rjust(20) + b[at + 30:]
     return b
+def card_form():
+    return rng.choice(["standard"] * 8 + ["lower", "glued"])
 def mutate(b, ext):
     kind = rng.randrange(8)
     b = bytearray(b)
@@ -62,19 +73,20 @@ def mutate(b, ext):
             if rng.random() < 0.5: return out  # alone: other lies would be refused first
         for _ in range(rng.randint(1, 3)):
             key = rng.choice(ZKEYS)
-            out = set_card(out, key, rng.choice(ALGORITHMS if key == b"ZCMPTYPE" else VALUES))
+            out = set_card(out, key, rng.choice(ALGORITHMS if key == b"ZCMPTYPE" else VALUES), card_form())
         return out
     for _ in range(rng.randint(1, 4)):
         at = rng.randrange(min(len(b), 256)); b[at] = rng.randrange(256)
     return bytes(b)
 shutil.rmtree(work, ignore_errors=True); os.makedirs(work)
 tried = crashes = hangs = memory_hogs = 0; batch = []; crashers = []
+tried_by_mode = {"inspect": 0, "inspect --pipeline": 0}
 def limit_address_space():
     if "ASAN_OPTIONS" not in os.environ:
         resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
-def run(files):
+def run(files, mode):
     """The exit status (negative for a signal) or "timeout", and the peak resident memory in KB."""
-    child = subprocess.Popen([CLI, "inspect"] + files, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    child = subprocess.Popen([CLI] + mode.split() + files, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              preexec_fn=limit_address_space)
     deadline = time.monotonic() + 60
     while True:
@@ -90,14 +102,16 @@ def run(files):
         time.sleep(0.02)
 def flush():
     global crashes, hangs, memory_hogs
-    rc, peak = run(batch)
+    mode = "inspect --pipeline" if mode_rng.random() < pipeline_share else "inspect"
+    tried_by_mode[mode] += len(batch)
+    rc, peak = run(batch, mode)
     if rc == "timeout" or rc < 0 or peak > ONE_GB_KB:
         for f in batch:
-            rc1, peak1 = run([f])
-            if rc1 == "timeout": hangs += 1; crashers.append((f, "timeout")); shutil.copy(f, f + ".hang")
-            elif rc1 < 0: crashes += 1; crashers.append((f, rc1)); shutil.copy(f, f + ".crash")
+            rc1, peak1 = run([f], mode)
+            if rc1 == "timeout": hangs += 1; crashers.append((f, mode, "timeout")); shutil.copy(f, f + ".hang")
+            elif rc1 < 0: crashes += 1; crashers.append((f, mode, rc1)); shutil.copy(f, f + ".crash")
             if peak1 > ONE_GB_KB:
-                memory_hogs += 1; crashers.append((f, "%d MB" % (peak1 >> 10))); shutil.copy(f, f + ".memory")
+                memory_hogs += 1; crashers.append((f, mode, "%d MB" % (peak1 >> 10))); shutil.copy(f, f + ".memory")
     for f in batch:
         if os.path.exists(f): os.remove(f)
     batch.clear()
@@ -108,6 +122,7 @@ while tried < total:
     open(path, "wb").write(mutate(data, ext)); batch.append(path); tried += 1
     if len(batch) == 50: flush()
 if batch: flush()
-print("files tried:", tried, "crashes:", crashes, "hangs:", hangs, "over 1 GB:", memory_hogs)
+print("files tried:", tried, "(%s)" % ", ".join("%d through %s" % (n, m) for m, n in tried_by_mode.items()),
+      "crashes:", crashes, "hangs:", hangs, "over 1 GB:", memory_hogs)
 for c in crashers: print(c)
 sys.exit(1 if crashes or hangs else 0)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Small valid frames of every format the readers take, for tools/fuzz_readers.py to mutate:
-# grey and mosaic FITS, PNG, TIFF and JPEG from the simulator, and the mosaic in each FITS tile
-# compression (lossless, and quantised floating point for Rice and HCOMPRESS) through fpack.
+# grey and mosaic FITS, PNG, TIFF and JPEG from the simulator, the mosaic in each FITS tile
+# compression (lossless, and quantised floating point for Rice and HCOMPRESS) through fpack,
+# and a camera RAW (DNG).
 #
 # usage: tools/make-fuzz-sources.sh OUTDIR [SEED]   (NIGHTLOOM_CLI: the program to simulate with)
 set -e
@@ -15,3 +16,5 @@ mosaic=$(ls "$out"/fits-rggb/*.fits)
 for options in -r -g1 -g2 -h -p "-r -i2f -q 4" "-h -s 4"; do
   fpack $options -O "$out/compressed_$(echo "$options" | tr -d ' -').fits" "$mosaic"
 done
+mkdir -p "$out/dng"
+python3 "$(dirname "$0")/make_fuzz_dng.py" "$out/dng/frame.dng" "$seed"

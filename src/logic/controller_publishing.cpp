@@ -15,6 +15,7 @@
 #include "streams/output/image_writer.h"
 #include "streams/output/web_preview.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -82,9 +83,12 @@ void Controller::_expect_final_save(const QString& destination) {
 
 void Controller::wait_for_pending_saves() {
     NL_TRACE(this);
-    // Each save's end reaches on_save_done first, then ends this loop's round: no end is missed.
+    // Each save's end reaches on_save_done first, then ends this loop's round. A save that ended
+    // before the loop was connected (a failed one takes a millisecond) has only its on_save_done
+    // waiting in the queue: it is counted here, or the loop would wait for an end already gone.
     QEventLoop loop;
     connect(_saver.get(), &ImageSaver::save_done_signal, &loop, &QEventLoop::quit);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     while (_saves_done < _saves_requested) loop.exec();
 }
 

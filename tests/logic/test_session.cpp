@@ -20,6 +20,8 @@
 #include <QTcpServer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +405,24 @@ TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestam
     QStringList files = work_files();
     EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^stack_image-.*\\.png$"))).size(), 3) << files.join(' ').toStdString();
     for (const char* name : {"slow.png", "web_image.jpg", "stack_image.png"}) EXPECT_TRUE(files.contains(QLatin1String(name)));
+}
+
+// A save into a folder that is gone fails within a millisecond, before anyone waits for it.
+TEST_F(SessionTest, SavesThatEndedBeforeTheWaitAreNotWaitedFor) {
+    Controller controller;
+    const auto image = std::make_shared<Image>(cv::Mat_<std::uint16_t>(8, 8, std::uint16_t{30000}));
+    const QString gone = folder("gone");
+    controller.save_image(image, QStringLiteral("jpg"), folder("work"), QStringLiteral("stack_image"));
+    controller.save_image(image, QStringLiteral("fits"), gone, QStringLiteral("stack_linear"));
+    for (int i = 0; i < 200 && !DYNAMIC_DATA.save_queue.empty(); ++i) QThread::msleep(10);
+    QThread::msleep(200);  // the last save ends, and its news waits for this thread
+    bool waited_in_vain = false;
+    QTimer::singleShot(10s, &controller, [&] {
+        waited_in_vain = true;
+        controller.save_image(image, QStringLiteral("jpg"), gone, QStringLiteral("unblock"));
+    });
+    controller.wait_for_pending_saves();
+    EXPECT_FALSE(waited_in_vain);
 }
 
 TEST_F(SessionTest, CommandLineRunStopsOnSigtermWithTheFinalSave) {

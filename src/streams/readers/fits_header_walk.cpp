@@ -16,11 +16,14 @@ constexpr int MAX_AXES = 999;
 std::int64_t padded(std::int64_t bytes) { return (bytes + BLOCK - 1) / BLOCK * BLOCK; }
 }  // namespace
 
+// As cfitsio reads a card: an "=" in column 9 gives it a value, whatever follows it, and the
+// keyword is found whatever its case.
 void HeaderCards::add(const QByteArray& card) {
-    if (card.size() < 10 || card.mid(8, 2) != "= ") return;
-    const QByteArray key = card.left(8).trimmed();
-    QByteArray value = card.mid(10).trimmed();
-    if (value.startsWith('\'')) {
+    if (card.size() < 9 || card[8] != '=') return;
+    const QByteArray key = card.left(8).trimmed().toUpper();
+    QByteArray value = card.mid(9).trimmed();
+    const bool quoted = value.startsWith('\'');
+    if (quoted) {
         QByteArray text;
         for (qsizetype at = 1; at < value.size(); ++at) {
             if (value[at] != '\'') {
@@ -37,8 +40,9 @@ void HeaderCards::add(const QByteArray& card) {
         value = value.left(comment).trimmed();
     }
     // The first card of a keyword counts, as for cfitsio.
-    _values.emplace(key, value);
+    if (!_values.emplace(key, value).second) return;
     _cards.emplace(key, card);
+    if (quoted) _texts.insert(key);
 }
 
 std::optional<QByteArray> HeaderCards::card(const QString& key) const {
@@ -62,6 +66,12 @@ std::optional<long long> HeaderCards::integer(const QString& key) const {
     return value;
 }
 
+std::optional<long long> HeaderCards::layout_integer(const QString& key) const {
+    if (_texts.contains(key.toLatin1()))
+        throw ReadError(QStringLiteral("invalid FITS header: %1 is written as text, not as an integer").arg(key));
+    return integer(key);
+}
+
 std::optional<double> HeaderCards::number(const QString& key) const {
     const auto found = _values.find(key.toLatin1());
     if (found == _values.end()) return std::nullopt;
@@ -71,9 +81,12 @@ std::optional<double> HeaderCards::number(const QString& key) const {
     return value;
 }
 
+// cfitsio takes a table for a compressed image on a ZIMAGE value that merely starts with T, and
+// knows binary tables under more than one name: only the other kinds of unit are left out.
 bool HeaderUnit::is_compressed_image() const {
-    return cards.text(QStringLiteral("XTENSION")) == QStringLiteral("BINTABLE") &&
-           cards.text(QStringLiteral("ZIMAGE")) == QStringLiteral("T");
+    const QString kind = cards.text(QStringLiteral("XTENSION")).value_or(QString()).toUpper();
+    return cards.text(QStringLiteral("ZIMAGE")).value_or(QString()).startsWith(QLatin1Char('T')) &&
+           kind != QLatin1String("IMAGE") && kind != QLatin1String("TABLE");
 }
 
 HeaderWalk walk_fits_headers(const QString& path, std::int64_t file_size) {
@@ -100,15 +113,15 @@ HeaderWalk walk_fits_headers(const QString& path, std::int64_t file_size) {
         }
         // Data of BITPIX/8 bytes per element, GCOUNT groups of PCOUNT + the axes' product.
         long double elements = 1;
-        const long long axes = unit.cards.integer(QStringLiteral("NAXIS")).value_or(0);
+        const long long axes = unit.cards.layout_integer(QStringLiteral("NAXIS")).value_or(0);
         if (axes < 0 || axes > MAX_AXES) throw ReadError(QStringLiteral("invalid FITS header: NAXIS = %1").arg(axes));
         for (long long axis = 1; axis <= axes; ++axis)
-            elements *= static_cast<long double>(unit.cards.integer(QStringLiteral("NAXIS%1").arg(axis)).value_or(0));
+            elements *= static_cast<long double>(unit.cards.layout_integer(QStringLiteral("NAXIS%1").arg(axis)).value_or(0));
         if (axes == 0) elements = 0;
-        const long double groups = unit.cards.integer(QStringLiteral("GCOUNT")).value_or(1);
-        const long double extra = unit.cards.integer(QStringLiteral("PCOUNT")).value_or(0);
+        const long double groups = unit.cards.layout_integer(QStringLiteral("GCOUNT")).value_or(1);
+        const long double extra = unit.cards.layout_integer(QStringLiteral("PCOUNT")).value_or(0);
         const long double bytes =
-            std::fabs(static_cast<long double>(unit.cards.integer(QStringLiteral("BITPIX")).value_or(8))) / 8 * groups *
+            std::fabs(static_cast<long double>(unit.cards.layout_integer(QStringLiteral("BITPIX")).value_or(8))) / 8 * groups *
             (extra + elements);
         if (bytes < 0 || bytes > static_cast<long double>(file_size)) {
             unit.data_start = at;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace nightloom {
@@ -21,6 +22,9 @@ public:
     std::optional<QString> text(const QString& key) const;
     // Throws ReadError naming the keyword when its value is no integer / no number.
     std::optional<long long> integer(const QString& key) const;
+    // The same for a keyword that lays out the unit (BITPIX, NAXISn, ...), which must also be
+    // written as a number: cfitsio goes on with sizes it never set when it finds text there.
+    std::optional<long long> layout_integer(const QString& key) const;
     std::optional<double> number(const QString& key) const;
     // The whole 80-character card, as written.
     std::optional<QByteArray> card(const QString& key) const;
@@ -28,6 +32,7 @@ public:
 private:
     std::map<QByteArray, QByteArray> _values;
     std::map<QByteArray, QByteArray> _cards;
+    std::set<QByteArray> _texts;  // keywords whose value is quoted
 };
 
 struct HeaderUnit {

@@ -17,8 +17,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace nightloom {
 
@@ -46,6 +48,14 @@ QByteArray file_bytes(const QString& path, const MemoryBudget& budget) {
     if (bytes.isEmpty()) throw IncompleteFileError(QStringLiteral("empty file"));
     return bytes;
 }
+template <typename Sample>
+void swap_blue_and_red(cv::Mat& interleaved) {
+    for (int row = 0; row < interleaved.rows; ++row) {
+        Sample* pixel = interleaved.ptr<Sample>(row);
+        for (int column = 0; column < interleaved.cols; ++column, pixel += 3) std::swap(pixel[0], pixel[2]);
+    }
+}
+
 cv::Mat decode_with_opencv(const QByteArray& bytes) {
     const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char*>(bytes.constData()));
     cv::Mat data = cv::imdecode(encoded, cv::IMREAD_UNCHANGED);
@@ -54,9 +64,19 @@ cv::Mat decode_with_opencv(const QByteArray& bytes) {
     // The decoders deliver blue first; the conversion also drops an alpha channel.
     if (data.channels() != 3 && data.channels() != 4)
         throw ReadError(QStringLiteral("cannot convert an image of %1 channels to RGB").arg(data.channels()));
-    cv::Mat rgb;
-    cv::cvtColor(data, rgb, cv::COLOR_BGR2RGB);
-    return arrays::from_interleaved(rgb);
+    if (data.channels() == 4) {
+        cv::Mat rgb;
+        cv::cvtColor(data, rgb, cv::COLOR_BGRA2RGB);
+        return arrays::from_interleaved(rgb);
+    }
+    // In place: a converted copy would double the memory a large frame takes to read.
+    switch (data.elemSize1()) {
+        case 1: swap_blue_and_red<std::uint8_t>(data); break;
+        case 2: swap_blue_and_red<std::uint16_t>(data); break;
+        case 4: swap_blue_and_red<std::uint32_t>(data); break;
+        default: swap_blue_and_red<std::uint64_t>(data); break;
+    }
+    return arrays::from_interleaved(data);
 }
 }  // namespace
 

@@ -184,6 +184,16 @@ QByteArray with_fits_card(QByteArray bytes, const QByteArray& key, const QByteAr
     throw std::invalid_argument("no such card: " + key.toStdString());
 }
 
+QByteArray with_fits_card_text(QByteArray bytes, const QByteArray& key, const QByteArray& card) {
+    const QByteArray name = key.leftJustified(8, ' ');
+    for (qsizetype at = 0; at + 80 <= bytes.size(); at += 80) {
+        if (bytes.mid(at, 8) != name) continue;
+        bytes.replace(at, 80, card.leftJustified(80, ' ', true));
+        return bytes;
+    }
+    throw std::invalid_argument("no such card: " + key.toStdString());
+}
+
 void write_fits_without_image(const QString& path) {
     fitsfile* file = create(path);
     int status = 0;

@@ -34,6 +34,8 @@ void write_compressed_fits(const QString& path, const cv::Mat& data, const FitsK
 
 // The bytes of a FITS file with the value of the first card named key replaced.
 QByteArray with_fits_card(QByteArray bytes, const QByteArray& key, const QByteArray& value);
+// The first card of keyword key replaced whole by card, padded to 80 characters.
+QByteArray with_fits_card_text(QByteArray bytes, const QByteArray& key, const QByteArray& card);
 
 // A valid FITS file whose only extension is a binary table.
 void write_fits_without_image(const QString& path);

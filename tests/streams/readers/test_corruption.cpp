@@ -96,12 +96,15 @@ QByteArray compressed_source(const QTemporaryDir& dir, int compression, const ch
 // Keyword values that made cfitsio divide by zero, overrun its heap or read out of bounds
 // inside the decompression. cfitsio takes ZVAL1 and ZVAL2 of a Rice image by their place, reads
 // logicals, quoted numbers and reals as integers, and swaps the two when they look reversed.
+// It also finds keywords whatever their case, reads a value after an "=" with no blank behind
+// it, and takes a table for a compressed image on any ZIMAGE starting with T.
 TEST(Corruption, CompressionKeywordsCfitsioWouldTrustAreRefused) {
     QTemporaryDir dir;
     struct Case {
         int compression;
         std::vector<std::pair<QByteArray, QByteArray>> cards;
         const char* error_part;
+        std::vector<std::pair<QByteArray, QByteArray>> cards_rewritten = {};  // keyword, whole new card
     };
     const std::vector<Case> cases{
         {RICE_1, {{"ZTILE1", "0"}}, "ZTILE1 = 0 is outside"},
@@ -126,6 +129,17 @@ TEST(Corruption, CompressionKeywordsCfitsioWouldTrustAreRefused) {
         {RICE_1, {{"NAXIS2", "1000"}}, "truncated file"},
         {RICE_1, {{"ZCMPTYPE", "'LZW_9'"}}, "no known algorithm"},
         {RICE_1, {{"ZBITPIX", "7"}}, "no FITS pixel type"},
+        // The table's own sizes as text: cfitsio lays out the table with sizes it never set.
+        {RICE_1, {{"NAXIS2", "'40'"}}, "NAXIS2 is written as text"},
+        {RICE_1, {{"NAXIS1", "'8'"}}, "NAXIS1 is written as text"},
+        {RICE_1, {}, "ZTILE1 = 0 is outside", {{"ZTILE1", "ztile1  =                    0"}}},
+        {RICE_1, {}, "ZTILE1 = 0 is outside", {{"ZTILE1", "ZTILE1  =0"}}},
+        {RICE_1, {}, "ZTILE1 is no integer", {{"ZTILE1", "ZTILE1  =0                  48 / tile size"}}},
+        {RICE_1, {}, "ZVAL1 (Rice block size) = 0 is outside", {{"ZVAL1", "zval1   =                    0"}}},
+        {RICE_1, {}, "ZVAL1 (Rice block size) = 0 is outside", {{"ZVAL1", "ZVAL1   =0"}}},
+        {RICE_1, {{"ZTILE1", "0"}}, "ZTILE1 = 0 is outside", {{"ZIMAGE", "ZIMAGE  =T"}}},
+        {RICE_1, {{"ZTILE1", "0"}}, "ZTILE1 = 0 is outside", {{"ZIMAGE", "ZIMAGE  =                 TRUE"}}},
+        {RICE_1, {{"ZTILE1", "0"}}, "ZTILE1 = 0 is outside", {{"XTENSION", "XTENSION= 'A3DTABLE'"}}},
     };
     for (const Case& test : cases) {
         QByteArray bytes = compressed_source(dir, test.compression, "case");
@@ -133,6 +147,10 @@ TEST(Corruption, CompressionKeywordsCfitsioWouldTrustAreRefused) {
         for (const auto& [key, value] : test.cards) {
             bytes = fixtures::with_fits_card(bytes, key, value);
             changes << QString::fromLatin1(key + "=" + value);
+        }
+        for (const auto& [key, card] : test.cards_rewritten) {
+            bytes = fixtures::with_fits_card_text(bytes, key, card);
+            changes << QString::fromLatin1(card);
         }
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(test.compression).arg(changes.join(' ')).toStdString());
         const QString path = dir.filePath(QStringLiteral("patched.fits"));

@@ -60,10 +60,13 @@ TEST(StandardReader, FormatsDepthsAndChannels) {
         if (test.channels == 1) {
             EXPECT_NEAR(values.at<double>(0, 0), 30, 2);
         } else {
-            // Red first: the decoder's blue-first order is turned around.
-            EXPECT_NEAR(values.at<double>(0, 0), 220, 2);
-            EXPECT_NEAR(values.at<double>(0, 1), 120, 2);
-            EXPECT_NEAR(values.at<double>(0, 2), 30, 2);
+            // Red first: the decoder's blue-first order is turned around, in every pixel.
+            const cv::Mat samples = values.reshape(1, 1);
+            for (const int pixel : {0, static_cast<int>(samples.total() / 3) - 1}) {
+                EXPECT_NEAR(samples.at<double>(0, 3 * pixel), 220, 2) << pixel;
+                EXPECT_NEAR(samples.at<double>(0, 3 * pixel + 1), 120, 2) << pixel;
+                EXPECT_NEAR(samples.at<double>(0, 3 * pixel + 2), 30, 2) << pixel;
+            }
         }
     }
 }

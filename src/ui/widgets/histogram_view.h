@@ -3,7 +3,7 @@
 // and blue curves added together for a colour one, all on the largest bin of any channel.
 // In its upper corners, how many pixels the chain clipped at black and at white, in orange
 // once they are more than a thousandth of the image.
-// In night mode the curves are drawn in the night palette's reds.
+// In night mode the curves and the marks are drawn in the night palette's reds.
 // Holds no data: each paint takes the container published in the live data.
 
 #include <QPainter>

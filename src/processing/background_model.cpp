@@ -1,11 +1,14 @@
 #include "background_model.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <Eigen/Dense>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 namespace nightloom {
@@ -64,20 +67,21 @@ std::pair<double, double> median_and_sigma(std::vector<float>& values, std::vect
 }
 
 // Median after rejecting, a few times over, values far from it; the high side more strictly,
-// since what spoils a sky sample is mostly light that is not sky.
+// since what spoils a sky sample is mostly light that is not sky. The spread is read once,
+// before any rejection: read again on what is left, it would shrink round after round.
 double clipped_median(std::vector<float>& values, std::vector<float>& scratch) {
-    double median = 0;
-    for (int round = 0; round < 3 && !values.empty(); ++round) {
-        const auto [m, sigma] = median_and_sigma(values, scratch);
-        median = m;
-        if (sigma <= 0) break;
-        const double low = m - 3 * sigma;
-        const double high = m + 2.5 * sigma;
+    if (values.empty()) return 0;
+    auto [median, sigma] = median_and_sigma(values, scratch);
+    if (sigma <= 0) return median;
+    for (int round = 0; round < 3; ++round) {
+        const double low = median - 3 * sigma;
+        const double high = median + 2.5 * sigma;
         const std::size_t before = values.size();
         std::erase_if(values, [low, high](float v) { return v < low || v > high; });
-        if (values.size() == before) break;
+        if (values.size() == before || values.empty()) break;
+        median = median_of(values);
     }
-    return values.empty() ? median : median_of(values);
+    return median;
 }
 
 struct BinnedPlanes {
@@ -114,40 +118,78 @@ struct SkySample {
     std::vector<double> levels;  // per plane
 };
 
-std::vector<SkySample> sample_cells(const BinnedPlanes& binned, const cv::Mat& mask) {
+// The sky samples of every grid cell (none where too little sky is left), with the mask they
+// were taken under: a later pass reuses the cells whose mask it did not change.
+struct CellSamples {
+    std::vector<std::optional<SkySample>> cells;
+    cv::Mat mask;
+
+    std::vector<SkySample> samples() const {
+        std::vector<SkySample> taken;
+        for (const std::optional<SkySample>& cell : cells)
+            if (cell) taken.push_back(*cell);
+        return taken;
+    }
+};
+
+bool same_mask(const cv::Mat& mask, const cv::Mat& previous, const cv::Rect& cell) {
+    if (previous.empty()) return false;
+    for (int r = cell.y; r < cell.y + cell.height; ++r)
+        if (std::memcmp(mask.ptr<uchar>(r) + cell.x, previous.ptr<uchar>(r) + cell.x, cell.width) != 0) return false;
+    return true;
+}
+
+CellSamples sample_cells(const BinnedPlanes& binned, const cv::Mat& mask, const CellSamples& previous) {
     const int rows = binned.planes[0].rows;
     const int cols = binned.planes[0].cols;
     const int cell = std::max(MIN_CELL_SIDE, (std::max(rows, cols) + CELLS_ON_LONG_SIDE - 1) / CELLS_ON_LONG_SIDE);
     const double b = binned.factor;
-    std::vector<SkySample> samples;
-    std::vector<std::vector<float>> values(binned.planes.size());
-    std::vector<float> scratch;
-    for (int top = 0; top + cell / 2 <= rows; top += cell) {
-        for (int left = 0; left + cell / 2 <= cols; left += cell) {
+    // Cells whose last row or column would hold less than half a cell are left out.
+    const int cell_rows = rows >= cell / 2 ? (rows - cell / 2) / cell + 1 : 0;
+    const int cell_cols = cols >= cell / 2 ? (cols - cell / 2) / cell + 1 : 0;
+    CellSamples sampled;
+    sampled.mask = mask.clone();
+    sampled.cells.resize(static_cast<std::size_t>(cell_rows) * cell_cols);
+    // The medians are most of the fit's work: rows of cells in parallel, each into its own slot
+    // so that the samples keep their order whatever the threads.
+    cv::parallel_for_(cv::Range(0, cell_rows), [&](const cv::Range& range) {
+        std::vector<std::vector<float>> values(binned.planes.size());
+        std::vector<float> scratch;
+        for (int cell_row = range.start; cell_row < range.end; ++cell_row) {
+            const int top = cell_row * cell;
             const int bottom = std::min(rows, top + cell);
-            const int right = std::min(cols, left + cell);
-            for (auto& v : values) v.clear();
-            double row_sum = 0, col_sum = 0;
-            int used = 0;
-            for (int r = top; r < bottom; ++r) {
-                const uchar* masked = mask.ptr<uchar>(r);
-                for (int c = left; c < right; ++c) {
-                    if (masked[c]) continue;
-                    for (std::size_t p = 0; p < values.size(); ++p) values[p].push_back(binned.planes[p].at<float>(r, c));
-                    row_sum += r;
-                    col_sum += c;
-                    ++used;
+            for (int cell_col = 0; cell_col < cell_cols; ++cell_col) {
+                const int left = cell_col * cell;
+                const int right = std::min(cols, left + cell);
+                const std::size_t slot = static_cast<std::size_t>(cell_row) * cell_cols + cell_col;
+                if (same_mask(mask, previous.mask, cv::Rect(left, top, right - left, bottom - top))) {
+                    sampled.cells[slot] = previous.cells[slot];
+                    continue;
                 }
+                for (auto& v : values) v.clear();
+                double row_sum = 0, col_sum = 0;
+                int used = 0;
+                for (int r = top; r < bottom; ++r) {
+                    const uchar* masked = mask.ptr<uchar>(r);
+                    for (int c = left; c < right; ++c) {
+                        if (masked[c]) continue;
+                        for (std::size_t p = 0; p < values.size(); ++p)
+                            values[p].push_back(binned.planes[p].at<float>(r, c));
+                        row_sum += r;
+                        col_sum += c;
+                        ++used;
+                    }
+                }
+                if (used < MIN_CELL_COVERAGE * (bottom - top) * (right - left)) continue;
+                SkySample sample;
+                sample.row = (row_sum / used + 0.5) * b - 0.5;
+                sample.col = (col_sum / used + 0.5) * b - 0.5;
+                for (auto& v : values) sample.levels.push_back(clipped_median(v, scratch));
+                sampled.cells[slot] = std::move(sample);
             }
-            if (used < MIN_CELL_COVERAGE * (bottom - top) * (right - left)) continue;
-            SkySample sample;
-            sample.row = (row_sum / used + 0.5) * b - 0.5;
-            sample.col = (col_sum / used + 0.5) * b - 0.5;
-            for (auto& v : values) sample.levels.push_back(clipped_median(v, scratch));
-            samples.push_back(std::move(sample));
         }
-    }
-    return samples;
+    });
+    return sampled;
 }
 
 // Least squares over the samples, dropping cells whose level stands above the surface (an
@@ -193,16 +235,12 @@ std::vector<std::vector<double>> fit_surface(std::vector<SkySample>& samples, in
     return coefficients;
 }
 
-// Powers 1 … degree of the normalised column coordinate, for the columns of a row of the given
-// pixel pitch (full size: pitch 1; binned: the bin size).
-std::vector<std::vector<float>> column_powers(int degree, int count, double pitch, int cols) {
-    std::vector<std::vector<float>> powers(degree + 1, std::vector<float>(count));
-    for (int c = 0; c < count; ++c) {
-        const double x = normalised((c + 0.5) * pitch - 0.5, cols);
-        double power = 1;
-        for (int i = 0; i <= degree; ++i, power *= x) powers[i][c] = static_cast<float>(power);
-    }
-    return powers;
+// Normalised coordinates of the columns of a row of the given pixel pitch (full size: pitch 1;
+// binned: the bin size).
+std::vector<float> column_positions(int count, double pitch, int cols) {
+    std::vector<float> positions(count);
+    for (int c = 0; c < count; ++c) positions[c] = static_cast<float>(normalised((c + 0.5) * pitch - 0.5, cols));
+    return positions;
 }
 
 // The polynomial of x that one row of the surface is: its coefficients for x^0 … x^degree.
@@ -214,15 +252,30 @@ std::vector<double> row_polynomial(const std::vector<double>& coefficients, int 
     return polynomial;
 }
 
-// sky[c] = surface along a row, minus an offset.
-void evaluate_row(const std::vector<double>& polynomial, const std::vector<std::vector<float>>& powers, double offset,
-                  float* sky, int count) {
-    const float constant = static_cast<float>(polynomial[0] - offset);
-    std::fill(sky, sky + count, constant);
-    for (std::size_t i = 1; i < polynomial.size(); ++i) {
-        const float factor = static_cast<float>(polynomial[i]);
-        const float* power = powers[i].data();
-        for (int c = 0; c < count; ++c) sky[c] += factor * power[c];
+// out[c] = in[c] - (surface along the row at x[c] - offset), in one pass: the whole stack goes
+// through here, so memory, not arithmetic, should bound it. Pixels at exactly 0, where an
+// aligned frame left no data, stay 0.
+void remove_row_sky(const std::vector<double>& polynomial, double offset, const float* x, const float* in,
+                    float* out, int count) {
+    std::vector<float> factors(polynomial.begin(), polynomial.end());
+    factors[0] = static_cast<float>(polynomial[0] - offset);
+    const int highest = static_cast<int>(factors.size()) - 1;
+    int c = 0;
+#if CV_SIMD
+    constexpr int lanes = cv::v_float32::nlanes;
+    const cv::v_float32 zero = cv::vx_setzero_f32();
+    for (; c + lanes <= count; c += lanes) {
+        const cv::v_float32 position = cv::vx_load(x + c);
+        cv::v_float32 sky = cv::vx_setall_f32(factors[highest]);
+        for (int i = highest - 1; i >= 0; --i) sky = cv::v_muladd(sky, position, cv::vx_setall_f32(factors[i]));
+        const cv::v_float32 value = cv::vx_load(in + c);
+        cv::v_store(out + c, cv::v_select(value == zero, zero, value - sky));
+    }
+#endif
+    for (; c < count; ++c) {
+        float sky = factors[highest];
+        for (int i = highest - 1; i >= 0; --i) sky = sky * x[c] + factors[i];
+        out[c] = in[c] == 0.f ? 0.f : in[c] - sky;
     }
 }
 
@@ -231,7 +284,7 @@ void evaluate_row(const std::vector<double>& polynomial, const std::vector<std::
 cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model) {
     const int rows = binned.planes[0].rows;
     const int cols = binned.planes[0].cols;
-    const auto powers = column_powers(model.degree, cols, binned.factor, model.cols);
+    const std::vector<float> x = column_positions(cols, binned.factor, model.cols);
     std::vector<cv::Mat> residuals;
     std::vector<float> sample, scratch;
     std::vector<double> sigmas;
@@ -239,16 +292,16 @@ cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model) {
         cv::Mat residual(rows, cols, CV_32F);
         for (int r = 0; r < rows; ++r) {
             const double y = normalised((r + 0.5) * binned.factor - 0.5, model.rows);
-            float* out = residual.ptr<float>(r);
-            evaluate_row(row_polynomial(model.coefficients[p], model.degree, y), powers, 0, out, cols);
-            const float* in = binned.planes[p].ptr<float>(r);
-            for (int c = 0; c < cols; ++c) out[c] = in[c] - out[c];
+            remove_row_sky(row_polynomial(model.coefficients[p], model.degree, y), 0, x.data(),
+                           binned.planes[p].ptr<float>(r), residual.ptr<float>(r), cols);
         }
+        // The noise of the sky alone: empty borders are no sky.
         sample.clear();
         for (int r = 0; r < rows; r += 2) {
             const float* values = residual.ptr<float>(r);
+            const float* in = binned.planes[p].ptr<float>(r);
             for (int c = 0; c < cols; c += 2)
-                if (std::isfinite(values[c])) sample.push_back(values[c]);
+                if (std::isfinite(values[c]) && in[c] != 0.f) sample.push_back(values[c]);
         }
         sigmas.push_back(median_and_sigma(sample, scratch).second);
         residuals.push_back(residual);
@@ -331,8 +384,10 @@ BackgroundModel fit_background(const std::vector<cv::Mat>& planes, int degree) {
     // Each pass fits the sky, then masks what stands above it for the next; a pass left with
     // too little sky keeps the previous pass's surface.
     std::vector<SkySample> fitted_samples;
+    CellSamples cells;
     for (int pass = 0; pass <= MASK_PASSES; ++pass) {
-        std::vector<SkySample> samples = sample_cells(binned, mask);
+        cells = sample_cells(binned, mask, cells);
+        std::vector<SkySample> samples = cells.samples();
         std::vector<std::vector<double>> coefficients;
         if (!samples.empty()) coefficients = fit_surface(samples, model.degree, model.rows, model.cols);
         if (coefficients.empty()) break;
@@ -354,19 +409,14 @@ void subtract_background(const std::vector<cv::Mat>& planes, const BackgroundMod
     for (std::size_t p = 0; p < planes.size(); ++p) outputs[p].create(planes[p].size(), CV_32F);
     const int rows = model.rows;
     const int cols = model.cols;
-    const auto powers = column_powers(model.degree, cols, 1, cols);
+    const std::vector<float> x = column_positions(cols, 1, cols);
     const int plane_count = static_cast<int>(planes.size());
     cv::parallel_for_(cv::Range(0, plane_count * rows), [&](const cv::Range& range) {
-        std::vector<float> sky(cols);
         for (int index = range.start; index < range.end; ++index) {
             const int p = index / rows;
             const int r = index % rows;
-            const std::vector<double> polynomial =
-                row_polynomial(model.coefficients[p], model.degree, normalised(r, rows));
-            evaluate_row(polynomial, powers, model.pedestal, sky.data(), cols);
-            const float* in = planes[p].ptr<float>(r);
-            float* out = outputs[p].ptr<float>(r);
-            for (int c = 0; c < cols; ++c) out[c] = in[c] == 0.f ? 0.f : in[c] - sky[c];
+            remove_row_sky(row_polynomial(model.coefficients[p], model.degree, normalised(r, rows)), model.pedestal,
+                           x.data(), planes[p].ptr<float>(r), outputs[p].ptr<float>(r), cols);
         }
     }, plane_count * 8);
 }

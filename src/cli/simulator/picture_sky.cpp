@@ -98,6 +98,8 @@ void PictureSky::add_to(cv::Mat& electrons, const StarFieldParameters& parameter
     cv::Mat seen;
     cv::warpAffine(_light, seen, to_picture, electrons.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                    cv::BORDER_REFLECT);
+    // The glow stays on the sensor while the sky moves.
+    if (!_glow.empty()) seen += _glow;
     if (layout == FrameLayout::Rgb) {
         electrons += seen;
         return;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -17,8 +18,10 @@ constexpr int PEN_WIDTH = 2;
 
 const QColor CLIPPING_TEXT(0xbb, 0xbb, 0xbb);
 const QColor CLIPPING_WARNING(0xff, 0xa5, 0x00);
-// At night a grey or an orange would dazzle: a dim red, and the palette's red as the warning.
-const QColor NIGHT_CLIPPING_TEXT(0x99, 0x00, 0x00);
+const QColor NIGHT_CLIPPING_TEXT(0x88, 0x00, 0x00);
+constexpr int MARK_BACKING_ALPHA = 200;
+constexpr double SMALLEST_SHARE_SHOWN = 0.001;  // percent
+constexpr double MARK_FONT_SCALE = 0.85;
 // A share of clipped pixels beyond which the mark turns to a warning: more than stars' cores.
 constexpr double NOTABLE_CLIPPING = 0.001;
 constexpr int TEXT_MARGIN_IN_PX = 4;
@@ -30,37 +33,49 @@ int rounded(double value) { return static_cast<int>(std::nearbyint(value)); }
 QString HistogramView::clipping_text(long long clipped, long long pixels) {
     const QLocale locale;
     const double percent = pixels > 0 ? 100.0 * static_cast<double>(clipped) / static_cast<double>(pixels) : 0.0;
-    return QCoreApplication::translate("HistogramView", "%1 px (%2 %)")
-        .arg(locale.toString(clipped), locale.toString(percent, 'f', percent > 0 && percent < 0.1 ? 3 : 1));
+    // A few pixels in millions still say that something is clipped, never "0.000 %".
+    const QString share = clipped > 0 && percent < SMALLEST_SHARE_SHOWN
+                              ? QStringLiteral("<") + locale.toString(SMALLEST_SHARE_SHOWN, 'f', 3)
+                              : locale.toString(percent, 'f', percent > 0 && percent < 0.1 ? 3 : 1);
+    return QCoreApplication::translate("HistogramView", "%1 px (%2 %)").arg(locale.toString(clipped), share);
 }
 
 void HistogramView::_draw_clipping_marks(const HistogramContainer& container) {
     if (container.pixel_count <= 0) return;
     const bool night = night_mode::is_active();
     const auto colour_of = [&container, night](long long clipped) {
-        const bool notable = static_cast<double>(clipped) > NOTABLE_CLIPPING * static_cast<double>(container.pixel_count);
+        const bool notable =
+            static_cast<double>(clipped) > NOTABLE_CLIPPING * static_cast<double>(container.pixel_count);
         if (night) return notable ? night_mode::NIGHT_RED : NIGHT_CLIPPING_TEXT;
         return notable ? CLIPPING_WARNING : CLIPPING_TEXT;
     };
     _painter.save();
     QFont font = _painter.font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
+    // Style sheets may give the font's size in pixels instead of points.
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * MARK_FONT_SCALE);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, rounded(font.pixelSize() * MARK_FONT_SCALE)));
     _painter.setFont(font);
     const QRect area = rect().adjusted(TEXT_MARGIN_IN_PX, TEXT_MARGIN_IN_PX, -TEXT_MARGIN_IN_PX, -TEXT_MARGIN_IN_PX);
     const QString black = QCoreApplication::translate("HistogramView", "Black: ") +
                           clipping_text(container.black_clipped, container.pixel_count);
     const QString white = QCoreApplication::translate("HistogramView", "White: ") +
                           clipping_text(container.white_clipped, container.pixel_count);
-    // In a narrow panel (or a long translation) the white count goes under the black one
-    // rather than over it.
-    const QFontMetrics metrics(font);
-    const int gap = metrics.horizontalAdvance(QStringLiteral("  "));
-    const bool side_by_side = metrics.horizontalAdvance(black) + gap + metrics.horizontalAdvance(white) <= area.width();
-    _painter.setPen(colour_of(container.black_clipped));
-    _painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, black);
-    _painter.setPen(colour_of(container.white_clipped));
-    _painter.drawText(side_by_side ? area : area.adjusted(0, metrics.lineSpacing(), 0, 0), Qt::AlignRight | Qt::AlignTop,
-                      white);
+    const QRect black_box = _painter.boundingRect(area, Qt::AlignLeft | Qt::AlignTop, black);
+    QRect white_box = _painter.boundingRect(area, Qt::AlignRight | Qt::AlignTop, white);
+    // In a narrow panel the white mark goes below the black one.
+    if (white_box.left() <= black_box.right() + TEXT_MARGIN_IN_PX) white_box.moveTop(black_box.bottom() + 1);
+    // On a backing of the panel's own colour the marks stay readable where the curves rise.
+    const auto draw = [this](const QRect& box, const QString& text, const QColor& colour) {
+        QColor backing = BACKGROUND;
+        backing.setAlpha(MARK_BACKING_ALPHA);
+        _painter.fillRect(box.adjusted(-2, 0, 2, 0), backing);
+        _painter.setPen(colour);
+        _painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
+    };
+    draw(black_box, black, colour_of(container.black_clipped));
+    draw(white_box, white, colour_of(container.white_clipped));
     _painter.restore();
 }
 

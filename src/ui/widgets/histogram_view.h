@@ -2,9 +2,8 @@
 // Histograms of the latest displayed image: one white curve for a grey image, or red, green
 // and blue curves added together for a colour one, all on the largest bin of any channel.
 // In its upper corners, how many pixels the chain clipped at black and at white, in orange
-// once they are more than a thousandth of the image; the white count goes under the black one
-// where the two do not fit side by side.
-// In night mode the curves and the counts are drawn in the night palette's reds.
+// once they are more than a thousandth of the image.
+// In night mode the curves and the marks are drawn in the night palette's reds.
 // Holds no data: each paint takes the container published in the live data.
 
 #include <QPainter>

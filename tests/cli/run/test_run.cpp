@@ -98,10 +98,11 @@ TEST_F(RunCommand, RefusesToStartWithTheSettingToMend) {
 }
 
 TEST_F(RunCommand, HangUpEndsLikeAStopWithTheFinalImagesWritten) {
-    write_settings(QStringLiteral("www_server_port = 8125\n"));
+    write_settings(QStringLiteral("www_server_port = 8125\nbackground_extraction = 1\nsave_extracted_fits = 1\n"));
     EXPECT_EQ(stack_then_signal(SIGHUP), 0) << errors.constData();
     EXPECT_EQ(final_files("stack_image_final-*.jpg"), 1);
     EXPECT_EQ(final_files("stack_linear_final-*.fits"), 1);
+    EXPECT_EQ(final_files("stack_linear_extracted_final-*.fits"), 1) << "the stack without its sky, beside it";
 }
 
 TEST_F(RunCommand, AFinalImageThatDoesNotFitOnTheDiskEndsWithStatusOne) {

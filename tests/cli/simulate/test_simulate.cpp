@@ -1,5 +1,5 @@
 // nightloom-cli simulate, run as a process: file names, headers, determinism, star motion, a sky
-// from a picture, hot pixels and argument checking.
+// from a picture or drawn with a town's glow, hot pixels and argument checking.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -330,6 +330,52 @@ TEST(Simulate, APictureGivesTheSkyItsNebulaInItsColourAndWithoutItsStars) {
     double brightest = 0;
     cv::minMaxLoc(nebula(cv::Rect(110, 0, 50, 120)) - plain(cv::Rect(110, 0, 50, 120)), nullptr, &brightest);
     EXPECT_LT(brightest, 300);
+}
+
+TEST(Simulate, TheDrawnObjectIsFaintUnderATownsOrangeGlowFixedInOneCorner) {
+    QTemporaryDir folder;
+    const auto frame = [&](const QString& name, QStringList extra) {
+        const QString subfolder = folder.filePath(name);
+        const CliRun run = simulate(QStringList{subfolder, QStringLiteral("--count"), QStringLiteral("2"),
+                                                QStringLiteral("--size"), QStringLiteral("320x240"),
+                                                QStringLiteral("--stars"), QStringLiteral("0"),
+                                                QStringLiteral("--format"), QStringLiteral("tiff"),
+                                                QStringLiteral("--drift"), QStringLiteral("20"),
+                                                QStringLiteral("--seed"), QStringLiteral("3")} +
+                                    extra);
+        EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+        cv::Mat pixels;
+        cv::imread(QFile::encodeName(QDir(subfolder).filePath(QStringLiteral("frame_0002.tiff"))).toStdString(),
+                   cv::IMREAD_UNCHANGED)
+            .convertTo(pixels, CV_32FC3);
+        return pixels;
+    };
+    const QString noise_free = QStringLiteral("--noise-free");
+    const cv::Mat plain = frame(QStringLiteral("plain"), {noise_free});
+    const cv::Mat object = frame(QStringLiteral("object"), {QStringLiteral("--object"), noise_free});
+    const cv::Mat noisy = frame(QStringLiteral("noisy"), {QStringLiteral("--object")});
+    ASSERT_FALSE(plain.empty() || object.empty() || noisy.empty());
+    const cv::Mat added = object - plain;  // B, G, R
+    const auto at = [&added](int column, int row) { return added.at<cv::Vec3f>(row, column); };
+
+    // Sodium orange, rising from the lower left corner, none in the upper right one, and there
+    // on the sensor in a frame whose sky has moved.
+    const cv::Vec3f glow = at(3, 236);
+    EXPECT_GT(glow[2], 300);
+    EXPECT_GT(glow[2], glow[1]);
+    EXPECT_GT(glow[1], glow[0]);
+    EXPECT_LT(cv::norm(at(316, 3)), 5.0);
+
+    // The galaxy in the upper right stands out of the glow, yet within a few noise levels of
+    // one frame's sky: single frames show little, a stack reveals it.
+    cv::Scalar mean, noise;
+    const cv::Mat shot_and_read_noise = noisy - object;
+    cv::meanStdDev(shot_and_read_noise.reshape(1), mean, noise);
+    double galaxy = 0;
+    // Around where the galaxy has drifted to, the glow gives less than 2 noise levels.
+    cv::minMaxLoc(added(cv::Rect(240, 40, 60, 60)).reshape(1), nullptr, &galaxy);
+    EXPECT_GT(galaxy, 3 * noise[0]);
+    EXPECT_LT(galaxy, 12 * noise[0]);
 }
 
 TEST(Simulate, HotPixelsStayOnTheSamePhotositesWhileTheSkyMoves) {

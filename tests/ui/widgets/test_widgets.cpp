@@ -1,6 +1,8 @@
-// The central view's zoom, the histogram drawing and the default-remembering slider.
+// The central view's zoom, the histogram drawing with its clipping marks and the
+// default-remembering slider.
 
 #include "model/data.h"
+#include "ui/looks/night_mode.h"
 #include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"
 #include "ui/widgets/slider.h"
@@ -12,6 +14,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace nightloom;
 
@@ -155,6 +159,54 @@ TEST_F(HistogramViewTest, ColourCurvesAddUp) {
     EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(50, 20), QColor(255, 255, 0x22)) << "red + green on the background";
     EXPECT_EQ(image.pixelColor(80, 20), QColor(0x22, 0x22, 255));
+}
+
+// Pixels of a region whose colour passes a test: the marks' antialiased text is counted, not read.
+int count_pixels(const QImage& image, const QRect& region, const std::function<bool(const QColor&)>& wanted) {
+    int count = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) count += wanted(image.pixelColor(x, y));
+    return count;
+}
+
+TEST(HistogramClippingMarks, CountsShownInTheCornersWarningWhenNotableAndRedAtNight) {
+    const auto orange = [](const QColor& c) { return c.red() > 200 && c.green() > 110 && c.green() < 190 && c.blue() < 60; };
+    const auto grey = [](const QColor& c) { return c.red() > 120 && c.red() == c.green() && c.green() == c.blue(); };
+    const auto not_red = [](const QColor& c) { return c.green() > 0x22 || c.blue() > 0x22 || c.red() > 0xCC; };
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        night_mode::set_active(night);
+        auto container = std::make_shared<HistogramContainer>();
+        std::vector<int> histogram(300, 0);
+        // A curve reaching the top under the black mark.
+        for (int bin = 0; bin < 150; ++bin) histogram[bin] = 1000;
+        container->add_histogram(std::move(histogram));
+        container->global_maximum = 1000;
+        container->pixel_count = 1'000'000;
+        container->black_clipped = 50'000;  // 5 %: notable
+        container->white_clipped = 3;       // a few star cores
+        DYNAMIC_DATA.set_histogram_container(container);
+        HistogramView view;
+        view.resize(300, 80);
+        const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        DYNAMIC_DATA.set_histogram_container(nullptr);
+        night_mode::set_active(false);
+
+        const QRect black_mark(0, 0, 140, 20), white_mark(160, 0, 140, 20);
+        if (night) {
+            EXPECT_EQ(count_pixels(image, image.rect(), not_red), 0) << "nothing brighter than the night red";
+            EXPECT_GT(count_pixels(image, black_mark, [](const QColor& c) { return c.red() > 0xAA; }), 20);
+        } else {
+            EXPECT_GT(count_pixels(image, black_mark, orange), 20) << "the black count warns";
+            EXPECT_EQ(count_pixels(image, white_mark, orange), 0) << "three pixels do not";
+            EXPECT_GT(count_pixels(image, white_mark, grey), 20);
+            // The text stands on a dark backing, not on the white curve it crosses.
+            EXPECT_EQ(count_pixels(image, {6, 6, 40, 6}, [](const QColor& c) { return c == QColor(Qt::white); }), 0);
+        }
+    }
+    EXPECT_EQ(HistogramView::clipping_text(3, 1'000'000), QStringLiteral("3 px (<0.001 %)"));
+    EXPECT_EQ(HistogramView::clipping_text(0, 1'000'000), QStringLiteral("0 px (0.0 %)"));
+    EXPECT_EQ(HistogramView::clipping_text(50'000, 1'000'000), QStringLiteral("50,000 px (5.0 %)"));
 }
 
 TEST(SliderTest, DoubleClickReturnsToTheDefaultAndSignalsTheChange) {

@@ -8,7 +8,6 @@
 #include "folder_checks.h"
 #include "processing/post_process.h"
 #include "processing/pre_process.h"
-#include "stack/quality_gate.h"
 #include "stack/stacker.h"
 #include "streams/network/server.h"
 #include "streams/output/image_saver.h"
@@ -342,7 +341,7 @@ void Controller::on_frame_reported(const FrameReport& report) {
                        .arg(quality.star_count)
                        .arg(quality.fwhm ? text_of(*quality.fwhm) : QStringLiteral("-"),
                             quality.eccentricity ? text_of(*quality.eccentricity) : QStringLiteral("-"),
-                            sky_level(quality) ? text_of(*sky_level(quality)) : QStringLiteral("-")));
+                            quality.sky_level() ? text_of(*quality.sky_level()) : QStringLiteral("-")));
     DYNAMIC_DATA.frame_log.add(report);
     write_stack_info_json();
     _notify_model_observers();

@@ -1,8 +1,19 @@
 #include "frame_quality.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace nightloom {
+
+namespace {
+std::optional<double> mean_of(const std::vector<double>& values) {
+    if (values.empty()) return std::nullopt;
+    return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+}
+}  // namespace
+
+std::optional<double> FrameQuality::sky_level() const { return mean_of(background); }
+std::optional<double> FrameQuality::sky_noise() const { return mean_of(noise); }
 
 QString verdict_code(FrameVerdict verdict) {
     switch (verdict) {
@@ -29,9 +40,8 @@ void FrameLog::add(FrameReport report) {
 }
 
 std::optional<QString> FrameLog::mark_last_stacked_dropped() {
-    const auto stacked = std::find_if(_reports.rbegin(), _reports.rend(), [](const FrameReport& report) {
-        return report.verdict == FrameVerdict::accepted || report.verdict == FrameVerdict::reference;
-    });
+    const auto stacked = std::find_if(_reports.rbegin(), _reports.rend(),
+                                      [](const FrameReport& report) { return is_stacked(report.verdict); });
     if (stacked == _reports.rend()) return std::nullopt;
     stacked->verdict = FrameVerdict::dropped;
     return stacked->frame;

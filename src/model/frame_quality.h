@@ -23,6 +23,10 @@ struct FrameQuality {
     std::optional<double> shift_x;        // pixels
     std::optional<double> shift_y;
     std::optional<double> rotation;       // degrees
+
+    // The mean over the planes of the sky level, and of the sky noise; nothing without planes.
+    std::optional<double> sky_level() const;
+    std::optional<double> sky_noise() const;
 };
 
 enum class FrameVerdict {
@@ -32,6 +36,11 @@ enum class FrameVerdict {
     failed,     // could not be stacked (no alignment, another shape)
     dropped,    // stacked, then taken out again by the user
 };
+
+// Whether a frame with this verdict is in the stack.
+inline bool is_stacked(FrameVerdict verdict) {
+    return verdict == FrameVerdict::reference || verdict == FrameVerdict::accepted;
+}
 
 // "reference", "accepted", "rejected", "failed", "dropped": for files and JSON.
 QString verdict_code(FrameVerdict verdict);

@@ -4,17 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 namespace nightloom {
 
 namespace {
-
-std::optional<double> mean_of(const std::vector<double>& values) {
-    if (values.empty()) return std::nullopt;
-    return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
-}
 
 template <typename Figure>
 std::optional<double> median_over(const std::deque<FrameQuality>& frames, Figure figure) {
@@ -28,6 +22,8 @@ std::optional<double> median_over(const std::deque<FrameQuality>& frames, Figure
 }
 
 std::optional<double> fwhm_of(const FrameQuality& frame) { return frame.fwhm; }
+std::optional<double> sky_level_of(const FrameQuality& frame) { return frame.sky_level(); }
+std::optional<double> sky_noise_of(const FrameQuality& frame) { return frame.sky_noise(); }
 
 QString figure(double value) { return QString::number(value, 'f', value < 100 ? 2 : 0); }
 
@@ -37,9 +33,6 @@ QualityLimits QualityLimits::from_settings() {
     return {config::get_quality_fwhm_factor(), config::get_quality_star_fraction(),
             config::get_quality_background_factor()};
 }
-
-std::optional<double> sky_level(const FrameQuality& quality) { return mean_of(quality.background); }
-std::optional<double> sky_noise(const FrameQuality& quality) { return mean_of(quality.noise); }
 
 std::optional<QString> QualityGate::_judge_against(const FrameQuality& frame, std::optional<double> median_fwhm,
                                                    std::optional<double> median_background, double noise,
@@ -54,7 +47,7 @@ std::optional<QString> QualityGate::_judge_against(const FrameQuality& frame, st
             .arg(frame.star_count)
             .arg(figure(limits.star_fraction))
             .arg(*reference_stars);
-    const std::optional<double> level = sky_level(frame);
+    const std::optional<double> level = frame.sky_level();
     if (level && median_background) {
         const double allowed = *median_background + std::max((limits.background_factor - 1.0) * std::abs(*median_background),
                                                              BACKGROUND_NOISE_MARGIN * noise);
@@ -69,15 +62,15 @@ std::optional<QString> QualityGate::judge(const FrameQuality& frame, const Quali
     if (_history.empty()) return std::nullopt;
     const std::optional<int> reference_stars =
         _reference && frame.match_count ? std::optional<int>(_reference->star_count) : std::nullopt;
-    const double noise = median_over(_history, sky_noise).value_or(0.0);
-    return _judge_against(frame, median_over(_history, fwhm_of), median_over(_history, sky_level), noise,
+    const double noise = median_over(_history, sky_noise_of).value_or(0.0);
+    return _judge_against(frame, median_over(_history, fwhm_of), median_over(_history, sky_level_of), noise,
                           reference_stars, limits);
 }
 
 std::optional<QString> QualityGate::judge_reference(const FrameQuality& frame, const QualityLimits& limits) const {
     if (!_reference) return std::nullopt;
     // Star counts tell nothing here: a frame can only find again the stars the reference had.
-    return _judge_against(*_reference, frame.fwhm, sky_level(frame), sky_noise(frame).value_or(0.0), std::nullopt,
+    return _judge_against(*_reference, frame.fwhm, frame.sky_level(), frame.sky_noise().value_or(0.0), std::nullopt,
                           limits);
 }
 

@@ -48,8 +48,4 @@ private:
     std::deque<FrameQuality> _history;
 };
 
-// The mean over the planes of the sky level, and of the sky noise; nothing without planes.
-std::optional<double> sky_level(const FrameQuality& quality);
-std::optional<double> sky_noise(const FrameQuality& quality);
-
 }  // namespace nightloom

@@ -2,12 +2,6 @@
 
 namespace nightloom {
 
-namespace {
-bool is_stacked(FrameVerdict verdict) {
-    return verdict == FrameVerdict::reference || verdict == FrameVerdict::accepted;
-}
-}  // namespace
-
 FrameLogChanges FrameLogFollower::follow(const FrameLog& log) {
     const std::vector<FrameReport>& reports = log.reports();
     FrameLogChanges changes;

@@ -26,15 +26,6 @@ constexpr int MARGIN = 4;
 constexpr double DOT = 2.5;    // radius of a stacked frame's dot
 constexpr double CROSS = 3.0;  // half the width of a kept-out frame's cross
 
-bool is_stacked(FrameVerdict verdict) {
-    return verdict == FrameVerdict::reference || verdict == FrameVerdict::accepted;
-}
-
-std::optional<double> sky_level(const std::vector<double>& planes) {
-    if (planes.empty()) return std::nullopt;
-    return std::accumulate(planes.begin(), planes.end(), 0.0) / static_cast<double>(planes.size());
-}
-
 QString figure(double value) {
     const double size = std::abs(value);
     return QLocale().toString(value, 'f', size >= 100 ? 0 : size >= 10 ? 1 : 2);
@@ -56,7 +47,7 @@ QSize FrameQualityPlot::sizeHint() const { return {260, 120}; }
 QSize FrameQualityPlot::minimumSizeHint() const { return {160, 80}; }
 
 void FrameQualityPlot::_add(const FrameReport& report) {
-    Point point{report.quality.fwhm, sky_level(report.quality.background), is_stacked(report.verdict)};
+    Point point{report.quality.fwhm, report.quality.sky_level(), is_stacked(report.verdict)};
     _fwhm_range.take(point.fwhm);
     _sky_range.take(point.sky);
     _points.push_back(point);

@@ -48,9 +48,6 @@ QString levels_tip(const std::vector<double>& planes) {
     return QCoreApplication::translate("FrameTableModel", "red %1, green %2, blue %3").arg(level(planes[0]), level(planes[1]), level(planes[2]));
 }
 
-bool is_stacked(FrameVerdict verdict) {
-    return verdict == FrameVerdict::reference || verdict == FrameVerdict::accepted;
-}
 }  // namespace
 
 FrameTableModel::FrameTableModel(QObject* parent) : QAbstractTableModel(parent) {}

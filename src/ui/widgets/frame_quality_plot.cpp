@@ -119,12 +119,15 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
             cell.kept_out = y;
         }
     }
+    QPolygonF dots;
     QList<QLineF> strokes;
     QList<QLineF> crosses;
     for (std::size_t column = 0; column < cells.size(); ++column) {
         const Column& cell = cells[column];
         const double x = area.left() + (static_cast<double>(column) + 0.5) * area.width() / columns;
-        if (cell.stacked) strokes << QLineF(x, cell.low, x, cell.high);
+        // Painters leave out lines of no length, caps and all: a lone frame is a point.
+        if (cell.stacked && cell.high - cell.low < 1) dots << QPointF(x, cell.low);
+        else if (cell.stacked) strokes << QLineF(x, cell.low, x, cell.high);
         if (cell.kept_out) {
             const double y = *cell.kept_out;
             crosses << QLineF(x - CROSS, y - CROSS, x + CROSS, y + CROSS)
@@ -132,8 +135,9 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
         }
     }
     const QColor series_colour = night ? night_mode::NIGHT_RED : value == &Point::fwhm ? DAY_FWHM : DAY_SKY;
-    // Round caps of a wide pen: a stroke of one frame is a dot.
+    // Round caps of a wide pen: the dots and strokes of a night paint in one call per kind.
     painter.setPen(QPen(series_colour, 2 * DOT, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPoints(dots);
     painter.drawLines(strokes);
     painter.setPen(QPen(night ? NIGHT_KEPT_OUT : DAY_KEPT_OUT, 1.5));
     painter.drawLines(crosses);

@@ -26,6 +26,9 @@ constexpr double MIN_CELL_COVERAGE = 0.4;
 // below it: while an object still lifts the surface, the true sky lies there.
 constexpr double MASK_HIGH_SIGMAS = 2.5;
 constexpr int MASK_PASSES = 3;
+// Every third binned pixel across and down: some ten thousand values per plane, plenty for the
+// noise's spread, and a ninth of the work of reading them all.
+constexpr int NOISE_SAMPLE_STEP = 3;
 // Faint extended light (the outskirts of a nebula or a galaxy) hides in the noise of single
 // binned pixels but not in their local mean: the residual is also read averaged over this many
 // binned pixels across, against its own, lower noise.
@@ -285,27 +288,30 @@ cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model) {
     const int rows = binned.planes[0].rows;
     const int cols = binned.planes[0].cols;
     const std::vector<float> x = column_positions(cols, binned.factor, model.cols);
-    std::vector<cv::Mat> residuals;
-    std::vector<float> sample, scratch;
-    std::vector<double> sigmas;
-    for (std::size_t p = 0; p < binned.planes.size(); ++p) {
-        cv::Mat residual(rows, cols, CV_32F);
-        for (int r = 0; r < rows; ++r) {
-            const double y = normalised((r + 0.5) * binned.factor - 0.5, model.rows);
-            remove_row_sky(row_polynomial(model.coefficients[p], model.degree, y), 0, x.data(),
-                           binned.planes[p].ptr<float>(r), residual.ptr<float>(r), cols);
+    const int plane_count = static_cast<int>(binned.planes.size());
+    std::vector<cv::Mat> residuals(plane_count);
+    std::vector<double> sigmas(plane_count);
+    cv::parallel_for_(cv::Range(0, plane_count), [&](const cv::Range& range) {
+        std::vector<float> sample, scratch;
+        for (int p = range.start; p < range.end; ++p) {
+            cv::Mat residual(rows, cols, CV_32F);
+            for (int r = 0; r < rows; ++r) {
+                const double y = normalised((r + 0.5) * binned.factor - 0.5, model.rows);
+                remove_row_sky(row_polynomial(model.coefficients[p], model.degree, y), 0, x.data(),
+                               binned.planes[p].ptr<float>(r), residual.ptr<float>(r), cols);
+            }
+            // The noise of the sky alone (empty borders are no sky), read on a sparser grid.
+            sample.clear();
+            for (int r = 0; r < rows; r += NOISE_SAMPLE_STEP) {
+                const float* values = residual.ptr<float>(r);
+                const float* in = binned.planes[p].ptr<float>(r);
+                for (int c = 0; c < cols; c += NOISE_SAMPLE_STEP)
+                    if (std::isfinite(values[c]) && in[c] != 0.f) sample.push_back(values[c]);
+            }
+            sigmas[p] = median_and_sigma(sample, scratch).second;
+            residuals[p] = residual;
         }
-        // The noise of the sky alone: empty borders are no sky.
-        sample.clear();
-        for (int r = 0; r < rows; r += 2) {
-            const float* values = residual.ptr<float>(r);
-            const float* in = binned.planes[p].ptr<float>(r);
-            for (int c = 0; c < cols; c += 2)
-                if (std::isfinite(values[c]) && in[c] != 0.f) sample.push_back(values[c]);
-        }
-        sigmas.push_back(median_and_sigma(sample, scratch).second);
-        residuals.push_back(residual);
-    }
+    });
     cv::Mat mask(rows, cols, CV_8U, cv::Scalar(0));
     cv::Mat extended(rows, cols, CV_8U, cv::Scalar(0));
     const auto mark_into = [&](cv::Mat& mask, const cv::Mat& residual, double sigma, double high_sigmas) {

@@ -269,7 +269,7 @@ FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment
 }
 
 void Stacker::_stack(Image& frame, StackState& state, const std::optional<alignment::Alignment>& aligned) {
-    if (state.reference_plane.empty() || !state.last_result) throw StackingError(REFERENCES_GONE);
+    if (!state.last_result) throw StackingError(REFERENCES_GONE);
     // Checked before anything is recycled: a frame that cannot be combined leaves the drop possible.
     const QString mode = stacking_mode();
     if (mode != I18n::STACKING_MODE_SUM && mode != I18n::STACKING_MODE_MEAN)
@@ -344,6 +344,8 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
                 cached = state.reference_stars
                              .emplace(ratio, stelmatch::find_control_points(reference_plane(subset)))
                              .first;
+            // With the stars of every subset and the anchors known, the plane has nothing more to give.
+            if (state.reference_stars.size() == ratios.size() && state.reference_anchors) state.reference_plane.release();
             const stelmatch::TransformMatch match = stelmatch::find_transform(frame_plane(subset), cached->second);
             const auto match_count = static_cast<int>(match.match_count());
             if (match_count < minimum_match_count)

@@ -87,7 +87,8 @@ protected:
 private:
     struct StackState {
         // The reference's plane that stars are searched in: a copy, so that the rest of the
-        // reference frame is freed once later frames are stacked.
+        // reference frame is freed once later frames are stacked; itself freed once its stars
+        // are known for every subset.
         cv::Mat reference_plane;
         ImagePtr last_result;
         // Per pixel, how many frames contributed to the stack (16-bit, rows by columns).

@@ -25,6 +25,11 @@ constexpr int NEIGHBOURHOOD = 3;
 constexpr int STAR_REACH = 5;
 // Enough samples for a steady median, few enough to cost nothing beside the filters.
 constexpr double NOISE_SAMPLES = 2e5;
+// The mask is worked out in strips of rows, so that its work arrays stay a few cache-sized rows
+// instead of frame-sized planes allocated for every frame.
+constexpr int STRIP_ROWS = 64;
+// How far a strip reads beyond its own rows: the 3x3 sums, then the brightest of them nearby.
+constexpr int HALO = NEIGHBOURHOOD / 2 + STAR_REACH / 2;
 
 // Where the frame brings data: inside its footprint, counted, finite in the frame and the stack.
 template <typename Visit>
@@ -37,48 +42,57 @@ void for_each_covered(const cv::Mat& counts, const Footprint& footprint, int row
     }
 }
 
-// One plane's 3x3 sums: of the frame's excess over the stack, each against its own sky, and of
-// the stack's light above its sky (the largest within STAR_REACH); both zero where the frame
-// brings no data.
-void neighbourhood_sums(const cv::Mat& frame, const cv::Mat& stack, const cv::Mat& counts, const Footprint& footprint,
-                        double frame_sky, double stack_sky, cv::Mat& excess, cv::Mat& starlight) {
-    excess.create(counts.size(), CV_32F);
-    starlight.create(counts.size(), CV_32F);
-    excess.setTo(0);
-    starlight.setTo(0);
-    cv::parallel_for_(cv::Range(0, counts.rows), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            const Span span = footprint[static_cast<std::size_t>(y)];
-            const ushort* count = counts.ptr<ushort>(y);
-            const float* x = frame.ptr<float>(y);
-            const float* m = stack.ptr<float>(y);
-            float* e = excess.ptr<float>(y);
-            float* light = starlight.ptr<float>(y);
-            for (int i = span.begin; i < span.end; ++i) {
-                if (count[i] == 0 || !std::isfinite(x[i]) || !std::isfinite(m[i])) continue;
-                const double above_sky = m[i] - stack_sky;
-                e[i] = static_cast<float>((x[i] - frame_sky) - above_sky);
-                light[i] = static_cast<float>(std::max(0.0, above_sky));
-            }
-        }
-    });
-    const cv::Size box(NEIGHBOURHOOD, NEIGHBOURHOOD);
-    cv::boxFilter(excess, excess, -1, box, cv::Point(-1, -1), false);
-    cv::boxFilter(starlight, starlight, -1, box, cv::Point(-1, -1), false);
-    // The brightest sum nearby: a star's wings are judged against the star, not against their
-    // own faint light, which a slightly different centring or sharpness changes many times over.
-    cv::dilate(starlight, starlight, cv::getStructuringElement(cv::MORPH_RECT, {STAR_REACH, STAR_REACH}));
+// One plane of the frame and of the stack with what the clipping model knows of them.
+struct PlaneModel {
+    cv::Mat frame;
+    cv::Mat stack;
+    double frame_sky = 0;
+    double stack_sky = 0;
+    double frame_variance = 0;
+    double stack_variance = 0;
+    double gain = 0;
+};
+
+// One row of the frame's excess over the stack, each against its own sky, and of the stack's
+// light above its sky; both zero where the frame brings no data.
+void excess_and_light_row(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint, int y,
+                          float* e, float* light) {
+    std::fill(e, e + counts.cols, 0.f);
+    std::fill(light, light + counts.cols, 0.f);
+    const Span span = footprint[static_cast<std::size_t>(y)];
+    const ushort* count = counts.ptr<ushort>(y);
+    const float* x = plane.frame.ptr<float>(y);
+    const float* m = plane.stack.ptr<float>(y);
+    for (int i = span.begin; i < span.end; ++i) {
+        if (count[i] == 0 || !std::isfinite(x[i]) || !std::isfinite(m[i])) continue;
+        const double above_sky = m[i] - plane.stack_sky;
+        e[i] = static_cast<float>((x[i] - plane.frame_sky) - above_sky);
+        light[i] = static_cast<float>(std::max(0.0, above_sky));
+    }
 }
 
 // g² of the clipping model: the variance of the 3x3 sums of the excess, measured robustly (stars
 // and outliers are few), over the per-pixel variance that the model gives there.
-double neighbourhood_gain(const cv::Mat& excess, const cv::Mat& counts, const Footprint& footprint,
-                          double frame_variance, double stack_variance) {
+double neighbourhood_gain(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint) {
     const int step = std::max(1, static_cast<int>(std::sqrt(counts.total() / NOISE_SAMPLES)));
     std::vector<float> sums, variances;
+    cv::Mat excess(NEIGHBOURHOOD, counts.cols, CV_32F), light(NEIGHBOURHOOD, counts.cols, CV_32F);
+    int filled_row = -1;
     for_each_covered(counts, footprint, step, step, [&](int y, int i, int count) {
-        sums.push_back(excess.at<float>(y, i));
-        variances.push_back(static_cast<float>(frame_variance + stack_variance / count));
+        // The rows around y, mirrored at the frame's edges as the strips' filters mirror them.
+        if (filled_row != y) {
+            for (int d = 0; d < NEIGHBOURHOOD; ++d) {
+                const int source = cv::borderInterpolate(y + d - NEIGHBOURHOOD / 2, counts.rows, cv::BORDER_REFLECT_101);
+                excess_and_light_row(plane, counts, footprint, source, excess.ptr<float>(d), light.ptr<float>(d));
+            }
+            filled_row = y;
+        }
+        double sum = 0;
+        for (int d = 0; d < NEIGHBOURHOOD; ++d)
+            for (int c = 0; c < NEIGHBOURHOOD; ++c)
+                sum += excess.at<float>(d, cv::borderInterpolate(i + c - NEIGHBOURHOOD / 2, counts.cols, cv::BORDER_REFLECT_101));
+        sums.push_back(static_cast<float>(sum));
+        variances.push_back(static_cast<float>(plane.frame_variance + plane.stack_variance / count));
     });
     constexpr double INDEPENDENT = NEIGHBOURHOOD * NEIGHBOURHOOD;
     if (sums.empty()) return INDEPENDENT;
@@ -89,40 +103,80 @@ double neighbourhood_gain(const cv::Mat& excess, const cv::Mat& counts, const Fo
     return pixel_variance > 0 ? sum_sigma * sum_sigma / pixel_variance : INDEPENDENT;
 }
 
+// A strip's work arrays, kept from one strip to the next of the same thread.
+struct StripArrays {
+    cv::Mat excess, light, excess_sums, light_sums, brightest_light;
+};
+
+// Marks 255 in rows [begin, end) of the mask where the plane's excess is an outlier; gives how
+// many it marked.
+long long mark_strip(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint, const ClipModel& clip,
+                     int begin, int end, StripArrays& work, cv::Mat& mask) {
+    const int first = std::max(0, begin - HALO);
+    const int last = std::min(counts.rows, end + HALO);
+    work.excess.create(last - first, counts.cols, CV_32F);
+    work.light.create(last - first, counts.cols, CV_32F);
+    for (int y = first; y < last; ++y)
+        excess_and_light_row(plane, counts, footprint, y, work.excess.ptr<float>(y - first), work.light.ptr<float>(y - first));
+    // The strip's own rows come out as on the whole frame: its edge rows are only read beyond
+    // the halo, and at the frame's edges the strip's edges are the frame's.
+    const cv::Size box(NEIGHBOURHOOD, NEIGHBOURHOOD);
+    cv::boxFilter(work.excess, work.excess_sums, -1, box, cv::Point(-1, -1), false);
+    cv::boxFilter(work.light, work.light_sums, -1, box, cv::Point(-1, -1), false);
+    // The brightest sum nearby: a star's wings are judged against the star, not against their
+    // own faint light, which a slightly different centring or sharpness changes many times over.
+    cv::dilate(work.light_sums, work.brightest_light, cv::getStructuringElement(cv::MORPH_RECT, {STAR_REACH, STAR_REACH}));
+    const double k2 = clip.k * clip.k;
+    long long found = 0;
+    for (int y = begin; y < end; ++y) {
+        const Span span = footprint[static_cast<std::size_t>(y)];
+        const ushort* count = counts.ptr<ushort>(y);
+        const float* e = work.excess_sums.ptr<float>(y - first);
+        const float* light = work.brightest_light.ptr<float>(y - first);
+        uchar* marked = mask.ptr<uchar>(y);
+        for (int i = span.begin; i < span.end; ++i) {
+            if (count[i] == 0 || !(e[i] > 0)) continue;
+            const double star = clip.star_fraction * light[i];
+            const double variance = plane.gain * (plane.frame_variance + plane.stack_variance / count[i]) + star * star;
+            if (double(e[i]) * e[i] > k2 * variance) {
+                marked[i] = 255;
+                ++found;
+            }
+        }
+    }
+    return found;
+}
+
 // 255 where the 3x3 sum of a frame's excess, in any plane, stands more than k·σ above the stack
 // (see ClipModel), widened by the footprint radius; empty when there is none.
 cv::Mat outlier_mask(const std::vector<cv::Mat>& frame, const std::vector<cv::Mat>& stack, const cv::Mat& counts,
                      const Footprint& footprint, const ClipModel& clip) {
+    std::vector<PlaneModel> planes(frame.size());
+    for (std::size_t p = 0; p < frame.size(); ++p) {
+        PlaneModel& plane = planes[p];
+        plane.frame = frame[p];
+        plane.stack = stack[p];
+        plane.frame_sky = clip.frame[p].level;
+        plane.stack_sky = clip.stack_level[p];
+        plane.frame_variance = clip.frame[p].sigma * clip.frame[p].sigma;
+        plane.stack_variance = clip.stack_frame_variance[p];
+    }
+    cv::parallel_for_(cv::Range(0, static_cast<int>(planes.size())), [&](const cv::Range& range) {
+        for (int p = range.start; p < range.end; ++p) planes[p].gain = neighbourhood_gain(planes[p], counts, footprint);
+    });
     cv::Mat mask = cv::Mat::zeros(counts.size(), CV_8U);
     std::atomic<long long> outliers{0};
-    const double k2 = clip.k * clip.k;
-    cv::Mat excess, starlight;
-    for (std::size_t p = 0; p < frame.size(); ++p) {
-        neighbourhood_sums(frame[p], stack[p], counts, footprint, clip.frame[p].level, clip.stack_level[p], excess, starlight);
-        const double frame_variance = clip.frame[p].sigma * clip.frame[p].sigma;
-        const double stack_variance = clip.stack_frame_variance[p];
-        const double gain = neighbourhood_gain(excess, counts, footprint, frame_variance, stack_variance);
-        cv::parallel_for_(cv::Range(0, counts.rows), [&](const cv::Range& rows) {
-            long long found = 0;
-            for (int y = rows.start; y < rows.end; ++y) {
-                const Span span = footprint[static_cast<std::size_t>(y)];
-                const ushort* count = counts.ptr<ushort>(y);
-                const float* e = excess.ptr<float>(y);
-                const float* light = starlight.ptr<float>(y);
-                uchar* marked = mask.ptr<uchar>(y);
-                for (int i = span.begin; i < span.end; ++i) {
-                    if (count[i] == 0 || !(e[i] > 0)) continue;
-                    const double star = clip.star_fraction * light[i];
-                    const double variance = gain * (frame_variance + stack_variance / count[i]) + star * star;
-                    if (double(e[i]) * e[i] > k2 * variance) {
-                        marked[i] = 255;
-                        ++found;
-                    }
-                }
-            }
-            outliers += found;
-        });
-    }
+    const int strips = (counts.rows + STRIP_ROWS - 1) / STRIP_ROWS;
+    cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& range) {
+        StripArrays work;
+        long long found = 0;
+        for (int s = range.start; s < range.end; ++s) {
+            const int begin = s * STRIP_ROWS;
+            const int end = std::min(counts.rows, begin + STRIP_ROWS);
+            for (const PlaneModel& plane : planes) found += mark_strip(plane, counts, footprint, clip, begin, end, work, mask);
+        }
+        outliers += found;
+    });
     if (outliers == 0) return {};
     const int side = 2 * clip.footprint_radius + 1;
     cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, {side, side}));

@@ -1,4 +1,5 @@
 #include "demo.h"
+#include "demo_frames.h"
 #include "demo_sky.h"
 
 #include "core/code_utilities.h"
@@ -66,6 +67,9 @@ Demo::Demo() : _root(QDir::temp().filePath(QStringLiteral("nightloom-demo-XXXXXX
     // No welcome and no preferences: the demonstration has its folders.
     DYNAMIC_DATA.is_first_run = false;
 
+    _pruning.setInterval(60'000);
+    connect(&_pruning, &QTimer::timeout, this, &Demo::_remove_old_frames);
+
     _simulator.setStandardOutputFile(QProcess::nullDevice());
     _simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(&_simulator, &QProcess::finished, this, &Demo::_on_simulator_finished);
@@ -94,7 +98,10 @@ void Demo::start_frames() {
                               {config::get_scan_folder_path(), SECONDS_BETWEEN_FRAMES});
     _simulator.start(program,
                      QStringList{QStringLiteral("simulate"), config::get_scan_folder_path()} + SIMULATION_ARGUMENTS);
+    _pruning.start();
 }
+
+void Demo::_remove_old_frames() { remove_all_but_newest(config::get_scan_folder_path(), KEPT_FRAMES); }
 
 void Demo::_on_simulator_finished(int exit_code, QProcess::ExitStatus status) {
     if (status == QProcess::NormalExit && exit_code == 0)

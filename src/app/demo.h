@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace nightloom {
 
@@ -23,11 +24,17 @@ public:
     // Starts writing frames; failures reach the session log.
     void start_frames();
 
+    // Frames kept in the scan folder: a night of them would fill the temporary folder's disk
+    // (about 7 GB an hour), and these were stacked long ago.
+    static constexpr int KEPT_FRAMES = 100;
+
 private:
     void _on_simulator_finished(int exit_code, QProcess::ExitStatus status);
+    void _remove_old_frames();
 
     QTemporaryDir _root;
     QProcess _simulator;
+    QTimer _pruning;
 };
 
 }  // namespace nightloom

@@ -144,8 +144,9 @@ BinnedPlanes bin(const std::vector<cv::Mat>& planes) {
         binned.planes = planes;
         return binned;
     }
-    // With large bins every other row is enough for the sky's level and halves the reading.
-    const int row_step = b >= 4 ? 2 : 1;
+    // Some four rows of a large bin are enough for the sky's level: the cell medians over
+    // hundreds of bins average the noise down anyway, and reading the stack is the binning's cost.
+    const int row_step = std::max(1, b / 4);
     const int binned_rows = rows / b;
     const int binned_cols = cols / b;
     for (std::size_t p = 0; p < planes.size(); ++p) binned.planes.emplace_back(binned_rows, binned_cols, CV_32F);

@@ -56,10 +56,6 @@ const Frames& frames() {
     return made;
 }
 
-cv::Rect centred_subset(cv::Size size, double ratio) {
-    return nightloom::alignment::centred_subset(size.width, size.height, ratio, size);
-}
-
 // The frame of a sky rich in nebulosity: clouds of light with structure from a few pixels to
 // hundreds, up to several times the sky noise, which the extractor cuts into many extended
 // objects besides the stars.
@@ -96,7 +92,7 @@ BENCHMARK(BM_FindAnchorStars)->Unit(benchmark::kMillisecond)->MeasureProcessCPUT
 // reference's cached stars, then the refit on its cached anchors over the whole frame. The
 // corner error is against the true drift.
 void BM_AlignmentStep(benchmark::State& state) {
-    const cv::Rect subset = centred_subset(FRAME, state.range(0) / 100.0);
+    const cv::Rect subset = nightloom::alignment::centred_subset(FRAME, state.range(0) / 100.0);
     const ControlPoints target = find_control_points(frames().reference(subset));
     const AnchorStars anchors = find_anchor_stars(frames().reference);
     const cv::Mat& source = frames().incoming[1];
@@ -117,7 +113,7 @@ BENCHMARK(BM_AlignmentStep)->Arg(10)->Arg(33)->Arg(100)->Unit(benchmark::kMillis
 // anchors found again and the sky's level and noise per plane, on a colour frame. Argument 0:
 // the sky alone; 1: the star shapes too.
 void BM_FrameMeasures(benchmark::State& state) {
-    const cv::Rect subset = centred_subset(FRAME, 0.33);
+    const cv::Rect subset = nightloom::alignment::centred_subset(FRAME, 0.33);
     const AnchorStars anchors = find_anchor_stars(frames().reference);
     const TransformMatch match = find_transform(frames().incoming[1](subset), find_control_points(frames().reference(subset)), 1);
     const nightloom::alignment::Alignment aligned =
@@ -139,7 +135,7 @@ BENCHMARK(BM_FrameMeasures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Meas
 
 // Ratio in hundredths.
 void BM_FindTransformCachedTarget(benchmark::State& state) {
-    const cv::Rect subset = centred_subset(FRAME, state.range(0) / 100.0);
+    const cv::Rect subset = nightloom::alignment::centred_subset(FRAME, state.range(0) / 100.0);
     const ControlPoints target = find_control_points(frames().reference(subset));
     const cv::Mat source = frames().incoming[1](subset);
     std::size_t matches = 0;
@@ -180,7 +176,7 @@ BENCHMARK(BM_CubicWarpKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Me
 
 // Visual profile: align on the 10 % subset, warp, running mean of the stack so far.
 void BM_VisualStackingStep(benchmark::State& state) {
-    const cv::Rect subset = centred_subset(FRAME, 0.1);
+    const cv::Rect subset = nightloom::alignment::centred_subset(FRAME, 0.1);
     const ControlPoints target = find_control_points(frames().reference(subset));
     const std::array<cv::Mat, 3> stack = frames().incoming;
     const double n = 5.0;
@@ -199,7 +195,7 @@ BENCHMARK(BM_VisualStackingStep)->Unit(benchmark::kMillisecond)->MeasureProcessC
 // Photo profile: align on the whole frame, warp, running mean with a running variance that
 // clips values above mean + 4 sigma, in preallocated buffers.
 void BM_PhotoStackingStep(benchmark::State& state) {
-    const cv::Rect subset = centred_subset(FRAME, 1.0);
+    const cv::Rect subset = nightloom::alignment::centred_subset(FRAME, 1.0);
     const ControlPoints target = find_control_points(frames().reference(subset));
     const std::array<cv::Mat, 3> mean = frames().incoming;
     std::array<cv::Mat, 3> variance;

@@ -64,7 +64,7 @@ int align(const QStringList& arguments) {
 
     const cv::Mat source_plane = detection_plane(*source);
     const cv::Mat target_plane = detection_plane(*target);
-    const cv::Rect subset = alignment::centred_subset(target->width(), target->height(), ratio, target_plane.size());
+    const cv::Rect subset = alignment::centred_subset(target_plane.size(), ratio);
     try {
         const stelmatch::TransformMatch match = stelmatch::find_transform(source_plane(subset), target_plane(subset));
         const alignment::Alignment aligned = alignment::whole_frame_alignment(

@@ -83,7 +83,6 @@ Controller::Controller() : _profile(profile_from_settings()) {
     _pre_processor->start(static_cast<QThread::Priority>(_profile.get_pre_process_priority()));
 
     _stacker = std::make_unique<Stacker>(DYNAMIC_DATA.stacker_queue, _profile);
-    _stacker->set_stacking_mode(I18n::STACKING_MODE_MEAN);
     _stacker->set_align_before_stack(true);
     _stacker->free_slot_per_item(_frame_slots);
     _stacker->set_gate([this] { return _stacker_may_go_on(); });
@@ -179,8 +178,8 @@ void Controller::apply_processing() {
 
 bool Controller::get_align_before_stack() const { return _stacker->align_before_stack(); }
 void Controller::set_align_before_stack(bool align) { _stacker->set_align_before_stack(align); }
-QString Controller::get_stacking_mode() const { return _stacker->stacking_mode(); }
-void Controller::set_stacking_mode(const QString& mode) { _stacker->set_stacking_mode(mode); }
+StackingMode Controller::get_stacking_mode() const { return _stacker->stacking_mode(); }
+void Controller::set_stacking_mode(StackingMode mode) { _stacker->set_stacking_mode(mode); }
 void Controller::set_sigma_clipping(bool clipping) { _stacker->set_sigma_clipping(clipping); }
 int Controller::get_stack_size() const { return _stacker->size(); }
 
@@ -230,7 +229,7 @@ void Controller::start_session() {
         throw;
     }
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session running in mode {} with alignment {}"),
-                              {_stacker->stacking_mode(), text_of(_stacker->align_before_stack())});
+                              {label_of(_stacker->stacking_mode()), text_of(_stacker->align_before_stack())});
     DYNAMIC_DATA.session.set_status(Session::running);
 }
 

@@ -6,6 +6,7 @@
 #include "model/data.h"
 #include "model/params.h"
 #include "model/profiles.h"
+#include "model/stacking_mode.h"
 #include "processing/frame_slots.h"
 #include "processing/pipeline.h"
 #include "session_errors.h"
@@ -72,8 +73,8 @@ public:
     void set_save_every_image(bool save) { _save_every_image = save; }
     bool get_align_before_stack() const;
     void set_align_before_stack(bool align);
-    QString get_stacking_mode() const;
-    void set_stacking_mode(const QString& mode);
+    StackingMode get_stacking_mode() const;
+    void set_stacking_mode(StackingMode mode);
     // Outlier rejection in mean mode; the running profile's choice until set.
     void set_sigma_clipping(bool clipping);
     int get_stack_size() const;

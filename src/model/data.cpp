@@ -71,8 +71,6 @@ DynamicData& dynamic_data() {
 
 void I18n::setup() {
     NL_TRACE();
-    STACKING_MODE_SUM = QCoreApplication::translate("I18n", "sum");
-    STACKING_MODE_MEAN = QCoreApplication::translate("I18n", "mean");
     WORKER_STATUS_BUSY = QCoreApplication::translate("I18n", "busy");
     SCANNER = QCoreApplication::translate("I18n", "scanner");
     OF = QCoreApplication::translate("I18n", "of");

@@ -94,8 +94,6 @@ class I18n : public QObject {
 public:
     static void setup();
 
-    static inline QString STACKING_MODE_SUM = QStringLiteral("TEMP");
-    static inline QString STACKING_MODE_MEAN = QStringLiteral("TEMP");
     static inline QString WORKER_STATUS_BUSY = QStringLiteral("TEMP");
     static inline QString SCANNER = QStringLiteral("TEMP");
     static inline QString OF = QStringLiteral("TEMP");

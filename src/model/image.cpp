@@ -35,12 +35,12 @@ std::vector<int> Image::dimensions() const {
 
 int Image::width() const {
     const auto sizes = dimensions();
-    return sizes.size() < 2 ? 0 : std::max(sizes[0], sizes[1]);
+    return sizes.size() < 2 ? 0 : sizes[1];
 }
 
 int Image::height() const {
     const auto sizes = dimensions();
-    return sizes.size() < 2 ? 0 : std::min(sizes[0], sizes[1]);
+    return sizes.size() < 2 ? 0 : sizes[0];
 }
 
 bool Image::needs_debayering() const { return !bayer_pattern.isEmpty() && arrays::shape(data).size() < 3; }

@@ -31,10 +31,11 @@ public:
     // Same fields; shares the pixel array when keep_ref_to_data, else copies it.
     std::shared_ptr<Image> clone(bool keep_ref_to_data = false) const;
 
-    // Sizes without the colour axis (the first smallest one when more than 2 dimensions).
+    // Sizes without the colour axis (the first smallest one when more than 2 dimensions):
+    // rows, then columns.
     std::vector<int> dimensions() const;
-    int width() const;   // the larger dimension
-    int height() const;  // the smaller dimension
+    int width() const;   // the number of columns
+    int height() const;  // the number of rows
 
     bool needs_debayering() const;
     bool is_color() const;

@@ -8,7 +8,6 @@
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
-#include "model/data.h"
 
 #include <QFileInfo>
 
@@ -41,18 +40,7 @@ QString point_text(const cv::Point2d& point) {
 Stacker::Stacker(SignalingQueue& queue, const RunningProfile& profile)
     : QueueConsumer(QString::fromLatin1(QT_TRANSLATE_NOOP("", "stack")), queue),
       _profile(profile),
-      _stacking_mode(I18n::STACKING_MODE_MEAN),
       _sigma_clipping(profile.is_sigma_clipping_enabled().value_or(false)) {}
-
-QString Stacker::stacking_mode() const {
-    std::lock_guard lock(_mutex);
-    return _stacking_mode;
-}
-
-void Stacker::set_stacking_mode(const QString& mode) {
-    std::lock_guard lock(_mutex);
-    _stacking_mode = mode;
-}
 
 int Stacker::size() const {
     std::lock_guard lock(_mutex);
@@ -321,7 +309,7 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
     for (std::size_t index = 0; index < ratios.size(); ++index) {
         const double ratio = ratios[index];
         const bool last_try = index + 1 == ratios.size();
-        const cv::Rect subset = alignment::centred_subset(last.width(), last.height(), ratio, frame_plane.size());
+        const cv::Rect subset = alignment::centred_subset(cv::Size(last.width(), last.height()), ratio);
         logger().debug(QStringLiteral("Searching valid transformation on subset with ratio:%1 and shape: (%2, %3)")
                            .arg(text_of(ratio))
                            .arg(subset.height)
@@ -377,27 +365,22 @@ const stelmatch::AnchorStars& Stacker::_reference_anchors(StackState& state) {
 }
 
 void Stacker::_combine(Image& frame, StackState& state, int n, const combine::Footprint& footprint) {
-    const QString mode = stacking_mode();
     const cv::Mat& stack = state.last_result->data;
-    if (mode == I18n::STACKING_MODE_SUM) {
+    if (_stacking_mode == StackingMode::sum) {
         combine::sum(frame.data, stack, state.counts, footprint, n);
-    } else if (mode == I18n::STACKING_MODE_MEAN) {
-        if (_sigma_clipping) {
-            combine::ClipModel clip;
-            clip.frame = combine::measure_planes(frame.data, footprint);
-            for (const combine::PlaneStatistics& statistics : combine::measure_planes(stack, footprint))
-                clip.stack_level.push_back(statistics.level);
-            if (state.measured_frames == 0) _note_noise(state, clip.frame);
-            for (const double sum : state.noise_variance_sum) clip.stack_frame_variance.push_back(sum / state.measured_frames);
-            const long long rejected = combine::mean(frame.data, stack, state.counts, footprint, &clip);
-            _last_rejected_fraction = static_cast<double>(rejected) / std::max<long long>(1, combine::covered_pixels(footprint));
-            _note_noise(state, clip.frame);
-            logger().debug(QStringLiteral("Sigma clipping removed %1 pixels out of sub %2").arg(rejected).arg(frame.origin));
-        } else {
-            combine::mean(frame.data, stack, state.counts, footprint);
-        }
+    } else if (_sigma_clipping) {
+        combine::ClipModel clip;
+        clip.frame = combine::measure_planes(frame.data, footprint);
+        for (const combine::PlaneStatistics& statistics : combine::measure_planes(stack, footprint))
+            clip.stack_level.push_back(statistics.level);
+        if (state.measured_frames == 0) _note_noise(state, clip.frame);
+        for (const double sum : state.noise_variance_sum) clip.stack_frame_variance.push_back(sum / state.measured_frames);
+        const long long rejected = combine::mean(frame.data, stack, state.counts, footprint, &clip);
+        _last_rejected_fraction = static_cast<double>(rejected) / std::max<long long>(1, combine::covered_pixels(footprint));
+        _note_noise(state, clip.frame);
+        logger().debug(QStringLiteral("Sigma clipping removed %1 pixels out of sub %2").arg(rejected).arg(frame.origin));
     } else {
-        throw StackingError(QStringLiteral("Unsupported stacking mode : %1").arg(mode));
+        combine::mean(frame.data, stack, state.counts, footprint);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "quality_gate.h"
 #include "model/frame_quality.h"
 #include "model/profiles.h"
+#include "model/stacking_mode.h"
 #include "processing/pipeline.h"
 
 #include <stelmatch/stelmatch.h>
@@ -35,8 +36,8 @@ public:
     Stacker(SignalingQueue& queue, const RunningProfile& profile);
 
     // Written by the GUI thread while no session runs, read by the worker for each frame.
-    QString stacking_mode() const;
-    void set_stacking_mode(const QString& mode);
+    StackingMode stacking_mode() const { return _stacking_mode; }
+    void set_stacking_mode(StackingMode mode) { _stacking_mode = mode; }
     bool align_before_stack() const { return _align_before_stack; }
     void set_align_before_stack(bool align) { _align_before_stack = align; }
     // Whether the mean leaves outliers out; the running profile's choice until set.
@@ -135,7 +136,7 @@ private:
     mutable std::mutex _mutex;
     StackState _state;
     std::optional<StackState> _previous;
-    QString _stacking_mode;
+    std::atomic<StackingMode> _stacking_mode{StackingMode::mean};
     std::atomic<bool> _align_before_stack{true};
     std::atomic<bool> _sigma_clipping;
     // The pixels a frame had before it was warped, kept for the next frame's warp: a fresh

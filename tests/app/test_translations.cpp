@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "core/messaging.h"
 #include "model/data.h"
+#include "model/stacking_mode.h"
 #include "processing/pipeline.h"
 
 #include <QCoreApplication>
@@ -183,7 +184,7 @@ TEST(FrenchInstalled, MessagesLabelsAndToolkitTextsComeOutInFrench) {
     EXPECT_EQ(placeholders(french), 1);
 
     I18n::setup();
-    EXPECT_EQ(I18n::STACKING_MODE_MEAN.toStdString(), "moyenne");
+    EXPECT_EQ(label_of(StackingMode::mean).toStdString(), "moyenne");
     EXPECT_EQ(I18n::SCAN_FOLDER.toStdString(), "dossier de scan");
     EXPECT_NE(I18n::STOPPED_F, I18n::STOPPED_M);
 

@@ -26,9 +26,10 @@ TEST(Image, GeometryAndKindTable) {
     } cases[] = {
         {{1080, 1920}, "", {1080, 1920}, 1920, 1080, false, false, true},
         {{1080, 1920}, "RGGB", {1080, 1920}, 1920, 1080, false, true, false},
-        {{1920, 1080}, "", {1920, 1080}, 1920, 1080, false, false, true},  // portrait
+        {{1920, 1080}, "", {1920, 1080}, 1080, 1920, false, false, true},  // portrait
         {{3, 1080, 1920}, "", {1080, 1920}, 1920, 1080, true, false, false},
         {{1080, 1920, 3}, "RGGB", {1080, 1920}, 1920, 1080, true, false, false},
+        {{3, 1920, 1080}, "", {1920, 1080}, 1080, 1920, true, false, false},  // portrait
     };
     for (const auto& c : cases) {
         Image image(array_of(c.shape));

@@ -10,21 +10,21 @@ using namespace nightloom;
 
 TEST(CentredSubset, Table) {
     const struct {
-        int width, height;
-        double ratio;
         cv::Size frame;
+        double ratio;
         cv::Rect expected;
     } cases[] = {
-        {1920, 1080, 0.1, {1920, 1080}, cv::Rect(864, 486, 191, 107)},
-        {1920, 1080, 0.33, {1920, 1080}, cv::Rect(643, 361, 633, 357)},
-        {1920, 1080, 1.0, {1920, 1080}, cv::Rect(0, 0, 1919, 1079)},
         // Columns 864 to 1054 and rows 486 to 592, both ends included.
-        // Portrait: rows from the smaller size, columns from the larger, cut at the last column.
-        {1920, 1080, 0.1, {1080, 1920}, cv::Rect(864, 486, 191, 107)},
-        {1920, 1080, 1.0, {1080, 1920}, cv::Rect(0, 0, 1080, 1079)},
+        {{1920, 1080}, 0.1, cv::Rect(864, 486, 191, 107)},
+        {{1920, 1080}, 0.33, cv::Rect(643, 361, 633, 357)},
+        {{1920, 1080}, 1.0, cv::Rect(0, 0, 1919, 1079)},
+        // Portrait: the same subset turned, centred on the frame's centre.
+        {{1080, 1920}, 0.1, cv::Rect(486, 864, 107, 191)},
+        {{1080, 1920}, 0.33, cv::Rect(361, 643, 357, 633)},
+        {{1080, 1920}, 1.0, cv::Rect(0, 0, 1079, 1919)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(alignment::centred_subset(c.width, c.height, c.ratio, c.frame), c.expected) << c.ratio;
+        EXPECT_EQ(alignment::centred_subset(c.frame, c.ratio), c.expected) << c.frame << " " << c.ratio;
 }
 
 TEST(ToWholeFrame, RotationAboutTheSubsetOriginBecomesAWholeFrameMap) {
@@ -82,7 +82,7 @@ TEST_P(WholeFrameAlignment, CornersLandWithinFifteenHundredthsOfAPixel) {
                                                      {1000.0, c.sky_noise, 1.6, 2});
     const stelmatch::SimilarityTransform truth = drift.inverse();
 
-    const cv::Rect subset = alignment::centred_subset(DRIFT_FRAME.width, DRIFT_FRAME.height, c.ratio, DRIFT_FRAME);
+    const cv::Rect subset = alignment::centred_subset(DRIFT_FRAME, c.ratio);
     const stelmatch::TransformMatch match =
         stelmatch::find_transform(frame(subset), stelmatch::find_control_points(reference(subset)), 5);
     const alignment::Alignment aligned =

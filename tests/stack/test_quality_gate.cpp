@@ -160,13 +160,13 @@ TEST_F(QualityGateTest, FiguresOfEachFrame) {
 }
 
 TEST_F(QualityGateTest, DroppingTheLastFrameGivesBackThePreviousStackExactly) {
-    for (const QString* mode : {&I18n::STACKING_MODE_MEAN, &I18n::STACKING_MODE_SUM}) {
-        SCOPED_TRACE(mode->toStdString());
+    for (const StackingMode mode : {StackingMode::mean, StackingMode::sum}) {
+        SCOPED_TRACE(label_of(mode).toStdString());
         // Frames 0, 1, 2, then 3 taken out again and 4 stacked, against 0, 1, 2, 4 straight.
         StepStacker dropped(queue, visual);
         StepStacker straight(queue, visual);
-        dropped.set_stacking_mode(*mode);
-        straight.set_stacking_mode(*mode);
+        dropped.set_stacking_mode(mode);
+        straight.set_stacking_mode(mode);
         for (int i = 0; i < 3; ++i) {
             dropped.step(night_frame(i, {}));
             straight.step(night_frame(i, {}));

@@ -71,8 +71,10 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     {
         // Filling the list is not a choice of the user: it must not reach the stacker.
         const QSignalBlocker blocker(_ui->cb_stacking_mode);
-        _ui->cb_stacking_mode->addItems({I18n::STACKING_MODE_SUM, I18n::STACKING_MODE_MEAN});
-        _ui->cb_stacking_mode->setCurrentText(_controller.get_stacking_mode());
+        for (const StackingMode mode : {StackingMode::sum, StackingMode::mean})
+            _ui->cb_stacking_mode->addItem(label_of(mode), QVariant::fromValue(mode));
+        _ui->cb_stacking_mode->setCurrentIndex(
+            _ui->cb_stacking_mode->findData(QVariant::fromValue(_controller.get_stacking_mode())));
     }
     _ui->chk_align->setChecked(_controller.get_align_before_stack());
     _ui->chk_save_every_image->setChecked(_controller.get_save_every_image());

@@ -203,7 +203,7 @@ TEST_F(PreferencesTest, MasterFilesInUseMustBeReadableImagesOfOneSize) {
                           Case{"", true, "", false, "Choose your master dark or switch it off"},
                           Case{"dark.png", true, "missing.png", true, "Your master flat is not a readable image"},
                           Case{"dark.png", true, "small_flat.png", true,
-                               "Your master dark (40 x 30) and master flat (30 x 20) do not have the same size"}}) {
+                               "Your master dark (40 x 30) and master flat (20 x 30) do not have the same size"}}) {
         SCOPED_TRACE(std::string(c.dark) + " / " + c.flat);
         answerer.boxes.clear();
         config::set_use_master_dark(false);

@@ -150,6 +150,15 @@ TEST_F(MainWindowTest, SessionStateDrivesTheControls) {
     EXPECT_TRUE(boxes().empty()) << "an empty stack stops without confirmation";
 }
 
+TEST_F(MainWindowTest, StackingModeListShowsLabelsAndHandsTheStackerAValue) {
+    QComboBox* modes = child<QComboBox>("cb_stacking_mode");
+    EXPECT_EQ(modes->currentText(), label_of(StackingMode::mean));
+    modes->setCurrentIndex(modes->findText(label_of(StackingMode::sum)));
+    EXPECT_EQ(controller->get_stacking_mode(), StackingMode::sum);
+    modes->setCurrentIndex(modes->findText(label_of(StackingMode::mean)));
+    EXPECT_EQ(controller->get_stacking_mode(), StackingMode::mean);
+}
+
 TEST_F(MainWindowTest, ResumeKeepsTheLogAndTheImageButANewSessionClearsThem) {
     const auto first_item_pixmap_width = [this] {
         return qgraphicsitem_cast<QGraphicsPixmapItem*>(child<ImageView>("image_view")->scene()->items().first())

@@ -100,20 +100,22 @@ bool start_session(Controller& controller) {
 // only has started, with a warning.
 bool start_server(Controller& controller) {
     try {
-        controller.start_www();
-    } catch (const PortInUseError&) {
-        report_start_failure(QStringLiteral("the web server"),
-                             QStringLiteral("Port %1 is already in use.").arg(config::get_www_server_port_number()),
-                             QStringLiteral("Change the port number in the preferences."));
-        return false;
-    } catch (const WebServerOnLoopback&) {
-        const NightloomLogAdapter logger(LOGGER_NAME);
-        logger.warning(QStringLiteral("The web server is only reachable from this computer (127.0.0.1)"));
+        switch (controller.start_www()) {
+            case Controller::WebServerStart::reachable: return true;
+            case Controller::WebServerStart::loopback_only:
+                NightloomLogAdapter(LOGGER_NAME)
+                    .warning(QStringLiteral("The web server is only reachable from this computer (127.0.0.1)"));
+                return true;
+            case Controller::WebServerStart::port_in_use:
+                report_start_failure(QStringLiteral("the web server"),
+                                     QStringLiteral("Port %1 is already in use.").arg(config::get_www_server_port_number()),
+                                     QStringLiteral("Change the port number in the preferences."));
+                return false;
+        }
     } catch (const NightloomException& error) {
         report_start_failure(QStringLiteral("the web server"), error.message, error.details);
-        return false;
     }
-    return true;
+    return false;
 }
 }  // namespace
 

@@ -144,11 +144,15 @@ int run(const QStringList& arguments) {
     }
     std::optional<int> refusal;
     try {
-        controller.start_www();
-    } catch (const PortInUseError&) {
-        refusal = refuse_busy_port(config::get_www_server_port_number());  // taken since the test above
-    } catch (const WebServerOnLoopback&) {
-        logger.warning(QStringLiteral("The web server is only reachable from this computer (127.0.0.1)"));
+        switch (controller.start_www()) {
+            case Controller::WebServerStart::reachable: break;
+            case Controller::WebServerStart::loopback_only:
+                logger.warning(QStringLiteral("The web server is only reachable from this computer (127.0.0.1)"));
+                break;
+            case Controller::WebServerStart::port_in_use:
+                refusal = refuse_busy_port(config::get_www_server_port_number());  // taken since the test above
+                break;
+        }
     } catch (const NightloomException& error) {
         refusal = refuse(error.message, error.details);
     }

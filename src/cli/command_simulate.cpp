@@ -255,9 +255,6 @@ int run_simulate(const QStringList& arguments) {
             progress.print_line(stdout, QDir::toNativeSeparators(path));
             progress.update(index + 1);
         }
-    } catch (const NightloomException& error) {
-        progress.print_line(stderr, QStringLiteral("nightloom-cli: %1: %2").arg(error.message, error.details));
-        return EXIT_FAILED;
     } catch (const std::exception& error) {
         progress.print_line(stderr, QStringLiteral("nightloom-cli: cannot simulate frames: ") + QString::fromUtf8(error.what()));
         return EXIT_FAILED;

@@ -36,7 +36,9 @@ void Timer::stop() {
 }
 
 NightloomException::NightloomException(QString message_, QString details_)
-    : message(std::move(message_)), details(std::move(details_)) {}
+    : std::runtime_error((details_.isEmpty() ? message_ : message_ + QStringLiteral(": ") + details_).toStdString()),
+      message(std::move(message_)),
+      details(std::move(details_)) {}
 
 QString get_timestamp() {
     const auto now = std::chrono::system_clock::now();

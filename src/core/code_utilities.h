@@ -30,12 +30,11 @@ private:
     bool _stopped = false;
 };
 
-// Base of the program's own error types. Its own text form is empty on purpose:
-// every user reads message and details.
-class NightloomException : public std::exception {
+// Base of the program's own error types: a message for a title, details to explain it. what()
+// says both, so that a handler of any std::exception shows the whole of it.
+class NightloomException : public std::runtime_error {
 public:
     NightloomException(QString message, QString details);
-    const char* what() const noexcept override { return ""; }
 
     QString message;
     QString details;

@@ -242,10 +242,10 @@ void Controller::stop_session() {
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Input scanner stopped"));
     _unfinished_frames->clear();
     _frame_fingerprints->clear();
-    purge_queue(DYNAMIC_DATA.pre_process_queue);
-    _frame_slots.release(purge_queue(DYNAMIC_DATA.stacker_queue));
+    DYNAMIC_DATA.pre_process_queue.clear();
+    _frame_slots.release(DYNAMIC_DATA.stacker_queue.clear());
     // Nothing waits any more: the stack as it stands is shown.
-    if (purge_queue(DYNAMIC_DATA.process_queue) > 0) _newest_stack_unenhanced = true;
+    if (DYNAMIC_DATA.process_queue.clear() > 0) _newest_stack_unenhanced = true;
     _enhance_newest_stack_when_due();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session stopped"));
 }
@@ -273,16 +273,6 @@ void Controller::shutdown() {
     // Every worker ends after its current item; waiting for all of them means no thread can
     // outlive the object it runs in, and the saver's file in progress is completed.
     for (QueueConsumer* worker : workers) worker->wait();
-}
-
-int Controller::purge_queue(SignalingQueue& queue) {
-    for (int dropped = 0;; ++dropped) {
-        try {
-            queue.get_nowait();
-        } catch (const QueueEmpty&) {
-            return dropped;
-        }
-    }
 }
 
 bool Controller::wait_until_idle(int timeout_ms) {
@@ -316,7 +306,7 @@ void Controller::on_new_pre_processed_image(ImagePtr image) {
     NL_TRACE(this, image);
     if (_show_last_frame) {
         // Only the newest frame is worth enhancing for a look: one waiting is enough.
-        purge_queue(_last_frame_queue);
+        _last_frame_queue.clear();
         _last_frame_queue.put(image->clone(true));
     }
     DYNAMIC_DATA.stacker_queue.put(image);
@@ -326,7 +316,7 @@ void Controller::set_show_last_frame(bool show) {
     NL_TRACE(this, show);
     _show_last_frame = show;
     if (!show) {
-        purge_queue(_last_frame_queue);
+        _last_frame_queue.clear();
         DYNAMIC_DATA.set_last_frame_qimage(nullptr);
     }
     _notify_model_observers(true);
@@ -354,7 +344,7 @@ bool Controller::drop_last_frame() {
     const QString dropped = DYNAMIC_DATA.frame_log.mark_last_stacked_dropped().value_or(QString());
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image {} is taken out of the stack"), {dropped});
     _last_stacking_result = _stacker->last_stack();
-    purge_queue(DYNAMIC_DATA.process_queue);
+    DYNAMIC_DATA.process_queue.clear();
     if (_last_stacking_result) {
         DYNAMIC_DATA.total_exposure_time = _last_stacking_result->stack_record.value_or(StackRecord{}).total_exposure;
         _newest_stack_unenhanced = true;
@@ -403,7 +393,7 @@ void Controller::_enhance_newest_stack_when_due() {
     if (frames_wait && _since_stack_enhanced.isValid() && _since_stack_enhanced.elapsed() < CATCH_UP_REFRESH_MS) return;
     _newest_stack_unenhanced = false;
     _since_stack_enhanced.start();
-    purge_queue(DYNAMIC_DATA.process_queue);
+    DYNAMIC_DATA.process_queue.clear();
     DYNAMIC_DATA.process_queue.put(_last_stacking_result);
 }
 

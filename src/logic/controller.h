@@ -98,9 +98,6 @@ public:
     // to end, so that no thread outlives its object and a file being written is completed.
     void shutdown();
 
-    // Gives the number of items dropped.
-    static int purge_queue(SignalingQueue& queue);
-
     // Result publishing. A newer image for a file name replaces its save still waiting in the
     // queue, so that at most one save per file name waits; timestamped names never meet.
     // Gives the destination queued, or a null text when the folder is not set.
@@ -115,9 +112,14 @@ public:
     // "stack_linear_extracted_final-TS.fits"); the linear one is never changed.
     void save_linear_stack(bool final = false);
     void write_stack_info_json();
-    // Throws PortInUseError, or WebServerOnLoopback once the server runs on 127.0.0.1 only;
-    // a NightloomException when the viewer files cannot be copied or the port cannot be bound.
-    void start_www();
+    enum class WebServerStart {
+        reachable,      // running, on an address other machines can reach
+        loopback_only,  // running, but on 127.0.0.1 only: no other machine can reach it
+        port_in_use,    // not started: the port is taken on the host address
+    };
+    // Throws a NightloomException when the web folder or the port setting is unusable, the
+    // viewer files cannot be copied or the port cannot be bound.
+    [[nodiscard]] WebServerStart start_www();
     // Blocking: browsers get two seconds to close their side (ends a stop under way too).
     void stop_www();
     // The same stop without making the GUI thread wait: the server counts as running, and

@@ -196,7 +196,7 @@ void Controller::_setup_web_waiting_image() {
 
 void Controller::_setup_web_static_content() { install_viewer_files(config::get_web_folder_path()); }
 
-void Controller::start_www() {
+Controller::WebServerStart Controller::start_www() {
     NL_TRACE(this);
     const QString host = get_host_ip();
     const int port = config::get_www_server_port_number();
@@ -207,7 +207,7 @@ void Controller::start_www() {
     if (const QString problem = port_problem(port); !problem.isNull())
         throw NightloomException(QStringLiteral("Web server could not start"), problem);
     if (_web_server_stopper) stop_www();
-    if (is_port_in_use(host, port)) throw PortInUseError();
+    if (is_port_in_use(host, port)) return WebServerStart::port_in_use;
     // A server built for another folder (or while the setting was empty) serves the folder now set.
     if (_web_server->static_path() != web_folder && !_web_server_thread)
         _web_server = std::make_unique<Server>(web_folder);
@@ -241,8 +241,8 @@ void Controller::start_www() {
                               {QStringLiteral("http://%1:%2").arg(shown_host).arg(shown_port)});
     DYNAMIC_DATA.web_server_ip = shown_host;
     DYNAMIC_DATA.web_server_is_running = true;
-    if (shown_host == QLatin1String("127.0.0.1")) throw WebServerOnLoopback();
     _notify_model_observers();
+    return shown_host == QLatin1String("127.0.0.1") ? WebServerStart::loopback_only : WebServerStart::reachable;
 }
 
 void Controller::stop_www() {

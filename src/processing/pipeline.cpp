@@ -105,15 +105,14 @@ void QueueConsumer::run() {
         // over an item that arrived meanwhile.
         if (!_queue.wait_not_empty(POLLING_PERIOD_S) || _stop_asked || !_ready_for_item()) continue;
         emit busy_signal();
-        QueueItem item;
-        try {
-            item = _queue.get_nowait();
-        } catch (const QueueEmpty&) {
-            // The GUI thread purged the queue between the look and the take.
+        std::optional<QueueItem> taken = _queue.try_get();
+        if (!taken) {
+            // The GUI thread cleared the queue between the look and the take.
             if (_slots_taken) _slots_taken->release();
             emit waiting_signal();
             continue;
         }
+        QueueItem& item = *taken;
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Start {} on {}"),
                                   {own_name_value(_name), origin_value(item_origin(item))});
         Timer timer;

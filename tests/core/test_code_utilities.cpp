@@ -68,9 +68,10 @@ TEST(AvailableMemory, IsPositiveAndBelowTotal) {
     EXPECT_LT(bytes, std::int64_t(1) << 50);
 }
 
-TEST(NightloomException, CarriesMessageAndDetailsWithEmptyText) {
+TEST(NightloomException, CarriesMessageAndDetailsAndSaysBoth) {
     const NightloomException error(QStringLiteral("Could not save settings"), QStringLiteral("Permission denied"));
     EXPECT_EQ(error.message, QStringLiteral("Could not save settings"));
     EXPECT_EQ(error.details, QStringLiteral("Permission denied"));
-    EXPECT_STREQ(error.what(), "");
+    EXPECT_STREQ(error.what(), "Could not save settings: Permission denied");
+    EXPECT_STREQ(NightloomException(QStringLiteral("Nothing to add"), QString()).what(), "Nothing to add");
 }

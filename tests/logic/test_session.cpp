@@ -116,7 +116,7 @@ QStringList warnings_in(const QSignalSpy& messages) {
 
 TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     Controller controller;
-    EXPECT_THROW(controller.start_www(), WebServerOnLoopback);  // the namespace has loopback only
+    EXPECT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);  // the namespace has loopback only
     EXPECT_TRUE(DYNAMIC_DATA.web_server_is_running);
     EXPECT_TRUE(QFile::exists(in("web", QStringLiteral("index.html"))));
     WsClient browser(PORT);
@@ -273,7 +273,7 @@ TEST_F(SessionTest, WebServerIsRefusedOnABusyPortBeforeAnythingIsWritten) {
     QTcpServer squatter;
     ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.1")), PORT));
     Controller controller;
-    EXPECT_THROW(controller.start_www(), PortInUseError);
+    EXPECT_EQ(controller.start_www(), Controller::WebServerStart::port_in_use);
     EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
     EXPECT_FALSE(QFile::exists(in("web", QStringLiteral("index.html"))));
 }
@@ -292,7 +292,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
     Controller controller;
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
     try {
-        controller.start_www();
+        (void)controller.start_www();
         FAIL() << "the web server started";
     } catch (const NightloomException& error) {
         EXPECT_TRUE(error.details.contains(QStringLiteral("web_folder_path"))) << error.details.toStdString();
@@ -315,7 +315,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
     for (const int port : {70000, -1, 0}) {
         config::set_www_server_port_number(port);
         try {
-            controller.start_www();
+            (void)controller.start_www();
             FAIL() << "the web server started on " << port;
         } catch (const NightloomException& error) {
             EXPECT_TRUE(error.details.contains(QStringLiteral("1 to 65535"))) << port;
@@ -324,13 +324,13 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
     }
     // Once set, the web folder is served without a restart.
     config::set_www_server_port_number(PORT);
-    EXPECT_THROW(controller.start_www(), WebServerOnLoopback);
+    EXPECT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);
     EXPECT_EQ(http_request(PORT, "/").status, 200);
     controller.stop_www();
     // Another web folder chosen while the server is stopped is the one served next.
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("web2")));
     config::set_web_folder_path(folder("web2"));
-    EXPECT_THROW(controller.start_www(), WebServerOnLoopback);
+    EXPECT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);
     EXPECT_EQ(http_request(PORT, "/data.json").status, 200);
     EXPECT_TRUE(QFile::exists(in("web2", QStringLiteral("data.json"))));
     QFile marker(in("web2", QStringLiteral("marker.txt")));

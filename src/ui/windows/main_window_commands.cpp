@@ -106,23 +106,29 @@ void MainWindow::on_btn_web_start_clicked() {
     _ui->lbl_web_server_status_main->setText(I18n::STARTING);
     QCoreApplication::processEvents();
     try {
-        _controller.start_www();
-        _qrDisplay->update_code();
-    } catch (const PortInUseError&) {
-        const QString message =
-            fill_placeholders(QCoreApplication::translate("MainWindow", "Port {} is already in use."),
-                              {QString::number(config::get_www_server_port_number())});
-        const QString title = QCoreApplication::translate("MainWindow", "Could not start web server");
-        MESSAGE_HUB.dispatch_error(LOGGER_NAME, "{}", {title + QStringLiteral(". ") + message});
-        error_box(title, message + QStringLiteral("\n\n") +
-                             QCoreApplication::translate(
-                                 "MainWindow", "Change server port number in preferences and start server again"));
-    } catch (const WebServerOnLoopback&) {
-        warning_box(QCoreApplication::translate("MainWindow", "Web server access is limited"),
-                    QCoreApplication::translate(
-                        "MainWindow",
-                        "Web server IP address is 127.0.0.1.\n\nServer won't be reachable by other machines. "
-                        "Please check your network connection"));
+        switch (_controller.start_www()) {
+            case Controller::WebServerStart::reachable:
+                _qrDisplay->update_code();
+                break;
+            case Controller::WebServerStart::loopback_only:
+                warning_box(QCoreApplication::translate("MainWindow", "Web server access is limited"),
+                            QCoreApplication::translate(
+                                "MainWindow",
+                                "Web server IP address is 127.0.0.1.\n\nServer won't be reachable by other machines. "
+                                "Please check your network connection"));
+                break;
+            case Controller::WebServerStart::port_in_use: {
+                const QString message =
+                    fill_placeholders(QCoreApplication::translate("MainWindow", "Port {} is already in use."),
+                                      {QString::number(config::get_www_server_port_number())});
+                const QString title = QCoreApplication::translate("MainWindow", "Could not start web server");
+                MESSAGE_HUB.dispatch_error(LOGGER_NAME, "{}", {title + QStringLiteral(". ") + message});
+                error_box(title, message + QStringLiteral("\n\n") +
+                                     QCoreApplication::translate(
+                                         "MainWindow", "Change server port number in preferences and start server again"));
+                break;
+            }
+        }
     } catch (const NightloomException& error) {
         // The viewer files could not be copied or the port could not be bound.
         MESSAGE_HUB.dispatch_error(LOGGER_NAME, "{}", {error.message + QStringLiteral(". ") + error.details});

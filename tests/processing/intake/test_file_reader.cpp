@@ -48,13 +48,9 @@ public:
         QStringList tickets;
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (tickets.size() < count && std::chrono::steady_clock::now() < deadline) {
-            QueueItem item;
-            try {
-                item = queue.get(true, 0.05);
-            } catch (const QueueEmpty&) {
-                continue;
-            }
-            if (const ImagePtr image = reader.process_image(item)) {
+            const std::optional<QueueItem> item = queue.try_get(0.05);
+            if (!item) continue;
+            if (const ImagePtr image = reader.process_image(*item)) {
                 tickets << image->ticket;
                 images[image->ticket] = image;
             }

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace nightloom;
 
 OnScreenWindow::OnScreenWindow(const QString& lang, const QString& extra_settings) {
@@ -28,11 +30,9 @@ OnScreenWindow::OnScreenWindow(const QString& lang, const QString& extra_setting
     I18n::setup();
     clear_live_data();
     _controller = std::make_unique<Controller>();
-    try {
-        _controller->start_www();
-    } catch (const WebServerOnLoopback&) {
-        // The only address there is in the test's network namespace.
-    }
+    // Reachable on loopback only in a test's network namespace, which serves the pictures as well.
+    if (_controller->start_www() == Controller::WebServerStart::port_in_use)
+        throw std::runtime_error("the web server's port is taken");
     _window = std::make_unique<MainWindow>(*_controller);
     settle();
 }

@@ -40,8 +40,6 @@ struct Frames {
         fixtures::write_fits(dark_path(), dark, USHORT_IMG);
         fixtures::write_fits(flat_path(), flat, USHORT_IMG);
         config::reset_store();
-        config::set_master_dark_file_path(dark_path());
-        config::set_master_flat_file_path(flat_path());
     }
     QString light_path() const { return dir.filePath(QStringLiteral("light.fits")); }
     QString dark_path() const { return dir.filePath(QStringLiteral("dark.fits")); }
@@ -60,16 +58,12 @@ const Frames& frames() {
     return instance;
 }
 
-void set_calibration(bool on) {
-    config::set_hot_pixel_remover(on);
-    config::set_use_master_dark(on);
-    config::set_use_master_flat(on);
+CalibrationSettings calibration(bool on) {
+    return {on, on, frames().dark_path(), on, frames().flat_path()};
 }
 
 // Runs one stage on a fresh copy of the input each iteration; the copy is not timed.
-template <typename Stage>
-void run_stage(benchmark::State& state, const std::function<ImagePtr()>& input) {
-    Stage stage;
+void run_stage(benchmark::State& state, ImageProcessor& stage, const std::function<ImagePtr()>& input) {
     for (auto _ : state) {
         state.PauseTiming();
         const ImagePtr image = input();
@@ -85,34 +79,35 @@ static void BM_ReadFits(benchmark::State& state) {
 }
 
 static void BM_HotPixels(benchmark::State& state) {
-    set_calibration(true);
-    run_stage<HotPixelRemover>(state, [] { return frames().mosaic(); });
+    HotPixelRemover stage(calibration(true));
+    run_stage(state, stage, [] { return frames().mosaic(); });
 }
 
 static void BM_Dark(benchmark::State& state) {
-    set_calibration(true);
-    run_stage<RemoveDark>(state, [] { return frames().mosaic(); });
+    RemoveDark stage(calibration(true));
+    run_stage(state, stage, [] { return frames().mosaic(); });
 }
 
 static void BM_Flat(benchmark::State& state) {
-    set_calibration(true);
-    run_stage<RemoveFlat>(state, [] { return frames().mosaic(); });
+    RemoveFlat stage(calibration(true));
+    run_stage(state, stage, [] { return frames().mosaic(); });
 }
 
 static void BM_Debayer(benchmark::State& state) {
-    run_stage<Debayer>(state, [] { return frames().mosaic(); });
+    Debayer stage(calibration(false));
+    run_stage(state, stage, [] { return frames().mosaic(); });
 }
 
 static void BM_Standardize(benchmark::State& state) {
-    static const ImagePtr debayered = Debayer().process_image(frames().mosaic());
-    run_stage<Standardize>(state, [] { return debayered->clone(); });
+    static const ImagePtr debayered = Debayer(calibration(false)).process_image(frames().mosaic());
+    Standardize stage;
+    run_stage(state, stage, [] { return debayered->clone(); });
 }
 
 // The chain as the pre-process worker runs it, from the path: includes the file-size wait of
 // one visual polling period (10 ms) before every read.
 static void BM_PreProcessChain(benchmark::State& state) {
-    set_calibration(state.range(0) != 0);
-    const auto stages = make_pre_process_stages(VisualProfile());
+    const auto stages = make_pre_process_stages(VisualProfile(), calibration(state.range(0) != 0));
     const QString path = frames().light_path();
     for (auto _ : state) {
         QueueItem current = path;

@@ -78,7 +78,7 @@ Controller::Controller() : _profile(profile_from_settings()) {
     _frame_fingerprints = std::make_shared<FrameFingerprints>();
     _pre_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "pre-process")),
                                                 DYNAMIC_DATA.pre_process_queue,
-                                                make_pre_process_stages(_profile, _unfinished_frames, _frame_fingerprints));
+                                                _make_pre_process_stages());
     _pre_processor->take_slot_per_item(_frame_slots);
     _pre_processor->start(static_cast<QThread::Priority>(_profile.get_pre_process_priority()));
 
@@ -183,6 +183,10 @@ void Controller::set_stacking_mode(StackingMode mode) { _stacker->set_stacking_m
 void Controller::set_sigma_clipping(bool clipping) { _stacker->set_sigma_clipping(clipping); }
 int Controller::get_stack_size() const { return _stacker->size(); }
 
+std::vector<ProcessorPtr> Controller::_make_pre_process_stages() const {
+    return make_pre_process_stages(_profile, CalibrationSettings::current(), _unfinished_frames, _frame_fingerprints);
+}
+
 void Controller::start_session() {
     NL_TRACE(this);
     try {
@@ -204,6 +208,7 @@ void Controller::start_session() {
             DYNAMIC_DATA.last_timing = 0;
             DYNAMIC_DATA.total_exposure_time = 0;
             _unusable_exposure_reported = false;
+            _pre_processor->replace_final_processes(_make_pre_process_stages());
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
                                   config::get_web_folder_path());
             _check_image_save_format();

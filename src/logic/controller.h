@@ -179,6 +179,8 @@ private:
     bool _stacker_may_go_on() const;
     static void _setup_web_waiting_image();
     static void _setup_web_static_content();
+    // The intake stages, following the calibration settings as they are now.
+    std::vector<ProcessorPtr> _make_pre_process_stages() const;
 
     const RunningProfile& _profile;
     std::unique_ptr<InputScanner> _input_scanner;

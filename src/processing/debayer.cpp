@@ -2,7 +2,6 @@
 
 #include "gradient_corrected_demosaic.h"
 
-#include "core/config.h"
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
@@ -13,7 +12,6 @@ namespace nightloom {
 
 namespace {
 constexpr const char* LOGGER_NAME = PROCESSING_LOGGER;
-const QString AUTO_PATTERN = QStringLiteral("AUTO");
 
 // What OpenCV makes of an array of more than two dimensions: the last axis as channels, so a
 // frame that is already in colour meets the conversion's own refusal.
@@ -47,19 +45,19 @@ std::optional<int> debayer_conversion_for(const QString& pattern) {
     return layout ? std::optional(layout->conversion) : std::nullopt;
 }
 
-bool will_be_debayered(const Image& image) {
-    return image.needs_debayering() || config::get_bayer_pattern() != AUTO_PATTERN;
+bool will_be_debayered(const Image& image, const QString& forced_pattern) {
+    return image.needs_debayering() || forced_pattern != CalibrationSettings::AUTO_PATTERN;
 }
 
 ImagePtr Debayer::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     ImagePtr image = image_in(item);
     if (!image) return _trace.result(image);
-    if (!will_be_debayered(*image)) return _trace.result(image);
-    const QString preferred = config::get_bayer_pattern();
+    const QString& preferred = _settings.bayer_pattern;
+    if (!will_be_debayered(*image, preferred)) return _trace.result(image);
 
     QString pattern = image->bayer_pattern;
-    if (preferred != AUTO_PATTERN) {
+    if (preferred != CalibrationSettings::AUTO_PATTERN) {
         if (image->needs_debayering() && image->bayer_pattern != preferred)
             MESSAGE_HUB.dispatch_warning(
                 LOGGER_NAME,

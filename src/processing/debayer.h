@@ -1,6 +1,7 @@
 #pragma once
 // Turns a raw colour-filter mosaic into red, green and blue planes (colour last).
 
+#include "processing/calibration_settings.h"
 #include "processing/pipeline.h"
 
 #include <optional>
@@ -14,16 +15,18 @@ enum class Demosaic { bilinear, gradient_corrected };
 
 class Debayer : public ImageProcessor {
 public:
-    explicit Debayer(Demosaic method = Demosaic::bilinear) : _method(method) {}
+    explicit Debayer(CalibrationSettings settings, Demosaic method = Demosaic::bilinear)
+        : _settings(std::move(settings)), _method(method) {}
     ImagePtr process_image(const QueueItem& item) override;
 
 private:
+    const CalibrationSettings _settings;
     Demosaic _method;
 };
 
 // Whether the debayer stage will turn this image into colour planes: it carries a pattern of its
-// own, or one is forced in the preferences.
-bool will_be_debayered(const Image& image);
+// own, or one is forced (anything but AUTO).
+bool will_be_debayered(const Image& image, const QString& forced_pattern);
 
 // OpenCV's demosaicing code for a four-letter pattern: chosen by its fourth and third letters.
 std::optional<int> debayer_conversion_for(const QString& pattern);

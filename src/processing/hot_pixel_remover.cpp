@@ -4,7 +4,6 @@
 #include "element_types.h"
 
 #include "core/code_utilities.h"
-#include "core/config.h"
 #include "core/trace.h"
 
 #include <opencv2/core/utility.hpp>
@@ -146,7 +145,7 @@ cv::Mat remove_hot_pixels(const cv::Mat& data, Layout layout) {
 ImagePtr HotPixelRemover::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     ImagePtr image = image_in(item);
-    const bool enabled = config::get_hot_pixel_remover();
+    const bool enabled = _settings.remove_hot_pixels;
     const NightloomLogAdapter logger(LOGGER_NAME);
     logger.debug(QStringLiteral("Hot pixel remover enabled : ") + text_of(enabled));
     if (!image || !enabled) return _trace.result(image);
@@ -154,7 +153,7 @@ ImagePtr HotPixelRemover::process_image(const QueueItem& item) {
         logger.debug(QStringLiteral("Hot Pixel Remover skipped on color image"));
         return _trace.result(image);
     }
-    image->data = remove_hot_pixels(image->data, will_be_debayered(*image) ? Layout::mosaic : Layout::grey);
+    image->data = remove_hot_pixels(image->data, will_be_debayered(*image, _settings.bayer_pattern) ? Layout::mosaic : Layout::grey);
     return _trace.result(image);
 }
 

@@ -139,10 +139,21 @@ void Pipeline::add_process(ProcessorPtr process) {
     _processes.push_back(std::move(process));
 }
 
+void Pipeline::replace_final_processes(std::vector<ProcessorPtr> final_processes) {
+    NL_TRACE(this);
+    std::lock_guard lock(_final_processes_mutex);
+    _final_processes.swap(final_processes);
+}
+
 void Pipeline::_handle_item(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     QueueItem current = item;
-    const std::array<const std::vector<ProcessorPtr>*, 2> chain{&_processes, &_final_processes};
+    std::vector<ProcessorPtr> final_processes;
+    {
+        std::lock_guard lock(_final_processes_mutex);
+        final_processes = _final_processes;
+    }
+    const std::array<const std::vector<ProcessorPtr>*, 2> chain{&_processes, &final_processes};
     for (const auto* stages : chain) {
         for (const ProcessorPtr& stage : *stages) {
             try {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -116,13 +117,17 @@ public:
 
     // Only before the thread starts.
     void add_process(ProcessorPtr process);
+    // New final stages, for the items taken from now on (those of a new session); an item in
+    // hand goes on through the stages it started with.
+    void replace_final_processes(std::vector<ProcessorPtr> final_processes);
 
 protected:
     void _handle_item(const QueueItem& item) override;
 
 private:
     std::vector<ProcessorPtr> _processes;
-    const std::vector<ProcessorPtr> _final_processes;
+    mutable std::mutex _final_processes_mutex;
+    std::vector<ProcessorPtr> _final_processes;
 };
 
 }  // namespace nightloom

@@ -3,7 +3,6 @@
 #include "element_types.h"
 
 #include "core/code_utilities.h"
-#include "core/config.h"
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
@@ -105,12 +104,12 @@ cv::Mat subtract_dark(const cv::Mat& frame, const cv::Mat& dark) {
 ImagePtr RemoveDark::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     ImagePtr image = image_in(item);
-    const bool enabled = config::get_use_master_dark();
+    const bool enabled = _settings.subtract_dark;
     const NightloomLogAdapter logger(LOGGER_NAME);
     logger.debug(QStringLiteral("Dark subtraction enabled : ") + text_of(enabled));
     if (!image || !enabled) return _trace.result(image);
 
-    const QString dark_path = config::get_master_dark_file_path();
+    const QString& dark_path = _settings.master_dark_path;
     const ImagePtr dark = _master.read(dark_path);
     if (!dark) {
         MESSAGE_HUB.dispatch_warning(LOGGER_NAME,

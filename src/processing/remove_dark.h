@@ -2,6 +2,7 @@
 // Subtracts the master dark chosen in the preferences; the path is read for every frame, the
 // file again only when it changed.
 
+#include "processing/calibration_settings.h"
 #include "processing/master_file.h"
 #include "processing/pipeline.h"
 
@@ -13,6 +14,7 @@ namespace nightloom {
 
 class RemoveDark : public ImageProcessor {
 public:
+    explicit RemoveDark(CalibrationSettings settings) : _settings(std::move(settings)) {}
     ImagePtr process_image(const QueueItem& item) override;
 
 private:
@@ -25,6 +27,7 @@ private:
         cv::Mat data;
     };
 
+    const CalibrationSettings _settings;
     MasterFile _master;
     ConformedDark _conformed;
 };

@@ -3,7 +3,6 @@
 #include "element_types.h"
 
 #include "core/code_utilities.h"
-#include "core/config.h"
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
@@ -77,12 +76,12 @@ cv::Mat divide_by_flat(const cv::Mat& frame, const cv::Mat& flat, double flat_ma
 ImagePtr RemoveFlat::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     ImagePtr image = image_in(item);
-    const bool enabled = config::get_use_master_flat();
+    const bool enabled = _settings.divide_by_flat;
     const NightloomLogAdapter logger(LOGGER_NAME);
     logger.debug(QStringLiteral("Flat division enabled : ") + text_of(enabled));
     if (!image || !enabled) return _trace.result(image);
 
-    const QString flat_path = config::get_master_flat_file_path();
+    const QString& flat_path = _settings.master_flat_path;
     const ImagePtr flat = _master.read(flat_path);
     if (!flat) {
         report_unreadable(flat_path);

@@ -2,6 +2,7 @@
 // Divides by the master flat chosen in the preferences; the path is read for every frame, the
 // file again only when it changed.
 
+#include "processing/calibration_settings.h"
 #include "processing/master_file.h"
 #include "processing/pipeline.h"
 
@@ -11,9 +12,11 @@ namespace nightloom {
 
 class RemoveFlat : public ImageProcessor {
 public:
+    explicit RemoveFlat(CalibrationSettings settings) : _settings(std::move(settings)) {}
     ImagePtr process_image(const QueueItem& item) override;
 
 private:
+    const CalibrationSettings _settings;
     MasterFile _master;
 };
 

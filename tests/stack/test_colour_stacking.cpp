@@ -79,7 +79,7 @@ Stacked stack_of(const ColourSequence& sequence, const RunningProfile& profile, 
     StepStacker stacker(queue, profile);
     stacker.set_sigma_clipping(clipping);
     QSignalSpy results(&stacker, &Stacker::new_result_signal);
-    Debayer debayer(profile.prefers_sharp_demosaic() ? Demosaic::gradient_corrected : Demosaic::bilinear);
+    Debayer debayer({}, profile.prefers_sharp_demosaic() ? Demosaic::gradient_corrected : Demosaic::bilinear);
     Standardize standardize;
     Stacked stacked;
     for (const ImagePtr& mosaic : sequence.mosaics) {

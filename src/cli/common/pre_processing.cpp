@@ -16,7 +16,8 @@ const std::vector<ProcessorPtr>& stages_of_settings() {
     static const VisualProfile visual;
     static const PhotoProfile photo;
     static const std::vector<ProcessorPtr> stages =
-        make_pre_process_stages(config::get_profile() == 1 ? static_cast<const RunningProfile&>(photo) : visual);
+        make_pre_process_stages(config::get_profile() == 1 ? static_cast<const RunningProfile&>(photo) : visual,
+                                CalibrationSettings::current());
     return stages;
 }
 

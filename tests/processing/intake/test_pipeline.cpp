@@ -194,6 +194,24 @@ TEST(Pipeline, StopWhileAnItemIsHandledFinishesItThenEnds) {
     EXPECT_EQ(queue.qsize(), 1);
 }
 
+TEST(Pipeline, ReplacedFinalStagesTakeTheNextItemsWhileTheOneInHandKeepsItsOwn) {
+    SignalingQueue queue;
+    auto blocking = std::make_shared<BlockingStage>();
+    Pipeline pipeline(QStringLiteral("test"), queue, {blocking});
+    EventLog log(pipeline);
+    queue.put(image_from(QStringLiteral("a")));
+    pipeline.start();
+    blocking->entered.get_future().wait();
+    auto replacement = std::make_shared<PassStage>();
+    pipeline.replace_final_processes({replacement});
+    queue.put(image_from(QStringLiteral("b")));
+    blocking->release.set_value();
+    ASSERT_TRUE(wait_until([&] { return log.count(QStringLiteral("waiting")) == 2; }));
+    finish(pipeline);
+    EXPECT_EQ(log.count(QStringLiteral("result")), 2);
+    EXPECT_EQ(replacement->calls, 1);
+}
+
 TEST(Pipeline, NothingFromAStageReachesTheLaterOnesAsNothing) {
     class DropStage : public ImageProcessor {
     public:

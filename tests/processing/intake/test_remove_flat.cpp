@@ -6,7 +6,6 @@
 #include "message_recorder.h"
 #include "temp_home.h"
 
-#include "core/config.h"
 #include "model/array_utils.h"
 #include "processing/remove_flat.h"
 
@@ -23,18 +22,19 @@ class FlatTest : public ::testing::Test {
 protected:
     void use_flat(const cv::Mat& flat, int bitpix) {
         fixtures::write_fits(flat_path, flat, bitpix);
-        config::set_use_master_flat(true);
-        config::set_master_flat_file_path(flat_path);
+        settings.divide_by_flat = true;
+        settings.master_flat_path = flat_path;
     }
     TempHome home;
     const QString flat_path = home.file(QStringLiteral("master_flat.fits"));
+    CalibrationSettings settings;
 };
 }  // namespace
 
 TEST_F(FlatTest, DividesByTheNormalisedFlat) {
     use_flat((cv::Mat_<std::uint16_t>(1, 4) << 40000, 20000, 20000, 0), USHORT_IMG);
     const ImagePtr image = image_of((cv::Mat_<std::uint16_t>(1, 4) << 30000, 1000, 50000, 1234));
-    RemoveFlat().process_image(image);
+    RemoveFlat(settings).process_image(image);
     EXPECT_EQ(image->data.depth(), CV_16U);
     // Over half the maximum: doubled, clipped at 65535; a dead flat pixel leaves the value.
     EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 30000, 2000, 65535, 1234)), cv::NORM_INF), 0);
@@ -58,7 +58,7 @@ TEST_F(FlatTest, ColourCubesAreDividedElementByElement) {
     arrays::plane(flat, 1).setTo(0.5);
     use_flat(flat, FLOAT_IMG);
     const ImagePtr image = image_of(cv::Mat(3, sizes, CV_16U, cv::Scalar(100)));
-    RemoveFlat().process_image(image);
+    RemoveFlat(settings).process_image(image);
     EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(3, 2, 2)"));
     EXPECT_EQ(arrays::plane(image->data, 0).at<std::uint16_t>(1, 1), 100);
     EXPECT_EQ(arrays::plane(image->data, 1).at<std::uint16_t>(1, 1), 200);
@@ -86,7 +86,7 @@ TEST_F(FlatTest, UnusableMastersAreSkippedWithAWarning) {
         test.prepare();
         const ImagePtr image = image_of(light.clone());
         MessageRecorder messages;
-        EXPECT_EQ(RemoveFlat().process_image(image), image);
+        EXPECT_EQ(RemoveFlat(settings).process_image(image), image);
         EXPECT_EQ(cv::norm(image->data, light, cv::NORM_INF), 0);
         EXPECT_EQ(image->data.depth(), CV_16U);
         EXPECT_EQ(messages.texts(QStringLiteral("WARNING")), test.warnings);
@@ -97,16 +97,16 @@ TEST_F(FlatTest, UnusableMastersAreSkippedWithAWarning) {
 TEST_F(FlatTest, FlatWithSomeNonFiniteValuesNormalisesByItsFiniteMaximum) {
     use_flat((cv::Mat_<float>(1, 3) << std::nanf(""), 4.0F, 2.0F), FLOAT_IMG);
     const ImagePtr image = image_of((cv::Mat_<std::uint16_t>(1, 3) << 100, 100, 100));
-    RemoveFlat().process_image(image);
+    RemoveFlat(settings).process_image(image);
     EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 3) << 0, 100, 200)), cv::NORM_INF), 0);
 }
 
 TEST_F(FlatTest, SwitchedOffOrNothingPassesUntouched) {
     use_flat(cv::Mat(2, 2, CV_16U, cv::Scalar(10)), USHORT_IMG);
-    config::set_use_master_flat(false);
+    settings.divide_by_flat = false;
     const ImagePtr image = image_of(cv::Mat(2, 2, CV_8U, cv::Scalar(100)));
-    RemoveFlat().process_image(image);
+    RemoveFlat(settings).process_image(image);
     EXPECT_EQ(image->data.depth(), CV_8U);
-    config::set_use_master_flat(true);
-    EXPECT_FALSE(RemoveFlat().process_image(ImagePtr{}));
+    settings.divide_by_flat = true;
+    EXPECT_FALSE(RemoveFlat(settings).process_image(ImagePtr{}));
 }

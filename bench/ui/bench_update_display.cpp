@@ -104,6 +104,38 @@ void BM_FullRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRefresh)->Unit(benchmark::kMicrosecond);
 
+// A new frame report when the night's log already holds range(0) reports: what the Frames
+// panel costs the refresh that follows every frame, with the panel shown and painted.
+void BM_NewFrameReport(benchmark::State& state) {
+    Fixture& f = fixture();
+    FrameLog& log = DYNAMIC_DATA.frame_log;
+    log.clear();
+    f.window->update_display(false);
+    const auto report = [](std::size_t index) {
+        FrameReport made{QStringLiteral("frame_%1.fits").arg(index)};
+        made.verdict = index % 17 == 0 ? FrameVerdict::rejected : FrameVerdict::accepted;
+        made.quality.star_count = 120;
+        made.quality.fwhm = 3.0 + 0.01 * static_cast<double>(index % 50);
+        made.quality.eccentricity = 0.2;
+        made.quality.background = {1500, 1480, 1460};
+        made.quality.noise = {20, 18, 19};
+        made.quality.match_count = 48;
+        return made;
+    };
+    for (std::size_t index = 0; index < static_cast<std::size_t>(state.range(0)); ++index) log.add(report(index));
+    f.window->update_display(false);
+    std::size_t next = log.reports().size();
+    for (auto _ : state) {
+        log.add(report(next++));
+        f.window->update_display(false);
+        f.window->repaint();
+    }
+    state.counters["reports"] = static_cast<double>(log.reports().size());
+    log.clear();
+    f.window->update_display(false);
+}
+BENCHMARK(BM_NewFrameReport)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

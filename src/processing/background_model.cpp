@@ -26,6 +26,9 @@ constexpr double MIN_CELL_COVERAGE = 0.4;
 // below it: while an object still lifts the surface, the true sky lies there.
 constexpr double MASK_HIGH_SIGMAS = 2.5;
 constexpr int MASK_PASSES = 3;
+// Every third binned pixel across and down: some ten thousand values per plane, plenty for the
+// noise's spread, and a ninth of the work of reading them all.
+constexpr int NOISE_SAMPLE_STEP = 3;
 // Faint extended light (the outskirts of a nebula or a galaxy) hides in the noise of single
 // binned pixels but not in their local mean: the residual is also read averaged over this many
 // binned pixels across, against its own, lower noise.
@@ -33,6 +36,8 @@ constexpr int EXTENDED_LIGHT_BOX = 15;
 // Stricter than for single pixels: each detection is grown by the box, noise peaks included.
 constexpr double EXTENDED_LIGHT_SIGMAS = 4.0;
 constexpr double CELL_REJECTION_SIGMAS = 2.5;
+// In units of the spread of the kept cells about the surface.
+constexpr double MISFIT_SIGMAS = 3.0;
 constexpr int CELL_REJECTION_ROUNDS = 4;
 constexpr double MAD_TO_SIGMA = 1.4826;
 
@@ -281,35 +286,41 @@ void remove_row_sky(const std::vector<double>& polynomial, double offset, const 
 
 // Binned pixels that are not sky: far above or below the current surface in any plane (in
 // units of each plane's own noise), not finite, and the pixels around them.
-cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model) {
+cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model, const std::vector<double>& misfits) {
     const int rows = binned.planes[0].rows;
     const int cols = binned.planes[0].cols;
     const std::vector<float> x = column_positions(cols, binned.factor, model.cols);
-    std::vector<cv::Mat> residuals;
-    std::vector<float> sample, scratch;
-    std::vector<double> sigmas;
-    for (std::size_t p = 0; p < binned.planes.size(); ++p) {
-        cv::Mat residual(rows, cols, CV_32F);
-        for (int r = 0; r < rows; ++r) {
-            const double y = normalised((r + 0.5) * binned.factor - 0.5, model.rows);
-            remove_row_sky(row_polynomial(model.coefficients[p], model.degree, y), 0, x.data(),
-                           binned.planes[p].ptr<float>(r), residual.ptr<float>(r), cols);
+    const int plane_count = static_cast<int>(binned.planes.size());
+    std::vector<cv::Mat> residuals(plane_count);
+    std::vector<double> sigmas(plane_count);
+    cv::parallel_for_(cv::Range(0, plane_count), [&](const cv::Range& range) {
+        std::vector<float> sample, scratch;
+        for (int p = range.start; p < range.end; ++p) {
+            cv::Mat residual(rows, cols, CV_32F);
+            for (int r = 0; r < rows; ++r) {
+                const double y = normalised((r + 0.5) * binned.factor - 0.5, model.rows);
+                remove_row_sky(row_polynomial(model.coefficients[p], model.degree, y), 0, x.data(),
+                               binned.planes[p].ptr<float>(r), residual.ptr<float>(r), cols);
+            }
+            // The noise of the sky alone (empty borders are no sky), read on a sparser grid.
+            sample.clear();
+            for (int r = 0; r < rows; r += NOISE_SAMPLE_STEP) {
+                const float* values = residual.ptr<float>(r);
+                const float* in = binned.planes[p].ptr<float>(r);
+                for (int c = 0; c < cols; c += NOISE_SAMPLE_STEP)
+                    if (std::isfinite(values[c]) && in[c] != 0.f) sample.push_back(values[c]);
+            }
+            sigmas[p] = median_and_sigma(sample, scratch).second;
+            residuals[p] = residual;
         }
-        // The noise of the sky alone: empty borders are no sky.
-        sample.clear();
-        for (int r = 0; r < rows; r += 2) {
-            const float* values = residual.ptr<float>(r);
-            const float* in = binned.planes[p].ptr<float>(r);
-            for (int c = 0; c < cols; c += 2)
-                if (std::isfinite(values[c]) && in[c] != 0.f) sample.push_back(values[c]);
-        }
-        sigmas.push_back(median_and_sigma(sample, scratch).second);
-        residuals.push_back(residual);
-    }
+    });
     cv::Mat mask(rows, cols, CV_8U, cv::Scalar(0));
     cv::Mat extended(rows, cols, CV_8U, cv::Scalar(0));
-    const auto mark_into = [&](cv::Mat& mask, const cv::Mat& residual, double sigma, double high_sigmas) {
-        const float high = static_cast<float>(high_sigmas * sigma);
+    // Nothing within the surface's own misfit of it counts as light: where the sky is not the
+    // polynomial, that misfit would otherwise be masked as nebulosity, region after region,
+    // until too few cells are left to hold the surface.
+    const auto mark_into = [&](cv::Mat& mask, const cv::Mat& residual, double threshold, double misfit) {
+        const float high = static_cast<float>(std::max(threshold, MISFIT_SIGMAS * misfit));
         for (int r = 0; r < rows; ++r) {
             const float* values = residual.ptr<float>(r);
             uchar* masked = mask.ptr<uchar>(r);
@@ -317,7 +328,8 @@ cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model) {
                 if (!(values[c] <= high)) masked[c] = 1;
         }
     };
-    for (std::size_t p = 0; p < residuals.size(); ++p) mark_into(mask, residuals[p], sigmas[p], MASK_HIGH_SIGMAS);
+    for (std::size_t p = 0; p < residuals.size(); ++p)
+        mark_into(mask, residuals[p], MASK_HIGH_SIGMAS * sigmas[p], misfits[p]);
     cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
     // The local mean is taken over the sky left unmasked, so that stars do not spread into it.
     cv::Mat sky_weight;
@@ -332,7 +344,7 @@ cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model) {
         cv::blur(weighted, local_mean, box, {-1, -1}, cv::BORDER_REFLECT);
         cv::divide(local_mean, cv::max(weight_sum, 1e-3), local_mean);
         // Averaging lowers the noise by the box's side when pixels are independent.
-        mark_into(extended, local_mean, sigmas[p] / EXTENDED_LIGHT_BOX, EXTENDED_LIGHT_SIGMAS);
+        mark_into(extended, local_mean, EXTENDED_LIGHT_SIGMAS * sigmas[p] / EXTENDED_LIGHT_BOX, misfits[p]);
     }
     // The faint outskirts of an object go on beyond where its local mean stands out.
     cv::dilate(extended, extended,
@@ -352,6 +364,20 @@ cv::Mat no_data_mask(const BinnedPlanes& binned) {
                 if (!std::isfinite(values[c]) || values[c] == 0.f) masked[c] = 1;
         }
     return mask;
+}
+
+// Per plane, the spread of the samples about the surface: their noise, and where the sky is no
+// polynomial of the model's degree, the model's misfit.
+std::vector<double> misfit_of(const std::vector<SkySample>& samples, const BackgroundModel& model) {
+    std::vector<double> misfits;
+    std::vector<float> residuals, scratch;
+    for (std::size_t p = 0; p < model.coefficients.size(); ++p) {
+        residuals.clear();
+        for (const SkySample& sample : samples)
+            residuals.push_back(static_cast<float>(sample.levels[p] - model.value_at(static_cast<int>(p), sample.row, sample.col)));
+        misfits.push_back(median_and_sigma(residuals, scratch).second);
+    }
+    return misfits;
 }
 
 double median_sky(const std::vector<SkySample>& samples, std::size_t plane) {
@@ -393,7 +419,7 @@ BackgroundModel fit_background(const std::vector<cv::Mat>& planes, int degree) {
         if (coefficients.empty()) break;
         model.coefficients = std::move(coefficients);
         fitted_samples = std::move(samples);
-        if (pass < MASK_PASSES) mask = mask_non_sky(binned, model) | no_data;
+        if (pass < MASK_PASSES) mask = mask_non_sky(binned, model, misfit_of(fitted_samples, model)) | no_data;
     }
     if (model.coefficients.empty()) return {};
     model.cells_used = static_cast<int>(fitted_samples.size());

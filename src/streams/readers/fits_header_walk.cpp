@@ -112,18 +112,24 @@ HeaderWalk walk_fits_headers(const QString& path, std::int64_t file_size) {
             }
         }
         // Data of BITPIX/8 bytes per element, GCOUNT groups of PCOUNT + the axes' product.
+        // cfitsio takes a table of -1 rows at its word and asks for petabytes.
+        const auto count = [&unit](const QString& key, long long fallback) {
+            const long long value = unit.cards.layout_integer(key).value_or(fallback);
+            if (value < 0) throw ReadError(QStringLiteral("invalid FITS header: %1 = %2 is negative").arg(key).arg(value));
+            return value;
+        };
         long double elements = 1;
-        const long long axes = unit.cards.layout_integer(QStringLiteral("NAXIS")).value_or(0);
-        if (axes < 0 || axes > MAX_AXES) throw ReadError(QStringLiteral("invalid FITS header: NAXIS = %1").arg(axes));
+        const long long axes = count(QStringLiteral("NAXIS"), 0);
+        if (axes > MAX_AXES) throw ReadError(QStringLiteral("invalid FITS header: NAXIS = %1").arg(axes));
         for (long long axis = 1; axis <= axes; ++axis)
-            elements *= static_cast<long double>(unit.cards.layout_integer(QStringLiteral("NAXIS%1").arg(axis)).value_or(0));
+            elements *= static_cast<long double>(count(QStringLiteral("NAXIS%1").arg(axis), 0));
         if (axes == 0) elements = 0;
-        const long double groups = unit.cards.layout_integer(QStringLiteral("GCOUNT")).value_or(1);
-        const long double extra = unit.cards.layout_integer(QStringLiteral("PCOUNT")).value_or(0);
+        const long double groups = count(QStringLiteral("GCOUNT"), 1);
+        const long double extra = count(QStringLiteral("PCOUNT"), 0);
         const long double bytes =
             std::fabs(static_cast<long double>(unit.cards.layout_integer(QStringLiteral("BITPIX")).value_or(8))) / 8 * groups *
             (extra + elements);
-        if (bytes < 0 || bytes > static_cast<long double>(file_size)) {
+        if (bytes > static_cast<long double>(file_size)) {
             unit.data_start = at;
             unit.data_bytes = static_cast<std::int64_t>(std::min<long double>(bytes, 9e18L));
             walk.units.push_back(unit);

@@ -93,25 +93,52 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
     // The figures' texts sit above the points' band.
     const double top = area.top() + painter.fontMetrics().height();
     const double height = std::max(1.0, area.bottom() - top);
-    QPolygonF dots;
-    QList<QLineF> crosses;
+    // A night holds more frames than the strip has pixel columns: each column draws the span of
+    // its stacked frames as one stroke and one cross for those kept out, so a paint costs the
+    // strip's width, not the night's length.
+    struct Column {
+        double low = 0;
+        double high = 0;
+        bool stacked = false;
+        std::optional<double> kept_out;
+    };
+    const int columns = std::max(1, area.width());
+    std::vector<Column> cells(static_cast<std::size_t>(columns));
     for (std::size_t index = 0; index < _points.size(); ++index) {
         const std::optional<double>& figure_value = _points[index].*value;
         if (!figure_value) continue;
-        const double x = area.left() + (_points.size() == 1 ? 0.5 : static_cast<double>(index) / last) * area.width();
+        const double place = _points.size() == 1 ? 0.5 : static_cast<double>(index) / last;
+        Column& cell = cells[std::min(static_cast<std::size_t>(place * columns), cells.size() - 1)];
         const double share = span > 0 ? (*figure_value - range.low) / span : 0.5;
         const double y = top + (1 - share) * height;
         if (_points[index].stacked) {
-            dots << QPointF(x, y);
-        } else {
+            cell.low = cell.stacked ? std::min(cell.low, y) : y;
+            cell.high = cell.stacked ? std::max(cell.high, y) : y;
+            cell.stacked = true;
+        } else if (!cell.kept_out) {
+            cell.kept_out = y;
+        }
+    }
+    QPolygonF dots;
+    QList<QLineF> strokes;
+    QList<QLineF> crosses;
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        const Column& cell = cells[column];
+        const double x = area.left() + (static_cast<double>(column) + 0.5) * area.width() / columns;
+        // Painters leave out lines of no length, caps and all: a lone frame is a point.
+        if (cell.stacked && cell.high - cell.low < 1) dots << QPointF(x, cell.low);
+        else if (cell.stacked) strokes << QLineF(x, cell.low, x, cell.high);
+        if (cell.kept_out) {
+            const double y = *cell.kept_out;
             crosses << QLineF(x - CROSS, y - CROSS, x + CROSS, y + CROSS)
                     << QLineF(x - CROSS, y + CROSS, x + CROSS, y - CROSS);
         }
     }
     const QColor series_colour = night ? night_mode::NIGHT_RED : value == &Point::fwhm ? DAY_FWHM : DAY_SKY;
-    // Round points of a wide pen: a night's thousands of frames paint in one call per kind.
+    // Round caps of a wide pen: the dots and strokes of a night paint in one call per kind.
     painter.setPen(QPen(series_colour, 2 * DOT, Qt::SolidLine, Qt::RoundCap));
     painter.drawPoints(dots);
+    painter.drawLines(strokes);
     painter.setPen(QPen(night ? NIGHT_KEPT_OUT : DAY_KEPT_OUT, 1.5));
     painter.drawLines(crosses);
 }

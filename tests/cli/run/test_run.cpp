@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -103,6 +105,15 @@ TEST_F(RunCommand, HangUpEndsLikeAStopWithTheFinalImagesWritten) {
     EXPECT_EQ(final_files("stack_image_final-*.jpg"), 1);
     EXPECT_EQ(final_files("stack_linear_final-*.fits"), 1);
     EXPECT_EQ(final_files("stack_linear_extracted_final-*.fits"), 1) << "the stack without its sky, beside it";
+    // One JSON line per frame on the standard output, the first its reference.
+    const QList<QByteArray> lines = program.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QByteArray& line : lines) {
+        const QJsonObject report = QJsonDocument::fromJson(line).object();
+        EXPECT_TRUE(report[QStringLiteral("frame")].toString().startsWith(QStringLiteral("frame_"))) << line.constData();
+        EXPECT_TRUE(report.contains(QStringLiteral("fwhm"))) << line.constData();
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(lines.first()).object()[QStringLiteral("verdict")].toString(), QStringLiteral("reference"));
 }
 
 TEST_F(RunCommand, AFinalImageThatDoesNotFitOnTheDiskEndsWithStatusOne) {

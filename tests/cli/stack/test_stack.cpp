@@ -85,6 +85,21 @@ TEST(StackCommand, StacksInOrderAccountsForEveryFrameAndWritesTheLinearFits) {
         const QJsonArray translation = account[QStringLiteral("translation")].toArray();
         EXPECT_NEAR(std::hypot(translation[0].toDouble(), translation[1].toDouble()), 3.0 * (i - 1), 1.0);
     }
+    // Each stacked frame's figures: its stars as the simulator drew them (FWHM 3 px), its sky,
+    // and a shift that agrees with its alignment.
+    for (const int i : {0, 2, 3}) {
+        SCOPED_TRACE(i);
+        const QJsonObject quality = accounts[i].toObject()[QStringLiteral("quality")].toObject();
+        EXPECT_EQ(quality[QStringLiteral("verdict")].toString(), i == 0 ? QStringLiteral("reference") : QStringLiteral("accepted"));
+        EXPECT_NEAR(quality[QStringLiteral("fwhm")].toDouble(), 3.0, 0.15);
+        EXPECT_GE(quality[QStringLiteral("stars")].toInt(), 10);
+        EXPECT_EQ(quality[QStringLiteral("background")].toArray().size(), 1);
+        if (i == 0) continue;
+        EXPECT_EQ(quality[QStringLiteral("matches")].toInt(), accounts[i].toObject()[QStringLiteral("matches")].toInt());
+        const QJsonArray shift = quality[QStringLiteral("shift")].toArray();
+        EXPECT_NEAR(std::hypot(shift[0].toDouble(), shift[1].toDouble()), 3.0 * (i - 1), 1.0);
+    }
+    EXPECT_FALSE(accounts[1].toObject().contains(QStringLiteral("quality")));
 
     fitsfile* file = nullptr;
     int status = 0;

@@ -129,9 +129,10 @@ TEST(Corruption, CompressionKeywordsCfitsioWouldTrustAreRefused) {
         {RICE_1, {{"NAXIS2", "1000"}}, "truncated file"},
         {RICE_1, {{"ZCMPTYPE", "'LZW_9'"}}, "no known algorithm"},
         {RICE_1, {{"ZBITPIX", "7"}}, "no FITS pixel type"},
-        // The table's own sizes as text: cfitsio lays out the table with sizes it never set.
+        // The table's own sizes as text or below zero: cfitsio asks for petabytes.
         {RICE_1, {{"NAXIS2", "'40'"}}, "NAXIS2 is written as text"},
         {RICE_1, {{"NAXIS1", "'8'"}}, "NAXIS1 is written as text"},
+        {RICE_1, {{"NAXIS2", "-1"}}, "NAXIS2 = -1 is negative"},
         {RICE_1, {}, "ZTILE1 = 0 is outside", {{"ZTILE1", "ztile1  =                    0"}}},
         {RICE_1, {}, "ZTILE1 = 0 is outside", {{"ZTILE1", "ZTILE1  =0"}}},
         {RICE_1, {}, "ZTILE1 is no integer", {{"ZTILE1", "ZTILE1  =0                  48 / tile size"}}},

@@ -2,9 +2,9 @@
 //   bench_enhancement --benchmark_filter=Chain
 
 #include "model/array_utils.h"
-#include "processing/background_model.h"
-#include "processing/post_process.h"
-#include "streams/output/image_writer.h"
+#include "processing/enhancement/background_model.h"
+#include "processing/enhancement/post_process.h"
+#include "output/image_writer.h"
 
 #include <opencv2/imgproc.hpp>
 

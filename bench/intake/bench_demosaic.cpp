@@ -5,7 +5,7 @@
 // the sky, the stars' green light and their red/green and blue/green ratios against the truth,
 // and the sky noise of the green plane per pixel and after 2x2 binning.
 
-#include "processing/gradient_corrected_demosaic.h"
+#include "processing/intake/gradient_corrected_demosaic.h"
 #include "star_field.h"
 
 #include <benchmark/benchmark.h>

@@ -6,13 +6,13 @@
 
 #include "core/config.h"
 #include "model/profiles.h"
-#include "processing/debayer.h"
-#include "processing/hot_pixel_remover.h"
-#include "processing/pre_process.h"
-#include "processing/remove_dark.h"
-#include "processing/remove_flat.h"
-#include "processing/standardize.h"
-#include "streams/readers/disk_image_reader.h"
+#include "processing/intake/debayer.h"
+#include "processing/intake/hot_pixel_remover.h"
+#include "processing/intake/pre_process.h"
+#include "processing/intake/remove_dark.h"
+#include "processing/intake/remove_flat.h"
+#include "processing/intake/standardize.h"
+#include "readers/disk_image_reader.h"
 
 #include <benchmark/benchmark.h>
 #include <fitsio.h>

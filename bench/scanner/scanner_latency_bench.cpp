@@ -2,7 +2,7 @@
 // local folder with change notification (the usual case) and by polling alone.
 // Run: bench_scanner --benchmark_counters_tabular=true
 
-#include "streams/scanner/tree_watcher.h"
+#include "scanner/tree_watcher.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -6,9 +6,9 @@
 #include "core/json_text.h"
 #include "model/array_utils.h"
 #include "model/data.h"
-#include "processing/crunching.h"
-#include "processing/post_process.h"
-#include "streams/output/image_writer.h"
+#include "processing/display/crunching.h"
+#include "processing/enhancement/post_process.h"
+#include "output/image_writer.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>

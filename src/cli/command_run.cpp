@@ -8,7 +8,7 @@
 #include "logic/controller.h"
 #include "logic/master_checks.h"
 #include "model/data.h"
-#include "streams/network/server.h"
+#include "network/server.h"
 
 #include <QCoreApplication>
 #include <QFile>

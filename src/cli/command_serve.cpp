@@ -5,9 +5,9 @@
 
 #include "cli/command.h"
 #include "core/config.h"
-#include "streams/network/server.h"
-#include "streams/network/web_folder.h"
-#include "streams/scanner/tree_watcher.h"
+#include "network/server.h"
+#include "network/web_folder.h"
+#include "scanner/tree_watcher.h"
 
 #include <QDir>
 #include <QFileInfo>

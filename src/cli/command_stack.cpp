@@ -12,9 +12,9 @@
 #include "logic/controller.h"
 #include "model/data.h"
 #include "model/profiles.h"
-#include "processing/pre_process.h"
+#include "processing/intake/pre_process.h"
 #include "stack/stacker.h"
-#include "streams/output/linear_fits_writer.h"
+#include "output/linear_fits_writer.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

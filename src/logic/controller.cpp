@@ -6,12 +6,12 @@
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "folder_checks.h"
-#include "processing/post_process.h"
-#include "processing/pre_process.h"
+#include "processing/enhancement/post_process.h"
+#include "processing/intake/pre_process.h"
 #include "stack/stacker.h"
-#include "streams/network/server.h"
-#include "streams/output/image_saver.h"
-#include "streams/scanner/input_scanner.h"
+#include "network/server.h"
+#include "output/image_saver.h"
+#include "scanner/input_scanner.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -7,8 +7,8 @@
 #include "model/params.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
-#include "processing/frame_slots.h"
-#include "processing/pipeline.h"
+#include "workers/frame_slots.h"
+#include "workers/pipeline.h"
 #include "session_errors.h"
 #include "core/json_text.h"
 

@@ -9,11 +9,11 @@
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "core/json_text.h"
-#include "streams/network/server.h"
-#include "streams/network/web_folder.h"
-#include "streams/output/image_saver.h"
-#include "streams/output/image_writer.h"
-#include "streams/output/web_preview.h"
+#include "network/server.h"
+#include "network/web_folder.h"
+#include "output/image_saver.h"
+#include "output/image_writer.h"
+#include "output/web_preview.h"
 
 #include <QCoreApplication>
 #include <QDir>

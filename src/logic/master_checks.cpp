@@ -1,7 +1,7 @@
 #include "master_checks.h"
 
 #include "core/messaging.h"
-#include "streams/readers/disk_image_reader.h"
+#include "readers/disk_image_reader.h"
 
 #include <QCoreApplication>
 

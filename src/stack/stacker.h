@@ -8,7 +8,7 @@
 #include "model/frame_quality.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
-#include "processing/pipeline.h"
+#include "workers/pipeline.h"
 
 #include <stelmatch/stelmatch.h>
 

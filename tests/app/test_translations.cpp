@@ -5,7 +5,7 @@
 #include "core/messaging.h"
 #include "model/data.h"
 #include "model/stacking_mode.h"
-#include "processing/pipeline.h"
+#include "workers/pipeline.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -11,10 +11,10 @@
 #include "core/config.h"
 #include "model/array_utils.h"
 #include "model/data.h"
-#include "processing/pre_process.h"
+#include "processing/intake/pre_process.h"
 #include "stack/stacker.h"
-#include "streams/output/linear_fits_writer.h"
-#include "streams/readers/fits_orientation.h"
+#include "output/linear_fits_writer.h"
+#include "readers/fits_orientation.h"
 
 #include <fitsio.h>
 #include <opencv2/imgcodecs.hpp>

@@ -8,8 +8,8 @@
 #include "model/array_utils.h"
 #include "model/data.h"
 #include "mosaic_field.h"
-#include "processing/debayer.h"
-#include "processing/standardize.h"
+#include "processing/intake/debayer.h"
+#include "processing/intake/standardize.h"
 #include "temp_home.h"
 
 #include <QSignalSpy>

@@ -3,8 +3,8 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "model/profiles.h"
-#include "processing/pre_process.h"
-#include "streams/readers/disk_image_reader.h"
+#include "processing/intake/pre_process.h"
+#include "readers/disk_image_reader.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "enhancement_fixtures.h"
 #include "model/array_utils.h"
-#include "processing/auto_stretch.h"
-#include "processing/contrib/stretch.h"
+#include "processing/enhancement/auto_stretch.h"
+#include "processing/enhancement/stretch.h"
 
 #include <gtest/gtest.h>
 

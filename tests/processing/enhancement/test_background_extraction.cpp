@@ -5,8 +5,8 @@
 
 #include "model/array_utils.h"
 #include "model/data.h"
-#include "processing/background_extraction.h"
-#include "processing/background_model.h"
+#include "processing/enhancement/background_extraction.h"
+#include "processing/enhancement/background_model.h"
 
 #include <gtest/gtest.h>
 

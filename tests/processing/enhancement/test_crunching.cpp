@@ -1,6 +1,6 @@
 #include "enhancement_fixtures.h"
-#include "processing/contrib/stretch.h"
-#include "processing/crunching.h"
+#include "processing/enhancement/stretch.h"
+#include "processing/display/crunching.h"
 
 #include <gtest/gtest.h>
 

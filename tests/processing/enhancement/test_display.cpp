@@ -2,11 +2,11 @@
 #include "model/array_utils.h"
 #include "model/data.h"
 #include "model/params.h"
-#include "processing/convert_for_output.h"
-#include "processing/crunching.h"
-#include "processing/histogram_computer.h"
-#include "processing/post_process.h"
-#include "processing/qimage_generator.h"
+#include "processing/enhancement/convert_for_output.h"
+#include "processing/display/crunching.h"
+#include "processing/display/histogram_computer.h"
+#include "processing/enhancement/post_process.h"
+#include "processing/display/qimage_generator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "enhancement_fixtures.h"
-#include "processing/levels.h"
+#include "processing/enhancement/levels.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "mosaic_field.h"
 
 #include "model/array_utils.h"
-#include "processing/debayer.h"
+#include "processing/intake/debayer.h"
 
 #include <opencv2/imgproc.hpp>
 

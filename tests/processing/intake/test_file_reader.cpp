@@ -10,8 +10,8 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "core/signaling_queue.h"
-#include "processing/file_reader.h"
-#include "streams/readers/disk_image_reader.h"
+#include "processing/intake/file_reader.h"
+#include "readers/disk_image_reader.h"
 
 #include <fitsio.h>
 #include <opencv2/imgcodecs.hpp>

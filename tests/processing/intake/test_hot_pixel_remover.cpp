@@ -4,7 +4,7 @@
 #include "intake_support.h"
 
 #include "model/array_utils.h"
-#include "processing/hot_pixel_remover.h"
+#include "processing/intake/hot_pixel_remover.h"
 
 #include <gtest/gtest.h>
 

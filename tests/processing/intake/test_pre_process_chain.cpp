@@ -8,7 +8,7 @@
 #include "core/config.h"
 #include "core/signaling_queue.h"
 #include "model/array_utils.h"
-#include "processing/pre_process.h"
+#include "processing/intake/pre_process.h"
 
 #include <fitsio.h>
 

@@ -5,7 +5,7 @@
 #include "message_recorder.h"
 #include "temp_home.h"
 
-#include "processing/remove_dark.h"
+#include "processing/intake/remove_dark.h"
 
 #include <fitsio.h>
 

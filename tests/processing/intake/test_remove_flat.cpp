@@ -7,7 +7,7 @@
 #include "temp_home.h"
 
 #include "model/array_utils.h"
-#include "processing/remove_flat.h"
+#include "processing/intake/remove_flat.h"
 
 #include <fitsio.h>
 

@@ -8,7 +8,7 @@
 #include "stack/alignment.h"
 #include "stack/frame_measures.h"
 #include "stelmatch/cubic_warp.h"
-#include "stelmatch/stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <benchmark/benchmark.h>
 

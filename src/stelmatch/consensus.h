@@ -1,7 +1,7 @@
 #pragma once
 
 #include "matching.h"
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <random>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <opencv2/core.hpp>
 

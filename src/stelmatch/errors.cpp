@@ -1,4 +1,4 @@
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "detection.h"
 #include "finite_median.h"
 #include "least_squares.h"
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 #include "least_squares.h"
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <Eigen/Geometry>
 

@@ -1,7 +1,7 @@
 #include "star_shape.h"
 
 #include "centroid.h"
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The public entry points: control points of each side, triangle matching, consensus.
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include "consensus.h"
 #include "detection.h"
@@ -72,16 +72,6 @@ TransformMatch find_transform(const StarField& source, const StarField& target, 
 
 cv::Mat register_image(const cv::Mat& source, const cv::Mat& target, Seed seed) {
     return apply_transform(find_transform(source, target, seed).transform, source, target);
-}
-
-cv::Mat align_image(const cv::Mat& ref_image, const cv::Mat& img2transf, int, int, double,
-                    Seed seed) {
-    return register_image(img2transf, ref_image, seed);
-}
-
-cv::Matx33d find_affine_transform(const StarField& test_srcs, const StarField& ref_srcs, double,
-                                  double, const std::vector<Invariant>*, Seed seed) {
-    return find_transform(ref_srcs, test_srcs, seed).transform.params();
 }
 
 }  // namespace stelmatch

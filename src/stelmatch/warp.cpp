@@ -1,7 +1,7 @@
 #include "cubic_warp.h"
 #include "finite_median.h"
 #include "large_mat.h"
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <opencv2/imgproc.hpp>
 

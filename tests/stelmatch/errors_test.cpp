@@ -2,7 +2,7 @@
 // (source input, target input, source star count, target star count, consensus).
 #include "star_field.h"
 
-#include "stelmatch/stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>

@@ -1,6 +1,6 @@
 // The similarity transformation, triangle invariants, and registration of position lists.
 #include "stelmatch/invariants.h"
-#include "stelmatch/stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // frame's corners where the true one does.
 #include "star_field.h"
 
-#include "stelmatch/stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <gtest/gtest.h>
 
@@ -226,27 +226,14 @@ TEST(FindControlPoints, BrightCloudsAreLeftOut) {
     EXPECT_GE(std::count_if(points.begin(), points.end(), on_a_star), 3 * MAX_CONTROL_POINTS / 4);
 }
 
-TEST(LegacyEntryPoints, SwapSourceAndTarget) {
-    ControlPoints reference;
-    for (const Star& star : testing::random_stars(40, cv::Rect2d(0, 0, 600, 400), 12)) {
-        reference.push_back(star.position);
-    }
-    ControlPoints test;
-    for (const cv::Point2d& point : reference) test.push_back(point + cv::Point2d(12, -7));
-
-    // The reference is the source: the matrix carries reference stars onto test stars.
-    const cv::Matx33d matrix = find_affine_transform(test, reference, 2.0, 0.8, nullptr, 13);
-
-    EXPECT_NEAR(matrix(0, 2), 12.0, 1e-9);
-    EXPECT_NEAR(matrix(1, 2), -7.0, 1e-9);
-
+TEST(RegisterImage, IsTheFoundTransformAppliedOntoTheTarget) {
     const cv::Mat image = testing::render(FRAME, sky_stars(), {.seed = 14});
     const cv::Mat shifted = testing::render(
         FRAME, testing::transformed(sky_stars(), SimilarityTransform(1.0, 0.0, {5, 3})),
         {.seed = 15});
-    const cv::Mat aligned = align_image(shifted, image, 50, 70, 2.0, 16);
     const cv::Mat registered = register_image(image, shifted, 16);
-    EXPECT_EQ(cv::norm(aligned, registered, cv::NORM_INF), 0.0);
+    const cv::Mat expected = apply_transform(find_transform(image, shifted, 16).transform, image, shifted);
+    EXPECT_EQ(cv::norm(registered, expected, cv::NORM_INF), 0.0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // Synthetic star fields: Gaussian stars of various fluxes on a noisy sky, reproducible from a
 // seed, for the registration tests and benchmarks.
 
-#include "stelmatch/stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <opencv2/core.hpp>
 

@@ -1,4 +1,4 @@
-#include "stelmatch/stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <gtest/gtest.h>
 

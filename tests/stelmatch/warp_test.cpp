@@ -1,6 +1,6 @@
 // Warping: geometry of the inverse map, the median fill, the output's shape and scale.
 #include "stelmatch/cubic_warp.h"
-#include "stelmatch/stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <gtest/gtest.h>
 

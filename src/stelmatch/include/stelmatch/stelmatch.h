@@ -206,16 +206,4 @@ void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& s
 // ("register" is a C++ keyword, hence the name.)
 cv::Mat register_image(const cv::Mat& source, const cv::Mat& target, Seed seed = {});
 
-// For callers of earlier versions: register_image(img2transf, ref_image); the tuning
-// arguments are accepted and ignored.
-cv::Mat align_image(const cv::Mat& ref_image, const cv::Mat& img2transf, int n_ref_src = 50,
-                    int n_img_src = 70, double px_tol = 2.0, Seed seed = {});
-
-// For callers of earlier versions: the matrix of find_transform(ref_srcs, test_srcs); the
-// last three arguments are accepted and ignored.
-cv::Matx33d find_affine_transform(const StarField& test_srcs, const StarField& ref_srcs,
-                                  double max_pix_tol = 2.0, double min_matches_fraction = 0.8,
-                                  const std::vector<Invariant>* invariant_map = nullptr,
-                                  Seed seed = {});
-
 }  // namespace stelmatch

@@ -12,6 +12,7 @@
 #include "processing/display/qimage_generator.h"
 #include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"
+#include "model/live_data.h"
 
 #include <QApplication>
 

@@ -1,10 +1,11 @@
 #include "demo.h"
 #include "demo_sky.h"
 
-#include "core/code_utilities.h"
+#include "core/errors.h"
 #include "core/config.h"
 #include "core/messaging.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/program_names.h"
 
 #include <QCoreApplication>
 #include <QDir>

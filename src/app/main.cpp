@@ -3,14 +3,17 @@
 
 #include "app/demo.h"
 #include "app/startup.h"
-#include "core/code_utilities.h"
+#include "core/timer.h"
+#include "core/errors.h"
 #include "core/config.h"
 #include "core/memory_tuning.h"
 #include "core/log.h"
 #include "core/messaging.h"
 #include "core/termination.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/labels.h"
+#include "model/program_names.h"
 #include "ui/windows/main_window.h"
 
 #include <QApplication>

@@ -1,9 +1,10 @@
 #include "startup.h"
 
-#include "core/code_utilities.h"
+#include "core/text_forms.h"
+#include "core/system_resources.h"
 #include "core/config.h"
 #include "core/log.h"
-#include "model/data.h"
+#include "model/program_names.h"
 #include "version.h"
 
 #include <QCoreApplication>

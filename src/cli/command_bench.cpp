@@ -17,7 +17,8 @@
 #include "core/log.h"
 #include "core/messaging.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/labels.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -7,8 +7,10 @@
 #include "core/log.h"
 #include "logic/controller.h"
 #include "logic/master_checks.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/labels.h"
 #include "network/server.h"
+#include "core/errors.h"
 
 #include <QCoreApplication>
 #include <QFile>

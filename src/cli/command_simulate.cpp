@@ -5,7 +5,6 @@
 #include "cli/command.h"
 #include "cli/common/progress.h"
 #include "cli/simulator/session.h"
-#include "core/code_utilities.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "core/json_text.h"
 #include "cli/common/frame_report_json.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "model/profiles.h"
 #include "processing/intake/pre_process.h"
 #include "stack/stacker.h"

@@ -3,6 +3,7 @@
 #include "ini_file.h"
 #include "log.h"
 #include "setting_mistakes.h"
+#include "text_forms.h"
 #include "trace.h"
 
 #include <QDir>

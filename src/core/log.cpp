@@ -1,6 +1,6 @@
 #include "log.h"
 
-#include "code_utilities.h"
+#include "text_forms.h"
 
 #include <QCoreApplication>
 #include <QThread>

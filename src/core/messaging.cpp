@@ -1,6 +1,6 @@
 #include "messaging.h"
 
-#include "code_utilities.h"
+#include "text_forms.h"
 #include "log.h"
 
 #include <QCoreApplication>

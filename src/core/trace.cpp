@@ -1,6 +1,6 @@
 #include "trace.h"
 
-#include "code_utilities.h"
+#include "text_forms.h"
 
 namespace nightloom {
 

@@ -1,7 +1,8 @@
 #include "controller.h"
 #include "logic_logger.h"
 
-#include "core/code_utilities.h"
+#include "core/text_forms.h"
+#include "core/system_resources.h"
 #include "core/config.h"
 #include "core/messaging.h"
 #include "core/trace.h"
@@ -12,6 +13,8 @@
 #include "network/server.h"
 #include "output/image_saver.h"
 #include "scanner/input_scanner.h"
+#include "model/live_data.h"
+#include "model/program_names.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -3,7 +3,6 @@
 // queue, keeps the live data current, starts, pauses and stops sessions, and publishes results
 // (saves, the web status file, the web server and its browser notices).
 
-#include "model/data.h"
 #include "model/params.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
@@ -11,6 +10,7 @@
 #include "workers/pipeline.h"
 #include "session_errors.h"
 #include "core/json_text.h"
+#include "model/frame_quality.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -4,7 +4,8 @@
 #include "controller.h"
 #include "logic_logger.h"
 
-#include "core/code_utilities.h"
+#include "core/errors.h"
+#include "core/text_forms.h"
 #include "core/config.h"
 #include "core/messaging.h"
 #include "core/trace.h"
@@ -14,6 +15,8 @@
 #include "output/image_saver.h"
 #include "output/image_writer.h"
 #include "output/web_preview.h"
+#include "model/live_data.h"
+#include "model/program_names.h"
 
 #include <QCoreApplication>
 #include <QDir>

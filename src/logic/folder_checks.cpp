@@ -2,7 +2,7 @@
 
 #include "core/config.h"
 #include "core/messaging.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "session_errors.h"
 
 #include <QCoreApplication>

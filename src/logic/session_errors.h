@@ -1,7 +1,7 @@
 #pragma once
 // Errors of session control.
 
-#include "core/code_utilities.h"
+#include "core/errors.h"
 
 namespace nightloom {
 

@@ -1,7 +1,7 @@
 #include "image.h"
 
 #include "array_utils.h"
-#include "core/code_utilities.h"
+#include "core/text_forms.h"
 #include "core/trace.h"
 
 #include <algorithm>

@@ -1,6 +1,5 @@
 #include "params.h"
 
-#include "core/code_utilities.h"
 #include "core/trace.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "core/trace.h"
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/program_names.h"
 
 #include <fitsio.h>
 

@@ -1,7 +1,7 @@
 #include "web_preview.h"
 
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/program_names.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -3,7 +3,8 @@
 
 #include "readers.h"
 
-#include "core/code_utilities.h"
+#include "core/text_forms.h"
+#include "core/system_resources.h"
 
 namespace nightloom {
 

@@ -2,7 +2,7 @@
 
 #include "disk_image_reader.h"
 
-#include "core/code_utilities.h"
+#include "core/text_forms.h"
 #include "core/trace.h"
 
 #include <exiv2/exiv2.hpp>

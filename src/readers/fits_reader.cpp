@@ -8,7 +8,7 @@
 #include "fits_header_walk.h"
 #include "fits_orientation.h"
 
-#include "core/code_utilities.h"
+#include "core/text_forms.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
 

@@ -1,6 +1,6 @@
 #include "own_output_folders.h"
 
-#include "model/data.h"
+#include "model/program_names.h"
 
 #include <QDir>
 #include <QFileInfo>

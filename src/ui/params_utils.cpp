@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "ui/widgets/slider.h"
+#include "core/errors.h"
 
 #include <QCheckBox>
 #include <QComboBox>

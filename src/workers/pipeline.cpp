@@ -1,6 +1,6 @@
 #include "pipeline.h"
 
-#include "core/code_utilities.h"
+#include "core/timer.h"
 #include "core/log.h"
 #include "core/messaging.h"
 #include "core/trace.h"

@@ -3,7 +3,7 @@
 
 #include "app/startup.h"
 #include "core/messaging.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "model/stacking_mode.h"
 #include "workers/pipeline.h"
 

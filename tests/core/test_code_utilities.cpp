@@ -1,4 +1,7 @@
-#include "core/code_utilities.h"
+#include "core/timer.h"
+#include "core/errors.h"
+#include "core/text_forms.h"
+#include "core/system_resources.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "logic/folder_checks.h"
 
 #include "logic/session_errors.h"
-#include "model/data.h"
+#include "model/labels.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -11,6 +11,8 @@
 #include "core/messaging.h"
 #include "image_fixtures.h"
 #include "temp_home.h"
+#include "model/live_data.h"
+#include "model/labels.h"
 
 #include <fitsio.h>
 

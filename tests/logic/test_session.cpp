@@ -10,6 +10,9 @@
 #include "core/messaging.h"
 #include "temp_home.h"
 #include "web_client.h"
+#include "model/live_data.h"
+#include "model/labels.h"
+#include "core/errors.h"
 
 #include <QDir>
 #include <QElapsedTimer>

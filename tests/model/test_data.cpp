@@ -1,4 +1,6 @@
-#include "model/data.h"
+#include "model/histogram_container.h"
+#include "model/session.h"
+#include "model/labels.h"
 #include "model/profiles.h"
 
 #include <QSignalSpy>

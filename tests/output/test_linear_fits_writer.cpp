@@ -1,5 +1,6 @@
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/program_names.h"
 #include "output/image_saver.h"
 #include "output/linear_fits_writer.h"
 #include "temp_home.h"

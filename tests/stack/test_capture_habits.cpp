@@ -10,7 +10,7 @@
 
 #include "core/config.h"
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "processing/intake/pre_process.h"
 #include "stack/stacker.h"
 #include "output/linear_fits_writer.h"

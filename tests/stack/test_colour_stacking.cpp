@@ -6,7 +6,7 @@
 
 #include "core/config.h"
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "mosaic_field.h"
 #include "processing/intake/debayer.h"
 #include "processing/intake/standardize.h"

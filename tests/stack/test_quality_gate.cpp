@@ -1,7 +1,7 @@
 #include "step_stacker.h"
 
 #include "core/config.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "star_field.h"
 #include "temp_home.h"
 

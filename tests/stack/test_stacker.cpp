@@ -3,7 +3,7 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "star_field.h"
 #include "temp_home.h"
 

@@ -1,7 +1,7 @@
 #include "frame_report_json.h"
 
 #include "core/json_text.h"
-#include "model/data.h"
+#include "model/live_data.h"
 
 #include <QJsonArray>
 

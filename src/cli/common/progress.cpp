@@ -1,6 +1,6 @@
 #include "cli/common/progress.h"
 
-#include "core/code_utilities.h"
+#include "core/text_forms.h"
 
 #include <unistd.h>
 

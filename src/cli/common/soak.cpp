@@ -4,7 +4,7 @@
 #include "cli/common/progress.h"
 #include "core/messaging.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/live_data.h"
 
 #include <QCoreApplication>
 #include <QDir>

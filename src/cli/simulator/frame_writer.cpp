@@ -1,6 +1,6 @@
 #include "cli/simulator/frame_writer.h"
 
-#include "core/code_utilities.h"
+#include "core/errors.h"
 
 #include <QFile>
 #include <QDir>

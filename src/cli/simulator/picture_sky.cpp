@@ -1,6 +1,6 @@
 #include "cli/simulator/picture_sky.h"
 
-#include "core/code_utilities.h"
+#include "core/errors.h"
 
 #include <QFile>
 

@@ -3,6 +3,7 @@
 #include "core/trace.h"
 #include "model/array_utils.h"
 #include "workers/pipeline.h"
+#include "model/histogram_container.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 

@@ -3,7 +3,9 @@
 // display draws them, and the per-channel statistics of the autostretch, each computed in as
 // few passes over the pixels as the arithmetic allows.
 
-#include "model/data.h"
+#include "model/histogram_container.h"
+
+#include <QString>
 
 #include <opencv2/core.hpp>
 

@@ -1,7 +1,7 @@
 #include "histogram_computer.h"
 
 #include "core/trace.h"
-#include "model/data.h"
+#include "model/live_data.h"
 #include "processing/display/crunching.h"
 
 namespace nightloom {

@@ -3,7 +3,7 @@
 #include "core/trace.h"
 #include "eight_bit.h"
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/live_data.h"
 
 namespace nightloom {
 

@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "processing/enhancement/stretch.h"
 #include "processing/display/crunching.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "core/trace.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "processing/enhancement/auto_stretch.h"
 #include "processing/display/crunching.h"
 

@@ -1,10 +1,10 @@
 #include "levels.h"
 
-#include "core/code_utilities.h"
+#include "core/text_forms.h"
 #include "core/log.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "processing/display/crunching.h"
 
 #include <opencv2/core.hpp>

@@ -1,6 +1,7 @@
 #include "file_reader.h"
 
-#include "core/code_utilities.h"
+#include "core/text_forms.h"
+#include "core/system_resources.h"
 #include "core/config.h"
 #include "core/messaging.h"
 #include "core/trace.h"

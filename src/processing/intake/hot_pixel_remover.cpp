@@ -3,7 +3,7 @@
 #include "debayer.h"
 #include "element_types.h"
 
-#include "core/code_utilities.h"
+#include "core/text_forms.h"
 #include "core/trace.h"
 
 #include <opencv2/core/utility.hpp>

@@ -2,7 +2,8 @@
 
 #include "element_types.h"
 
-#include "core/code_utilities.h"
+#include "core/timer.h"
+#include "core/text_forms.h"
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "model/array_utils.h"

@@ -9,7 +9,9 @@
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "logic/master_checks.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/labels.h"
+#include "model/program_names.h"
 
 #include <QCoreApplication>
 #include <QDir>

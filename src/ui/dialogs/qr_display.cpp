@@ -6,7 +6,7 @@
 
 #include "core/config.h"
 #include "core/trace.h"
-#include "model/data.h"
+#include "model/live_data.h"
 #include "ui/looks/night_mode.h"
 
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "enhancement_fixtures.h"
 
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "processing/enhancement/background_extraction.h"
 #include "processing/enhancement/background_model.h"
 

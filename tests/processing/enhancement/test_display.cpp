@@ -1,6 +1,7 @@
 #include "enhancement_fixtures.h"
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/labels.h"
 #include "model/params.h"
 #include "processing/enhancement/convert_for_output.h"
 #include "processing/display/crunching.h"

@@ -7,7 +7,8 @@
 #include "app/startup.h"
 #include "core/config.h"
 #include "core/messaging.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/labels.h"
 #include "ui/dialogs/preferences_dialog.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "temp_home.h"
 
 #include "core/config.h"
-#include "model/data.h"
+#include "model/live_data.h"
 #include "ui/dialogs/qr_code.h"
 #include "ui/dialogs/qr_display.h"
 

@@ -1,6 +1,6 @@
 // The binding between enhancement parameters and the processing panel's controls.
 
-#include "model/data.h"
+#include "model/labels.h"
 #include "processing/enhancement/post_process.h"
 #include "ui/params_utils.h"
 #include "ui/widgets/slider.h"

@@ -1,7 +1,7 @@
 // The central view's zoom, the histogram drawing with its clipping marks and the
 // default-remembering slider.
 
-#include "model/data.h"
+#include "model/live_data.h"
 #include "ui/looks/night_mode.h"
 #include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"

@@ -4,7 +4,8 @@
 
 #include "app/startup.h"
 #include "core/config.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/labels.h"
 #include "ui/looks/night_mode.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 
 #include "core/config.h"
 #include "core/messaging.h"
-#include "model/data.h"
+#include "model/live_data.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/preferences_dialog.h"
 #include "ui/dialogs/qr_code.h"

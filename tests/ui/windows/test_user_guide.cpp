@@ -6,7 +6,8 @@
 
 #include "core/config.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/labels.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/user_guide.h"
 #include "ui/windows/main_window.h"

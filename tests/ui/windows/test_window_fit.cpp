@@ -4,6 +4,7 @@
 #include "on_screen_fixture.h"
 
 #include "ui/widgets/elided_label.h"
+#include "model/live_data.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

@@ -1,44 +1,13 @@
-#include "code_utilities.h"
-
-#include "trace.h"
+#include "text_forms.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QLocale>
 
 #include <array>
+#include <chrono>
 #include <cmath>
-#include <fstream>
-#include <string>
 
 namespace nightloom {
-
-namespace {
-constexpr const char* LOGGER_NAME = "nightloom.code_utilities";
-
-double wall_clock_seconds() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-}  // namespace
-
-Timer::Timer() : start(wall_clock_seconds()), _steady_start(std::chrono::steady_clock::now()) {}
-
-Timer::~Timer() { stop(); }
-
-void Timer::stop() {
-    if (_stopped) return;
-    _stopped = true;
-    const auto steady_elapsed = std::chrono::steady_clock::now() - _steady_start;
-    elapsed_in_milli = std::chrono::duration<double, std::milli>(steady_elapsed).count();
-    end = start + elapsed_in_milli / 1000.0;
-    elapsed_in_milli_as_str = QString::asprintf("%0.3f", elapsed_in_milli);
-}
-
-NightloomException::NightloomException(QString message_, QString details_)
-    : std::runtime_error((details_.isEmpty() ? message_ : message_ + QStringLiteral(": ") + details_).toStdString()),
-      message(std::move(message_)),
-      details(std::move(details_)) {}
 
 QString get_timestamp() {
     const auto now = std::chrono::system_clock::now();
@@ -58,25 +27,6 @@ QString human_readable_byte_size(double num) {
         num /= 1024.0;
     }
     return QString::asprintf("%.3f YiB", num);
-}
-
-QString get_text_content_of_resource(const QString& resource_uri) {
-    NL_TRACE(resource_uri);
-    QFile file(resource_uri);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return _trace.result(QString());
-    return _trace.result(QString::fromUtf8(file.readAll()));
-}
-
-std::int64_t available_memory() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::int64_t value = 0;
-    std::string unit;
-    while (meminfo >> key >> value) {
-        std::getline(meminfo, unit);
-        if (key == "MemAvailable:") return value * 1024;
-    }
-    return 0;
 }
 
 QString format_duration(double seconds) {

@@ -1,72 +1,13 @@
-#include "data.h"
+#include "labels.h"
 
 #include "core/trace.h"
-#include "version.h"
 
 #include <QCoreApplication>
-
-#include <algorithm>
 
 namespace nightloom {
 
 namespace {
 constexpr const char* LOGGER_NAME = "nightloom.model";
-}
-
-const QString VERSION = QStringLiteral(NIGHTLOOM_BUILT_VERSION);
-
-HistogramContainer::HistogramContainer() { NL_TRACE(this); }
-
-void HistogramContainer::add_histogram(std::vector<int> histogram) {
-    NL_TRACE(this);
-    _histograms.push_back(std::move(histogram));
-}
-
-const std::vector<std::vector<int>>& HistogramContainer::get_histograms() const {
-    NL_TRACE(this);
-    return _histograms;
-}
-
-int HistogramContainer::bin_count() const {
-    NL_TRACE(this);
-    return _trace.result(_histograms.empty() ? 0 : static_cast<int>(_histograms.front().size()));
-}
-
-DynamicData::DynamicData() = default;
-
-std::shared_ptr<const HistogramContainer> DynamicData::histogram_container() const {
-    std::lock_guard lock(_display_mutex);
-    return _histogram_container;
-}
-
-void DynamicData::set_histogram_container(std::shared_ptr<const HistogramContainer> container) {
-    std::lock_guard lock(_display_mutex);
-    _histogram_container = std::move(container);
-}
-
-std::shared_ptr<const QImage> DynamicData::post_processor_result_qimage() const {
-    std::lock_guard lock(_display_mutex);
-    return _post_processor_result_qimage;
-}
-
-void DynamicData::set_post_processor_result_qimage(std::shared_ptr<const QImage> image) {
-    std::lock_guard lock(_display_mutex);
-    _post_processor_result_qimage = std::move(image);
-}
-
-std::shared_ptr<const QImage> DynamicData::last_frame_qimage() const {
-    std::lock_guard lock(_display_mutex);
-    return _last_frame_qimage;
-}
-
-void DynamicData::set_last_frame_qimage(std::shared_ptr<const QImage> image) {
-    std::lock_guard lock(_display_mutex);
-    _last_frame_qimage = std::move(image);
-}
-
-DynamicData& dynamic_data() {
-    static DynamicData instance;
-    return instance;
 }
 
 void I18n::setup() {

@@ -355,7 +355,11 @@ QString to_trace_text(const ChannelStatistics& statistics) {
 ChannelStatistics channel_statistics(const cv::Mat& plane) {
     NL_TRACE(arrays::shape_text(plane));
     CV_Assert(plane.depth() == CV_32F && plane.dims == 2 && plane.channels() == 1);
-    const auto [low, high] = sample_bracket(plane);
+    // Plain names rather than a structured binding: the lambda below captures them, which not
+    // every compiler the checks run on accepts for bindings.
+    const std::pair<float, float> bracket = sample_bracket(plane);
+    const float low = bracket.first;
+    const float high = bracket.second;
     const int stripes = stripes_for(plane.rows);
     std::vector<BracketPass> parts(static_cast<std::size_t>(stripes));
     cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {

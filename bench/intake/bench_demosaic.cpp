@@ -5,6 +5,7 @@
 // the sky, the stars' green light and their red/green and blue/green ratios against the truth,
 // and the sky noise of the green plane per pixel and after 2x2 binning.
 
+#include "model/array_utils.h"
 #include "processing/intake/gradient_corrected_demosaic.h"
 #include "star_field.h"
 
@@ -184,9 +185,9 @@ BENCHMARK(BM_Demosaic)
 
 void BM_GradientCorrectedDemosaic(benchmark::State& state) {
     const cv::Mat& mosaic = field().mosaic;
-    cv::Mat rgb;
-    for (auto _ : state) rgb = nightloom::demosaic_gradient_corrected(mosaic, {0, 0});
-    describe(state, rgb);
+    cv::Mat planes;
+    for (auto _ : state) planes = nightloom::demosaic_gradient_corrected(mosaic, {0, 0});
+    describe(state, nightloom::arrays::as_interleaved(nightloom::arrays::colour_first_to_last(planes)));
 }
 BENCHMARK(BM_GradientCorrectedDemosaic)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -230,7 +230,7 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     const unsigned long long generation = state.generation;
     state = StackState{};
     state.generation = generation;
-    state.reference = frame;
+    state.reference_plane = detection_plane(*frame).clone();
     state.counts = combine::initial_counts(frame->data);
     if (_sigma_clipping) _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
     const stelmatch::AnchorStars& anchors = _reference_anchors(state);
@@ -258,20 +258,40 @@ FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment
 }
 
 void Stacker::_stack(Image& frame, StackState& state, const std::optional<alignment::Alignment>& aligned) {
-    if (!state.reference || !state.last_result) throw StackingError(REFERENCES_GONE);
-    const combine::Footprint footprint =
-        aligned ? _warp(frame, state, aligned->transform) : combine::whole_frame(state.counts.size());
+    if (!state.last_result) throw StackingError(REFERENCES_GONE);
+    const StackingMode mode = stacking_mode();
+    Recycled recycled = _recycle_previous();
+    const combine::Footprint footprint = aligned ? _warp(frame, state, aligned->transform, std::move(recycled.pixels))
+                                                 : combine::whole_frame(state.counts.size());
     // The stack before this frame keeps its own counts, for a drop.
-    state.counts = state.counts.clone();
-    _combine(frame, state, state.size, footprint);
+    state.counts.copyTo(recycled.counts);
+    state.counts = recycled.counts;
+    _combine(frame, state, mode, footprint);
 }
 
-combine::Footprint Stacker::_warp(Image& frame, const StackState& state, const stelmatch::SimilarityTransform& transform) {
+Stacker::Recycled Stacker::_recycle_previous() {
+    const auto held_here_only = [](const cv::Mat& array) { return array.u && array.u->refcount == 1; };
+    Recycled recycled;
+    std::lock_guard lock(_mutex);
+    if (!_previous) return recycled;
+    // A stack still being enhanced, saved or shown keeps its pixels: it is left to them.
+    const ImagePtr& result = _previous->last_result;
+    if (result && result.use_count() == 1 && held_here_only(result->data)) recycled.pixels = result->data;
+    if (held_here_only(_previous->counts)) recycled.counts = _previous->counts;
+    _previous.reset();
+    return recycled;
+}
+
+combine::Footprint Stacker::_warp(Image& frame, const StackState& state, const stelmatch::SimilarityTransform& transform,
+                                  cv::Mat target) {
     const cv::Size source_size = detection_plane(frame).size();
     Timer apply_timer;
-    // Warped straight into a fresh array: the frame's pixels stay the source until every plane
+    // Warped straight into another array: the frame's pixels stay the source until every plane
     // is done, and nothing is copied back.
-    cv::Mat warped = _take_warp_buffer(frame.data);
+    const std::vector<int> shape = arrays::shape(frame.data);
+    cv::Mat warped = std::move(target);
+    if (warped.depth() != CV_32F || !warped.isContinuous() || arrays::shape(warped) != shape)
+        warped = arrays::make(shape, CV_32F);
     if (frame.is_color()) {
         for (int k = 0; k < 3; ++k) {
             cv::Mat warped_plane = arrays::plane(warped, k);
@@ -280,23 +300,11 @@ combine::Footprint Stacker::_warp(Image& frame, const StackState& state, const s
     } else {
         stelmatch::apply_transform_into(transform, frame.data, warped);
     }
-    // Nobody else sees the frame's former pixels: they become the next warp's output.
-    if (frame.data.depth() == CV_32F && frame.data.isContinuous() && frame.data.u && frame.data.u->refcount == 1 &&
-        frame.data.u->size == frame.data.total() * frame.data.elemSize())
-        _warp_buffer = frame.data;
     frame.data = warped;
     apply_timer.stop();
     logger().debug(QStringLiteral("Applied transformation for alignment of %1 in %2 ms")
                        .arg(frame.origin, apply_timer.elapsed_in_milli_as_str));
     return combine::warped_footprint(transform.inverse().params(), source_size, state.counts.size());
-}
-
-cv::Mat Stacker::_take_warp_buffer(const cv::Mat& like) {
-    const std::vector<int> shape = arrays::shape(like);
-    cv::Mat buffer = std::move(_warp_buffer);
-    _warp_buffer = cv::Mat();
-    if (buffer.empty() || arrays::shape(buffer) != shape) buffer = arrays::make(shape, CV_32F);
-    return buffer;
 }
 
 alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& state) {
@@ -305,7 +313,7 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
     logger().debug(QStringLiteral("*SD-REQ* configured minimum match count: %1").arg(minimum_match_count));
     const Image& last = *state.last_result;
     const cv::Mat frame_plane = detection_plane(frame);
-    const cv::Mat reference_plane = detection_plane(*state.reference);
+    const cv::Mat& reference_plane = state.reference_plane;
     const auto& ratios = _profile.ratios();
     for (std::size_t index = 0; index < ratios.size(); ++index) {
         const double ratio = ratios[index];
@@ -322,6 +330,8 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
                 cached = state.reference_stars
                              .emplace(ratio, stelmatch::find_control_points(reference_plane(subset)))
                              .first;
+            // With the stars of every subset and the anchors known, the plane has nothing more to give.
+            if (state.reference_stars.size() == ratios.size() && state.reference_anchors) state.reference_plane.release();
             const stelmatch::TransformMatch match = stelmatch::find_transform(frame_plane(subset), cached->second);
             const auto match_count = static_cast<int>(match.match_count());
             if (match_count < minimum_match_count)
@@ -356,7 +366,7 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
 const stelmatch::AnchorStars& Stacker::_reference_anchors(StackState& state) {
     if (!state.reference_anchors) {
         try {
-            state.reference_anchors = stelmatch::find_anchor_stars(detection_plane(*state.reference));
+            state.reference_anchors = stelmatch::find_anchor_stars(state.reference_plane);
         } catch (const stelmatch::Error&) {
             // A reference without usable stars: transformations are taken as matched.
             state.reference_anchors = stelmatch::AnchorStars{};
@@ -365,10 +375,10 @@ const stelmatch::AnchorStars& Stacker::_reference_anchors(StackState& state) {
     return *state.reference_anchors;
 }
 
-void Stacker::_combine(Image& frame, StackState& state, int n, const combine::Footprint& footprint) {
+void Stacker::_combine(Image& frame, StackState& state, StackingMode mode, const combine::Footprint& footprint) {
     const cv::Mat& stack = state.last_result->data;
-    if (_stacking_mode == StackingMode::sum) {
-        combine::sum(frame.data, stack, state.counts, footprint, n);
+    if (mode == StackingMode::sum) {
+        combine::sum(frame.data, stack, state.counts, footprint, state.size);
     } else if (_sigma_clipping) {
         combine::ClipModel clip;
         clip.frame = combine::measure_planes(frame.data, footprint);

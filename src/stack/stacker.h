@@ -87,7 +87,10 @@ protected:
 
 private:
     struct StackState {
-        ImagePtr reference;
+        // The reference's plane that stars are searched in: a copy, so that the rest of the
+        // reference frame is freed once later frames are stacked; itself freed once its stars
+        // are known for every subset.
+        cv::Mat reference_plane;
         ImagePtr last_result;
         // Per pixel, how many frames contributed to the stack (16-bit, rows by columns).
         cv::Mat counts;
@@ -107,10 +110,18 @@ private:
     void _start_stack(const ImagePtr& frame, StackState& state, FrameReport& report);
     // Aligns (when asked), warps and combines the frame with the stack.
     void _stack(Image& frame, StackState& state, const std::optional<alignment::Alignment>& aligned);
-    // Warps the frame onto the reference; gives the part of the stack that it covers.
-    combine::Footprint _warp(Image& frame, const StackState& state, const stelmatch::SimilarityTransform& transform);
-    // An array of like's shape for warped float pixels: the kept buffer when it fits.
-    cv::Mat _take_warp_buffer(const cv::Mat& like);
+    // Warps the frame onto the reference into target (reallocated when it does not fit); gives
+    // the part of the stack that it covers.
+    combine::Footprint _warp(Image& frame, const StackState& state, const stelmatch::SimilarityTransform& transform,
+                             cv::Mat target);
+    // The arrays of the stack before the newest frame, that nobody else holds any more.
+    struct Recycled {
+        cv::Mat pixels;
+        cv::Mat counts;
+    };
+    // Once a frame is about to change the stack, the state kept for a drop of the frame before
+    // is never needed again: its arrays become this frame's, so that keeping it costs no memory.
+    Recycled _recycle_previous();
     alignment::Alignment _find_alignment(const Image& frame, StackState& state);
     FrameQuality _measure(const Image& frame, const std::optional<alignment::Alignment>& aligned) const;
     // Judges a frame that could not be stacked: two such frames in a row on a reference still
@@ -120,7 +131,7 @@ private:
     void _report(const FrameReport& report);
     // The reference's anchor stars, found once per stack.
     static const stelmatch::AnchorStars& _reference_anchors(StackState& state);
-    void _combine(Image& frame, StackState& state, int n, const combine::Footprint& footprint);
+    void _combine(Image& frame, StackState& state, StackingMode mode, const combine::Footprint& footprint);
     // The frame's noise, noted for the clipping of later frames.
     static void _note_noise(StackState& state, const std::vector<combine::PlaneStatistics>& statistics);
     static void _note_frame(StackState& state, const Image& frame);
@@ -139,9 +150,6 @@ private:
     std::atomic<StackingMode> _stacking_mode{StackingMode::mean};
     std::atomic<bool> _align_before_stack{true};
     std::atomic<bool> _sigma_clipping;
-    // The pixels a frame had before it was warped, kept for the next frame's warp: a fresh
-    // frame-sized array per frame would cost page faults and grow the heap. Stacker thread only.
-    cv::Mat _warp_buffer;
     std::optional<Alignment> _last_alignment;  // stacker thread only
     std::optional<double> _last_rejected_fraction;  // stacker thread only
     std::optional<FrameReport> _last_report;        // stacker thread only

@@ -160,6 +160,7 @@ TEST_F(QualityGateTest, FiguresOfEachFrame) {
 }
 
 TEST_F(QualityGateTest, DroppingTheLastFrameGivesBackThePreviousStackExactly) {
+    config::set_quality_gate(true);
     for (const StackingMode mode : {StackingMode::mean, StackingMode::sum}) {
         SCOPED_TRACE(label_of(mode).toStdString());
         // Frames 0, 1, 2, then 3 taken out again and 4 stacked, against 0, 1, 2, 4 straight.
@@ -173,6 +174,9 @@ TEST_F(QualityGateTest, DroppingTheLastFrameGivesBackThePreviousStackExactly) {
         }
         const cv::Mat before = dropped.last_stack()->data.clone();
         dropped.step(night_frame(3, {}));
+        // A frame kept out after it changes nothing of what the drop gives back.
+        dropped.step(night_frame(5, {.transmission = 0.1, .sky = 400}));
+        ASSERT_EQ(dropped.size(), 4);
         ASSERT_TRUE(dropped.can_drop_last_frame());
         ASSERT_TRUE(dropped.drop_last_frame());
         EXPECT_EQ(dropped.size(), 3);

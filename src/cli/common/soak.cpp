@@ -68,8 +68,8 @@ std::optional<QString> soak_pool_problem(const QStringList& pool, int arrivals) 
 QJsonObject run_soak(Controller& controller, const SoakSettings& settings) {
     std::vector<double> stack_ms;
     std::vector<double> pre_process_ms;
+    std::vector<double> post_process_ms;
     std::vector<double> stacked_at_s;  // when each frame's stacking ended
-    int enhanced = 0;
     int discarded = 0;
     int arrived = 0;
     int deepest_backlog = 0;
@@ -90,7 +90,7 @@ QJsonObject run_soak(Controller& controller, const SoakSettings& settings) {
         } else if (stage == QLatin1String("pre-process")) {
             pre_process_ms.push_back(ms);
         } else {
-            ++enhanced;
+            post_process_ms.push_back(ms);
         }
     });
     QObject::connect(&DYNAMIC_DATA.pre_process_queue, &SignalingQueue::size_changed_signal, &receiver,
@@ -156,12 +156,13 @@ QJsonObject run_soak(Controller& controller, const SoakSettings& settings) {
         {QStringLiteral("stacked"), DYNAMIC_DATA.stack_size},
         {QStringLiteral("stacking_runs"), static_cast<int>(stack_ms.size())},
         {QStringLiteral("discarded"), discarded},
-        {QStringLiteral("enhanced"), enhanced},
+        {QStringLiteral("enhanced"), static_cast<int>(post_process_ms.size())},
         {QStringLiteral("drained"), drained},
         {QStringLiteral("wall_s"), round3(clock.elapsed() / 1000.0)},
         {QStringLiteral("last_arrival_s"), round3(last_arrival_s)},
         {QStringLiteral("stack_ms"), first_and_last(stack_ms)},
         {QStringLiteral("pre_process_ms"), first_and_last(pre_process_ms)},
+        {QStringLiteral("post_process_ms"), first_and_last(post_process_ms)},
         {QStringLiteral("cycle_s"), first_and_last(cycle_s)},
         {QStringLiteral("deepest_backlog"), deepest_backlog},
         {QStringLiteral("deepest_pre_process_queue"), deepest_waiting_paths},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -55,6 +56,20 @@ std::vector<Term> polynomial_terms(int degree) {
 
 double normalised(double position, int size) { return size > 1 ? 2 * position / (size - 1) - 1 : 0; }
 
+// The powers of a point's coordinates up to the degree, each taken once rather than once per
+// term: the fit evaluates them for every cell, round after round.
+struct Powers {
+    double x[BACKGROUND_MAX_DEGREE + 1];
+    double y[BACKGROUND_MAX_DEGREE + 1];
+
+    Powers(double x_value, double y_value, int degree) {
+        for (int i = 0; i <= degree; ++i) {
+            x[i] = std::pow(x_value, i);
+            y[i] = std::pow(y_value, i);
+        }
+    }
+};
+
 double median_of(std::vector<float>& values) {
     if (values.empty()) return 0;
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
@@ -94,26 +109,56 @@ struct BinnedPlanes {
     int factor = 1;
 };
 
+// One binned row: the mean of a bin's pixels over the rows read, summed row by row into a
+// full-width line so that every pixel is read once, in memory order.
+void bin_row(const cv::Mat& plane, int top, int factor, int row_step, std::vector<float>& line, float* binned, int count) {
+    const int width = count * factor;
+    line.assign(width, 0.f);
+    float* sums = line.data();
+    int rows_read = 0;
+    for (int r = top; r < top + factor; r += row_step, ++rows_read) {
+        const float* values = plane.ptr<float>(r);
+        int c = 0;
+#if CV_SIMD
+        for (; c + cv::v_float32::nlanes <= width; c += cv::v_float32::nlanes)
+            cv::v_store(sums + c, cv::vx_load(sums + c) + cv::vx_load(values + c));
+#endif
+        for (; c < width; ++c) sums[c] += values[c];
+    }
+    const float scale = 1.f / static_cast<float>(rows_read * factor);
+    for (int c = 0; c < count; ++c) {
+        const float* bin = line.data() + static_cast<std::ptrdiff_t>(c) * factor;
+        float sum = 0;
+        for (int k = 0; k < factor; ++k) sum += bin[k];
+        binned[c] = sum * scale;
+    }
+}
+
 BinnedPlanes bin(const std::vector<cv::Mat>& planes) {
     BinnedPlanes binned;
     const int rows = planes[0].rows;
     const int cols = planes[0].cols;
     binned.factor = std::max(1, std::max(rows, cols) / BINNED_LONG_SIDE);
     const int b = binned.factor;
-    const cv::Rect whole_bins(0, 0, cols / b * b, rows / b * b);
+    if (b == 1) {
+        binned.planes = planes;
+        return binned;
+    }
     // With large bins every other row is enough for the sky's level and halves the reading.
     const int row_step = b >= 4 ? 2 : 1;
-    for (const cv::Mat& plane : planes) {
-        cv::Mat small;
-        if (b == 1) {
-            small = plane;
-        } else {
-            const cv::Mat used = plane(whole_bins);
-            const cv::Mat rows_read(used.rows / row_step, used.cols, used.type(), used.data, used.step[0] * row_step);
-            cv::resize(rows_read, small, cv::Size(cols / b, rows / b), 0, 0, cv::INTER_AREA);
+    const int binned_rows = rows / b;
+    const int binned_cols = cols / b;
+    for (std::size_t p = 0; p < planes.size(); ++p) binned.planes.emplace_back(binned_rows, binned_cols, CV_32F);
+    const int plane_count = static_cast<int>(planes.size());
+    // Reading the stack is most of the binning's work, and its rows are independent.
+    cv::parallel_for_(cv::Range(0, plane_count * binned_rows), [&](const cv::Range& range) {
+        std::vector<float> line;
+        for (int index = range.start; index < range.end; ++index) {
+            const int p = index / binned_rows;
+            const int r = index % binned_rows;
+            bin_row(planes[p], r * b, b, row_step, line, binned.planes[p].ptr<float>(r), binned_cols);
         }
-        binned.planes.push_back(small);
-    }
+    });
     return binned;
 }
 
@@ -212,7 +257,8 @@ std::vector<std::vector<double>> fit_surface(std::vector<SkySample>& samples, in
         for (int s = 0; s < n; ++s) {
             const double x = normalised(samples[s].col, cols);
             const double y = normalised(samples[s].row, rows);
-            for (int k = 0; k < t; ++k) design(s, k) = std::pow(x, terms[k].x_power) * std::pow(y, terms[k].y_power);
+            const Powers powers(x, y, degree);
+            for (int k = 0; k < t; ++k) design(s, k) = powers.x[terms[k].x_power] * powers.y[terms[k].y_power];
             for (int p = 0; p < planes; ++p) levels(s, p) = samples[s].levels[p];
         }
         solution = design.colPivHouseholderQr().solve(levels);
@@ -259,29 +305,39 @@ std::vector<double> row_polynomial(const std::vector<double>& coefficients, int 
 
 // out[c] = in[c] - (surface along the row at x[c] - offset), in one pass: the whole stack goes
 // through here, so memory, not arithmetic, should bound it. Pixels at exactly 0, where an
-// aligned frame left no data, stay 0.
+// aligned frame left no data, stay 0. Streaming writes bypass the cache: a full-size result is
+// far larger than any cache, and reading its lines in before overwriting them would cost a
+// third of the pass.
+template <bool Streaming>
 void remove_row_sky(const std::vector<double>& polynomial, double offset, const float* x, const float* in,
                     float* out, int count) {
     std::vector<float> factors(polynomial.begin(), polynomial.end());
     factors[0] = static_cast<float>(polynomial[0] - offset);
     const int highest = static_cast<int>(factors.size()) - 1;
+    const auto scalar = [&](int c) {
+        float sky = factors[highest];
+        for (int i = highest - 1; i >= 0; --i) sky = sky * x[c] + factors[i];
+        out[c] = in[c] == 0.f ? 0.f : in[c] - sky;
+    };
     int c = 0;
 #if CV_SIMD
     constexpr int lanes = cv::v_float32::nlanes;
+    if constexpr (Streaming)
+        for (; c < count && reinterpret_cast<std::uintptr_t>(out + c) % (lanes * sizeof(float)) != 0; ++c) scalar(c);
     const cv::v_float32 zero = cv::vx_setzero_f32();
     for (; c + lanes <= count; c += lanes) {
         const cv::v_float32 position = cv::vx_load(x + c);
         cv::v_float32 sky = cv::vx_setall_f32(factors[highest]);
         for (int i = highest - 1; i >= 0; --i) sky = cv::v_muladd(sky, position, cv::vx_setall_f32(factors[i]));
         const cv::v_float32 value = cv::vx_load(in + c);
-        cv::v_store(out + c, cv::v_select(value == zero, zero, value - sky));
+        const cv::v_float32 result = cv::v_select(value == zero, zero, value - sky);
+        if constexpr (Streaming)
+            cv::v_store_aligned_nocache(out + c, result);
+        else
+            cv::v_store(out + c, result);
     }
 #endif
-    for (; c < count; ++c) {
-        float sky = factors[highest];
-        for (int i = highest - 1; i >= 0; --i) sky = sky * x[c] + factors[i];
-        out[c] = in[c] == 0.f ? 0.f : in[c] - sky;
-    }
+    for (; c < count; ++c) scalar(c);
 }
 
 // Binned pixels that are not sky: far above or below the current surface in any plane (in
@@ -299,7 +355,7 @@ cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model, c
             cv::Mat residual(rows, cols, CV_32F);
             for (int r = 0; r < rows; ++r) {
                 const double y = normalised((r + 0.5) * binned.factor - 0.5, model.rows);
-                remove_row_sky(row_polynomial(model.coefficients[p], model.degree, y), 0, x.data(),
+                remove_row_sky<false>(row_polynomial(model.coefficients[p], model.degree, y), 0, x.data(),
                                binned.planes[p].ptr<float>(r), residual.ptr<float>(r), cols);
             }
             // The noise of the sky alone (empty borders are no sky), read on a sparser grid.
@@ -334,17 +390,26 @@ cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model, c
     // The local mean is taken over the sky left unmasked, so that stars do not spread into it.
     cv::Mat sky_weight;
     mask.convertTo(sky_weight, CV_32F, -1, 1);
-    cv::Mat weight_sum;
     const cv::Size box(EXTENDED_LIGHT_BOX, EXTENDED_LIGHT_BOX);
-    cv::blur(sky_weight, weight_sum, box, {-1, -1}, cv::BORDER_REFLECT);
-    for (std::size_t p = 0; p < residuals.size(); ++p) {
-        cv::Mat weighted = residuals[p].mul(sky_weight);
-        cv::patchNaNs(weighted, 0);
-        cv::Mat local_mean;
-        cv::blur(weighted, local_mean, box, {-1, -1}, cv::BORDER_REFLECT);
-        cv::divide(local_mean, cv::max(weight_sum, 1e-3), local_mean);
+    // The box means are the costliest part of the mask: each plane's, and the weights', at once.
+    std::vector<cv::Mat> local_means(plane_count);
+    cv::Mat weight_sum;
+    cv::parallel_for_(cv::Range(0, plane_count + 1), [&](const cv::Range& range) {
+        for (int p = range.start; p < range.end; ++p) {
+            if (p == plane_count) {
+                cv::blur(sky_weight, weight_sum, box, {-1, -1}, cv::BORDER_REFLECT);
+                continue;
+            }
+            cv::Mat weighted = residuals[p].mul(sky_weight);
+            cv::patchNaNs(weighted, 0);
+            cv::blur(weighted, local_means[p], box, {-1, -1}, cv::BORDER_REFLECT);
+        }
+    });
+    const cv::Mat weight_floor = cv::max(weight_sum, 1e-3);
+    for (int p = 0; p < plane_count; ++p) {
+        cv::divide(local_means[p], weight_floor, local_means[p]);
         // Averaging lowers the noise by the box's side when pixels are independent.
-        mark_into(extended, local_mean, EXTENDED_LIGHT_SIGMAS * sigmas[p] / EXTENDED_LIGHT_BOX, misfits[p]);
+        mark_into(extended, local_means[p], EXTENDED_LIGHT_SIGMAS * sigmas[p] / EXTENDED_LIGHT_BOX, misfits[p]);
     }
     // The faint outskirts of an object go on beyond where its local mean stands out.
     cv::dilate(extended, extended,
@@ -389,12 +454,11 @@ double median_sky(const std::vector<SkySample>& samples, std::size_t plane) {
 }  // namespace
 
 double BackgroundModel::value_at(int plane, double row, double col) const {
-    const double x = normalised(col, cols);
-    const double y = normalised(row, rows);
+    const Powers powers(normalised(col, cols), normalised(row, rows), degree);
     const std::vector<Term> terms = polynomial_terms(degree);
     double value = 0;
     for (std::size_t k = 0; k < terms.size(); ++k)
-        value += coefficients[plane][k] * std::pow(x, terms[k].x_power) * std::pow(y, terms[k].y_power);
+        value += coefficients[plane][k] * powers.x[terms[k].x_power] * powers.y[terms[k].y_power];
     return value;
 }
 
@@ -441,7 +505,7 @@ void subtract_background(const std::vector<cv::Mat>& planes, const BackgroundMod
         for (int index = range.start; index < range.end; ++index) {
             const int p = index / rows;
             const int r = index % rows;
-            remove_row_sky(row_polynomial(model.coefficients[p], model.degree, normalised(r, rows)), model.pedestal,
+            remove_row_sky<true>(row_polynomial(model.coefficients[p], model.degree, normalised(r, rows)), model.pedestal,
                            x.data(), planes[p].ptr<float>(r), outputs[p].ptr<float>(r), cols);
         }
     }, plane_count * 8);

@@ -69,17 +69,18 @@ ImagePtr Debayer::process_image(const QueueItem& item) {
     const BayerLayout* layout = layout_for(pattern);
     if (!layout) throw ProcessingError(QStringLiteral("unsupported bayer pattern : ") + pattern);
 
-    cv::Mat rgb;
     try {
         const cv::Mat mosaic = as_opencv_image(image->data);
-        if (_method == Demosaic::gradient_corrected)
-            rgb = demosaic_gradient_corrected(mosaic, layout->red_site);
-        else
+        if (_method == Demosaic::gradient_corrected) {
+            image->data = demosaic_gradient_corrected(mosaic, layout->red_site);
+        } else {
+            cv::Mat rgb;
             cv::cvtColor(mosaic, rgb, layout->conversion);
+            image->data = arrays::from_interleaved(rgb);
+        }
     } catch (const cv::Exception& error) {
         throw ProcessingError(QStringLiteral("Debayering error : ") + QString::fromStdString(error.what()));
     }
-    image->data = arrays::from_interleaved(rgb);
     return _trace.result(image);
 }
 

@@ -9,8 +9,9 @@
 namespace nightloom {
 
 // How the missing colours of each photosite are estimated: OpenCV's bilinear interpolation
-// (fast; the result keeps the mosaic's element type), or gradient-corrected (Malvar-He-Cutler:
-// sharper stars, the same flux and colour; the result is in 32-bit floats).
+// (fast; the result keeps the mosaic's element type, colour last), or gradient-corrected
+// (Malvar-He-Cutler: sharper stars, the same flux and colour; the result is in 32-bit floats,
+// colour first).
 enum class Demosaic { bilinear, gradient_corrected };
 
 class Debayer : public ImageProcessor {

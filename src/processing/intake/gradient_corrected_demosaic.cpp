@@ -1,5 +1,7 @@
 #include "gradient_corrected_demosaic.h"
 
+#include "model/array_utils.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -134,7 +136,9 @@ cv::Mat demosaic(const cv::Mat& mosaic, cv::Point red_site) {
     const cv::Mat weights = detail_mask(quarters);
     const int quarter_columns = quarters.planes[0].cols;
     const int cell_columns = (mosaic.cols + 1) / 2;
-    cv::Mat rgb(mosaic.size(), CV_32FC3);
+    const int sizes[] = {3, mosaic.rows, mosaic.cols};
+    cv::Mat rgb(3, sizes, CV_32F);
+    std::array<cv::Mat, 3> colour_planes{arrays::plane(rgb, 0), arrays::plane(rgb, 1), arrays::plane(rgb, 2)};
     const auto colour_of = [red_site](int a, int b) {
         if (a == red_site.y && b == red_site.x) return 0;
         if (a != red_site.y && b != red_site.x) return 2;
@@ -163,10 +167,16 @@ cv::Mat demosaic(const cv::Mat& mosaic, cv::Point red_site) {
                     }
                 }
             for (int a = 0; a < 2 && 2 * cell_row + a < mosaic.rows; ++a) {
-                float* out = rgb.ptr<float>(2 * cell_row + a);
-                for (int x = 0; x < mosaic.cols; ++x) {
-                    const int b = x & 1, j = x / 2 + 1;
-                    for (int colour = 0; colour < 3; ++colour) out[3 * x + colour] = colour_row(a, b, colour)[j];
+                for (int colour = 0; colour < 3; ++colour) {
+                    float* out = colour_planes[static_cast<std::size_t>(colour)].ptr<float>(2 * cell_row + a);
+                    const float* even = colour_row(a, 0, colour);
+                    const float* odd = colour_row(a, 1, colour);
+                    int x = 0;
+                    for (; x + 1 < mosaic.cols; x += 2) {
+                        out[x] = even[x / 2 + 1];
+                        out[x + 1] = odd[x / 2 + 1];
+                    }
+                    if (x < mosaic.cols) out[x] = even[x / 2 + 1];
                 }
             }
         }

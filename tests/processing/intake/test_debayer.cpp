@@ -52,12 +52,14 @@ TEST(Debayer, AutoConvertsADeclaredMosaicRedFirst) {
         const ImagePtr image = image_of(rggb_mosaic(), QStringLiteral("RGGB"));
         MessageRecorder messages;
         EXPECT_EQ(Debayer({}, method).process_image(image), image);
-        EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(8, 10, 3)"));
-        EXPECT_EQ(image->data.depth(), method == Demosaic::bilinear ? CV_16U : CV_32F);
+        const bool bilinear = method == Demosaic::bilinear;
+        EXPECT_EQ(arrays::shape_text(image->data), bilinear ? QStringLiteral("(8, 10, 3)") : QStringLiteral("(3, 8, 10)"));
+        EXPECT_EQ(image->data.depth(), bilinear ? CV_16U : CV_32F);
         EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
         EXPECT_FALSE(image->needs_debayering());
         cv::Mat rgb;
-        arrays::as_interleaved(image->data).convertTo(rgb, CV_32FC3);
+        (bilinear ? arrays::as_interleaved(image->data) : arrays::as_interleaved(arrays::colour_first_to_last(image->data)))
+            .convertTo(rgb, CV_32FC3);
         for (int r = 1; r < 7; ++r)
             for (int c = 1; c < 9; ++c) EXPECT_EQ(rgb.at<cv::Vec3f>(r, c), cv::Vec3f(1000, 2000, 3000)) << r << "," << c;
         EXPECT_TRUE(messages.all().isEmpty());
@@ -168,7 +170,8 @@ TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSk
         const ImagePtr bilinear = image_of(mosaic.clone(), QString::fromLatin1(layout.pattern));
         Debayer({}, Demosaic::gradient_corrected).process_image(sharp);
         Debayer({}, Demosaic::bilinear).process_image(bilinear);
-        const std::vector<cv::Mat> sharp_planes = float_planes(arrays::as_interleaved(sharp->data));
+        const std::vector<cv::Mat> sharp_planes{arrays::plane(sharp->data, 0), arrays::plane(sharp->data, 1),
+                                                arrays::plane(sharp->data, 2)};
         const std::vector<cv::Mat> bilinear_planes = float_planes(arrays::as_interleaved(bilinear->data));
 
         const cv::Vec3d light = light_around(sharp_planes, stars, SKY);

@@ -31,7 +31,8 @@ struct Frames {
         cv::RNG random(42);
         light = cv::Mat(ROWS, COLS, CV_16U);
         random.fill(light, cv::RNG::UNIFORM, 500, 4000);
-        for (int i = 0; i < 2000; ++i) light.at<std::uint16_t>(random.uniform(0, ROWS), random.uniform(0, COLS)) = 60000;
+        for (int i = 0; i < 2000; ++i)
+            light.at<std::uint16_t>(random.uniform(0, ROWS), random.uniform(0, COLS)) = 60000;
         cv::Mat dark(ROWS, COLS, CV_16U);
         random.fill(dark, cv::RNG::UNIFORM, 300, 500);
         cv::Mat flat(ROWS, COLS, CV_16U);
@@ -58,9 +59,7 @@ const Frames& frames() {
     return instance;
 }
 
-CalibrationSettings calibration(bool on) {
-    return {on, on, frames().dark_path(), on, frames().flat_path()};
-}
+CalibrationSettings calibration(bool on) { return {on, on, frames().dark_path(), on, frames().flat_path()}; }
 
 // Runs one stage on a fresh copy of the input each iteration; the copy is not timed.
 void run_stage(benchmark::State& state, ImageProcessor& stage, const std::function<ImagePtr()>& input) {
@@ -122,4 +121,10 @@ BENCHMARK(BM_Dark)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseR
 BENCHMARK(BM_Flat)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Debayer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Standardize)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_PreProcessChain)->ArgName("calibration")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PreProcessChain)
+    ->ArgName("calibration")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();

@@ -1,8 +1,8 @@
 #include "demo.h"
 #include "demo_sky.h"
 
-#include "core/errors.h"
 #include "core/config.h"
+#include "core/errors.h"
 #include "core/messaging.h"
 #include "model/live_data.h"
 #include "model/program_names.h"
@@ -62,8 +62,7 @@ Demo::Demo() : _root(QDir::temp().filePath(QStringLiteral("nightloom-demo-XXXXXX
     config::set_image_save_format(IMAGE_SAVE_TYPE_JPEG);
     // The simulated town's glow is there to be taken away, unless the settings file asks to
     // see the sky as it comes.
-    if (config::stored_text(QStringLiteral("background_extraction")).isEmpty())
-        config::set_background_extraction(true);
+    if (config::stored_text(QStringLiteral("background_extraction")).isEmpty()) config::set_background_extraction(true);
     // No welcome and no preferences: the demonstration has its folders.
     DYNAMIC_DATA.is_first_run = false;
 

@@ -2,15 +2,15 @@
 
 #include "cli/command.h"
 #include "cli/common/frame_report_json.h"
-#include "core/termination.h"
 #include "core/config.h"
+#include "core/errors.h"
 #include "core/log.h"
+#include "core/termination.h"
 #include "logic/controller.h"
 #include "logic/master_checks.h"
-#include "model/live_data.h"
 #include "model/labels.h"
+#include "model/live_data.h"
 #include "network/server.h"
-#include "core/errors.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -58,8 +58,9 @@ QString in_settings_file(const QString& change) {
 }
 
 int refuse_busy_port(int port) {
-    return refuse(QStringLiteral("Port %1 is already in use.").arg(port),
-                  in_settings_file(QStringLiteral("Stop the program that uses it, or set www_server_port to a free port")));
+    return refuse(
+        QStringLiteral("Port %1 is already in use.").arg(port),
+        in_settings_file(QStringLiteral("Stop the program that uses it, or set www_server_port to a free port")));
 }
 
 // The master dark and flat switched on must be images, of one size.
@@ -106,9 +107,10 @@ std::optional<int> refuse_unwritable_outputs() {
         // A missing or unset folder is the session start's to report, with its own words.
         if (output.path.isEmpty() || !QFileInfo(output.path).isDir()) continue;
         if (::access(QFile::encodeName(output.path).constData(), W_OK | X_OK) != 0)
-            return refuse(QStringLiteral("Nightloom cannot write into your %1 : %2").arg(QLatin1String(output.role), output.path),
-                          in_settings_file(QStringLiteral("Make it writable, or set %1 to another folder")
-                                               .arg(QLatin1String(output.key))));
+            return refuse(
+                QStringLiteral("Nightloom cannot write into your %1 : %2").arg(QLatin1String(output.role), output.path),
+                in_settings_file(
+                    QStringLiteral("Make it writable, or set %1 to another folder").arg(QLatin1String(output.key))));
     }
     return std::nullopt;
 }
@@ -116,7 +118,8 @@ std::optional<int> refuse_unwritable_outputs() {
 std::optional<int> refuse_unusable_port() {
     const int port = config::get_www_server_port_number();
     if (const QString problem = port_problem(port); !problem.isNull())
-        return refuse(problem, in_settings_file(QStringLiteral("Set www_server_port to a free port from 1024 to 65535")));
+        return refuse(problem,
+                      in_settings_file(QStringLiteral("Set www_server_port to a free port from 1024 to 65535")));
     if (is_port_in_use(get_host_ip(), port)) return refuse_busy_port(port);
     return std::nullopt;
 }
@@ -182,6 +185,7 @@ int run(const QStringList& arguments) {
 }
 }  // namespace
 
-NIGHTLOOM_CLI_COMMAND(run, USAGE, "Run a live-stacking session and the web server until SIGINT, SIGTERM or SIGHUP", run);
+NIGHTLOOM_CLI_COMMAND(run, USAGE, "Run a live-stacking session and the web server until SIGINT, SIGTERM or SIGHUP",
+                      run);
 
 }  // namespace nightloom::cli

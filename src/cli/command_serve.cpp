@@ -13,11 +13,11 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <pthread.h>
 #include <csignal>
 #include <cstdio>
 #include <future>
 #include <memory>
-#include <pthread.h>
 #include <system_error>
 
 namespace nightloom::cli {
@@ -95,9 +95,8 @@ int run_serve(const QStringList& arguments) {
     Server server(folder);
     std::promise<QString> start_report;
     std::unique_ptr<QThread> thread(QThread::create([&] {
-        server.start([&](bool listening, const QString& problem) {
-            start_report.set_value(listening ? QString() : problem);
-        });
+        server.start(
+            [&](bool listening, const QString& problem) { start_report.set_value(listening ? QString() : problem); });
     }));
     thread->setObjectName(QStringLiteral("WebServer"));
     thread->start();

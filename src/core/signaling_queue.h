@@ -1,7 +1,6 @@
 #pragma once
 // Thread-safe FIFO that tells its size through a Qt signal after every change.
 
-
 #include <QObject>
 #include <QString>
 

@@ -18,8 +18,8 @@ public:
 
     void stop();
 
-    double start = 0.0;             // seconds since the epoch
-    double end = 0.0;               // seconds since the epoch
+    double start = 0.0;  // seconds since the epoch
+    double end = 0.0;    // seconds since the epoch
     double elapsed_in_milli = 0.0;
     QString elapsed_in_milli_as_str;
 

@@ -1,29 +1,29 @@
 #include "controller.h"
 #include "logic_logger.h"
 
-#include "core/text_forms.h"
-#include "core/system_resources.h"
 #include "core/config.h"
 #include "core/messaging.h"
+#include "core/system_resources.h"
+#include "core/text_forms.h"
 #include "core/trace.h"
 #include "folder_checks.h"
-#include "processing/enhancement/post_process.h"
-#include "processing/intake/pre_process.h"
-#include "stack/stacker.h"
-#include "network/server.h"
-#include "output/image_saver.h"
-#include "scanner/input_scanner.h"
 #include "model/live_data.h"
 #include "model/program_names.h"
+#include "network/server.h"
+#include "output/image_saver.h"
+#include "processing/enhancement/post_process.h"
+#include "processing/intake/pre_process.h"
+#include "scanner/input_scanner.h"
+#include "stack/stacker.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
 
 #include <chrono>
-#include <system_error>
 #include <cmath>
+#include <system_error>
 
 namespace nightloom {
 
@@ -76,12 +76,11 @@ Controller::Controller() : _profile(profile_from_settings()) {
     _input_scanner = InputScanner::create_scanner();
 
     // A frame still being written waits aside and comes back to the end of the queue.
-    _unfinished_frames = UnfinishedFrames::for_profile(
-        _profile, [](const QString& path) { DYNAMIC_DATA.pre_process_queue.put(path); });
+    _unfinished_frames =
+        UnfinishedFrames::for_profile(_profile, [](const QString& path) { DYNAMIC_DATA.pre_process_queue.put(path); });
     _frame_fingerprints = std::make_shared<FrameFingerprints>();
     _pre_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "pre-process")),
-                                                DYNAMIC_DATA.pre_process_queue,
-                                                _make_pre_process_stages());
+                                                DYNAMIC_DATA.pre_process_queue, _make_pre_process_stages());
     _pre_processor->take_slot_per_item(_frame_slots);
     _pre_processor->start(static_cast<QThread::Priority>(_profile.get_pre_process_priority()));
 
@@ -276,7 +275,7 @@ void Controller::shutdown() {
     if (!DYNAMIC_DATA.session.is_stopped()) stop_session();
     if (DYNAMIC_DATA.web_server_is_running) stop_www();
     const std::array<QueueConsumer*, 5> workers{_pre_processor.get(), _stacker.get(), _post_processor.get(),
-                                                 _last_frame_processor.get(), _saver.get()};
+                                                _last_frame_processor.get(), _saver.get()};
     for (QueueConsumer* worker : workers) worker->stop();
     // Every worker ends after its current item; waiting for all of them means no thread can
     // outlive the object it runs in, and the saver's file in progress is completed.

@@ -3,19 +3,19 @@
 // queue, keeps the live data current, starts, pauses and stops sessions, and publishes results
 // (saves, the web status file, the web server and its browser notices).
 
+#include "core/json_text.h"
+#include "model/frame_quality.h"
 #include "model/params.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
+#include "session_errors.h"
 #include "workers/frame_slots.h"
 #include "workers/pipeline.h"
-#include "session_errors.h"
-#include "core/json_text.h"
-#include "model/frame_quality.h"
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <atomic>
@@ -102,7 +102,7 @@ public:
     // queue, so that at most one save per file name waits; timestamped names never meet.
     // Gives the destination queued, or a null text when the folder is not set.
     QString save_image(const ImagePtr& image, const QString& file_extension, const QString& dest_folder_path,
-                    QString filename_base, bool add_timestamp = false);
+                       QString filename_base, bool add_timestamp = false);
     void save_post_process_result(bool final = false);
     // Queues the linear stack as a 32-bit float FITS in the work folder ("stack_linear-TS.fits",
     // or "stack_linear_final-TS.fits" with the final save) when the save_linear_fits setting is

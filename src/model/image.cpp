@@ -95,8 +95,9 @@ std::optional<double> Image::usable_exposure_time() const {
 }
 
 QString Image::to_text() const {
-    return QStringLiteral("Image(ID=%1, Color=%2, Exp. t=%3, Needs Debayer=%4, Bayer Pattern=%5, Width=%6, "
-                          "Height=%7, Data shape=%8, Data type=%9, Origin=%10, Destination=%11)")
+    return QStringLiteral(
+               "Image(ID=%1, Color=%2, Exp. t=%3, Needs Debayer=%4, Bayer Pattern=%5, Width=%6, "
+               "Height=%7, Data shape=%8, Data type=%9, Origin=%10, Destination=%11)")
         .arg(reinterpret_cast<quintptr>(this))
         .arg(text_of(is_color()), text_of(exposure_time), text_of(needs_debayering()), bayer_pattern)
         .arg(width())

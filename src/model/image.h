@@ -16,10 +16,10 @@ namespace nightloom {
 // What a stack result is made of, for the files that describe it.
 struct StackRecord {
     int frame_count = 0;
-    double total_exposure = 0;     // seconds; frames of unknown exposure add nothing
-    bool exposure_known = false;   // some frame told its exposure time
-    QDateTime first_frame_start;   // UTC: the earliest frame start
-    QDateTime last_frame_end;      // UTC: the latest frame end
+    double total_exposure = 0;    // seconds; frames of unknown exposure add nothing
+    bool exposure_known = false;  // some frame told its exposure time
+    QDateTime first_frame_start;  // UTC: the earliest frame start
+    QDateTime last_frame_end;     // UTC: the latest frame end
 };
 
 class Image {

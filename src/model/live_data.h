@@ -1,11 +1,11 @@
 #pragma once
 // Live data shared by the controller, the workers and the display, with the work queues.
 
+#include "core/signaling_queue.h"
 #include "frame_quality.h"
 #include "histogram_container.h"
 #include "image.h"
 #include "session.h"
-#include "core/signaling_queue.h"
 
 #include <QImage>
 #include <QString>

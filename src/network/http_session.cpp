@@ -81,10 +81,10 @@ void HttpSession::_handle(Request&& request) {
     const StaticFileAnswer answer =
         resolve_static_file(_context.static_path, path == "/" ? std::string_view("/index.html") : target_of(request));
     switch (answer.kind) {
-    case StaticFileAnswer::Kind::file: _answer_file(request, answer.file_path); return;
-    case StaticFileAnswer::Kind::not_found: _answer_status(request, http::status::not_found); return;
-    case StaticFileAnswer::Kind::forbidden: _answer_status(request, http::status::forbidden); return;
-    case StaticFileAnswer::Kind::bad_request: _answer_status(request, http::status::bad_request); return;
+        case StaticFileAnswer::Kind::file: _answer_file(request, answer.file_path); return;
+        case StaticFileAnswer::Kind::not_found: _answer_status(request, http::status::not_found); return;
+        case StaticFileAnswer::Kind::forbidden: _answer_status(request, http::status::forbidden); return;
+        case StaticFileAnswer::Kind::bad_request: _answer_status(request, http::status::bad_request); return;
     }
 }
 
@@ -113,8 +113,9 @@ void HttpSession::_answer_file(const Request& request, const QString& file_path)
         return;
     }
     const auto size = body.size();
-    auto response = std::make_shared<http::response<http::file_body>>(
-        std::piecewise_construct, std::make_tuple(std::move(body)), std::make_tuple(http::status::ok, request.version()));
+    auto response =
+        std::make_shared<http::response<http::file_body>>(std::piecewise_construct, std::make_tuple(std::move(body)),
+                                                          std::make_tuple(http::status::ok, request.version()));
     set_headers(*response);
     response->content_length(size);
     _send(std::move(response));
@@ -132,7 +133,8 @@ void HttpSession::_answer_status(const Request& request, http::status status) {
     response->set(http::field::server, SERVER_NAME);
     response->set(http::field::content_type, "text/plain; charset=utf-8");
     if (status == http::status::method_not_allowed) response->set(http::field::allow, "GET, HEAD");
-    response->body() = std::to_string(static_cast<unsigned>(status)) + ": " + std::string(http::obsolete_reason(status));
+    response->body() =
+        std::to_string(static_cast<unsigned>(status)) + ": " + std::string(http::obsolete_reason(status));
     response->keep_alive(request.keep_alive());
     response->prepare_payload();
     _send(std::move(response));

@@ -55,8 +55,8 @@ struct ServingContext {
     static constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 32;
 
     QString static_path;
-    std::vector<std::weak_ptr<Connection>> connections;      // every open one, for the stop
-    std::vector<std::weak_ptr<WebSocketSession>> clients;    // WebSocket ones, in joining order
+    std::vector<std::weak_ptr<Connection>> connections;    // every open one, for the stop
+    std::vector<std::weak_ptr<WebSocketSession>> clients;  // WebSocket ones, in joining order
     NightloomLogAdapter log{"nightloom.streams.network"};
     RateLimitedLog crowd_log{log, std::chrono::seconds(60)};
     RateLimitedLog slow_reader_log{log, std::chrono::seconds(60)};

@@ -30,7 +30,8 @@ void copy_web_resource(const QString& resource, const QString& target_path) {
     const QByteArray content = source.readAll();
 
     const QByteArray target = QFile::encodeName(QDir(target_path).absolutePath());
-    if (::unlink(target.constData()) != 0 && errno != ENOENT) fail(errno, QStringLiteral("cannot delete ") + target_path);
+    if (::unlink(target.constData()) != 0 && errno != ENOENT)
+        fail(errno, QStringLiteral("cannot delete ") + target_path);
     const int file = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (file < 0) fail(errno, QStringLiteral("cannot create ") + target_path);
     if (const int error = write_all(file, content.constData(), static_cast<std::size_t>(content.size()))) {

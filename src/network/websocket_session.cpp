@@ -45,7 +45,8 @@ void WebSocketSession::_read() {
 
 void WebSocketSession::send(std::shared_ptr<const std::string> text) {
     if (_queue.size() >= MAX_QUEUED_MESSAGES) {
-        _context.slow_reader_log.warning(QStringLiteral("A browser reads too slowly: its WebSocket connection is dropped"));
+        _context.slow_reader_log.warning(
+            QStringLiteral("A browser reads too slowly: its WebSocket connection is dropped"));
         close();
         return;
     }

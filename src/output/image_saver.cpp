@@ -46,7 +46,8 @@ bool ImageSaver::_save_image(const Image& image) {
     if (outcome.success) {
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image saved : {}"), {image.destination});
     } else {
-        const QString details = outcome.details.trimmed().isEmpty() ? QString() : QStringLiteral(" : ") + outcome.details;
+        const QString details =
+            outcome.details.trimmed().isEmpty() ? QString() : QStringLiteral(" : ") + outcome.details;
         MESSAGE_HUB.dispatch_error(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Failed to save image : {}"),
                                    {image.destination + details});
     }

@@ -37,8 +37,10 @@ bool is_output_layout(const cv::Mat& data) {
 
 cv::Mat to_bgr(const cv::Mat& data) {
     cv::Mat bgr;
-    if (is_colour_last(data)) cv::cvtColor(arrays::as_interleaved(data), bgr, cv::COLOR_RGB2BGR);
-    else cv::cvtColor(data, bgr, cv::COLOR_GRAY2BGR);
+    if (is_colour_last(data))
+        cv::cvtColor(arrays::as_interleaved(data), bgr, cv::COLOR_RGB2BGR);
+    else
+        cv::cvtColor(data, bgr, cv::COLOR_GRAY2BGR);
     return bgr;
 }
 
@@ -126,10 +128,14 @@ WriteOutcome write_image_file(const cv::Mat& data, const QString& destination) {
     NL_TRACE(arrays::shape_text(data), destination);
     const QString temporary = temporary_path_for(destination);
     WriteOutcome outcome{false, QString()};
-    if (destination.endsWith(QStringLiteral(".tiff"))) outcome = _save_image_as_tiff(data, temporary);
-    else if (destination.endsWith(QStringLiteral(".png"))) outcome = _save_image_as_png(data, temporary);
-    else if (destination.endsWith(QStringLiteral(".jpg"))) outcome = _save_image_as_jpg(data, temporary);
-    else return {false, QStringLiteral("Unsupported File format for ") + destination};
+    if (destination.endsWith(QStringLiteral(".tiff")))
+        outcome = _save_image_as_tiff(data, temporary);
+    else if (destination.endsWith(QStringLiteral(".png")))
+        outcome = _save_image_as_png(data, temporary);
+    else if (destination.endsWith(QStringLiteral(".jpg")))
+        outcome = _save_image_as_jpg(data, temporary);
+    else
+        return {false, QStringLiteral("Unsupported File format for ") + destination};
     if (!outcome.success) return outcome;
     return move_into_place(temporary, destination);
 }

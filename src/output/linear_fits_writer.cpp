@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char* LOGGER_NAME = "nightloom.streams.output";
 
-QByteArray iso_time(const QDateTime& time) { return time.toUTC().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")).toLatin1(); }
+QByteArray iso_time(const QDateTime& time) {
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")).toLatin1();
+}
 
 void write_text_card(fitsfile* file, const char* key, const QByteArray& value, const char* comment, int& status) {
     fits_update_key_str(file, key, value.constData(), comment, &status);
@@ -53,7 +55,8 @@ int write_fits(const Image& stack, const QString& path) {
     // Each cfitsio call does nothing once status is set, so the first failure is the one kept.
     fits_create_img(file, FLOAT_IMG, static_cast<int>(axes.size()), axes.data(), &status);
     write_cards(file, stack, status);
-    fits_write_img(file, TFLOAT, 1, static_cast<LONGLONG>(data.total()), const_cast<float*>(data.ptr<float>()), &status);
+    fits_write_img(file, TFLOAT, 1, static_cast<LONGLONG>(data.total()), const_cast<float*>(data.ptr<float>()),
+                   &status);
     // Closing flushes the data: its failure is the write's failure.
     int close_status = 0;
     fits_close_file(file, &close_status);

@@ -3,8 +3,8 @@
 
 #include "readers.h"
 
-#include "core/text_forms.h"
 #include "core/system_resources.h"
+#include "core/text_forms.h"
 
 namespace nightloom {
 
@@ -34,9 +34,9 @@ void check_decoded_size(std::int64_t columns, std::int64_t rows, std::int64_t ch
                             .arg(MAX_FRAME_SIDE)
                             .arg(MAX_FRAME_PIXELS / 1'000'000));
     const std::int64_t decoded = columns * rows * std::max<std::int64_t>(channels, 1) * bytes_per_sample;
-    const auto chain = static_cast<std::int64_t>(
-        static_cast<double>(columns * rows) *
-        (colour ? budget.colour_chain_bytes_per_pixel : budget.grey_chain_bytes_per_pixel));
+    const auto chain =
+        static_cast<std::int64_t>(static_cast<double>(columns * rows) *
+                                  (colour ? budget.colour_chain_bytes_per_pixel : budget.grey_chain_bytes_per_pixel));
     const std::int64_t room = room_for(budget);
     if (decoded + chain <= room) return;
     if (chain == 0)

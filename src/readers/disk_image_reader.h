@@ -17,7 +17,7 @@ inline constexpr const char* STREAMS_INPUT_LOGGER = "nightloom.streams.input";
 // than any camera frame, or when its working set does not fit: its decoded pixels plus what the
 // processing chain makes of each pixel afterwards (its float copies), as the caller knows it.
 struct MemoryBudget {
-    std::int64_t bytes = -1;  // what the frame may take; the memory available now when negative
+    std::int64_t bytes = -1;                  // what the frame may take; the memory available now when negative
     double colour_chain_bytes_per_pixel = 0;  // a colour or mosaic frame, once read
     double grey_chain_bytes_per_pixel = 0;    // a grey frame, once read
 };

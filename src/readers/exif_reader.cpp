@@ -36,8 +36,8 @@ void _read_exposure_time(Image& image, const Exiv2::Image::AutoPtr& file) {
     const Exiv2::Rational seconds = tag->toRational(0);
     if (seconds.second == 0) return;
     image.exposure_time = static_cast<double>(seconds.first) / seconds.second;
-    NightloomLogAdapter(LOGGER_NAME).debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") +
-                                           text_of(image.exposure_time));
+    NightloomLogAdapter(LOGGER_NAME)
+        .debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") + text_of(image.exposure_time));
 }
 }  // namespace
 
@@ -55,8 +55,9 @@ void extract_exifs(Image& image, const QByteArray& file_bytes) {
     NL_TRACE(&image);
     prepare_exiv2();
     try {
-        _read_exposure_time(image, Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(file_bytes.constData()),
-                                                             static_cast<long>(file_bytes.size())));
+        _read_exposure_time(image,
+                            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(file_bytes.constData()),
+                                                      static_cast<long>(file_bytes.size())));
     } catch (const std::exception&) {
     }
 }

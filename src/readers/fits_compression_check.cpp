@@ -31,9 +31,9 @@ constexpr int MAX_COMPRESSED_AXES = 6;  // cfitsio's own limit
 constexpr long long MAX_AXIS = std::numeric_limits<int>::max();
 constexpr long long MAX_TILE_PIXELS = 500'000'000;
 constexpr long long MAX_RICE_BLOCK = 65536;
-constexpr int DEFAULT_RICE_BLOCK = 32;  // cfitsio's, when ZVAL1 is missing or unreadable
-constexpr int DEFAULT_RICE_BYTES = 4;   // and when ZVAL2 is
-constexpr long long DITHER_SEEDS = 10000;  // the length of the standard's random-number table
+constexpr int DEFAULT_RICE_BLOCK = 32;      // cfitsio's, when ZVAL1 is missing or unreadable
+constexpr int DEFAULT_RICE_BYTES = 4;       // and when ZVAL2 is
+constexpr long long DITHER_SEEDS = 10000;   // the length of the standard's random-number table
 constexpr int HCOMPRESS_HEADER_BYTES = 10;  // magic code, then the tile's rows and columns
 
 ReadError invalid(const QString& keyword, const QString& why) {
@@ -98,7 +98,8 @@ Tiling tiling_of(const HeaderCards& cards) {
         tile_pixels *= tile;
     }
     if (tile_pixels > MAX_TILE_PIXELS)
-        throw invalid(QStringLiteral("ZTILEn"), QStringLiteral("make tiles of more than %1 pixels").arg(MAX_TILE_PIXELS));
+        throw invalid(QStringLiteral("ZTILEn"),
+                      QStringLiteral("make tiles of more than %1 pixels").arg(MAX_TILE_PIXELS));
     return tiling;
 }
 
@@ -155,7 +156,8 @@ RiceParameters rice_parameters(const HeaderCards& cards) {
     if (block < 16 && bytes > 8) std::swap(block, bytes);
     require_range(QStringLiteral("ZVAL1 (Rice block size)"), block, 1, MAX_RICE_BLOCK);
     if (bytes != 1 && bytes != 2 && bytes != 4 && bytes != 8)
-        throw invalid(QStringLiteral("ZVAL2 (Rice bytes per pixel)"), QStringLiteral("= %1 is not 1, 2, 4 or 8").arg(bytes));
+        throw invalid(QStringLiteral("ZVAL2 (Rice bytes per pixel)"),
+                      QStringLiteral("= %1 is not 1, 2, 4 or 8").arg(bytes));
     return {block, bytes};
 }
 
@@ -167,10 +169,12 @@ void check_algorithm(const HeaderCards& cards, Algorithm algorithm, long long zb
             for (std::size_t axis = 2; axis < tiling.tiles.size(); ++axis)
                 if (tiling.tiles[axis] != 1)
                     throw invalid(QStringLiteral("ZTILE%1").arg(axis + 1), QStringLiteral("must be 1 for HCOMPRESS"));
-            if (tiling.axes.size() < 2) throw invalid(QStringLiteral("ZNAXIS"), QStringLiteral("must be 2 or more for HCOMPRESS"));
+            if (tiling.axes.size() < 2)
+                throw invalid(QStringLiteral("ZNAXIS"), QStringLiteral("must be 2 or more for HCOMPRESS"));
             break;
         case Algorithm::plio:
-            if (zbitpix < 0 || zbitpix > 32) throw invalid(QStringLiteral("ZBITPIX"), QStringLiteral("is not an integer type PLIO can hold"));
+            if (zbitpix < 0 || zbitpix > 32)
+                throw invalid(QStringLiteral("ZBITPIX"), QStringLiteral("is not an integer type PLIO can hold"));
             break;
         case Algorithm::gzip:
         case Algorithm::none: break;
@@ -197,12 +201,14 @@ TileBytes tile_bytes(fitsfile* file, int column, long long rows, long long heap_
     LONGLONG repeat = 0;
     LONGLONG width = 0;
     fits_get_coltypell(file, column, &type, &repeat, &width, &status);
-    if (status != 0 || type >= 0) throw ReadError(QStringLiteral("invalid compressed image: a tile column holds no variable-length arrays"));
+    if (status != 0 || type >= 0)
+        throw ReadError(QStringLiteral("invalid compressed image: a tile column holds no variable-length arrays"));
     TileBytes tiles{column, std::vector<LONGLONG>(rows), std::vector<LONGLONG>(rows)};
     fits_read_descriptsll(file, column, 1, rows, tiles.lengths.data(), tiles.offsets.data(), &status);
     if (status != 0) throw ReadError(QStringLiteral("invalid compressed image: its tile descriptors cannot be read"));
     for (long long row = 0; row < rows; ++row) {
-        const long double end = static_cast<long double>(tiles.offsets[row]) + static_cast<long double>(tiles.lengths[row]) * width;
+        const long double end =
+            static_cast<long double>(tiles.offsets[row]) + static_cast<long double>(tiles.lengths[row]) * width;
         if (tiles.offsets[row] < 0 || tiles.lengths[row] < 0 || end > heap_size)
             throw ReadError(QStringLiteral("invalid compressed image: tile %1 lies outside the heap").arg(row + 1));
     }
@@ -217,9 +223,10 @@ void check_hcompress_streams(fitsfile* file, const TileBytes& tiles, const Tilin
             throw ReadError(QStringLiteral("invalid compressed image: HCOMPRESS tile %1 is too short").arg(row + 1));
         unsigned char header[HCOMPRESS_HEADER_BYTES] = {};
         int status = 0;
-        fits_read_col(file, TBYTE, tiles.column, static_cast<LONGLONG>(row + 1), 1, HCOMPRESS_HEADER_BYTES, nullptr, header,
-                      nullptr, &status);
-        if (status != 0) throw ReadError(QStringLiteral("invalid compressed image: HCOMPRESS tile %1 cannot be read").arg(row + 1));
+        fits_read_col(file, TBYTE, tiles.column, static_cast<LONGLONG>(row + 1), 1, HCOMPRESS_HEADER_BYTES, nullptr,
+                      header, nullptr, &status);
+        if (status != 0)
+            throw ReadError(QStringLiteral("invalid compressed image: HCOMPRESS tile %1 cannot be read").arg(row + 1));
         const auto big_endian = [&](int at) {
             return static_cast<long long>((static_cast<std::uint32_t>(header[at]) << 24) | (header[at + 1] << 16) |
                                           (header[at + 2] << 8) | header[at + 3]);
@@ -309,7 +316,8 @@ void check_rice_streams(fitsfile* file, const TileBytes& tiles, const Tiling& ti
         fits_read_col(file, TBYTE, tiles.column, static_cast<LONGLONG>(row + 1), 1, tiles.lengths[row], nullptr,
                       stream.data(), nullptr, &status);
         if (status != 0 || !rice_stream_is_whole(stream, pixels, rice))
-            throw ReadError(QStringLiteral("invalid compressed image: Rice tile %1 is damaged or cut short").arg(row + 1));
+            throw ReadError(
+                QStringLiteral("invalid compressed image: Rice tile %1 is damaged or cut short").arg(row + 1));
     }
 }
 
@@ -334,7 +342,9 @@ void check_plio_streams(fitsfile* file, const TileBytes& tiles) {
             // An instruction may take the word after it.
             whole = first >= 1 && length >= 0 && length + 1 <= static_cast<long long>(list.size());
         }
-        if (!whole) throw ReadError(QStringLiteral("invalid compressed image: PLIO tile %1 is damaged or cut short").arg(row + 1));
+        if (!whole)
+            throw ReadError(
+                QStringLiteral("invalid compressed image: PLIO tile %1 is damaged or cut short").arg(row + 1));
     }
 }
 
@@ -367,7 +377,8 @@ void check_gzip_streams(fitsfile* file, const TileBytes& tiles, const Tiling& ti
         const bool inflated_whole = result == Z_STREAM_END && stream.total_out <= most_bytes;
         inflateEnd(&stream);
         if (!inflated_whole)
-            throw ReadError(QStringLiteral("invalid compressed image: GZIP tile %1 is damaged or cut short").arg(row + 1));
+            throw ReadError(
+                QStringLiteral("invalid compressed image: GZIP tile %1 is damaged or cut short").arg(row + 1));
     }
 }
 
@@ -391,9 +402,10 @@ void check_compression_keywords(const HeaderUnit& unit, std::int64_t file_size) 
     require_range(QStringLiteral("PCOUNT"), heap_bytes, 0, std::numeric_limits<long long>::max() / 4);
     const long long table_bytes = row_bytes * rows;
     if (unit.data_start + table_bytes + heap_bytes > file_size)
-        throw IncompleteFileError(QStringLiteral("truncated file: the compressed image ends at byte %1, the file has %2 bytes")
-                                      .arg(unit.data_start + table_bytes + heap_bytes)
-                                      .arg(file_size));
+        throw IncompleteFileError(
+            QStringLiteral("truncated file: the compressed image ends at byte %1, the file has %2 bytes")
+                .arg(unit.data_start + table_bytes + heap_bytes)
+                .arg(file_size));
     if (rows != tiling.tile_count())
         throw ReadError(QStringLiteral("invalid compressed image: %1 tiles announced, the table has %2 rows")
                             .arg(tiling.tile_count())
@@ -426,7 +438,8 @@ void check_compressed_tiles(fitsfile* file, const HeaderUnit& unit) {
         if ((name == TILE_COLUMNS[0] && algorithm == Algorithm::gzip) || name == TILE_COLUMNS[1])
             check_gzip_streams(file, tiles, tiling_of(cards));
     }
-    if (!found_compressed_column) throw ReadError(QStringLiteral("invalid compressed image: no COMPRESSED_DATA column"));
+    if (!found_compressed_column)
+        throw ReadError(QStringLiteral("invalid compressed image: no COMPRESSED_DATA column"));
 }
 
 }  // namespace nightloom

@@ -107,15 +107,18 @@ HeaderWalk walk_fits_headers(const QString& path, std::int64_t file_size) {
             at += BLOCK;
             for (int card = 0; card < BLOCK / CARD && !ended; ++card) {
                 const QByteArray text = block.mid(card * CARD, CARD);
-                if (text.startsWith("END     ")) ended = true;
-                else unit.cards.add(text);
+                if (text.startsWith("END     "))
+                    ended = true;
+                else
+                    unit.cards.add(text);
             }
         }
         // Data of BITPIX/8 bytes per element, GCOUNT groups of PCOUNT + the axes' product.
         // cfitsio takes a table of -1 rows at its word and asks for petabytes.
         const auto count = [&unit](const QString& key, long long fallback) {
             const long long value = unit.cards.layout_integer(key).value_or(fallback);
-            if (value < 0) throw ReadError(QStringLiteral("invalid FITS header: %1 = %2 is negative").arg(key).arg(value));
+            if (value < 0)
+                throw ReadError(QStringLiteral("invalid FITS header: %1 = %2 is negative").arg(key).arg(value));
             return value;
         };
         long double elements = 1;
@@ -127,8 +130,8 @@ HeaderWalk walk_fits_headers(const QString& path, std::int64_t file_size) {
         const long double groups = count(QStringLiteral("GCOUNT"), 1);
         const long double extra = count(QStringLiteral("PCOUNT"), 0);
         const long double bytes =
-            std::fabs(static_cast<long double>(unit.cards.layout_integer(QStringLiteral("BITPIX")).value_or(8))) / 8 * groups *
-            (extra + elements);
+            std::fabs(static_cast<long double>(unit.cards.layout_integer(QStringLiteral("BITPIX")).value_or(8))) / 8 *
+            groups * (extra + elements);
         if (bytes > static_cast<long double>(file_size)) {
             unit.data_start = at;
             unit.data_bytes = static_cast<std::int64_t>(std::min<long double>(bytes, 9e18L));

@@ -198,7 +198,8 @@ Keywords read_keywords(fitsfile* file, int image_hdu) {
 // in TIME-OBS as older headers write them. Anything else gives no time.
 std::optional<QDateTime> fits_time(const std::optional<QString>& date, const std::optional<QString>& time) {
     if (!date) return std::nullopt;
-    static const QRegularExpression FORMAT(QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d(?:\.\d+)?)Z?$)"));
+    static const QRegularExpression FORMAT(
+        QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d(?:\.\d+)?)Z?$)"));
     const QString text = date->contains(QLatin1Char('T')) || !time ? *date : *date + QLatin1Char('T') + *time;
     const QRegularExpressionMatch match = FORMAT.match(text);
     if (!match.hasMatch()) return std::nullopt;
@@ -209,7 +210,8 @@ std::optional<QDateTime> fits_time(const std::optional<QString>& date, const std
     return QDateTime(day, minute, Qt::UTC).addMSecs(std::llround(seconds * 1000));
 }
 
-void log_bayer_pattern(const QString& path, const QString& header_pattern, const QString& used, const FitsLayout& layout) {
+void log_bayer_pattern(const QString& path, const QString& header_pattern, const QString& used,
+                       const FitsLayout& layout) {
     QString how = QStringLiteral("Bayer pattern of %1: %2").arg(path, used);
     if (used != header_pattern || layout.bottom_up || layout.x_bayer_offset != 0 || layout.y_bayer_offset != 0)
         how += QStringLiteral(" (BAYERPAT %1, rows stored %2, XBAYROFF %3, YBAYROFF %4)")
@@ -259,9 +261,10 @@ void check_size(fitsfile* file, std::int64_t file_size, const std::vector<int>& 
         check(status);
         const long double stored_end = data_start + elements * (bitpix < 0 ? -bitpix : bitpix) / 8;
         if (stored_end > file_size)
-            throw IncompleteFileError(QStringLiteral("truncated file: the image data ends at byte %1, the file has %2 bytes")
-                                          .arg(static_cast<double>(stored_end), 0, 'f', 0)
-                                          .arg(file_size));
+            throw IncompleteFileError(
+                QStringLiteral("truncated file: the image data ends at byte %1, the file has %2 bytes")
+                    .arg(static_cast<double>(stored_end), 0, 'f', 0)
+                    .arg(file_size));
     }
     const int planes = shape.size() == 3 ? shape[0] : 1;
     check_decoded_size(shape.back(), shape[shape.size() - 2], planes, CV_ELEM_SIZE1(depth), budget, colour);
@@ -291,8 +294,8 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
 
     cv::Mat data = arrays::make(shape, pixels.depth);
     int any_null = 0;
-    fits_read_img(file.get(), pixels.fits_type, 1, static_cast<LONGLONG>(data.total()), nullptr, data.data,
-                  &any_null, &status);
+    fits_read_img(file.get(), pixels.fits_type, 1, static_cast<LONGLONG>(data.total()), nullptr, data.data, &any_null,
+                  &status);
     check(status);
     file.reset();
 
@@ -309,8 +312,8 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     image->focal_length_mm = keywords.focal_length_mm;
     if (keywords.exposure_time) {
         image->exposure_time = *keywords.exposure_time;
-        NightloomLogAdapter(LOGGER_NAME).debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") +
-                                               text_of(image->exposure_time));
+        NightloomLogAdapter(LOGGER_NAME)
+            .debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") + text_of(image->exposure_time));
     }
     return _trace.result(image);
 }

@@ -9,9 +9,9 @@
 
 #include "model/array_utils.h"
 
-#include <cstdio>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <csetjmp>
@@ -40,7 +40,9 @@ DecoderErrors& errors_of(j_common_ptr decoder) { return *reinterpret_cast<Decode
     std::longjmp(errors.jump, 1);
 }
 
-bool harmless_warning(int code) { return code == JWRN_ADOBE_XFORM || code == JWRN_JFIF_MAJOR || code == JWRN_BOGUS_ICC; }
+bool harmless_warning(int code) {
+    return code == JWRN_ADOBE_XFORM || code == JWRN_JFIF_MAJOR || code == JWRN_BOGUS_ICC;
+}
 
 void on_message(j_common_ptr decoder, int level) {
     // Levels 0 and above are trace messages.
@@ -135,7 +137,8 @@ cv::Mat decode_jpeg(const QByteArray& bytes, const MemoryBudget& budget) {
     decoder.errors.manager.emit_message = on_message;
     decoder.errors.progress.progress_monitor = on_progress;
     // 0 leaves libjpeg without a limit.
-    const long memory_limit = static_cast<long>(std::clamp<std::int64_t>(budget.bytes, 0, std::numeric_limits<long>::max()));
+    const long memory_limit =
+        static_cast<long>(std::clamp<std::int64_t>(budget.bytes, 0, std::numeric_limits<long>::max()));
     // jpeg_create_decompress has run once read_header gets past its jump point.
     const bool header_read = read_header(decoder, bytes, memory_limit);
     const DecoderGuard guard(decoder);

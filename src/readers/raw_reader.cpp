@@ -100,9 +100,8 @@ QString bayer_pattern_text(const std::vector<int>& indices, const QString& descr
     QString pattern;
     for (int index : indices) {
         if (index < 0 || index >= description.size())
-            throw ReadError(QStringLiteral("colour index %1 has no letter in colour description '%2'")
-                                .arg(index)
-                                .arg(description));
+            throw ReadError(
+                QStringLiteral("colour index %1 has no letter in colour description '%2'").arg(index).arg(description));
         pattern += description.at(index);
     }
     return pattern;

@@ -54,7 +54,8 @@ DecodedGeometry png_geometry(const QByteArray& bytes) {
         const QByteArray type = bytes.mid(at + 4, 4);
         if (length > 0x7fffffff) throw ReadError(QStringLiteral("invalid PNG chunk length %1").arg(length));
         if (!in.has(at + 8, length + 4))
-            throw cut_short(QStringLiteral("the PNG data stops inside chunk '%1'").arg(QString::fromLatin1(type)), in.size());
+            throw cut_short(QStringLiteral("the PNG data stops inside chunk '%1'").arg(QString::fromLatin1(type)),
+                            in.size());
         if (first) {
             if (type != "IHDR" || length != 13) throw ReadError(QStringLiteral("invalid PNG file: no header chunk"));
             const unsigned depth = in.byte(at + 16);
@@ -153,7 +154,8 @@ struct MemoryFile {
 tmsize_t memory_read(thandle_t handle, void* buffer, tmsize_t size) {
     auto* file = static_cast<MemoryFile*>(handle);
     const auto total = static_cast<toff_t>(file->bytes.size());
-    const tmsize_t count = file->position >= total ? 0 : static_cast<tmsize_t>(std::min<toff_t>(size, total - file->position));
+    const tmsize_t count =
+        file->position >= total ? 0 : static_cast<tmsize_t>(std::min<toff_t>(size, total - file->position));
     if (count > 0) std::memcpy(buffer, file->bytes.constData() + file->position, static_cast<std::size_t>(count));
     file->position += static_cast<toff_t>(count);
     return count;
@@ -184,24 +186,27 @@ DecodedGeometry tiff_geometry(const QByteArray& bytes) {
     check_first_directory(bytes, bytes.size());
     MemoryFile file{bytes, 0, QString()};
     const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
-                                                                                 &TIFFOpenOptionsFree);
+                                                                                   &TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_error, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore_warning, &file);
     const std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("frame", "rm", &file, memory_read, memory_write,
                                                                    memory_seek, memory_close, memory_size, no_map,
                                                                    no_unmap, options.get()));
     const auto broken = [&] {
-        return ReadError(QStringLiteral("invalid TIFF file: %1")
-                             .arg(file.first_error.isEmpty() ? QStringLiteral("unreadable directory") : file.first_error));
+        return ReadError(
+            QStringLiteral("invalid TIFF file: %1")
+                .arg(file.first_error.isEmpty() ? QStringLiteral("unreadable directory") : file.first_error));
     };
     if (!tiff) throw broken();
     std::uint32_t columns = 0, rows = 0;
     std::uint16_t samples = 1, bits = 1;
-    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &columns) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &rows))
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &columns) ||
+        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &rows))
         throw ReadError(QStringLiteral("invalid TIFF file: no image size"));
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-    const std::uint32_t pieces = TIFFIsTiled(tiff.get()) ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
+    const std::uint32_t pieces =
+        TIFFIsTiled(tiff.get()) ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
     for (std::uint32_t piece = 0; piece < pieces; ++piece) {
         int error = 0;
         const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff.get(), piece, &error);

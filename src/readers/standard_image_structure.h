@@ -12,7 +12,7 @@ namespace nightloom {
 struct DecodedGeometry {
     std::int64_t columns = 0;
     std::int64_t rows = 0;
-    std::int64_t channels = 1;          // samples per pixel as the decoder delivers them, at most
+    std::int64_t channels = 1;  // samples per pixel as the decoder delivers them, at most
     std::int64_t bytes_per_sample = 1;
     bool is_jpeg = false;
 };

@@ -43,7 +43,8 @@ void FolderScanner::_tell_frames_skipped(const std::vector<QString>& present, co
         return !reported.contains(path) && !_ignore_reason(path) && !_own_output.contains(path);
     });
     if (skipped > 0)
-        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Skipped {} image files already in the scan folder"),
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME,
+                                  QT_TRANSLATE_NOOP("", "Skipped {} image files already in the scan folder"),
                                   {QString::number(skipped)});
 }
 

@@ -40,9 +40,8 @@ private:
     static inline const QStringList IGNORED_FILENAME_START_PATTERNS{QStringLiteral("."), QStringLiteral("~"),
                                                                     QStringLiteral("tmp")};
     // File-name suffixes of downloads and copies in progress, whatever their case.
-    static inline const QStringList IGNORED_FILENAME_END_PATTERNS{QStringLiteral(".part"), QStringLiteral(".tmp"),
-                                                                  QStringLiteral(".crdownload"),
-                                                                  QStringLiteral(".partial")};
+    static inline const QStringList IGNORED_FILENAME_END_PATTERNS{
+        QStringLiteral(".part"), QStringLiteral(".tmp"), QStringLiteral(".crdownload"), QStringLiteral(".partial")};
 
     void _report_unless_ignored(const QString& path, const char* what_happened);
     // Why the file is not reported (the debug line's end), or nothing.

@@ -20,8 +20,8 @@ public:
     bool contains(const QString& path) const;
 
 private:
-    QStringList _inside_scan_tree;   // real paths of output folders below the scan folder
-    QStringList _same_as_scan;       // real paths of output folders that are the scan folder
+    QStringList _inside_scan_tree;  // real paths of output folders below the scan folder
+    QStringList _same_as_scan;      // real paths of output folders that are the scan folder
 };
 
 }  // namespace nightloom

@@ -122,8 +122,7 @@ void TreeSnapshot::_drop_subtree(const QString& folder, Pending& pending, Change
     if (auto own = _listings.find(folder); own != _listings.end()) drop(own);
     // Every path below the folder shares the prefix, so they sit together in the map.
     const QString prefix = _child_path(folder, QString());
-    for (auto it = _listings.lower_bound(prefix); it != _listings.end() && it->first.startsWith(prefix);)
-        it = drop(it);
+    for (auto it = _listings.lower_bound(prefix); it != _listings.end() && it->first.startsWith(prefix);) it = drop(it);
 }
 
 void TreeSnapshot::_rescan_folder(const QString& folder, Pending& pending, Changes& changes) {

@@ -44,10 +44,11 @@ protected:
             _apply(_snapshot.rescan(folders));
         });
         if (_options.use_change_notification) {
-            QObject::connect(&notifier, &QFileSystemWatcher::directoryChanged, &settle, [this, &settle](const QString& path) {
-                _dirty.insert(path);
-                if (!settle.isActive()) settle.start();
-            });
+            QObject::connect(&notifier, &QFileSystemWatcher::directoryChanged, &settle,
+                             [this, &settle](const QString& path) {
+                                 _dirty.insert(path);
+                                 if (!settle.isActive()) settle.start();
+                             });
             _watch(_snapshot.folders());
         }
         poll.setInterval(_options.polling_period);

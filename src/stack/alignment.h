@@ -16,8 +16,7 @@ cv::Rect centred_subset(cv::Size frame, double ratio);
 // A transformation measured between two subsets sharing the origin o (their top-left corner),
 // as a map of whole frames: p -> T(p - o) + o. Applying the subset's own map as it stands
 // would turn every rotated frame about the wrong centre.
-stelmatch::SimilarityTransform to_whole_frame(const stelmatch::SimilarityTransform& subset_transform,
-                                              cv::Point origin);
+stelmatch::SimilarityTransform to_whole_frame(const stelmatch::SimilarityTransform& subset_transform, cv::Point origin);
 
 struct Alignment {
     stelmatch::SimilarityTransform transform;  // of the frame onto the reference, whole frames

@@ -98,7 +98,8 @@ cv::Mat outlier_mask(const std::vector<cv::Mat>& frame, const std::vector<cv::Ma
     const double k2 = clip.k * clip.k;
     cv::Mat excess, starlight;
     for (std::size_t p = 0; p < frame.size(); ++p) {
-        neighbourhood_sums(frame[p], stack[p], counts, footprint, clip.frame[p].level, clip.stack_level[p], excess, starlight);
+        neighbourhood_sums(frame[p], stack[p], counts, footprint, clip.frame[p].level, clip.stack_level[p], excess,
+                           starlight);
         const double frame_variance = clip.frame[p].sigma * clip.frame[p].sigma;
         const double stack_variance = clip.stack_frame_variance[p];
         const double gain = neighbourhood_gain(excess, counts, footprint, frame_variance, stack_variance);

@@ -4,10 +4,10 @@
 
 #include "alignment.h"
 #include "combine.h"
-#include "quality_gate.h"
 #include "model/frame_quality.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
+#include "quality_gate.h"
 #include "workers/pipeline.h"
 
 #include <stelmatch/stelmatch.h>
@@ -150,7 +150,7 @@ private:
     std::atomic<StackingMode> _stacking_mode{StackingMode::mean};
     std::atomic<bool> _align_before_stack{true};
     std::atomic<bool> _sigma_clipping;
-    std::optional<Alignment> _last_alignment;  // stacker thread only
+    std::optional<Alignment> _last_alignment;       // stacker thread only
     std::optional<double> _last_rejected_fraction;  // stacker thread only
     std::optional<FrameReport> _last_report;        // stacker thread only
     // Frames in a row that could not be stacked on a reference still alone, and the stack they

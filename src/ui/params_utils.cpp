@@ -1,8 +1,8 @@
 #include "params_utils.h"
 
+#include "core/errors.h"
 #include "core/log.h"
 #include "ui/widgets/slider.h"
-#include "core/errors.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "pipeline.h"
 
-#include "core/timer.h"
 #include "core/log.h"
 #include "core/messaging.h"
+#include "core/timer.h"
 #include "core/trace.h"
 #include "frame_slots.h"
 
@@ -49,7 +49,8 @@ MessageValue origin_value(const QString& origin) {
     static const QString file_prefix = QStringLiteral("FILE : ");
     static const char* const file_origin = QT_TRANSLATE_NOOP("", "FILE : {}");
     if (origin.startsWith(file_prefix))
-        return {origin, fill_placeholders(QCoreApplication::translate("", file_origin), {origin.mid(file_prefix.size())})};
+        return {origin,
+                fill_placeholders(QCoreApplication::translate("", file_origin), {origin.mid(file_prefix.size())})};
     return own_name_value(origin);
 }
 
@@ -124,9 +125,10 @@ void QueueConsumer::run() {
         // Given back before waiting_signal, so that whoever hears it sees the frame gone.
         if (_slots_taken && !_handed_on) _slots_taken->release();
         if (_slots_freed) _slots_freed->release();
-        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "End {} on {} in {} ms"),
-                                  {own_name_value(_name), origin_value(_handed_on ? _origin_when_handed_on : item_origin(item)),
-                                   timer.elapsed_in_milli_as_str});
+        MESSAGE_HUB.dispatch_info(
+            LOGGER_NAME, QT_TRANSLATE_NOOP("", "End {} on {} in {} ms"),
+            {own_name_value(_name), origin_value(_handed_on ? _origin_when_handed_on : item_origin(item)),
+             timer.elapsed_in_milli_as_str});
         emit waiting_signal();
     }
 }
@@ -161,7 +163,8 @@ void Pipeline::_handle_item(const QueueItem& item) {
             } catch (const std::exception& error) {
                 // A bad frame must never take the worker down: whatever a stage throws drops the item.
                 MESSAGE_HUB.dispatch_warning(
-                    LOGGER_NAME, QT_TRANSLATE_NOOP("", "Error applying process '{}' to image {} : {} *** Image will be ignored"),
+                    LOGGER_NAME,
+                    QT_TRANSLATE_NOOP("", "Error applying process '{}' to image {} : {} *** Image will be ignored"),
                     {stage->class_name(), item_text(current), QString::fromUtf8(error.what())});
                 return;
             }

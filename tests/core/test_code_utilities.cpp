@@ -1,7 +1,7 @@
-#include "core/timer.h"
 #include "core/errors.h"
-#include "core/text_forms.h"
 #include "core/system_resources.h"
+#include "core/text_forms.h"
+#include "core/timer.h"
 
 #include <QRegularExpression>
 
@@ -36,9 +36,15 @@ TEST(FormatDuration, Table) {
         double seconds;
         const char* text;
     } cases[] = {
-        {0, "0:00:00"},        {90, "0:01:30"},         {43509, "12:05:09"},
-        {0.5, "0:00:00"},      {1.5, "0:00:02"},        {2.5, "0:00:02"},  // ties to even
-        {86405, "1 day, 0:00:05"}, {183845, "2 days, 3:04:05"}, {86399.6, "1 day, 0:00:00"},
+        {0, "0:00:00"},
+        {90, "0:01:30"},
+        {43509, "12:05:09"},
+        {0.5, "0:00:00"},
+        {1.5, "0:00:02"},
+        {2.5, "0:00:02"},  // ties to even
+        {86405, "1 day, 0:00:05"},
+        {183845, "2 days, 3:04:05"},
+        {86399.6, "1 day, 0:00:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_duration(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }

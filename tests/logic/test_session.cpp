@@ -7,21 +7,21 @@
 #include "cli/simulator/frame_writer.h"
 #include "cli/simulator/star_field.h"
 #include "core/config.h"
+#include "core/errors.h"
 #include "core/messaging.h"
+#include "model/labels.h"
+#include "model/live_data.h"
 #include "temp_home.h"
 #include "web_client.h"
-#include "model/live_data.h"
-#include "model/labels.h"
-#include "core/errors.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -96,7 +96,8 @@ protected:
         ASSERT_TRUE(QFile::exists(waiting_image));
         QThread::msleep(200);
         write_frame(frames_written++);
-        for (int i = 0; i < 200 && !QFile::exists(in("work", QStringLiteral("stack_image.jpg"))); ++i) QThread::msleep(50);
+        for (int i = 0; i < 200 && !QFile::exists(in("work", QStringLiteral("stack_image.jpg"))); ++i)
+            QThread::msleep(50);
         ASSERT_TRUE(QFile::exists(in("work", QStringLiteral("stack_image.jpg"))));
     }
 
@@ -126,7 +127,10 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
 
     controller.start_session();
     EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})"));  // the waiting image
-    EXPECT_EQ(data_json(), QByteArray(R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
+    EXPECT_EQ(
+        data_json(),
+        QByteArray(
+            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
 
     for (int index = 0; index < 3; ++index) {
         drop_frame(controller, index);
@@ -134,7 +138,8 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     }
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 3);
     // The newest frame's star size comes last, as measured.
-    EXPECT_TRUE(data_json().startsWith(R"({"STACK_SIZE": 3, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 3, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
+    EXPECT_TRUE(data_json().startsWith(
+        R"({"STACK_SIZE": 3, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 3, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
         << data_json().toStdString();
     EXPECT_EQ(work_files(), QStringList{QStringLiteral("stack_image.jpg")});
     EXPECT_FALSE(QImage(in("web", QStringLiteral("web_image.jpg"))).isNull());
@@ -170,7 +175,10 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     controller.start_session();
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 0);
-    EXPECT_EQ(data_json(), QByteArray(R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
+    EXPECT_EQ(
+        data_json(),
+        QByteArray(
+            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
     drop_frame(controller, 8);
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 1);
 
@@ -201,7 +209,8 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         // Rendered first and renamed in all at once: they arrive far faster than they stack.
         QStringList staged;
         for (int index = 0; index < FRAMES; ++index) {
-            const QString name = QStringLiteral("burst_%1_%2.fits").arg(save_every_frame).arg(index, 2, 10, QLatin1Char('0'));
+            const QString name =
+                QStringLiteral("burst_%1_%2.fits").arg(save_every_frame).arg(index, 2, 10, QLatin1Char('0'));
             staged << root.filePath(name);
             simulator::write_frame(simulator::render_frame(stars, index, simulator::FrameLayout::Grey),
                                    simulator::FrameFormat::Fits, simulator::EXPOSURE_TIME, staged.last());
@@ -264,7 +273,8 @@ TEST_F(SessionTest, FolderErrorsStopTheStartAndLeaveTheSessionStopped) {
     }
     EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 0);
-    EXPECT_TRUE(messages.last().at(0).toString().endsWith(QStringLiteral("ERROR   : Session start error: Missing scan folder")));
+    EXPECT_TRUE(messages.last().at(0).toString().endsWith(
+        QStringLiteral("ERROR   : Session start error: Missing scan folder")));
 
     config::set_scan_folder_path(folder("scan"));
     config::set_work_folder_path(folder("scan"));
@@ -379,7 +389,8 @@ TEST_F(SessionTest, OnlyUsableExposuresCountAndTheOthersGiveOneWarning) {
     drop_frame(controller, 2, 0, 1e30);
     drop_frame(controller, 3, 0, 20.0);
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 4);
-    EXPECT_TRUE(data_json().startsWith(R"({"STACK_SIZE": 4, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 4, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
+    EXPECT_TRUE(data_json().startsWith(
+        R"({"STACK_SIZE": 4, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 4, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
         << data_json().toStdString();
     // One warning at most: a reader may already refuse such a value as unknown.
     EXPECT_LE(warnings_in(messages).filter(QStringLiteral("Exposure time")).size(), 1);
@@ -406,8 +417,10 @@ TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestam
     controller.wait_for_pending_saves();
     EXPECT_TRUE(DYNAMIC_DATA.save_queue.empty());
     QStringList files = work_files();
-    EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^stack_image-.*\\.png$"))).size(), 3) << files.join(' ').toStdString();
-    for (const char* name : {"slow.png", "web_image.jpg", "stack_image.png"}) EXPECT_TRUE(files.contains(QLatin1String(name)));
+    EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^stack_image-.*\\.png$"))).size(), 3)
+        << files.join(' ').toStdString();
+    for (const char* name : {"slow.png", "web_image.jpg", "stack_image.png"})
+        EXPECT_TRUE(files.contains(QLatin1String(name)));
 }
 
 // A save into a folder that is gone fails within a millisecond, before anyone waits for it.

@@ -1,7 +1,7 @@
 #include "model/histogram_container.h"
-#include "model/session.h"
 #include "model/labels.h"
 #include "model/profiles.h"
+#include "model/session.h"
 
 #include <QSignalSpy>
 

@@ -12,11 +12,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
 #include <boost/asio/connect.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <gtest/gtest.h>
 
 #include <unistd.h>
 
@@ -128,10 +128,11 @@ TEST(NetworkLoadTest, FiftyBrowsersAndSteadyRequestsForTenSeconds) {
     std::mt19937 random(7);
     QByteArray image(200 * 1024, '\0');
     for (char& byte : image) byte = static_cast<char>(random());
-    for (const auto& [name, content] : {std::pair<QString, QByteArray>{"index.html", "<title>Nightloom | Webview</title>"},
-                                        {"web_image.jpg", image},
-                                        {"data.json", R"({"STACK_SIZE": 12, "EXPO": "0:06:00"})"},
-                                        {"icons/home_rest.png", "\x89PNG"}}) {
+    for (const auto& [name, content] :
+         {std::pair<QString, QByteArray>{"index.html", "<title>Nightloom | Webview</title>"},
+          {"web_image.jpg", image},
+          {"data.json", R"({"STACK_SIZE": 12, "EXPO": "0:06:00"})"},
+          {"icons/home_rest.png", "\x89PNG"}}) {
         QDir().mkpath(QFileInfo(web.filePath(name)).path());
         QFile file(web.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -191,11 +192,12 @@ TEST(NetworkLoadTest, FiftyBrowsersAndSteadyRequestsForTenSeconds) {
     EXPECT_GT(figures.done / seconds, 200.0);
     EXPECT_LT(memory_at_end - memory_at_two_seconds, 16.0);
     std::sort(send_ms.begin(), send_ms.end());
-    std::printf("load: %d browsers, %d messages each (fewest received %d); %d HTTP requests in %.1f s (%.0f/s), "
-                "%d failed; send_message median %.3f ms, max %.3f ms; resident memory %.1f MiB at 2 s, %.1f MiB "
-                "at the end\n",
-                BROWSERS, sent, fewest, figures.done.load(), seconds, figures.done / seconds, figures.failed.load(),
-                send_ms[send_ms.size() / 2], send_ms.back(), memory_at_two_seconds, memory_at_end);
+    std::printf(
+        "load: %d browsers, %d messages each (fewest received %d); %d HTTP requests in %.1f s (%.0f/s), "
+        "%d failed; send_message median %.3f ms, max %.3f ms; resident memory %.1f MiB at 2 s, %.1f MiB "
+        "at the end\n",
+        BROWSERS, sent, fewest, figures.done.load(), seconds, figures.done / seconds, figures.failed.load(),
+        send_ms[send_ms.size() / 2], send_ms.back(), memory_at_two_seconds, memory_at_end);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
-#include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
@@ -73,7 +73,8 @@ TEST_F(ServerTest, AnswersTheRoutesAndKeepsRequestsInsideTheFolder) {
     const Route routes[] = {
         {http::verb::get, "/", 200, "text/html; charset=utf-8", index},
         {http::verb::get, "/index.html", 200, "text/html; charset=utf-8", index},
-        {http::verb::get, "/web_image.jpg?timestamp=1700000000000", 200, "image/jpeg", "\xff\xd8\xff\xe0 not really a picture"},
+        {http::verb::get, "/web_image.jpg?timestamp=1700000000000", 200, "image/jpeg",
+         "\xff\xd8\xff\xe0 not really a picture"},
         {http::verb::get, "/data.json", 200, "application/json", R"({"STACK_SIZE": 12, "EXPO": "0:06:00"})"},
         {http::verb::get, "/icons/home_rest.png", 200, "image/png", "\x89PNG"},
         {http::verb::get, "/icons/%68ome_rest.png", 200, "image/png", "\x89PNG"},
@@ -166,7 +167,8 @@ TEST_F(ServerTest, ABusyPortIsReportedAndDetected) {
     EXPECT_TRUE(is_port_in_use(QStringLiteral("127.0.0.1"), PORT));
     RunningServer running(web(""), PORT);
     EXPECT_FALSE(running.listening());
-    EXPECT_NE(running.problem().indexOf(QStringLiteral("127.0.0.1:%1").arg(PORT)), -1) << running.problem().toStdString();
+    EXPECT_NE(running.problem().indexOf(QStringLiteral("127.0.0.1:%1").arg(PORT)), -1)
+        << running.problem().toStdString();
 }
 
 TEST_F(ServerTest, ABrowserThatStopsReadingIsDroppedWithoutHarmingTheOthers) {
@@ -185,7 +187,8 @@ TEST_F(ServerTest, ABrowserThatStopsReadingIsDroppedWithoutHarmingTheOthers) {
     });
     const auto start = Clock::now();
     for (int i = 0; i < COUNT; ++i)
-        running.server().send_message({{QStringLiteral("type"), QStringLiteral("new_image")}, {QStringLiteral("pad"), padding}});
+        running.server().send_message(
+            {{QStringLiteral("type"), QStringLiteral("new_image")}, {QStringLiteral("pad"), padding}});
     EXPECT_LT(seconds_since(start), 10.0);
     EXPECT_TRUE(stalled.closed_by_server(2s));  // dropped while the server still runs
     running.stop_and_join();
@@ -219,8 +222,10 @@ private:
         std::function<void()> read_more = [&] {
             _socket.async_read_some(boost::asio::buffer(chunk), [&](boost::system::error_code error, std::size_t n) {
                 received.append(chunk.data(), n);
-                if (!error) read_more();
-                else if (error != boost::asio::error::operation_aborted) _closed = true;
+                if (!error)
+                    read_more();
+                else if (error != boost::asio::error::operation_aborted)
+                    _closed = true;
             });
         };
         read_more();
@@ -246,7 +251,7 @@ TEST_F(ServerTest, MalformedRequestsAreAnsweredBadRequest) {
     const char* requests[] = {
         "GET / HTTP/1.1\nHost: a\n\n",                                                     // bare line feeds
         "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",  // two lengths
-        "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: -1\r\n\r\n",                       // negative length
+        "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: -1\r\n\r\n",                        // negative length
         "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n0\r\n\r\n",
     };
     for (const char* request : requests) {
@@ -268,15 +273,15 @@ TEST_F(ServerTest, ACrowdNeverKeepsANewBrowserOutAndItsWarningsAreRateLimited) {
     std::vector<std::unique_ptr<RawClient>> hog;
     for (std::size_t i = 0; i < SHARE + 8; ++i) hog.push_back(std::make_unique<RawClient>("127.0.0.2"));
     ASSERT_EQ(http_request(PORT, "/data.json").status, 200);  // let the server take them all in
-    for (std::size_t i = 0; i < hog.size(); ++i)
-        EXPECT_EQ(hog[i]->closed_by_server(i < 8 ? 2000ms : 20ms), i < 8) << i;
+    for (std::size_t i = 0; i < hog.size(); ++i) EXPECT_EQ(hog[i]->closed_by_server(i < 8 ? 2000ms : 20ms), i < 8) << i;
 
     // A full server: many machines, each within its share. A new browser still gets in, and
     // the hundreds of connections closed for it and for each other give a line or two, not hundreds.
     std::vector<std::unique_ptr<RawClient>> crowd;
     for (int machine = 3; machine < 23; ++machine)
         for (std::size_t i = 0; i < SHARE - 4; ++i)
-            crowd.push_back(std::make_unique<RawClient>(QStringLiteral("127.0.0.%1").arg(machine).toLatin1().constData()));
+            crowd.push_back(
+                std::make_unique<RawClient>(QStringLiteral("127.0.0.%1").arg(machine).toLatin1().constData()));
     ASSERT_EQ(http_request(PORT, "/data.json").status, 200);
     WsClient browser(PORT);
     browser.send("hello");

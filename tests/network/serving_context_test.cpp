@@ -34,7 +34,8 @@ struct Crowd {
         return *connection;
     }
     int closed() const {
-        return static_cast<int>(std::count_if(members.begin(), members.end(), [](const auto& c) { return c->is_closed(); }));
+        return static_cast<int>(
+            std::count_if(members.begin(), members.end(), [](const auto& c) { return c->is_closed(); }));
     }
 };
 

@@ -79,9 +79,8 @@ RunningServer::RunningServer(const QString& folder, int port) : _server(std::mak
     nightloom::config::set_www_server_port_number(port);
     std::promise<QString> report;
     _thread.reset(QThread::create([this, &report] {
-        _server->start([&report](bool listening, const QString& problem) {
-            report.set_value(listening ? QString() : problem);
-        });
+        _server->start(
+            [&report](bool listening, const QString& problem) { report.set_value(listening ? QString() : problem); });
     }));
     _thread->setObjectName(QStringLiteral("WebServer"));
     _thread->start();

@@ -37,7 +37,8 @@ protected:
     // The message lines a save sends, without their time stamps.
     QStringList lines_of(const QSignalSpy& spy) {
         QStringList lines;
-        for (const QList<QVariant>& arguments : spy) lines << arguments.at(0).toString().section(QStringLiteral(" "), 2);
+        for (const QList<QVariant>& arguments : spy)
+            lines << arguments.at(0).toString().section(QStringLiteral(" "), 2);
         return lines;
     }
 
@@ -78,11 +79,10 @@ TEST_F(ImageSaverTest, FailuresAreReportedWithTheirDetailsAndStillNotify) {
     saver._handle_item(image_for(bmp));
     saver._handle_item(image_for(missing));
     EXPECT_EQ(notifications, 2);
-    EXPECT_EQ(lines_of(messages),
-              (QStringList{QStringLiteral("ERROR   : Failed to save image : ") + bmp +
-                               QStringLiteral(" : Unsupported File format for ") + bmp,
-                           QStringLiteral("ERROR   : Failed to save image : ") + missing +
-                               QStringLiteral(" : No such file or directory")}));
+    EXPECT_EQ(lines_of(messages), (QStringList{QStringLiteral("ERROR   : Failed to save image : ") + bmp +
+                                                   QStringLiteral(" : Unsupported File format for ") + bmp,
+                                               QStringLiteral("ERROR   : Failed to save image : ") + missing +
+                                                   QStringLiteral(" : No such file or directory")}));
     EXPECT_TRUE(QDir(home.file(QStringLiteral("web"))).entryList(QDir::Files).isEmpty());
 }
 

@@ -22,7 +22,9 @@ cv::Mat colour_result(const std::vector<Rgb16>& pixels, int rows) {
     return arrays::from_interleaved(cv::Mat(pixels, true).reshape(3, rows));
 }
 
-cv::Mat read_back(const QString& path) { return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED); }
+cv::Mat read_back(const QString& path) {
+    return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+}
 
 }  // namespace
 
@@ -102,9 +104,11 @@ TEST(ImageWriter, FailuresAndTheirDetails) {
 
 TEST(ImageWriter, LeftoverTemporaryFilesOfOurImagesAreRemovedAndNothingElse) {
     QTemporaryDir dir;
-    const QStringList ours{QStringLiteral("NTQstack_image.png"), QStringLiteral("NTQstack_image-2026-12-15-09-00-01.tiff"),
-                           QStringLiteral("NTQstack_image_final-2026-12-15-09-00-02.jpg"), QStringLiteral("NTQweb_image.jpg")};
-    const QStringList others{QStringLiteral("NTQnotes.jpg"), QStringLiteral("stack_image.png"), QStringLiteral("NTQweb_image.txt")};
+    const QStringList ours{
+        QStringLiteral("NTQstack_image.png"), QStringLiteral("NTQstack_image-2026-12-15-09-00-01.tiff"),
+        QStringLiteral("NTQstack_image_final-2026-12-15-09-00-02.jpg"), QStringLiteral("NTQweb_image.jpg")};
+    const QStringList others{QStringLiteral("NTQnotes.jpg"), QStringLiteral("stack_image.png"),
+                             QStringLiteral("NTQweb_image.txt")};
     for (const QString& name : ours + others) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -80,8 +80,10 @@ TEST(LinearFitsWriter, ColourStackReadsBackPlanesFirstWithItsRecord) {
     ASSERT_EQ(content.values.size(), 24u);
     for (int i = 0; i < 24; ++i) {
         const float expected = stack->data.ptr<float>()[i];
-        if (std::isnan(expected)) EXPECT_TRUE(std::isnan(content.values[i]));
-        else EXPECT_EQ(content.values[i], expected) << i;
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(content.values[i]));
+        else
+            EXPECT_EQ(content.values[i], expected) << i;
     }
     EXPECT_EQ(content.cards.at("NCOMBINE"), "12");
     EXPECT_DOUBLE_EQ(std::stod(content.cards.at("EXPTIME")), 360.5);

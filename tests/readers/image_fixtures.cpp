@@ -1,7 +1,7 @@
 #include "image_fixtures.h"
 
-#include <exiv2/exiv2.hpp>
 #include <fitsio.h>
+#include <exiv2/exiv2.hpp>
 
 #include <QFile>
 
@@ -259,8 +259,15 @@ void write_dng(const QString& path, const DngLayout& dng) {
         entries.push_back(bytes_entry(50710, {0, 1, 2}));
         entries.push_back(shorts(50711, {1}));
         entries.push_back(rationals(50721, SRATIONAL,
-                                    {{10000, 10000}, {0, 10000}, {0, 10000}, {0, 10000}, {10000, 10000}, {0, 10000},
-                                     {0, 10000}, {0, 10000}, {10000, 10000}}));
+                                    {{10000, 10000},
+                                     {0, 10000},
+                                     {0, 10000},
+                                     {0, 10000},
+                                     {10000, 10000},
+                                     {0, 10000},
+                                     {0, 10000},
+                                     {0, 10000},
+                                     {10000, 10000}}));
         entries.push_back(shorts(50778, {21}));
         if (dng.active_area) {
             const cv::Rect area = *dng.active_area;

@@ -44,10 +44,10 @@ void write_fits_without_image(const QString& path);
 void write_fits_header_only(const QString& path, long long columns, long long rows, int bitpix = 16);
 
 struct DngLayout {
-    cv::Mat sensor;                       // uint16 raw frame, margins included
+    cv::Mat sensor;                              // uint16 raw frame, margins included
     std::vector<unsigned char> cfa{0, 1, 1, 2};  // 2x2 pattern, 0 red 1 green 2 blue, relative to the active area
     std::optional<std::pair<unsigned, unsigned>> exposure_time = std::nullopt;  // EXIF rational
-    std::optional<cv::Rect> active_area = std::nullopt;  // the visible part of the sensor
+    std::optional<cv::Rect> active_area = std::nullopt;                         // the visible part of the sensor
 };
 
 // A minimal uncompressed DNG.

@@ -48,7 +48,8 @@ TEST(Corruption, SeededDamageIsReadOrReportedNeverCrashes) {
     QTemporaryDir dir;
     std::vector<QString> sources;
     const QString fits = dir.filePath(QStringLiteral("source.fits"));
-    fixtures::write_fits(fits, fixtures::ramp(24, 32, CV_16U, 0, 61), USHORT_IMG, {.bayer_pattern = "RGGB", .exposure_time = 5});
+    fixtures::write_fits(fits, fixtures::ramp(24, 32, CV_16U, 0, 61), USHORT_IMG,
+                         {.bayer_pattern = "RGGB", .exposure_time = 5});
     sources.push_back(fits);
     const QString compressed = dir.filePath(QStringLiteral("source_compressed.fits"));
     fixtures::write_compressed_fits(compressed, fixtures::ramp(24, 32, CV_16U, 0, 61));
@@ -171,7 +172,8 @@ TEST(Corruption, RelabelledCompressionIsReadOrReportedNeverCrashes) {
     for (const auto& [written, written_name] : COMPRESSIONS) {
         const QByteArray source = compressed_source(dir, written, written_name);
         for (const char* label : {"'RICE_1'", "'GZIP_1'", "'GZIP_2'", "'HCOMPRESS_1'", "'PLIO_1'", "'NOCOMPRESS'"}) {
-            SCOPED_TRACE(QStringLiteral("%1 as %2").arg(QLatin1String(written_name), QLatin1String(label)).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1 as %2").arg(QLatin1String(written_name), QLatin1String(label)).toStdString());
             const QString path = dir.filePath(QStringLiteral("relabelled.fits"));
             fixtures::write_bytes(path, fixtures::with_fits_card(source, "ZCMPTYPE", label));
             MessageRecorder messages;
@@ -186,10 +188,11 @@ TEST(Corruption, RelabelledCompressionIsReadOrReportedNeverCrashes) {
 TEST(Corruption, MutatedCompressionKeywordsAreReadOrReportedNeverCrash) {
     QTemporaryDir dir;
     QRandomGenerator random(20261215);
-    const std::vector<QByteArray> keys{"ZTILE1", "ZTILE2", "ZNAXIS1", "ZNAXIS2", "ZNAXIS", "ZVAL1", "ZVAL2",
-                                       "ZBITPIX", "NAXIS1", "NAXIS2", "PCOUNT"};
-    const std::vector<long long> values{0, 1, -1, 2, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 255, 256, 65535,
-                                        2147483647LL, -2147483648LL, 4294967296LL};
+    const std::vector<QByteArray> keys{"ZTILE1", "ZTILE2",  "ZNAXIS1", "ZNAXIS2", "ZNAXIS", "ZVAL1",
+                                       "ZVAL2",  "ZBITPIX", "NAXIS1",  "NAXIS2",  "PCOUNT"};
+    const std::vector<long long> values{
+        0,           1, -1, 2, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 255, 256, 65535, 2147483647LL, -2147483648LL,
+        4294967296LL};
     for (const auto& [compression, name] : COMPRESSIONS) {
         const QByteArray source = compressed_source(dir, compression, name);
         for (int round = 0; round < 60; ++round) {
@@ -259,7 +262,8 @@ TEST(Corruption, DamagedJpegsAreRefusedNotFilledWithGrey) {
     } cases[] = {
         {"scan cut short, end marker kept", bytes.left(data + data_bytes / 3) + end_marker,
          QStringLiteral("corrupt JPEG file: Corrupt JPEG data: premature end of data segment")},
-        {"headers straight followed by the end marker", bytes.left(data) + end_marker, QStringLiteral("corrupt JPEG file")},
+        {"headers straight followed by the end marker", bytes.left(data) + end_marker,
+         QStringLiteral("corrupt JPEG file")},
         {"a small file claiming 8000 x 12000 pixels", huge,
          QStringLiteral("corrupt JPEG file: %1 bytes cannot hold an image of 8000 x 12000 pixels").arg(huge.size())},
     };

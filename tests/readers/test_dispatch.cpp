@@ -29,9 +29,9 @@ TEST(ImageFileKind, ByLowerCasedExtensionOfTheLastComponent) {
         {"x.TIFF", ImageFileKind::standard},
         {"notes.txt", ImageFileKind::raw},
         {"no_extension", ImageFileKind::raw},
-        {"/scan/.fits", ImageFileKind::raw},        // a hidden name has no extension
-        {"/scan/frame.", ImageFileKind::raw},       // nor a name ending in a dot
-        {"/scan.fits/frame", ImageFileKind::raw},   // only the last component counts
+        {"/scan/.fits", ImageFileKind::raw},       // a hidden name has no extension
+        {"/scan/frame.", ImageFileKind::raw},      // nor a name ending in a dot
+        {"/scan.fits/frame", ImageFileKind::raw},  // only the last component counts
         {"/scan/frame.fits.nef", ImageFileKind::raw},
     };
     for (const auto& [name, kind] : cases) EXPECT_EQ(image_file_kind(QString::fromLatin1(name)), kind) << name;
@@ -59,7 +59,8 @@ TEST(ReadDiskImage, OriginNamesTheLinkTargetAndTheReadIsAnnounced) {
     const ImagePtr image = read_disk_image(link);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->origin, QStringLiteral("FILE : ") + real_target);
-    EXPECT_EQ(messages.texts(QStringLiteral("INFO")), QStringList{QStringLiteral("Successful image read from FILE : ") + real_target});
+    EXPECT_EQ(messages.texts(QStringLiteral("INFO")),
+              QStringList{QStringLiteral("Successful image read from FILE : ") + real_target});
     EXPECT_TRUE(image->ticket.isEmpty());
     EXPECT_EQ(image->destination, QStringLiteral("UNDEFINED"));
 }
@@ -73,7 +74,8 @@ TEST(ReadDiskImage, RelativePathsAreReportedAbsolute) {
     QDir::setCurrent(previous);
     const QStringList errors = messages.texts(QStringLiteral("ERROR"));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Error reading from file %1 : ")
-                                         .arg(QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/missing.fits"))))
+    EXPECT_TRUE(
+        errors[0].startsWith(QStringLiteral("Error reading from file %1 : ")
+                                 .arg(QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/missing.fits"))))
         << errors[0].toStdString();
 }

@@ -32,10 +32,14 @@ TEST(FitsReader, EveryBitpixGivesItsElementTypeWithTheStoredValues) {
     };
     // Unsigned and 64-bit integers have no cv::Mat depth of their own: they come as float64.
     const std::vector<Case> cases{
-        {BYTE_IMG, CV_8U, 0, 17, "uint8"},         {SBYTE_IMG, CV_16S, -128, 17, "int8"},
-        {SHORT_IMG, CV_16S, -32768, 4369, "int16"}, {USHORT_IMG, CV_32S, 0, 4369, "uint16"},
-        {LONG_IMG, CV_32S, -2147483647, 2e8, "int32"}, {ULONG_IMG, CV_64F, 0, 2.8e8, "float64"},
-        {LONGLONG_IMG, CV_64F, -1e12, 1e11, "float64"}, {FLOAT_IMG, CV_32F, -1.5, 0.25, "float32"},
+        {BYTE_IMG, CV_8U, 0, 17, "uint8"},
+        {SBYTE_IMG, CV_16S, -128, 17, "int8"},
+        {SHORT_IMG, CV_16S, -32768, 4369, "int16"},
+        {USHORT_IMG, CV_32S, 0, 4369, "uint16"},
+        {LONG_IMG, CV_32S, -2147483647, 2e8, "int32"},
+        {ULONG_IMG, CV_64F, 0, 2.8e8, "float64"},
+        {LONGLONG_IMG, CV_64F, -1e12, 1e11, "float64"},
+        {FLOAT_IMG, CV_32F, -1.5, 0.25, "float32"},
         {DOUBLE_IMG, CV_64F, -1e300, 1e299, "float64"},
     };
     QTemporaryDir dir;
@@ -82,7 +86,8 @@ TEST(FitsReader, KeywordsGiveBayerPatternAndExposure) {
     QTemporaryDir dir;
     const QString with = dir.filePath(QStringLiteral("with.fits"));
     const QString without = dir.filePath(QStringLiteral("without.fits"));
-    fixtures::write_fits(with, fixtures::ramp(4, 4, CV_16U), USHORT_IMG, {.bayer_pattern = "GRBG", .exposure_time = 30});
+    fixtures::write_fits(with, fixtures::ramp(4, 4, CV_16U), USHORT_IMG,
+                         {.bayer_pattern = "GRBG", .exposure_time = 30});
     fixtures::write_fits(without, fixtures::ramp(4, 4, CV_16U), USHORT_IMG);
 
     const ImagePtr declared = read_disk_image(with);

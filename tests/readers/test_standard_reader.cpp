@@ -38,9 +38,9 @@ TEST(StandardReader, FormatsDepthsAndChannels) {
         const char* dtype;
     };
     const std::vector<Case> cases{
-        {"grey.png", CV_8U, 1, "(6, 8)", "uint8"},       {"grey16.png", CV_16U, 1, "(6, 8)", "uint16"},
-        {"colour.png", CV_8U, 3, "(6, 8, 3)", "uint8"},  {"colour16.png", CV_16U, 3, "(6, 8, 3)", "uint16"},
-        {"alpha.png", CV_8U, 4, "(6, 8, 3)", "uint8"},   {"grey.tif", CV_8U, 1, "(6, 8)", "uint8"},
+        {"grey.png", CV_8U, 1, "(6, 8)", "uint8"},           {"grey16.png", CV_16U, 1, "(6, 8)", "uint16"},
+        {"colour.png", CV_8U, 3, "(6, 8, 3)", "uint8"},      {"colour16.png", CV_16U, 3, "(6, 8, 3)", "uint16"},
+        {"alpha.png", CV_8U, 4, "(6, 8, 3)", "uint8"},       {"grey.tif", CV_8U, 1, "(6, 8)", "uint8"},
         {"colour16.tiff", CV_16U, 3, "(6, 8, 3)", "uint16"}, {"grey.jpg", CV_8U, 1, "(6, 8)", "uint8"},
         {"colour.jpeg", CV_8U, 3, "(6, 8, 3)", "uint8"},
     };

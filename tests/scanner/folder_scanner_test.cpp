@@ -40,17 +40,17 @@ protected:
 TEST_F(FolderScannerTest, ReportsNewImagesButNotWorkInProgressNorSidecars) {
     scanner.start();
     MessageRecorder messages;
-    for (const char* name : {".light_001.fits", "~light_001.fits", "tmp_light_001.fits", "tmplight.fits",
-                             "TMP_light_001.fits", "light_tmp.fits", "light_002.fits.part", "light_003.fits.PART",
-                             "light_004.cr2.tmp", "light_005.fits.crdownload", "light_006.fits.partial",
-                             "light_007.partial.fits", "notes.txt", "Thumbs.db", "light_008.xisf", "README",
-                             "session.json", "IMG_0009.CR2", "light_010.FIT"})
+    for (const char* name :
+         {".light_001.fits", "~light_001.fits", "tmp_light_001.fits", "tmplight.fits", "TMP_light_001.fits",
+          "light_tmp.fits", "light_002.fits.part", "light_003.fits.PART", "light_004.cr2.tmp",
+          "light_005.fits.crdownload", "light_006.fits.partial", "light_007.partial.fits", "notes.txt", "Thumbs.db",
+          "light_008.xisf", "README", "session.json", "IMG_0009.CR2", "light_010.FIT"})
         write_file(path(name));
     recorder.wait_for(5);
     QStringList reported = recorder.settled();
     reported.sort();  // reported in the order the watcher lists them
-    EXPECT_EQ(reported, QStringList({path("IMG_0009.CR2"), path("TMP_light_001.fits"),
-                                    path("light_007.partial.fits"), path("light_010.FIT"), path("light_tmp.fits")}));
+    EXPECT_EQ(reported, QStringList({path("IMG_0009.CR2"), path("TMP_light_001.fits"), path("light_007.partial.fits"),
+                                     path("light_010.FIT"), path("light_tmp.fits")}));
     EXPECT_TRUE(messages.all().isEmpty()) << "sidecars are passed over quietly";
 }
 

@@ -11,9 +11,9 @@
 using nightloom::FileSystemEvent;
 
 void ScanRecorder::listen_to(nightloom::InputScanner& scanner) {
-    QObject::connect(&scanner, &nightloom::InputScanner::new_image_path_signal, &scanner,
-                     [this](const QString& path) { _record(path, QStringLiteral("signal ") + path); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &scanner, &nightloom::InputScanner::new_image_path_signal, &scanner,
+        [this](const QString& path) { _record(path, QStringLiteral("signal ") + path); }, Qt::DirectConnection);
 }
 
 void ScanRecorder::on_created(const FileSystemEvent& event) {

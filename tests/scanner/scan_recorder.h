@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <ostream>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 
 // Readable failure messages for paths.
 inline void PrintTo(const QString& text, std::ostream* stream) { *stream << '"' << text.toStdString() << '"'; }

@@ -88,22 +88,21 @@ TEST_P(WholeFrameAlignment, CornersLandWithinFifteenHundredthsOfAPixel) {
     const alignment::Alignment aligned =
         alignment::whole_frame_alignment(match, subset.tl(), frame, stelmatch::find_anchor_stars(reference));
 
-    RecordProperty("subset_only_corner_error_px",
-                   std::to_string(largest_corner_error(alignment::to_whole_frame(match.transform, subset.tl()), truth)));
+    RecordProperty("subset_only_corner_error_px", std::to_string(largest_corner_error(
+                                                      alignment::to_whole_frame(match.transform, subset.tl()), truth)));
     RecordProperty("corner_error_px", std::to_string(largest_corner_error(aligned.transform, truth)));
     RecordProperty("anchor_pairs", static_cast<int>(aligned.anchor_pairs));
     EXPECT_GE(aligned.anchor_pairs, 30U);
     EXPECT_LT(largest_corner_error(aligned.transform, truth), 0.15);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drifts, WholeFrameAlignment,
-    ::testing::Values(DriftCase{"tenth_small_turn", 0.1, 0.0035, {12, -7}, 20},
-                      DriftCase{"tenth_noisy_turn", 0.1, -0.006, {-25, 18}, 60},
-                      DriftCase{"tenth_shift_only", 0.1, 0.0, {40.3, -3.7}, 40},
-                      DriftCase{"third_turn", 0.33, 0.012, {30, 20}, 20},
-                      DriftCase{"whole_large_turn", 1.0, 0.026, {-40, 25}, 20},
-                      DriftCase{"whole_noisy_turn", 1.0, -0.02, {15, 35}, 80}),
-    [](const ::testing::TestParamInfo<DriftCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Drifts, WholeFrameAlignment,
+                         ::testing::Values(DriftCase{"tenth_small_turn", 0.1, 0.0035, {12, -7}, 20},
+                                           DriftCase{"tenth_noisy_turn", 0.1, -0.006, {-25, 18}, 60},
+                                           DriftCase{"tenth_shift_only", 0.1, 0.0, {40.3, -3.7}, 40},
+                                           DriftCase{"third_turn", 0.33, 0.012, {30, 20}, 20},
+                                           DriftCase{"whole_large_turn", 1.0, 0.026, {-40, 25}, 20},
+                                           DriftCase{"whole_noisy_turn", 1.0, -0.02, {15, 35}, 80}),
+                         [](const ::testing::TestParamInfo<DriftCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -24,7 +24,6 @@ using namespace nightloom;
 
 namespace {
 
-
 ImagePtr constant_frame(float value, std::vector<int> shape = {3, 8, 10}) {
     auto image = std::make_shared<Image>(arrays::make(shape, CV_32F));
     image->data.setTo(value);
@@ -61,7 +60,8 @@ TEST_F(StackerTest, ModeArithmeticWithoutAlignment) {
         for (float value : {10.f, 20.f, 30.f}) stacker.step(constant_frame(value));
         ASSERT_EQ(results.count(), 3);
         for (int i = 0; i < 3; ++i)
-            EXPECT_FLOAT_EQ(value_at(results.at(i).at(0).value<ImagePtr>()), c.expected[i]) << label_of(c.mode).toStdString();
+            EXPECT_FLOAT_EQ(value_at(results.at(i).at(0).value<ImagePtr>()), c.expected[i])
+                << label_of(c.mode).toStdString();
         EXPECT_EQ(stacker.size(), 3);
     }
 }
@@ -132,8 +132,8 @@ FieldPair field_pair(double rotation, cv::Point2d shift, double scale = 1.0) {
     const auto stars = stelmatch::testing::random_stars(150, cv::Rect2d(-200, -200, 1040, 880), 7);
     const auto truth = stelmatch::testing::about_centre({320, 240}, rotation, scale, shift);
     FieldPair pair{std::make_shared<Image>(stelmatch::testing::render(size, stars)),
-                   std::make_shared<Image>(stelmatch::testing::render(size, stelmatch::testing::transformed(stars, truth),
-                                                                      {100.0, 5.0, 1.5, 2})),
+                   std::make_shared<Image>(stelmatch::testing::render(
+                       size, stelmatch::testing::transformed(stars, truth), {100.0, 5.0, 1.5, 2})),
                    truth};
     return pair;
 }
@@ -143,7 +143,8 @@ TEST_F(StackerTest, RotatedFieldIsAlignedOnTheReferenceAtEveryRatio) {
     // The visual profile accepts the 10 % subset when it holds enough stars; a whole-frame map
     // must come out of it all the same, so the aligned frame lands on the reference.
     config::set_minimum_match_count(5);
-    for (const RunningProfile* profile : {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
+    for (const RunningProfile* profile :
+         {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
         const FieldPair pair = field_pair(0.05, {12.0, -7.0});
         StepStacker stacker(queue, *profile);
         stacker.set_stacking_mode(StackingMode::sum);
@@ -194,8 +195,8 @@ TEST_F(StackerTest, TooFewMatchesNamesCountAndMinimum) {
     stacker.step(pair.moved);
     EXPECT_EQ(stacker.size(), 1);
     ASSERT_GE(messages.count(), 1);
-    EXPECT_TRUE(messages.last().at(0).toString().contains(
-        QRegularExpression(QStringLiteral(R"(Alignment matches count is lower than configured threshold : \d+ < 1000\.)"))));
+    EXPECT_TRUE(messages.last().at(0).toString().contains(QRegularExpression(
+        QStringLiteral(R"(Alignment matches count is lower than configured threshold : \d+ < 1000\.)"))));
 }
 
 TEST_F(StackerTest, ResetAtAnyMomentNeverLeavesAHalfResetStack) {
@@ -333,7 +334,8 @@ TEST_F(StackerTest, BordersKeepTheirFluxAndHolesFillIn) {
     for (const cv::Point2d& position : border_stars) options.extra_stars.push_back({position, 4e4});
     const Sequence sequence = make_sequence(options);
     const cv::Rect whole(cv::Point(0, 0), FIELD);
-    for (const RunningProfile* profile : {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
+    for (const RunningProfile* profile :
+         {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
         const cv::Mat stack = stack_of(sequence, *profile);
         for (const cv::Point2d& position : border_stars) {
             const cv::Rect box = cv::Rect(cv::Point(position) - cv::Point(5, 5), cv::Size(11, 11)) & whole;
@@ -356,7 +358,8 @@ TEST_F(StackerTest, CountsFollowTheFramesThatHaveData) {
         float expected_in_first_hole, expected_in_second_hole, expected_elsewhere;
     } cases[] = {{StackingMode::mean, 25, 15, 20}, {StackingMode::sum, 75, 45, 60}};
     for (const auto& c : cases) {
-        for (const RunningProfile* profile : {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
+        for (const RunningProfile* profile :
+             {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
             StepStacker stacker(queue, *profile);
             stacker.set_align_before_stack(false);
             stacker.set_stacking_mode(c.mode);
@@ -368,9 +371,12 @@ TEST_F(StackerTest, CountsFollowTheFramesThatHaveData) {
             for (const ImagePtr& frame : {first, constant_frame(20, {3, 8, 10}), third}) stacker.step(frame);
             const cv::Mat result = results.last().at(0).value<ImagePtr>()->data;
             for (int k = 0; k < 3; ++k) {
-                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(2, 2), c.expected_in_first_hole) << label_of(c.mode).toStdString();
-                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(5, 5), c.expected_in_second_hole) << label_of(c.mode).toStdString();
-                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(0, 0), c.expected_elsewhere) << label_of(c.mode).toStdString();
+                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(2, 2), c.expected_in_first_hole)
+                    << label_of(c.mode).toStdString();
+                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(5, 5), c.expected_in_second_hole)
+                    << label_of(c.mode).toStdString();
+                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(0, 0), c.expected_elsewhere)
+                    << label_of(c.mode).toStdString();
             }
         }
     }

@@ -23,13 +23,15 @@ namespace {
 class EventLog {
 public:
     explicit EventLog(QueueConsumer& consumer) {
-        QObject::connect(&consumer, &QueueConsumer::busy_signal, &consumer, [this] { add(QStringLiteral("busy")); },
-                         Qt::DirectConnection);
-        QObject::connect(&consumer, &QueueConsumer::waiting_signal, &consumer,
-                         [this] { add(QStringLiteral("waiting")); }, Qt::DirectConnection);
-        QObject::connect(&consumer, &QueueConsumer::new_result_signal, &consumer,
-                         [this](const ImagePtr& image) { add(QStringLiteral("result ") + image->origin); },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &consumer, &QueueConsumer::busy_signal, &consumer, [this] { add(QStringLiteral("busy")); },
+            Qt::DirectConnection);
+        QObject::connect(
+            &consumer, &QueueConsumer::waiting_signal, &consumer, [this] { add(QStringLiteral("waiting")); },
+            Qt::DirectConnection);
+        QObject::connect(
+            &consumer, &QueueConsumer::new_result_signal, &consumer,
+            [this](const ImagePtr& image) { add(QStringLiteral("result ") + image->origin); }, Qt::DirectConnection);
         _messages = QObject::connect(
             &MESSAGE_HUB, &MessageHub::message_signal, &MESSAGE_HUB,
             [this](const QString& line) { add(line.section(QLatin1Char(' '), 2).simplified()); }, Qt::DirectConnection);
@@ -42,7 +44,8 @@ public:
     }
     int count(const QString& prefix) const {
         const QStringList all = events();
-        return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const QString& e) { return e.startsWith(prefix); }));
+        return static_cast<int>(
+            std::count_if(all.begin(), all.end(), [&](const QString& e) { return e.startsWith(prefix); }));
     }
 
 private:
@@ -95,8 +98,9 @@ void finish(QueueConsumer& consumer) {
 
 QString without_time(QString event) {
     // "End test on a in 0.012 ms": the elapsed time varies.
-    return event.startsWith(QStringLiteral("INFO : End")) ? event.section(QStringLiteral(" in "), 0, -2) + QStringLiteral(" in _ ms")
-                                                          : event;
+    return event.startsWith(QStringLiteral("INFO : End"))
+               ? event.section(QStringLiteral(" in "), 0, -2) + QStringLiteral(" in _ ms")
+               : event;
 }
 
 }  // namespace
@@ -128,8 +132,16 @@ TEST(Pipeline, ItemsAreHandledInOrderEachFramedBySignalsAndMessages) {
     QStringList events;
     for (const QString& event : log.events()) events << without_time(event);
     const QStringList expected{
-        "busy", "INFO : Start test on a", "result a", "INFO : End test on a in _ ms", "waiting",
-        "busy", "INFO : Start test on b", "result b", "INFO : End test on b in _ ms", "waiting",
+        "busy",
+        "INFO : Start test on a",
+        "result a",
+        "INFO : End test on a in _ ms",
+        "waiting",
+        "busy",
+        "INFO : Start test on b",
+        "result b",
+        "INFO : End test on b in _ ms",
+        "waiting",
         "INFO : test stopped",
     };
     EXPECT_EQ(events, expected);
@@ -164,8 +176,8 @@ TEST(Pipeline, FailingStageGivesOneWarningNamingItAndTheWorkerGoesOn) {
     const QStringList events = log.events();
     const QStringList warnings = events.filter(QRegularExpression(QStringLiteral("^WARNING")));
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_EQ(warnings[0], (QStringLiteral("WARNING : Error applying process 'FailOnce' to image ") + failed->to_text() +
-                            QStringLiteral(" : mosaic too small *** Image will be ignored"))
+    EXPECT_EQ(warnings[0], (QStringLiteral("WARNING : Error applying process 'FailOnce' to image ") +
+                            failed->to_text() + QStringLiteral(" : mosaic too small *** Image will be ignored"))
                                .simplified());
     EXPECT_EQ(log.count(QStringLiteral("result")), 1);
     EXPECT_EQ(log.count(QStringLiteral("result second")), 1);
@@ -188,8 +200,8 @@ TEST(Pipeline, StopWhileAnItemIsHandledFinishesItThenEnds) {
     ASSERT_TRUE(pipeline.wait(5000));
     QStringList events;
     for (const QString& event : log.events()) events << without_time(event);
-    const QStringList expected{"busy", "INFO : Start test on held", "INFO : test stopped", "result held",
-                               "INFO : End test on held in _ ms", "waiting"};
+    const QStringList expected{"busy",        "INFO : Start test on held",       "INFO : test stopped",
+                               "result held", "INFO : End test on held in _ ms", "waiting"};
     EXPECT_EQ(events, expected);
     EXPECT_EQ(queue.qsize(), 1);
 }

@@ -24,17 +24,20 @@ const std::vector<ProcessorPtr>& stages_of_settings() {
 }  // namespace
 
 ProblemRecorder::ProblemRecorder() {
-    _connection = QObject::connect(&MESSAGE_HUB, &MessageHub::message_signal, &MESSAGE_HUB, [this](const QString& line) {
-        static const QRegularExpression problem(QStringLiteral("^\\S+ \\S+ (?:WARNING|ERROR)\\s*: (.*)$"),
-                                                QRegularExpression::DotMatchesEverythingOption);
-        const auto match = problem.match(line);
-        if (match.hasMatch()) last = match.captured(1);
-    });
+    _connection =
+        QObject::connect(&MESSAGE_HUB, &MessageHub::message_signal, &MESSAGE_HUB, [this](const QString& line) {
+            static const QRegularExpression problem(QStringLiteral("^\\S+ \\S+ (?:WARNING|ERROR)\\s*: (.*)$"),
+                                                    QRegularExpression::DotMatchesEverythingOption);
+            const auto match = problem.match(line);
+            if (match.hasMatch()) last = match.captured(1);
+        });
 }
 
 ProblemRecorder::~ProblemRecorder() { QObject::disconnect(_connection); }
 
-ImagePtr pre_process_file(const QString& path, QString& error) { return pre_process_file(path, stages_of_settings(), error); }
+ImagePtr pre_process_file(const QString& path, QString& error) {
+    return pre_process_file(path, stages_of_settings(), error);
+}
 
 ImagePtr pre_process_file(const QString& path, const std::vector<ProcessorPtr>& stages, QString& error) {
     ProblemRecorder problems;

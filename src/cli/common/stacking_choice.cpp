@@ -7,7 +7,7 @@ bool is_stacking_choice_name(const QString& name) {
 }
 
 std::optional<StackingChoice> stacking_choice(const QString& name, const RunningProfile& profile) {
-    const QString chosen = !name.isEmpty()                                    ? name
+    const QString chosen = !name.isEmpty()                                       ? name
                            : profile.is_sigma_clipping_enabled().value_or(false) ? QStringLiteral("clip")
                                                                                  : QStringLiteral("mean");
     if (!is_stacking_choice_name(chosen)) return std::nullopt;

@@ -16,7 +16,7 @@
 namespace nightloom::cli {
 
 struct StackingChoice {
-    QString name;         // "mean", "clip" or "sum"
+    QString name;  // "mean", "clip" or "sum"
     StackingMode mode;
     bool sigma_clipping;  // outlier rejection, in mean mode
 };

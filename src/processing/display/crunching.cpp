@@ -2,8 +2,8 @@
 
 #include "core/trace.h"
 #include "model/array_utils.h"
-#include "workers/pipeline.h"
 #include "model/histogram_container.h"
+#include "workers/pipeline.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 
@@ -54,8 +54,10 @@ int EqualBins::index_of(double v) const {
     if (!(v >= _low && v <= _high)) return -1;
     int index = std::min(static_cast<int>((v - _low) * _norm), _count - 1);
     // The scaled index may land one off next to an edge; the edges decide.
-    if (v < edge(index)) --index;
-    else if (index != _count - 1 && v >= edge(index + 1)) ++index;
+    if (v < edge(index))
+        --index;
+    else if (index != _count - 1 && v >= edge(index + 1))
+        ++index;
     return index;
 }
 
@@ -70,34 +72,37 @@ std::vector<std::vector<int>> count_16_bit_values(const cv::Mat& data, int bin_c
     std::vector<std::vector<int>> per_value(channels, std::vector<int>(65536, 0));
     ClippedPixels clipped_total;
     std::mutex merge_mutex;
-    cv::parallel_for_(cv::Range(0, data.rows), [&](const cv::Range& rows) {
-        std::vector<std::vector<int>> local(channels, std::vector<int>(65536, 0));
-        ClippedPixels local_clipped;
-        for (int r = rows.start; r < rows.end; ++r) {
-            const auto* p = data.ptr<std::uint16_t>(r);
-            const int n = data.cols * channels;
-            if (channels == 1) {
-                int* counts = local[0].data();
-                for (int i = 0; i < n; ++i) ++counts[p[i]];
-            } else {
-                for (int i = 0; i < n; i += channels) {
-                    std::uint16_t low = 65535, high = 0;
-                    for (int c = 0; c < channels; ++c) {
-                        ++local[c][p[i + c]];
-                        low = std::min(low, p[i + c]);
-                        high = std::max(high, p[i + c]);
+    cv::parallel_for_(
+        cv::Range(0, data.rows),
+        [&](const cv::Range& rows) {
+            std::vector<std::vector<int>> local(channels, std::vector<int>(65536, 0));
+            ClippedPixels local_clipped;
+            for (int r = rows.start; r < rows.end; ++r) {
+                const auto* p = data.ptr<std::uint16_t>(r);
+                const int n = data.cols * channels;
+                if (channels == 1) {
+                    int* counts = local[0].data();
+                    for (int i = 0; i < n; ++i) ++counts[p[i]];
+                } else {
+                    for (int i = 0; i < n; i += channels) {
+                        std::uint16_t low = 65535, high = 0;
+                        for (int c = 0; c < channels; ++c) {
+                            ++local[c][p[i + c]];
+                            low = std::min(low, p[i + c]);
+                            high = std::max(high, p[i + c]);
+                        }
+                        local_clipped.black += low == 0;
+                        local_clipped.white += high == 65535;
                     }
-                    local_clipped.black += low == 0;
-                    local_clipped.white += high == 65535;
                 }
             }
-        }
-        std::lock_guard lock(merge_mutex);
-        for (int c = 0; c < channels; ++c)
-            for (int v = 0; v < 65536; ++v) per_value[c][v] += local[c][v];
-        clipped_total.black += local_clipped.black;
-        clipped_total.white += local_clipped.white;
-    }, stripes_for(data.rows));
+            std::lock_guard lock(merge_mutex);
+            for (int c = 0; c < channels; ++c)
+                for (int v = 0; v < 65536; ++v) per_value[c][v] += local[c][v];
+            clipped_total.black += local_clipped.black;
+            clipped_total.white += local_clipped.white;
+        },
+        stripes_for(data.rows));
     if (channels == 1) clipped_total = {per_value[0].front(), per_value[0].back()};
     if (clipped) *clipped = clipped_total;
 
@@ -136,25 +141,28 @@ ValueRange finite_range(const cv::Mat& data) {
     const cv::Mat rows = as_rows(data);
     ValueRange total{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0};
     std::mutex merge_mutex;
-    cv::parallel_for_(cv::Range(0, rows.rows), [&](const cv::Range& range) {
-        float low = std::numeric_limits<float>::infinity();
-        float high = -std::numeric_limits<float>::infinity();
-        long long count = 0;
-        for (int r = range.start; r < range.end; ++r) {
-            const float* p = rows.ptr<float>(r);
-            for (int i = 0; i < rows.cols; ++i) {
-                const float v = p[i];
-                if (!std::isfinite(v)) continue;
-                low = std::min(low, v);
-                high = std::max(high, v);
-                ++count;
+    cv::parallel_for_(
+        cv::Range(0, rows.rows),
+        [&](const cv::Range& range) {
+            float low = std::numeric_limits<float>::infinity();
+            float high = -std::numeric_limits<float>::infinity();
+            long long count = 0;
+            for (int r = range.start; r < range.end; ++r) {
+                const float* p = rows.ptr<float>(r);
+                for (int i = 0; i < rows.cols; ++i) {
+                    const float v = p[i];
+                    if (!std::isfinite(v)) continue;
+                    low = std::min(low, v);
+                    high = std::max(high, v);
+                    ++count;
+                }
             }
-        }
-        std::lock_guard lock(merge_mutex);
-        total.minimum = std::min<double>(total.minimum, low);
-        total.maximum = std::max<double>(total.maximum, high);
-        total.count += count;
-    }, stripes_for(rows.rows));
+            std::lock_guard lock(merge_mutex);
+            total.minimum = std::min<double>(total.minimum, low);
+            total.maximum = std::max<double>(total.maximum, high);
+            total.count += count;
+        },
+        stripes_for(rows.rows));
     return total;
 }
 
@@ -169,16 +177,19 @@ double finite_median(const cv::Mat& plane, const ValueRange& range) {
                              static_cast<float>(SELECTION_BINS / (range.maximum - range.minimum))};
     std::vector<long long> counts(SELECTION_BINS, 0);
     std::mutex merge_mutex;
-    cv::parallel_for_(cv::Range(0, plane.rows), [&](const cv::Range& rows) {
-        std::vector<int> local(SELECTION_BINS, 0);
-        for (int r = rows.start; r < rows.end; ++r) {
-            const float* p = plane.ptr<float>(r);
-            for (int i = 0; i < plane.cols; ++i)
-                if (std::isfinite(p[i])) ++local[bins.index_of(p[i])];
-        }
-        std::lock_guard lock(merge_mutex);
-        for (int b = 0; b < SELECTION_BINS; ++b) counts[b] += local[b];
-    }, stripes_for(plane.rows));
+    cv::parallel_for_(
+        cv::Range(0, plane.rows),
+        [&](const cv::Range& rows) {
+            std::vector<int> local(SELECTION_BINS, 0);
+            for (int r = rows.start; r < rows.end; ++r) {
+                const float* p = plane.ptr<float>(r);
+                for (int i = 0; i < plane.cols; ++i)
+                    if (std::isfinite(p[i])) ++local[bins.index_of(p[i])];
+            }
+            std::lock_guard lock(merge_mutex);
+            for (int b = 0; b < SELECTION_BINS; ++b) counts[b] += local[b];
+        },
+        stripes_for(plane.rows));
 
     // The two middle ranks (equal for an odd count) and the bins that hold them.
     long long n = 0;
@@ -195,25 +206,27 @@ double finite_median(const cv::Mat& plane, const ValueRange& range) {
     // Second pass: only the values of those bins (and of the empty bins between them).
     std::vector<float> candidates;
     candidates.reserve(static_cast<std::size_t>(before_high + counts[bin_high] - before_low));
-    cv::parallel_for_(cv::Range(0, plane.rows), [&](const cv::Range& rows) {
-        std::vector<float> local;
-        for (int r = rows.start; r < rows.end; ++r) {
-            const float* p = plane.ptr<float>(r);
-            for (int i = 0; i < plane.cols; ++i) {
-                if (!std::isfinite(p[i])) continue;
-                const int b = bins.index_of(p[i]);
-                if (b >= bin_low && b <= bin_high) local.push_back(p[i]);
+    cv::parallel_for_(
+        cv::Range(0, plane.rows),
+        [&](const cv::Range& rows) {
+            std::vector<float> local;
+            for (int r = rows.start; r < rows.end; ++r) {
+                const float* p = plane.ptr<float>(r);
+                for (int i = 0; i < plane.cols; ++i) {
+                    if (!std::isfinite(p[i])) continue;
+                    const int b = bins.index_of(p[i]);
+                    if (b >= bin_low && b <= bin_high) local.push_back(p[i]);
+                }
             }
-        }
-        std::lock_guard lock(merge_mutex);
-        candidates.insert(candidates.end(), local.begin(), local.end());
-    }, stripes_for(plane.rows));
+            std::lock_guard lock(merge_mutex);
+            candidates.insert(candidates.end(), local.begin(), local.end());
+        },
+        stripes_for(plane.rows));
 
     const auto low_position = candidates.begin() + (rank_low - before_low);
     std::nth_element(candidates.begin(), low_position, candidates.end());
     const double low_value = *low_position;
-    const double high_value =
-        rank_high == rank_low ? low_value : *std::min_element(low_position + 1, candidates.end());
+    const double high_value = rank_high == rank_low ? low_value : *std::min_element(low_position + 1, candidates.end());
     return _trace.result((low_value + high_value) / 2);
 }
 
@@ -224,21 +237,24 @@ double mean_absolute_deviation(const cv::Mat& plane, double centre) {
     double sum = 0;
     long long n = 0;
     std::mutex merge_mutex;
-    cv::parallel_for_(cv::Range(0, plane.rows), [&](const cv::Range& rows) {
-        double local_sum = 0;
-        long long local_n = 0;
-        for (int r = rows.start; r < rows.end; ++r) {
-            const float* p = plane.ptr<float>(r);
-            for (int i = 0; i < plane.cols; ++i) {
-                if (!std::isfinite(p[i])) continue;
-                local_sum += std::fabs(p[i] - c);
-                ++local_n;
+    cv::parallel_for_(
+        cv::Range(0, plane.rows),
+        [&](const cv::Range& rows) {
+            double local_sum = 0;
+            long long local_n = 0;
+            for (int r = rows.start; r < rows.end; ++r) {
+                const float* p = plane.ptr<float>(r);
+                for (int i = 0; i < plane.cols; ++i) {
+                    if (!std::isfinite(p[i])) continue;
+                    local_sum += std::fabs(p[i] - c);
+                    ++local_n;
+                }
             }
-        }
-        std::lock_guard lock(merge_mutex);
-        sum += local_sum;
-        n += local_n;
-    }, stripes_for(plane.rows));
+            std::lock_guard lock(merge_mutex);
+            sum += local_sum;
+            n += local_n;
+        },
+        stripes_for(plane.rows));
     return _trace.result(n == 0 ? 0.0 : sum / static_cast<double>(n));
 }
 
@@ -271,9 +287,12 @@ struct BracketPass {
         minimum = std::min(minimum, v);
         maximum = std::max(maximum, v);
         ++count;
-        if (v < low) ++below, below_depth += low - v;
-        else if (v > high) ++above, above_height += v - high;
-        else inside.push_back(v);
+        if (v < low)
+            ++below, below_depth += low - v;
+        else if (v > high)
+            ++above, above_height += v - high;
+        else
+            inside.push_back(v);
     }
 };
 

@@ -4,8 +4,8 @@
 #include "core/trace.h"
 #include "model/array_utils.h"
 #include "model/labels.h"
-#include "processing/enhancement/stretch.h"
 #include "processing/display/crunching.h"
+#include "processing/enhancement/stretch.h"
 
 #include <algorithm>
 #include <limits>
@@ -21,11 +21,13 @@ std::vector<cv::Mat> channel_planes(const cv::Mat& data) {
     if (data.dims == 2 && data.channels() == 1) return {data};
     if (data.dims == 3 && data.size[0] == 3 && data.channels() == 1)
         return {arrays::plane(data, 0), arrays::plane(data, 1), arrays::plane(data, 2)};
-    throw ProcessingError(QStringLiteral("Expected a grey or a colour-first image, got %1").arg(arrays::shape_text(data)));
+    throw ProcessingError(
+        QStringLiteral("Expected a grey or a colour-first image, got %1").arg(arrays::shape_text(data)));
 }
 
 AutoStretch::AutoStretch() {
-    _parameters.push_back(std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_STRETCH_ACTIVE, true));
+    _parameters.push_back(
+        std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_STRETCH_ACTIVE, true));
     _parameters.push_back(
         std::make_shared<RangeParameter>(QStringLiteral("strength"), I18n::TOOLTIP_STRETCH_STRENGTH, 0.18, 0, 1));
 }

@@ -3,10 +3,10 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "core/trace.h"
+#include "model/array_utils.h"
 #include "model/labels.h"
 #include "processing/enhancement/auto_stretch.h"
 #include "processing/enhancement/background_model.h"
-#include "model/array_utils.h"
 
 namespace nightloom {
 

@@ -111,7 +111,8 @@ struct BinnedPlanes {
 
 // One binned row: the mean of a bin's pixels over the rows read, summed row by row into a
 // full-width line so that every pixel is read once, in memory order.
-void bin_row(const cv::Mat& plane, int top, int factor, int row_step, std::vector<float>& line, float* binned, int count) {
+void bin_row(const cv::Mat& plane, int top, int factor, int row_step, std::vector<float>& line, float* binned,
+             int count) {
     const int width = count * factor;
     line.assign(width, 0.f);
     float* sums = line.data();
@@ -309,8 +310,8 @@ std::vector<double> row_polynomial(const std::vector<double>& coefficients, int 
 // far larger than any cache, and reading its lines in before overwriting them would cost a
 // third of the pass.
 template <bool Streaming>
-void remove_row_sky(const std::vector<double>& polynomial, double offset, const float* x, const float* in,
-                    float* out, int count) {
+void remove_row_sky(const std::vector<double>& polynomial, double offset, const float* x, const float* in, float* out,
+                    int count) {
     std::vector<float> factors(polynomial.begin(), polynomial.end());
     factors[0] = static_cast<float>(polynomial[0] - offset);
     const int highest = static_cast<int>(factors.size()) - 1;
@@ -356,7 +357,7 @@ cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model, c
             for (int r = 0; r < rows; ++r) {
                 const double y = normalised((r + 0.5) * binned.factor - 0.5, model.rows);
                 remove_row_sky<false>(row_polynomial(model.coefficients[p], model.degree, y), 0, x.data(),
-                               binned.planes[p].ptr<float>(r), residual.ptr<float>(r), cols);
+                                      binned.planes[p].ptr<float>(r), residual.ptr<float>(r), cols);
             }
             // The noise of the sky alone (empty borders are no sky), read on a sparser grid.
             sample.clear();
@@ -439,7 +440,8 @@ std::vector<double> misfit_of(const std::vector<SkySample>& samples, const Backg
     for (std::size_t p = 0; p < model.coefficients.size(); ++p) {
         residuals.clear();
         for (const SkySample& sample : samples)
-            residuals.push_back(static_cast<float>(sample.levels[p] - model.value_at(static_cast<int>(p), sample.row, sample.col)));
+            residuals.push_back(
+                static_cast<float>(sample.levels[p] - model.value_at(static_cast<int>(p), sample.row, sample.col)));
         misfits.push_back(median_and_sigma(residuals, scratch).second);
     }
     return misfits;
@@ -501,14 +503,17 @@ void subtract_background(const std::vector<cv::Mat>& planes, const BackgroundMod
     const int cols = model.cols;
     const std::vector<float> x = column_positions(cols, 1, cols);
     const int plane_count = static_cast<int>(planes.size());
-    cv::parallel_for_(cv::Range(0, plane_count * rows), [&](const cv::Range& range) {
-        for (int index = range.start; index < range.end; ++index) {
-            const int p = index / rows;
-            const int r = index % rows;
-            remove_row_sky<true>(row_polynomial(model.coefficients[p], model.degree, normalised(r, rows)), model.pedestal,
-                           x.data(), planes[p].ptr<float>(r), outputs[p].ptr<float>(r), cols);
-        }
-    }, plane_count * 8);
+    cv::parallel_for_(
+        cv::Range(0, plane_count * rows),
+        [&](const cv::Range& range) {
+            for (int index = range.start; index < range.end; ++index) {
+                const int p = index / rows;
+                const int r = index % rows;
+                remove_row_sky<true>(row_polynomial(model.coefficients[p], model.degree, normalised(r, rows)),
+                                     model.pedestal, x.data(), planes[p].ptr<float>(r), outputs[p].ptr<float>(r), cols);
+            }
+        },
+        plane_count * 8);
 }
 
 }  // namespace nightloom

@@ -3,8 +3,8 @@
 #include "core/log.h"
 #include "core/trace.h"
 #include "model/labels.h"
-#include "processing/enhancement/auto_stretch.h"
 #include "processing/display/crunching.h"
+#include "processing/enhancement/auto_stretch.h"
 
 #include <algorithm>
 #include <array>
@@ -28,8 +28,10 @@ const EqualBins& luminance_bins() {
 ColorBalance::ColorBalance() {
     _parameters.push_back(std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_RGB_ACTIVE, true));
     _parameters.push_back(std::make_shared<RangeParameter>(QStringLiteral("red"), I18n::TOOLTIP_RED_LEVEL, 1LL, 0, 2));
-    _parameters.push_back(std::make_shared<RangeParameter>(QStringLiteral("green"), I18n::TOOLTIP_GREEN_LEVEL, 1LL, 0, 2));
-    _parameters.push_back(std::make_shared<RangeParameter>(QStringLiteral("blue"), I18n::TOOLTIP_BLUE_LEVEL, 1LL, 0, 2));
+    _parameters.push_back(
+        std::make_shared<RangeParameter>(QStringLiteral("green"), I18n::TOOLTIP_GREEN_LEVEL, 1LL, 0, 2));
+    _parameters.push_back(
+        std::make_shared<RangeParameter>(QStringLiteral("blue"), I18n::TOOLTIP_BLUE_LEVEL, 1LL, 0, 2));
     _parameters.push_back(
         std::make_shared<RangeParameter>(QStringLiteral("saturation"), I18n::TOOLTIP_SATURATION_LEVEL, 1LL, 0, 2));
 }
@@ -40,8 +42,7 @@ double ColorBalance::_saturation_threshold(const std::vector<int>& luminance_his
     const int peak = static_cast<int>(std::max_element(luminance_histogram.begin(), luminance_histogram.end()) -
                                       luminance_histogram.begin());
     int end_of_descent = peak + 1;
-    while (end_of_descent < bin_count &&
-           luminance_histogram[end_of_descent] < luminance_histogram[end_of_descent - 1])
+    while (end_of_descent < bin_count && luminance_histogram[end_of_descent] < luminance_histogram[end_of_descent - 1])
         ++end_of_descent;
     return _trace.result(luminance_bins().edge(end_of_descent));
 }
@@ -52,7 +53,8 @@ ImagePtr ColorBalance::process_image(const QueueItem& item) {
     if (!image) return nullptr;
     static const NightloomLogAdapter log(LOGGER_NAME);
     for (const ParameterPtr& parameter : _parameters)
-        log.debug(QStringLiteral("Color balance param %1 = %2").arg(parameter->name, to_trace_text(parameter->value())));
+        log.debug(
+            QStringLiteral("Color balance param %1 = %2").arg(parameter->name, to_trace_text(parameter->value())));
     if (!_parameters[0]->flag() || !image->is_color()) return image;
 
     std::array<float, 3> gains{1, 1, 1};

@@ -76,8 +76,10 @@ ImagePtr ConvertForOutput::process_image(const QueueItem& item) {
     if (source.depth() != CV_32F && source.depth() != CV_64F) source.convertTo(source, CV_32F);
     const std::vector<cv::Mat> planes = channel_planes(source);
     cv::Mat interleaved(planes[0].rows, planes[0].cols, CV_16UC(static_cast<int>(planes.size())));
-    if (source.depth() == CV_32F) convert<float>(planes, interleaved);
-    else convert<double>(planes, interleaved);
+    if (source.depth() == CV_32F)
+        convert<float>(planes, interleaved);
+    else
+        convert<double>(planes, interleaved);
     image->data = planes.size() == 1 ? interleaved : arrays::from_interleaved(interleaved);
     return _trace.result(image);
 }

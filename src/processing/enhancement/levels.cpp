@@ -1,7 +1,7 @@
 #include "levels.h"
 
-#include "core/text_forms.h"
 #include "core/log.h"
+#include "core/text_forms.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
 #include "model/labels.h"
@@ -31,7 +31,8 @@ struct MidtonesCurve {
 }  // namespace
 
 Levels::Levels() {
-    _parameters.push_back(std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_LEVELS_ACTIVE, true));
+    _parameters.push_back(
+        std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_LEVELS_ACTIVE, true));
     _parameters.push_back(
         std::make_shared<RangeParameter>(QStringLiteral("black"), I18n::TOOLTIP_BLACK_LEVEL, 0LL, 0, 65535));
     _parameters.push_back(

@@ -11,7 +11,7 @@
 namespace nightloom {
 
 struct PostProcessStages {
-    std::vector<ProcessorPtr> processes;        // each with its parameter list
+    std::vector<ProcessorPtr> processes;  // each with its parameter list
     std::vector<ProcessorPtr> final_processes;
 };
 

@@ -27,9 +27,9 @@ struct BayerLayout {
     cv::Point red_site;
 };
 const BayerLayout LAYOUTS[] = {{"BG", cv::COLOR_BayerBG2RGB, {0, 0}},
-                                   {"GB", cv::COLOR_BayerGB2RGB, {1, 0}},
-                                   {"GR", cv::COLOR_BayerGR2RGB, {0, 1}},
-                                   {"RG", cv::COLOR_BayerRG2RGB, {1, 1}}};
+                               {"GB", cv::COLOR_BayerGB2RGB, {1, 0}},
+                               {"GR", cv::COLOR_BayerGR2RGB, {0, 1}},
+                               {"RG", cv::COLOR_BayerRG2RGB, {1, 1}}};
 
 const BayerLayout* layout_for(const QString& pattern) {
     if (pattern.size() != 4) return nullptr;
@@ -61,8 +61,9 @@ ImagePtr Debayer::process_image(const QueueItem& item) {
         if (image->needs_debayering() && image->bayer_pattern != preferred)
             MESSAGE_HUB.dispatch_warning(
                 LOGGER_NAME,
-                QT_TRANSLATE_NOOP("", "The bayer pattern defined in your preferences differs from the one present in "
-                                      "current image. Preferred: {} vs image: {}. Debayering result may be wrong."),
+                QT_TRANSLATE_NOOP("",
+                                  "The bayer pattern defined in your preferences differs from the one present in "
+                                  "current image. Preferred: {} vs image: {}. Debayering result may be wrong."),
                 {preferred, image->bayer_pattern});
         pattern = preferred;
     }

@@ -1,9 +1,9 @@
 #include "file_reader.h"
 
-#include "core/text_forms.h"
-#include "core/system_resources.h"
 #include "core/config.h"
 #include "core/messaging.h"
+#include "core/system_resources.h"
+#include "core/text_forms.h"
 #include "core/trace.h"
 #include "readers/disk_image_reader.h"
 
@@ -89,9 +89,9 @@ ImagePtr FileReader::_stacked_once(const ImagePtr& image) const {
     if (!_fingerprints) return image;
     const std::optional<QString> first = _fingerprints->first_with_pixels_of(*image);
     if (!first) return image;
-    MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
-                                 QT_TRANSLATE_NOOP("", "File {} holds the same pixels as {}: the frame is stacked once"),
-                                 {image->ticket, *first});
+    MESSAGE_HUB.dispatch_warning(
+        LOGGER_NAME, QT_TRANSLATE_NOOP("", "File {} holds the same pixels as {}: the frame is stacked once"),
+        {image->ticket, *first});
     return nullptr;
 }
 
@@ -120,7 +120,8 @@ ImagePtr FileReader::process_image(const QueueItem& item) {
     if (attempt.image) {
         attempt.image->ticket = *path;
         if (_unfinished && _unfinished->take_late_arrival(*path))
-            MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "File {} arrived late: read after all"), {*path});
+            MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "File {} arrived late: read after all"),
+                                      {*path});
         return _trace.result(_stacked_once(attempt.image));
     }
     if (attempt.incomplete || FileState::of(*path) != seen) {

@@ -1,8 +1,8 @@
 #include "file_reader_unfinished.h"
 
 #include "core/log.h"
-#include "workers/pipeline.h"
 #include "readers/disk_image_reader.h"
+#include "workers/pipeline.h"
 
 #include <QFile>
 
@@ -18,9 +18,7 @@ constexpr double MINIMUM_LOOK_PERIOD_S = 0.1;
 constexpr double GIVE_UP_AFTER_S = 10.0;
 constexpr int GIVE_UP_AFTER_PERIODS = 20;
 
-double now_s() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::int64_t wall_clock_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -109,7 +107,8 @@ void UnfinishedFrames::_look(const QString& path, Entry& entry, double now, bool
     const FileState state = FileState::of(path);
     if (!state.exists) {
         // Renamed or deleted: a new name is reported on its own.
-        NightloomLogAdapter(PROCESSING_LOGGER).info(QStringLiteral("File '%1' vanished before it was complete").arg(path));
+        NightloomLogAdapter(PROCESSING_LOGGER)
+            .info(QStringLiteral("File '%1' vanished before it was complete").arg(path));
         done = true;
     } else if (state != entry.last_seen) {
         entry.last_seen = state;

@@ -62,7 +62,7 @@ public:
 
 private:
     struct Entry {
-        FileState failed_on;   // the file as the failed read saw it
+        FileState failed_on;  // the file as the failed read saw it
         FileState last_seen;
         double last_change_s;  // when the file last looked different
         QString error;

@@ -67,8 +67,19 @@ private:
 // The thirteen photosites that the filters read, by compass direction and distance.
 struct Neighbours {
     explicit Neighbours(const Taps& tap)
-        : centre(tap(0, 0)), n1(tap(-1, 0)), s1(tap(1, 0)), w1(tap(0, -1)), e1(tap(0, 1)), n2(tap(-2, 0)), s2(tap(2, 0)),
-          w2(tap(0, -2)), e2(tap(0, 2)), nw(tap(-1, -1)), ne(tap(-1, 1)), sw(tap(1, -1)), se(tap(1, 1)) {}
+        : centre(tap(0, 0)),
+          n1(tap(-1, 0)),
+          s1(tap(1, 0)),
+          w1(tap(0, -1)),
+          e1(tap(0, 1)),
+          n2(tap(-2, 0)),
+          s2(tap(2, 0)),
+          w2(tap(0, -2)),
+          e2(tap(0, 2)),
+          nw(tap(-1, -1)),
+          ne(tap(-1, 1)),
+          sw(tap(1, -1)),
+          se(tap(1, 1)) {}
     const float *centre, *n1, *s1, *w1, *e1, *n2, *s2, *w2, *e2, *nw, *ne, *sw, *se;
 };
 
@@ -111,7 +122,8 @@ void at_red_or_blue(const Taps& tap, const float* weight, int first, int last, f
         const float same_colour = p.n2[j] + p.s2[j] + p.w2[j] + p.e2[j];
         own[j] = x;
         green[j] = 0.25f * (p.n1[j] + p.s1[j] + p.w1[j] + p.e1[j]) + weight[j] * (4.f * x - same_colour) * 0.125f;
-        diagonal_colour[j] = 0.25f * (p.nw[j] + p.ne[j] + p.sw[j] + p.se[j]) + weight[j] * (6.f * x - 1.5f * same_colour) * 0.125f;
+        diagonal_colour[j] =
+            0.25f * (p.nw[j] + p.ne[j] + p.sw[j] + p.se[j]) + weight[j] * (6.f * x - 1.5f * same_colour) * 0.125f;
     }
 }
 
@@ -125,8 +137,10 @@ void at_green(const Taps& tap, const float* weight, int first, int last, float* 
         const float vertical_far = p.n2[j] + p.s2[j];
         const float horizontal_far = p.w2[j] + p.e2[j];
         own[j] = x;
-        horizontal_colour[j] = 0.5f * (p.w1[j] + p.e1[j]) + weight[j] * (base - horizontal_far + 0.5f * vertical_far) * 0.125f;
-        vertical_colour[j] = 0.5f * (p.n1[j] + p.s1[j]) + weight[j] * (base - vertical_far + 0.5f * horizontal_far) * 0.125f;
+        horizontal_colour[j] =
+            0.5f * (p.w1[j] + p.e1[j]) + weight[j] * (base - horizontal_far + 0.5f * vertical_far) * 0.125f;
+        vertical_colour[j] =
+            0.5f * (p.n1[j] + p.s1[j]) + weight[j] * (base - vertical_far + 0.5f * horizontal_far) * 0.125f;
     }
 }
 

@@ -25,8 +25,8 @@ constexpr double STAR_NEIGHBOUR_FRACTION = 0.15;
 
 // Wide enough to add 8 values of T without overflow.
 template <typename T>
-using SumOf = std::conditional_t<std::is_floating_point_v<T>, double,
-                                 std::conditional_t<(sizeof(T) <= 2), int, long long>>;
+using SumOf =
+    std::conditional_t<std::is_floating_point_v<T>, double, std::conditional_t<(sizeof(T) <= 2), int, long long>>;
 
 // value / mean > ratio, with the floating-point division's rules (a zero mean makes every
 // positive value hot, a NaN nothing hot), without dividing.
@@ -153,7 +153,8 @@ ImagePtr HotPixelRemover::process_image(const QueueItem& item) {
         logger.debug(QStringLiteral("Hot Pixel Remover skipped on color image"));
         return _trace.result(image);
     }
-    image->data = remove_hot_pixels(image->data, will_be_debayered(*image, _settings.bayer_pattern) ? Layout::mosaic : Layout::grey);
+    image->data = remove_hot_pixels(image->data,
+                                    will_be_debayered(*image, _settings.bayer_pattern) ? Layout::mosaic : Layout::grey);
     return _trace.result(image);
 }
 

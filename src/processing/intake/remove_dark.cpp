@@ -2,9 +2,9 @@
 
 #include "element_types.h"
 
-#include "core/timer.h"
-#include "core/text_forms.h"
 #include "core/messaging.h"
+#include "core/text_forms.h"
+#include "core/timer.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
 
@@ -54,8 +54,10 @@ void map_onto(const cv::Mat& source, cv::Mat& target, const Range& from, const R
             const double value = in[i];
             // Outside the dark's range (or not a number): the nearest end of the frame's range.
             double mapped = to.first;
-            if (value >= from.second) mapped = to.second;
-            else if (value > from.first) mapped = std::clamp(to.first + (value - from.first) * slope, to.first, to.second);
+            if (value >= from.second)
+                mapped = to.second;
+            else if (value > from.first)
+                mapped = std::clamp(to.first + (value - from.first) * slope, to.first, to.second);
             out[i] = static_cast<T>(mapped);
         }
     });
@@ -76,16 +78,16 @@ std::optional<double> largest_beyond_unit_scale(const cv::Mat& dark) {
 
 cv::Mat conform_dark(const cv::Mat& dark, int frame_depth, DarkScale scale) {
     const std::optional<Range> frame_range = allowed_min_and_max(frame_depth);
-    if (!frame_range) throw ProcessingError(QStringLiteral("unhandled image data type : ") + arrays::dtype_name(frame_depth));
-    const std::optional<Range> dark_range =
-        scale == DarkScale::adu ? frame_range : allowed_min_and_max(dark.depth());
-    if (!dark_range) throw ProcessingError(QStringLiteral("unhandled masterdark data type : ") + arrays::dtype_name(dark));
+    if (!frame_range)
+        throw ProcessingError(QStringLiteral("unhandled image data type : ") + arrays::dtype_name(frame_depth));
+    const std::optional<Range> dark_range = scale == DarkScale::adu ? frame_range : allowed_min_and_max(dark.depth());
+    if (!dark_range)
+        throw ProcessingError(QStringLiteral("unhandled masterdark data type : ") + arrays::dtype_name(dark));
     cv::Mat values;
     flat(dark).convertTo(values, CV_64F);
     cv::Mat conformed(values.size(), CV_MAKETYPE(frame_depth, 1));
-    visit_element_type(frame_depth, [&](auto element) {
-        map_onto<decltype(element)>(values, conformed, *dark_range, *frame_range);
-    });
+    visit_element_type(
+        frame_depth, [&](auto element) { map_onto<decltype(element)>(values, conformed, *dark_range, *frame_range); });
     return conformed.reshape(1, dark.dims, dark.size.p);
 }
 
@@ -113,15 +115,16 @@ ImagePtr RemoveDark::process_image(const QueueItem& item) {
     const QString& dark_path = _settings.master_dark_path;
     const ImagePtr dark = _master.read(dark_path);
     if (!dark) {
-        MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
-                                     QT_TRANSLATE_NOOP("", "Could not read master dark {}. Dark subtraction is SKIPPED"),
-                                     {dark_path});
+        MESSAGE_HUB.dispatch_warning(
+            LOGGER_NAME, QT_TRANSLATE_NOOP("", "Could not read master dark {}. Dark subtraction is SKIPPED"),
+            {dark_path});
         return _trace.result(image);
     }
     if (!image->is_same_shape_as(*dark)) {
         MESSAGE_HUB.dispatch_warning(
             LOGGER_NAME,
-            QT_TRANSLATE_NOOP("", "Data structure inconsistency. Light: {} vs Master dark: {}. Dark subtraction is SKIPPED"),
+            QT_TRANSLATE_NOOP(
+                "", "Data structure inconsistency. Light: {} vs Master dark: {}. Dark subtraction is SKIPPED"),
             {arrays::shape_text(image->data), arrays::shape_text(dark->data)});
         return _trace.result(image);
     }
@@ -129,23 +132,26 @@ ImagePtr RemoveDark::process_image(const QueueItem& item) {
     if (arrays::dtype_name(image->data) != arrays::dtype_name(dark_data)) {
         MESSAGE_HUB.dispatch_info(
             LOGGER_NAME,
-            QT_TRANSLATE_NOOP("", "Dark & Light data types mismatch detected. Light: {} vs Master dark: {}. Converting Dark..."),
+            QT_TRANSLATE_NOOP(
+                "", "Dark & Light data types mismatch detected. Light: {} vs Master dark: {}. Converting Dark..."),
             {arrays::dtype_name(image->data), arrays::dtype_name(dark_data)});
         if (_conformed.dark != dark || _conformed.frame_depth != image->data.depth()) {
             Timer timer;
             _conformed.dark = dark;
             _conformed.frame_depth = image->data.depth();
             _conformed.largest_beyond_unit_scale = largest_beyond_unit_scale(dark_data);
-            _conformed.data = conform_dark(dark_data, _conformed.frame_depth,
-                                           _conformed.largest_beyond_unit_scale ? DarkScale::adu : DarkScale::element_type);
+            _conformed.data =
+                conform_dark(dark_data, _conformed.frame_depth,
+                             _conformed.largest_beyond_unit_scale ? DarkScale::adu : DarkScale::element_type);
             timer.stop();
             logger.debug(QStringLiteral("Dark frame conforming done in %1 ms").arg(timer.elapsed_in_milli_as_str));
         }
         if (const std::optional<double> largest = _conformed.largest_beyond_unit_scale)
             MESSAGE_HUB.dispatch_warning(
                 LOGGER_NAME,
-                QT_TRANSLATE_NOOP("", "Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: "
-                                      "they are subtracted as they stand, in ADU"),
+                QT_TRANSLATE_NOOP("",
+                                  "Master dark {} holds floating-point values up to {}, far beyond the 0 to 1 scale: "
+                                  "they are subtracted as they stand, in ADU"),
                 {dark_path, QString::number(*largest, 'g', 6)});
         dark_data = _conformed.data;
     }

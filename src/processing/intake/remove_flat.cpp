@@ -2,9 +2,9 @@
 
 #include "element_types.h"
 
-#include "core/timer.h"
-#include "core/text_forms.h"
 #include "core/messaging.h"
+#include "core/text_forms.h"
+#include "core/timer.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
 
@@ -33,7 +33,7 @@ void divide_elements(const cv::Mat& frame, const cv::Mat& flat, double flat_maxi
             if (normalised == 0) normalised = 1;
             const double quotient = static_cast<double>(light[i]) / normalised;
             // The negated tests also send NaN to 0.
-            out[i] = !(quotient > 0) ? 0
+            out[i] = !(quotient > 0)                      ? 0
                      : quotient >= SIXTEEN_BITS_MAX_VALUE ? static_cast<std::uint16_t>(SIXTEEN_BITS_MAX_VALUE)
                                                           : static_cast<std::uint16_t>(quotient);
         }
@@ -56,9 +56,8 @@ double finite_maximum(const cv::Mat& flat) {
 }
 
 void report_unreadable(const QString& flat_path) {
-    MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
-                                 QT_TRANSLATE_NOOP("", "Could not read master flat {}. Flat division is SKIPPED"),
-                                 {flat_path});
+    MESSAGE_HUB.dispatch_warning(
+        LOGGER_NAME, QT_TRANSLATE_NOOP("", "Could not read master flat {}. Flat division is SKIPPED"), {flat_path});
 }
 }  // namespace
 
@@ -91,7 +90,8 @@ ImagePtr RemoveFlat::process_image(const QueueItem& item) {
     if (!image->is_same_shape_as(*flat)) {
         MESSAGE_HUB.dispatch_warning(
             LOGGER_NAME,
-            QT_TRANSLATE_NOOP("", "Data structure inconsistency. Light: {} vs Master flat: {}. Flat division is SKIPPED"),
+            QT_TRANSLATE_NOOP("",
+                              "Data structure inconsistency. Light: {} vs Master flat: {}. Flat division is SKIPPED"),
             {arrays::shape_text(image->data), arrays::shape_text(flat->data)});
         return _trace.result(image);
     }

@@ -4,11 +4,11 @@
 #include "main_window.h"
 #include "ui_stack_window.h"
 
-#include "core/errors.h"
 #include "core/config.h"
+#include "core/errors.h"
 #include "core/messaging.h"
-#include "model/live_data.h"
 #include "model/labels.h"
+#include "model/live_data.h"
 #include "model/program_names.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/desktop_launcher.h"
@@ -21,8 +21,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QClipboard>
+#include <QComboBox>
 
 #include <array>
 
@@ -109,9 +109,7 @@ void MainWindow::on_btn_web_start_clicked() {
     QCoreApplication::processEvents();
     try {
         switch (_controller.start_www()) {
-            case Controller::WebServerStart::reachable:
-                _qrDisplay->update_code();
-                break;
+            case Controller::WebServerStart::reachable: _qrDisplay->update_code(); break;
             case Controller::WebServerStart::loopback_only:
                 warning_box(QCoreApplication::translate("MainWindow", "Web server access is limited"),
                             QCoreApplication::translate(
@@ -125,9 +123,10 @@ void MainWindow::on_btn_web_start_clicked() {
                                       {QString::number(config::get_www_server_port_number())});
                 const QString title = QCoreApplication::translate("MainWindow", "Could not start web server");
                 MESSAGE_HUB.dispatch_error(LOGGER_NAME, "{}", {title + QStringLiteral(". ") + message});
-                error_box(title, message + QStringLiteral("\n\n") +
-                                     QCoreApplication::translate(
-                                         "MainWindow", "Change server port number in preferences and start server again"));
+                error_box(title,
+                          message + QStringLiteral("\n\n") +
+                              QCoreApplication::translate(
+                                  "MainWindow", "Change server port number in preferences and start server again"));
                 break;
             }
         }

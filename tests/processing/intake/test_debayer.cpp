@@ -20,7 +20,9 @@ cv::Mat rggb_mosaic(int rows = 8, int cols = 10) {
     cv::Mat mosaic(rows, cols, CV_16U);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
-            mosaic.at<std::uint16_t>(r, c) = (r % 2 == 0 && c % 2 == 0) ? 1000 : (r % 2 == 1 && c % 2 == 1) ? 3000 : 2000;
+            mosaic.at<std::uint16_t>(r, c) = (r % 2 == 0 && c % 2 == 0)   ? 1000
+                                             : (r % 2 == 1 && c % 2 == 1) ? 3000
+                                                                          : 2000;
     return mosaic;
 }
 
@@ -53,22 +55,26 @@ TEST(Debayer, AutoConvertsADeclaredMosaicRedFirst) {
         MessageRecorder messages;
         EXPECT_EQ(Debayer({}, method).process_image(image), image);
         const bool bilinear = method == Demosaic::bilinear;
-        EXPECT_EQ(arrays::shape_text(image->data), bilinear ? QStringLiteral("(8, 10, 3)") : QStringLiteral("(3, 8, 10)"));
+        EXPECT_EQ(arrays::shape_text(image->data),
+                  bilinear ? QStringLiteral("(8, 10, 3)") : QStringLiteral("(3, 8, 10)"));
         EXPECT_EQ(image->data.depth(), bilinear ? CV_16U : CV_32F);
         EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
         EXPECT_FALSE(image->needs_debayering());
         cv::Mat rgb;
-        (bilinear ? arrays::as_interleaved(image->data) : arrays::as_interleaved(arrays::colour_first_to_last(image->data)))
+        (bilinear ? arrays::as_interleaved(image->data)
+                  : arrays::as_interleaved(arrays::colour_first_to_last(image->data)))
             .convertTo(rgb, CV_32FC3);
         for (int r = 1; r < 7; ++r)
-            for (int c = 1; c < 9; ++c) EXPECT_EQ(rgb.at<cv::Vec3f>(r, c), cv::Vec3f(1000, 2000, 3000)) << r << "," << c;
+            for (int c = 1; c < 9; ++c)
+                EXPECT_EQ(rgb.at<cv::Vec3f>(r, c), cv::Vec3f(1000, 2000, 3000)) << r << "," << c;
         EXPECT_TRUE(messages.all().isEmpty());
     }
 }
 
 TEST(Debayer, AutoLeavesGreyAndColourFramesAlone) {
     const ImagePtr grey = image_of(cv::Mat(4, 4, CV_16U, cv::Scalar(7)));
-    const ImagePtr colour = image_of(arrays::from_interleaved(cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))), QStringLiteral("RGGB"));
+    const ImagePtr colour =
+        image_of(arrays::from_interleaved(cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))), QStringLiteral("RGGB"));
     MessageRecorder messages;
     for (const ImagePtr& image : {grey, colour}) {
         const cv::Mat before = image->data;
@@ -89,9 +95,10 @@ TEST(Debayer, PreferredPatternWinsWithAWarningOnMismatch) {
     const ImagePtr declared = image_of(mosaic.clone(), QStringLiteral("RGGB"));
     MessageRecorder messages;
     Debayer(settings).process_image(declared);
-    EXPECT_EQ(messages.texts(QStringLiteral("WARNING")),
-              QStringList{QStringLiteral("The bayer pattern defined in your preferences differs from the one present in "
-                                         "current image. Preferred: GRBG vs image: RGGB. Debayering result may be wrong.")});
+    EXPECT_EQ(
+        messages.texts(QStringLiteral("WARNING")),
+        QStringList{QStringLiteral("The bayer pattern defined in your preferences differs from the one present in "
+                                   "current image. Preferred: GRBG vs image: RGGB. Debayering result may be wrong.")});
     EXPECT_EQ(cv::norm(arrays::as_interleaved(declared->data), expected, cv::NORM_INF), 0);
 
     // A frame that declares no pattern is debayered with the preferred one, silently.
@@ -104,11 +111,14 @@ TEST(Debayer, PreferredPatternWinsWithAWarningOnMismatch) {
 }
 
 TEST(Debayer, FailuresAreProcessingErrors) {
-    EXPECT_EQ(error_of(image_of(rggb_mosaic(), QStringLiteral("CMYG"))), QStringLiteral("unsupported bayer pattern : CMYG"));
-    EXPECT_EQ(error_of(image_of(rggb_mosaic(), QStringLiteral("RGB"))), QStringLiteral("unsupported bayer pattern : RGB"));
+    EXPECT_EQ(error_of(image_of(rggb_mosaic(), QStringLiteral("CMYG"))),
+              QStringLiteral("unsupported bayer pattern : CMYG"));
+    EXPECT_EQ(error_of(image_of(rggb_mosaic(), QStringLiteral("RGB"))),
+              QStringLiteral("unsupported bayer pattern : RGB"));
     cv::Mat float_mosaic;
     rggb_mosaic().convertTo(float_mosaic, CV_32F);
-    EXPECT_TRUE(error_of(image_of(float_mosaic, QStringLiteral("RGGB"))).startsWith(QStringLiteral("Debayering error : ")));
+    EXPECT_TRUE(
+        error_of(image_of(float_mosaic, QStringLiteral("RGGB"))).startsWith(QStringLiteral("Debayering error : ")));
 
     // Forced pattern: a frame already in colour is refused by the conversion itself.
     CalibrationSettings forced;
@@ -126,11 +136,13 @@ cv::Vec3d light_around(const std::vector<cv::Mat>& planes, const std::vector<ste
                        double sky) {
     cv::Vec3d total;
     for (const auto& star : stars) {
-        const cv::Point centre(static_cast<int>(std::lround(star.position.x)), static_cast<int>(std::lround(star.position.y)));
+        const cv::Point centre(static_cast<int>(std::lround(star.position.x)),
+                               static_cast<int>(std::lround(star.position.y)));
         for (int k = 0; k < 3; ++k)
             for (int dy = -5; dy <= 5; ++dy)
                 for (int dx = -5; dx <= 5; ++dx)
-                    if (dx * dx + dy * dy <= 25) total[k] += planes[static_cast<std::size_t>(k)].at<float>(centre + cv::Point(dx, dy)) - sky;
+                    if (dx * dx + dy * dy <= 25)
+                        total[k] += planes[static_cast<std::size_t>(k)].at<float>(centre + cv::Point(dx, dy)) - sky;
     }
     return total;
 }
@@ -191,11 +203,13 @@ TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSk
         // Away from the stars the correction would only add noise: the sky is interpolated as
         // bilinearly as OpenCV does it, to its rounding.
         cv::Mat sky_mask(size, CV_8U, cv::Scalar(255));
-        for (const ColourStar& star : stars) cv::circle(sky_mask, cv::Point(star.position), 14, cv::Scalar(0), cv::FILLED);
+        for (const ColourStar& star : stars)
+            cv::circle(sky_mask, cv::Point(star.position), 14, cv::Scalar(0), cv::FILLED);
         const cv::Rect inner(2, 2, size.width - 4, size.height - 4);
         for (int k = 0; k < 3; ++k) {
             double largest = 0;
-            cv::minMaxLoc(cv::abs(sharp_planes[static_cast<std::size_t>(k)](inner) - bilinear_planes[static_cast<std::size_t>(k)](inner)),
+            cv::minMaxLoc(cv::abs(sharp_planes[static_cast<std::size_t>(k)](inner) -
+                                  bilinear_planes[static_cast<std::size_t>(k)](inner)),
                           nullptr, &largest, nullptr, nullptr, sky_mask(inner));
             EXPECT_LE(largest, 1.0) << "plane " << k;
         }

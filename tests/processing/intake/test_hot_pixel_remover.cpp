@@ -60,14 +60,16 @@ TEST(HotPixelRemover, EveryElementTypeFollowsTheDivisionRules) {
         double expected;
     };
     const std::vector<Case> cases{
-        {CV_8U, 20, 41, 20},            {CV_8U, 20, 40, 40},
-        {CV_16S, -100, -1000, -100},    // ratio 10 over a negative mean
-        {CV_16S, -100, 50, 50},         // negative ratio
+        {CV_8U, 20, 41, 20},
+        {CV_8U, 20, 40, 40},
+        {CV_16S, -100, -1000, -100},  // ratio 10 over a negative mean
+        {CV_16S, -100, 50, 50},       // negative ratio
         {CV_32S, 1000000, 2000001, 1000000},
-        {CV_32F, 0.5, 1.5, 0.5},        {CV_64F, 0.25, 0.5, 0.5},
-        {CV_32F, 0, 3, 0},              // zero mean: a positive value is infinitely hot
-        {CV_32F, 0, -3, -3},            // and a negative one is not
-        {CV_32F, 0, 0, 0},              // 0 / 0 is no number, not hot
+        {CV_32F, 0.5, 1.5, 0.5},
+        {CV_64F, 0.25, 0.5, 0.5},
+        {CV_32F, 0, 3, 0},    // zero mean: a positive value is infinitely hot
+        {CV_32F, 0, -3, -3},  // and a negative one is not
+        {CV_32F, 0, 0, 0},    // 0 / 0 is no number, not hot
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(::testing::Message() << arrays::dtype_name(test.depth).toStdString() << " " << test.odd_value);

@@ -29,7 +29,8 @@ ImagePtr run_chain(const std::vector<ProcessorPtr>& stages, const QString& path)
 TEST(PreProcessChain, StagesInTheirOrder) {
     QStringList names;
     for (const ProcessorPtr& stage : make_pre_process_stages(VisualProfile(), {})) names << stage->class_name();
-    EXPECT_EQ(names, (QStringList{"FileReader", "HotPixelRemover", "RemoveDark", "RemoveFlat", "Debayer", "Standardize"}));
+    EXPECT_EQ(names,
+              (QStringList{"FileReader", "HotPixelRemover", "RemoveDark", "RemoveFlat", "Debayer", "Standardize"}));
 }
 
 TEST(PreProcessChain, CalibratedBayerFrameEndsInTheStandardLayout) {
@@ -39,7 +40,8 @@ TEST(PreProcessChain, CalibratedBayerFrameEndsInTheStandardLayout) {
     const QString light_path = home.file(QStringLiteral("light.fits"));
     fixtures::write_fits(light_path, light, USHORT_IMG, {.bayer_pattern = "RGGB", .exposure_time = 10});
     fixtures::write_fits(home.file(QStringLiteral("dark.fits")), cv::Mat(16, 20, CV_16U, cv::Scalar(1000)), USHORT_IMG);
-    fixtures::write_fits(home.file(QStringLiteral("flat.fits")), cv::Mat(16, 20, CV_16U, cv::Scalar(30000)), USHORT_IMG);
+    fixtures::write_fits(home.file(QStringLiteral("flat.fits")), cv::Mat(16, 20, CV_16U, cv::Scalar(30000)),
+                         USHORT_IMG);
     const CalibrationSettings calibration{true, true, home.file(QStringLiteral("dark.fits")), true,
                                           home.file(QStringLiteral("flat.fits"))};
 
@@ -67,9 +69,10 @@ TEST(PreProcessChain, UnreadableFrameEndsWithoutResultOrPipelineWarning) {
     Pipeline pipeline(QStringLiteral("pre-process"), queue, make_pre_process_stages(VisualProfile(), {}));
     std::atomic<int> results{0};
     std::atomic<int> handled{0};
-    QObject::connect(&pipeline, &Pipeline::new_result_signal, &pipeline, [&](const ImagePtr&) { ++results; },
-                     Qt::DirectConnection);
-    QObject::connect(&pipeline, &Pipeline::waiting_signal, &pipeline, [&] { ++handled; }, Qt::DirectConnection);
+    QObject::connect(
+        &pipeline, &Pipeline::new_result_signal, &pipeline, [&](const ImagePtr&) { ++results; }, Qt::DirectConnection);
+    QObject::connect(
+        &pipeline, &Pipeline::waiting_signal, &pipeline, [&] { ++handled; }, Qt::DirectConnection);
     MessageRecorder messages;
     pipeline.start();
     ASSERT_TRUE(wait_until([&] { return handled == 1; }));

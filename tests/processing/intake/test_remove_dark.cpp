@@ -37,8 +37,8 @@ TEST_F(DarkTest, BrighterDarkGivesZeroNeverAWrappedValue) {
     RemoveDark(settings).process_image(image);
     EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 3) << 900, 0, 0)), cv::NORM_INF), 0);
     EXPECT_EQ(image->data.depth(), CV_16U);
-    EXPECT_EQ(messages.texts(QStringLiteral("INFO")),
-              QStringList{QStringLiteral("Successful image read from FILE : ") + QFileInfo(dark_path).canonicalFilePath()});
+    EXPECT_EQ(messages.texts(QStringLiteral("INFO")), QStringList{QStringLiteral("Successful image read from FILE : ") +
+                                                                  QFileInfo(dark_path).canonicalFilePath()});
 }
 
 TEST_F(DarkTest, EightBitDarkIsScaledForASixteenBitFrame) {
@@ -48,9 +48,10 @@ TEST_F(DarkTest, EightBitDarkIsScaledForASixteenBitFrame) {
     RemoveDark(settings).process_image(image);
     EXPECT_EQ(image->data.at<std::uint16_t>(0, 0), 3000 - 2570);
     EXPECT_EQ(image->data.at<std::uint16_t>(0, 1), 0);
-    EXPECT_TRUE(messages.texts(QStringLiteral("INFO"))
-                    .contains(QStringLiteral("Dark & Light data types mismatch detected. Light: uint16 vs Master dark: uint8. "
-                                             "Converting Dark...")));
+    EXPECT_TRUE(
+        messages.texts(QStringLiteral("INFO"))
+            .contains(QStringLiteral("Dark & Light data types mismatch detected. Light: uint16 vs Master dark: uint8. "
+                                     "Converting Dark...")));
 }
 
 TEST_F(DarkTest, FloatDarkIsTakenOnTheZeroToOneScale) {
@@ -60,7 +61,8 @@ TEST_F(DarkTest, FloatDarkIsTakenOnTheZeroToOneScale) {
     MessageRecorder messages;
     RemoveDark(settings).process_image(image);
     // 0.5 maps onto 32767.5, truncated; below the range is the range's start.
-    EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 0, 0, 40000 - 32767, 40000)), cv::NORM_INF), 0);
+    EXPECT_EQ(
+        cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 0, 0, 40000 - 32767, 40000)), cv::NORM_INF), 0);
     EXPECT_TRUE(messages.texts(QStringLiteral("WARNING")).isEmpty());
 }
 
@@ -69,11 +71,13 @@ TEST_F(DarkTest, FloatDarkPlainlyInAduIsSubtractedAsItStandsWithAWarning) {
     const ImagePtr image = image_of((cv::Mat_<std::uint16_t>(1, 4) << 1000, 1000, 1000, 1000));
     MessageRecorder messages;
     RemoveDark(settings).process_image(image);
-    EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 1000 - 812, 0, 0, 1000)), cv::NORM_INF), 0);
-    EXPECT_EQ(messages.texts(QStringLiteral("WARNING")),
-              QStringList{QStringLiteral("Master dark %1 holds floating-point values up to 70000, far beyond the 0 to 1 "
-                                         "scale: they are subtracted as they stand, in ADU")
-                              .arg(dark_path)});
+    EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 1000 - 812, 0, 0, 1000)), cv::NORM_INF),
+              0);
+    EXPECT_EQ(
+        messages.texts(QStringLiteral("WARNING")),
+        QStringList{QStringLiteral("Master dark %1 holds floating-point values up to 70000, far beyond the 0 to 1 "
+                                   "scale: they are subtracted as they stand, in ADU")
+                        .arg(dark_path)});
 }
 
 TEST_F(DarkTest, SignedAndFloatFramesNeverGoNegative) {
@@ -106,21 +110,32 @@ TEST_F(DarkTest, UnusableMastersAreSkippedWithAWarning) {
         int errors;
     };
     const std::vector<Case> cases{
-        {"wrong shape", [&] { use_dark(cv::Mat(4, 6, CV_16U, cv::Scalar(10)), USHORT_IMG); },
-         {QStringLiteral("Data structure inconsistency. Light: (6, 4) vs Master dark: (4, 6). Dark subtraction is SKIPPED")}, 0},
-        {"colour dark", [&] {
+        {"wrong shape",
+         [&] { use_dark(cv::Mat(4, 6, CV_16U, cv::Scalar(10)), USHORT_IMG); },
+         {QStringLiteral(
+             "Data structure inconsistency. Light: (6, 4) vs Master dark: (4, 6). Dark subtraction is SKIPPED")},
+         0},
+        {"colour dark",
+         [&] {
              const int sizes[] = {3, 6, 4};
              use_dark(cv::Mat(3, sizes, CV_16U, cv::Scalar(10)), USHORT_IMG);
          },
-         {QStringLiteral("Data structure inconsistency. Light: (6, 4) vs Master dark: (3, 6, 4). Dark subtraction is SKIPPED")}, 0},
-        {"unreadable", [&] {
+         {QStringLiteral(
+             "Data structure inconsistency. Light: (6, 4) vs Master dark: (3, 6, 4). Dark subtraction is SKIPPED")},
+         0},
+        {"unreadable",
+         [&] {
              fixtures::write_bytes(dark_path, "SIMPLE  = nonsense");
              settings.subtract_dark = true;
              settings.master_dark_path = dark_path;
          },
-         {QStringLiteral("Could not read master dark %1. Dark subtraction is SKIPPED").arg(dark_path)}, 1},
-        {"missing", [&] { settings.master_dark_path = home.file(QStringLiteral("gone.fits")); },
-         {QStringLiteral("Could not read master dark %1. Dark subtraction is SKIPPED").arg(home.file(QStringLiteral("gone.fits")))}, 1},
+         {QStringLiteral("Could not read master dark %1. Dark subtraction is SKIPPED").arg(dark_path)},
+         1},
+        {"missing",
+         [&] { settings.master_dark_path = home.file(QStringLiteral("gone.fits")); },
+         {QStringLiteral("Could not read master dark %1. Dark subtraction is SKIPPED")
+              .arg(home.file(QStringLiteral("gone.fits")))},
+         1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -37,15 +37,17 @@ TEST_F(FlatTest, DividesByTheNormalisedFlat) {
     RemoveFlat(settings).process_image(image);
     EXPECT_EQ(image->data.depth(), CV_16U);
     // Over half the maximum: doubled, clipped at 65535; a dead flat pixel leaves the value.
-    EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 30000, 2000, 65535, 1234)), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 30000, 2000, 65535, 1234)), cv::NORM_INF),
+              0);
 }
 
 TEST_F(FlatTest, AnyFrameTypeEndsAsTruncatedClippedUint16WithoutUndefinedValues) {
-    const cv::Mat frame = (cv::Mat_<float>(1, 6) << 1000.7F, -5.0F, std::nanf(""), std::numeric_limits<float>::infinity(),
-                           1e9F, 0.5F);
+    const cv::Mat frame =
+        (cv::Mat_<float>(1, 6) << 1000.7F, -5.0F, std::nanf(""), std::numeric_limits<float>::infinity(), 1e9F, 0.5F);
     const cv::Mat result = divide_by_flat(frame, cv::Mat(1, 6, CV_32F, cv::Scalar(2.0)), 2.0);
     EXPECT_EQ(result.depth(), CV_16U);
-    EXPECT_EQ(cv::norm(result, cv::Mat((cv::Mat_<std::uint16_t>(1, 6) << 1000, 0, 0, 65535, 65535, 0)), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(result, cv::Mat((cv::Mat_<std::uint16_t>(1, 6) << 1000, 0, 0, 65535, 65535, 0)), cv::NORM_INF),
+              0);
 
     const cv::Mat bytes = (cv::Mat_<std::uint8_t>(1, 2) << 200, 100);
     const cv::Mat from_bytes = divide_by_flat(bytes, (cv::Mat_<double>(1, 2) << 0.5, 1.0), 1.0);
@@ -74,11 +76,17 @@ TEST_F(FlatTest, UnusableMastersAreSkippedWithAWarning) {
         int errors;
     };
     const std::vector<Case> cases{
-        {"wrong shape", [&] { use_flat(cv::Mat(4, 6, CV_16U, cv::Scalar(10)), USHORT_IMG); },
-         {QStringLiteral("Data structure inconsistency. Light: (6, 4) vs Master flat: (4, 6). Flat division is SKIPPED")}, 0},
+        {"wrong shape",
+         [&] { use_flat(cv::Mat(4, 6, CV_16U, cv::Scalar(10)), USHORT_IMG); },
+         {QStringLiteral(
+             "Data structure inconsistency. Light: (6, 4) vs Master flat: (4, 6). Flat division is SKIPPED")},
+         0},
         {"blank", [&] { use_flat(cv::Mat(6, 4, CV_16U, cv::Scalar(0)), USHORT_IMG); }, {unreadable}, 0},
         {"negative", [&] { use_flat(cv::Mat(6, 4, CV_32F, cv::Scalar(-3)), FLOAT_IMG); }, {unreadable}, 0},
-        {"not a number", [&] { use_flat(cv::Mat(6, 4, CV_32F, cv::Scalar(std::nan(""))), FLOAT_IMG); }, {unreadable}, 0},
+        {"not a number",
+         [&] { use_flat(cv::Mat(6, 4, CV_32F, cv::Scalar(std::nan(""))), FLOAT_IMG); },
+         {unreadable},
+         0},
         {"unreadable", [&] { fixtures::write_bytes(flat_path, QByteArray(100, 'x')); }, {unreadable}, 1},
     };
     for (const Case& test : cases) {

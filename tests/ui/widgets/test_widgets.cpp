@@ -170,7 +170,9 @@ int count_pixels(const QImage& image, const QRect& region, const std::function<b
 }
 
 TEST(HistogramClippingMarks, CountsShownInTheCornersWarningWhenNotableAndRedAtNight) {
-    const auto orange = [](const QColor& c) { return c.red() > 200 && c.green() > 110 && c.green() < 190 && c.blue() < 60; };
+    const auto orange = [](const QColor& c) {
+        return c.red() > 200 && c.green() > 110 && c.green() < 190 && c.blue() < 60;
+    };
     const auto grey = [](const QColor& c) { return c.red() > 120 && c.red() == c.green() && c.green() == c.blue(); };
     const auto not_red = [](const QColor& c) { return c.green() > 0x22 || c.blue() > 0x22 || c.red() > 0xCC; };
     for (const bool night : {false, true}) {

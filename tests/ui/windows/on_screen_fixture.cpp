@@ -4,8 +4,8 @@
 
 #include "app/startup.h"
 #include "core/config.h"
-#include "model/live_data.h"
 #include "model/labels.h"
+#include "model/live_data.h"
 #include "ui/looks/night_mode.h"
 
 #include <QDir>
@@ -21,10 +21,10 @@ OnScreenWindow::OnScreenWindow(const QString& lang, const QString& extra_setting
     _scan_folder = home.filePath(QStringLiteral(
         "Observations/2026-12-15 Observatoire de Saint-Véran/M42 Grande nébuleuse d'Orion/ZWO ASI533MC Pro gain 100"));
     for (const QString& folder : {_scan_folder, home.filePath("work"), home.filePath("web")}) home.mkpath(folder);
-    write_settings(_home.path(), QStringLiteral("scan_folder_path = %1\nwork_folder_path = %2\nweb_folder_path = %3\n"
-                                                "www_dedicated_folder = 1\nlang = %4\n%5")
-                                     .arg(_scan_folder, home.filePath("work"), home.filePath("web"), lang,
-                                          extra_settings));
+    write_settings(_home.path(),
+                   QStringLiteral("scan_folder_path = %1\nwork_folder_path = %2\nweb_folder_path = %3\n"
+                                  "www_dedicated_folder = 1\nlang = %4\n%5")
+                       .arg(_scan_folder, home.filePath("work"), home.filePath("web"), lang, extra_settings));
     config::setup();
     DYNAMIC_DATA.is_first_run = false;
     _translators = startup::install_translators(lang);

@@ -10,8 +10,8 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "logic/controller.h"
-#include "model/live_data.h"
 #include "model/labels.h"
+#include "model/live_data.h"
 #include "ui/widgets/image_view.h"
 #include "ui/widgets/session_log_model.h"
 #include "ui/widgets/slider.h"
@@ -238,9 +238,7 @@ TEST_F(MainWindowTest, WarningsRaiseTheIssueIndicatorsUntilAcknowledged) {
 }
 
 TEST_F(MainWindowTest, IssuesOnlyFilter) {
-    const auto hidden = [this](const QString& text) {
-        return log().is_hidden(log_lines_with(text).at(0));
-    };
+    const auto hidden = [this](const QString& text) { return log().is_hidden(log_lines_with(text).at(0)); };
     const QString info = QStringLiteral("t INFO frame stacked");
     const QString lower = QStringLiteral("t WARNING more information needed");
     window->on_message(info);

@@ -191,16 +191,13 @@ std::optional<StarShapes> measure_star_shapes(const cv::Mat& image, const Contro
 // 64-bit float source, 32-bit float otherwise.
 // Throws InputTypeError(source) for an empty, non-2-D or multi-channel source and
 // InputTypeError(target) for an empty target size.
-cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source,
-                        cv::Size target_size);
+cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size);
 // The same onto the shape of target; its values are not used.
-cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source,
-                        const cv::Mat& target);
+cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, const cv::Mat& target);
 // The same written into destination, an allocated 2-D single-channel array (a view into a
 // larger one is fine) whose size is the target size; values are converted to its depth. It
 // must not share memory with the source.
-void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source,
-                          cv::Mat& destination);
+void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source, cv::Mat& destination);
 
 // find_transform followed by apply_transform: the source aligned on the target.
 // ("register" is a C++ keyword, hence the name.)

@@ -18,7 +18,7 @@ cmake --build build-sanitize -j"$(nproc)" --target test_readers nightloom-cli
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:hard_rss_limit_mb=4096
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
 export QT_QPA_PLATFORM=offscreen
-build-sanitize/tests/streams/readers/test_readers
+build-sanitize/tests/readers/test_readers
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,9 +2,9 @@
 //   bench_enhancement --benchmark_filter=Chain
 
 #include "model/array_utils.h"
-#include "processing/background_model.h"
-#include "processing/post_process.h"
-#include "streams/output/image_writer.h"
+#include "output/image_writer.h"
+#include "processing/enhancement/background_model.h"
+#include "processing/enhancement/post_process.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -125,14 +125,16 @@ BENCHMARK(BM_BackgroundExtractionDegree4)->Unit(benchmark::kMillisecond)->UseRea
 void BM_AutoStretch(benchmark::State& state) { bench_stage(state, 1, nullptr); }
 void BM_LevelsDefaults(benchmark::State& state) { bench_stage(state, 2, nullptr); }
 void BM_LevelsMidsBlackWhite(benchmark::State& state) {
-    bench_stage(state, 2, [](ImageProcessor& s) { set(s, "mids", 1.4), set(s, "black", 2000), set(s, "white", 60000); });
+    bench_stage(state, 2,
+                [](ImageProcessor& s) { set(s, "mids", 1.4), set(s, "black", 2000), set(s, "white", 60000); });
 }
 void BM_LevelsBlackOnly(benchmark::State& state) {
     bench_stage(state, 2, [](ImageProcessor& s) { set(s, "black", 2000); });
 }
 void BM_ColorBalanceDefaults(benchmark::State& state) { bench_stage(state, 3, nullptr); }
 void BM_ColorBalanceGainsAndSaturation(benchmark::State& state) {
-    bench_stage(state, 3, [](ImageProcessor& s) { set(s, "red", 1.2), set(s, "blue", 0.9), set(s, "saturation", 1.5); });
+    bench_stage(state, 3,
+                [](ImageProcessor& s) { set(s, "red", 1.2), set(s, "blue", 0.9), set(s, "saturation", 1.5); });
 }
 void BM_ConvertForOutput(benchmark::State& state) { bench_stage(state, 4, nullptr); }
 void BM_HistogramComputer(benchmark::State& state) { bench_stage(state, 5, nullptr); }

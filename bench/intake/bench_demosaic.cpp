@@ -6,7 +6,7 @@
 // and the sky noise of the green plane per pixel and after 2x2 binning.
 
 #include "model/array_utils.h"
-#include "processing/gradient_corrected_demosaic.h"
+#include "processing/intake/gradient_corrected_demosaic.h"
 #include "star_field.h"
 
 #include <benchmark/benchmark.h>
@@ -32,8 +32,8 @@ struct Field {
 // Stars of every colour point-sampled through an RGGB filter on a dark sky.
 const Field& field() {
     static const Field made = [] {
-        const std::vector<stelmatch::testing::Star> stars =
-            stelmatch::testing::random_stars(1500, cv::Rect2d(20, 20, FRAME.width - 40, FRAME.height - 40), 3, 2e4, 2e5);
+        const std::vector<stelmatch::testing::Star> stars = stelmatch::testing::random_stars(
+            1500, cv::Rect2d(20, 20, FRAME.width - 40, FRAME.height - 40), 3, 2e4, 2e5);
         std::array<cv::Mat, 3> planes;
         for (std::size_t k = 0; k < 3; ++k) {
             std::vector<stelmatch::testing::Star> tinted = stars;
@@ -45,7 +45,8 @@ const Field& field() {
         for (int row = 0; row < FRAME.height; ++row) {
             for (int col = 0; col < FRAME.width; ++col) {
                 const std::size_t k = row % 2 == 0 ? (col % 2 == 0 ? 0 : 1) : (col % 2 == 0 ? 1 : 2);
-                field.mosaic.at<std::uint16_t>(row, col) = cv::saturate_cast<std::uint16_t>(planes[k].at<float>(row, col));
+                field.mosaic.at<std::uint16_t>(row, col) =
+                    cv::saturate_cast<std::uint16_t>(planes[k].at<float>(row, col));
             }
         }
         for (const auto& star : stars) {
@@ -66,8 +67,8 @@ double fwhm_at(const cv::Mat& plane, cv::Point2d centre) {
     plane(box).convertTo(patch, CV_64F);
     std::vector<double> border;
     for (int i = 0; i < patch.cols; ++i) {
-        border.insert(border.end(), {patch.at<double>(0, i), patch.at<double>(patch.rows - 1, i), patch.at<double>(i, 0),
-                                     patch.at<double>(i, patch.cols - 1)});
+        border.insert(border.end(), {patch.at<double>(0, i), patch.at<double>(patch.rows - 1, i),
+                                     patch.at<double>(i, 0), patch.at<double>(i, patch.cols - 1)});
     }
     std::nth_element(border.begin(), border.begin() + border.size() / 2, border.end());
     patch -= border[border.size() / 2];
@@ -87,7 +88,8 @@ double fwhm_at(const cv::Mat& plane, cv::Point2d centre) {
 bool alone(std::size_t i) {
     const cv::Point2d star = field().stars[i];
     bool alone = star.x > 30 && star.y > 30 && star.x < FRAME.width - 30 && star.y < FRAME.height - 30;
-    for (std::size_t j = 0; alone && j < field().stars.size(); ++j) alone = j == i || cv::norm(field().stars[j] - star) > 15;
+    for (std::size_t j = 0; alone && j < field().stars.size(); ++j)
+        alone = j == i || cv::norm(field().stars[j] - star) > 15;
     return alone;
 }
 

@@ -6,13 +6,13 @@
 
 #include "core/config.h"
 #include "model/profiles.h"
-#include "processing/debayer.h"
-#include "processing/hot_pixel_remover.h"
-#include "processing/pre_process.h"
-#include "processing/remove_dark.h"
-#include "processing/remove_flat.h"
-#include "processing/standardize.h"
-#include "streams/readers/disk_image_reader.h"
+#include "processing/intake/debayer.h"
+#include "processing/intake/hot_pixel_remover.h"
+#include "processing/intake/pre_process.h"
+#include "processing/intake/remove_dark.h"
+#include "processing/intake/remove_flat.h"
+#include "processing/intake/standardize.h"
+#include "readers/disk_image_reader.h"
 
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
@@ -31,7 +31,8 @@ struct Frames {
         cv::RNG random(42);
         light = cv::Mat(ROWS, COLS, CV_16U);
         random.fill(light, cv::RNG::UNIFORM, 500, 4000);
-        for (int i = 0; i < 2000; ++i) light.at<std::uint16_t>(random.uniform(0, ROWS), random.uniform(0, COLS)) = 60000;
+        for (int i = 0; i < 2000; ++i)
+            light.at<std::uint16_t>(random.uniform(0, ROWS), random.uniform(0, COLS)) = 60000;
         cv::Mat dark(ROWS, COLS, CV_16U);
         random.fill(dark, cv::RNG::UNIFORM, 300, 500);
         cv::Mat flat(ROWS, COLS, CV_16U);
@@ -40,8 +41,6 @@ struct Frames {
         fixtures::write_fits(dark_path(), dark, USHORT_IMG);
         fixtures::write_fits(flat_path(), flat, USHORT_IMG);
         config::reset_store();
-        config::set_master_dark_file_path(dark_path());
-        config::set_master_flat_file_path(flat_path());
     }
     QString light_path() const { return dir.filePath(QStringLiteral("light.fits")); }
     QString dark_path() const { return dir.filePath(QStringLiteral("dark.fits")); }
@@ -60,16 +59,10 @@ const Frames& frames() {
     return instance;
 }
 
-void set_calibration(bool on) {
-    config::set_hot_pixel_remover(on);
-    config::set_use_master_dark(on);
-    config::set_use_master_flat(on);
-}
+CalibrationSettings calibration(bool on) { return {on, on, frames().dark_path(), on, frames().flat_path()}; }
 
 // Runs one stage on a fresh copy of the input each iteration; the copy is not timed.
-template <typename Stage>
-void run_stage(benchmark::State& state, const std::function<ImagePtr()>& input) {
-    Stage stage;
+void run_stage(benchmark::State& state, ImageProcessor& stage, const std::function<ImagePtr()>& input) {
     for (auto _ : state) {
         state.PauseTiming();
         const ImagePtr image = input();
@@ -85,34 +78,35 @@ static void BM_ReadFits(benchmark::State& state) {
 }
 
 static void BM_HotPixels(benchmark::State& state) {
-    set_calibration(true);
-    run_stage<HotPixelRemover>(state, [] { return frames().mosaic(); });
+    HotPixelRemover stage(calibration(true));
+    run_stage(state, stage, [] { return frames().mosaic(); });
 }
 
 static void BM_Dark(benchmark::State& state) {
-    set_calibration(true);
-    run_stage<RemoveDark>(state, [] { return frames().mosaic(); });
+    RemoveDark stage(calibration(true));
+    run_stage(state, stage, [] { return frames().mosaic(); });
 }
 
 static void BM_Flat(benchmark::State& state) {
-    set_calibration(true);
-    run_stage<RemoveFlat>(state, [] { return frames().mosaic(); });
+    RemoveFlat stage(calibration(true));
+    run_stage(state, stage, [] { return frames().mosaic(); });
 }
 
 static void BM_Debayer(benchmark::State& state) {
-    run_stage<Debayer>(state, [] { return frames().mosaic(); });
+    Debayer stage(calibration(false));
+    run_stage(state, stage, [] { return frames().mosaic(); });
 }
 
 static void BM_Standardize(benchmark::State& state) {
-    static const ImagePtr debayered = Debayer().process_image(frames().mosaic());
-    run_stage<Standardize>(state, [] { return debayered->clone(); });
+    static const ImagePtr debayered = Debayer(calibration(false)).process_image(frames().mosaic());
+    Standardize stage;
+    run_stage(state, stage, [] { return debayered->clone(); });
 }
 
 // The chain as the pre-process worker runs it, from the path: includes the file-size wait of
 // one visual polling period (10 ms) before every read.
 static void BM_PreProcessChain(benchmark::State& state) {
-    set_calibration(state.range(0) != 0);
-    const auto stages = make_pre_process_stages(VisualProfile());
+    const auto stages = make_pre_process_stages(VisualProfile(), calibration(state.range(0) != 0));
     const QString path = frames().light_path();
     for (auto _ : state) {
         QueueItem current = path;
@@ -127,4 +121,10 @@ BENCHMARK(BM_Dark)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseR
 BENCHMARK(BM_Flat)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Debayer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Standardize)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_PreProcessChain)->ArgName("calibration")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PreProcessChain)
+    ->ArgName("calibration")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();

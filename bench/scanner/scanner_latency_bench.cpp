@@ -2,7 +2,7 @@
 // local folder with change notification (the usual case) and by polling alone.
 // Run: bench_scanner --benchmark_counters_tabular=true
 
-#include "streams/scanner/tree_watcher.h"
+#include "scanner/tree_watcher.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -53,7 +53,7 @@ private:
 void BM_DetectionLatency(benchmark::State& state) {
     const bool notified = state.range(0) != 0;
     QTemporaryDir scan;
-    QTemporaryDir staging;  // same file system, so the rename is atomic
+    QTemporaryDir staging;                      // same file system, so the rename is atomic
     for (int i = 0; i < state.range(1); ++i) {  // files already in the folder
         QFile file(scan.filePath(QStringLiteral("old_%1.fits").arg(i)));
         file.open(QIODevice::WriteOnly);

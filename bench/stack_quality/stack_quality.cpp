@@ -65,7 +65,8 @@ Planes read_planes(const std::string& path) {
             cv::Mat plane(static_cast<int>(axes[1]), static_cast<int>(axes[0]), CV_32F);
             float null_value = NAN;
             int any_null = 0;
-            fits_read_img(file, TFLOAT, 1 + k * plane_size, plane_size, &null_value, plane.ptr<float>(), &any_null, &status);
+            fits_read_img(file, TFLOAT, 1 + k * plane_size, plane_size, &null_value, plane.ptr<float>(), &any_null,
+                          &status);
             planes.push_back(plane);
         }
         int close_status = 0;
@@ -151,7 +152,8 @@ int convert(int argc, char** argv) {
             for (cv::Mat& plane : planes)
                 for (int y = 0; y < height; ++y)
                     for (int x = 0; x < plane.cols; ++x) {
-                        const double d = trail_offset(map[0] * x + map[1] * y + map[2], map[3] * x + map[4] * y + map[5], height);
+                        const double d =
+                            trail_offset(map[0] * x + map[1] * y + map[2], map[3] * x + map[4] * y + map[5], height);
                         plane.at<float>(y, x) += static_cast<float>(amplitude * std::exp(-d * d / 2));
                     }
         }
@@ -191,21 +193,24 @@ int trail(const std::string& clean_path, const std::string& damaged_path) {
                 if (std::abs(offset) <= 3 && clean[k].at<float>(y, x) < figures.sky + 20 * figures.sigma)
                     worst_pixel = std::max(worst_pixel, std::abs(residue));
             }
-        std::printf("plane %zu, stack sigma %.3f; mean residue at each px from the trail, in sigmas:\n ", k, figures.sigma);
+        std::printf("plane %zu, stack sigma %.3f; mean residue at each px from the trail, in sigmas:\n ", k,
+                    figures.sigma);
         double worst_mean = 0;
         for (const auto& [offset, sum] : profile) {
             const double mean = sum.first / sum.second / figures.sigma;
             worst_mean = std::max(worst_mean, std::abs(mean));
             std::printf(" %+d:%+.2f", offset, mean);
         }
-        std::printf("\n  worst mean %.2f sigma; worst sky pixel within 3 px %.2f sigma\n", worst_mean, worst_pixel / figures.sigma);
+        std::printf("\n  worst mean %.2f sigma; worst sky pixel within 3 px %.2f sigma\n", worst_mean,
+                    worst_pixel / figures.sigma);
     }
     return 0;
 }
 
 int border(const std::string& reference_path, const std::string& stack_path) {
     const Planes reference_planes = read_planes(reference_path), stack_planes = read_planes(stack_path);
-    const cv::Mat reference = reference_planes[reference_planes.size() / 2], stack = stack_planes[stack_planes.size() / 2];
+    const cv::Mat reference = reference_planes[reference_planes.size() / 2],
+                  stack = stack_planes[stack_planes.size() / 2];
     const SkyNoise reference_sky = sky_noise(reference), stack_sky = sky_noise(stack);
     double brightest = 0;
     cv::minMaxLoc(reference, nullptr, &brightest);
@@ -223,20 +228,22 @@ int border(const std::string& reference_path, const std::string& stack_path) {
             const cv::Rect box(x - 5, y - 5, 11, 11);
             const double reference_flux = cv::sum(reference(box) - reference_sky.sky)[0];
             const double stack_flux = cv::sum(stack(box) - stack_sky.sky)[0];
-            if (reference_flux > 0) (edge <= 40 ? near_border : further_in).push_back(static_cast<float>(stack_flux / reference_flux));
+            if (reference_flux > 0)
+                (edge <= 40 ? near_border : further_in).push_back(static_cast<float>(stack_flux / reference_flux));
         }
-    std::printf("stars 8 to 40 px from the border: %zu, median flux stack / reference %.3f\n", near_border.size(), median(near_border));
+    std::printf("stars 8 to 40 px from the border: %zu, median flux stack / reference %.3f\n", near_border.size(),
+                median(near_border));
     std::printf("stars further in: %zu, median flux stack / reference %.3f\n", further_in.size(), median(further_in));
     return 0;
 }
 
 int finite(const std::string& stack) {
     long count = 0;
-    for (const cv::Mat& plane : read_planes(stack)) count += static_cast<long>(plane.total()) - cv::countNonZero(plane == plane);
+    for (const cv::Mat& plane : read_planes(stack))
+        count += static_cast<long>(plane.total()) - cv::countNonZero(plane == plane);
     std::printf("NaN values: %ld\n", count);
     return 0;
 }
-
 
 // Stars of a colour stack against the noise-free truth, in the truth's frame (the stack's
 // reference is frame 0).
@@ -337,7 +344,8 @@ double core_deviation(const cv::Mat& stack, const cv::Mat& reference, const std:
 int stars(const std::string& truth_path, const std::string& stack_path, const std::string& single_path,
           const std::string& stack_reference_path, const std::string& single_reference_path) {
     const Planes truth = read_planes(truth_path), stack = read_planes(stack_path);
-    if (truth.size() != 3 || stack.size() != 3 || truth[1].size() != stack[1].size()) fail("colour truth and stack of one size needed");
+    if (truth.size() != 3 || stack.size() != 3 || truth[1].size() != stack[1].size())
+        fail("colour truth and stack of one size needed");
     const cv::Mat sky = sky_of(truth);
     const SkyNoise stack_green = sky_noise(stack[1], sky);
     const double truth_sky = sky_noise(truth[1], sky).sky;
@@ -364,7 +372,8 @@ int stars(const std::string& truth_path, const std::string& stack_path, const st
         }
         bool alone = true;
         for (const cv::Point other : peaks)
-            if (other != peak && std::abs(other.x - peak.x) <= ANNULUS_OUTER + 2 && std::abs(other.y - peak.y) <= ANNULUS_OUTER + 2)
+            if (other != peak && std::abs(other.x - peak.x) <= ANNULUS_OUTER + 2 &&
+                std::abs(other.y - peak.y) <= ANNULUS_OUTER + 2)
                 alone = false;
         if (saturated || !alone) continue;
         StarMeasure star;
@@ -396,7 +405,8 @@ int stars(const std::string& truth_path, const std::string& stack_path, const st
     std::printf("green flux: summed %+.2f %%, median star %+.2f %%\n", 100 * (stack_sum[1] / truth_sum[1] - 1),
                 100 * (median(green_ratio) - 1));
     std::printf("green FWHM from moments: median %.3f px (truth %.3f px)\n", median(fwhm), median(truth_fwhm));
-    std::printf("green FWHM from flux and peak: median %.3f px (truth %.3f px)\n", median(by_peak), median(truth_by_peak));
+    std::printf("green FWHM from flux and peak: median %.3f px (truth %.3f px)\n", median(by_peak),
+                median(truth_by_peak));
     const cv::Mat binned_sky = binned(sky) == 255;
     std::printf("sky pixels: %.1f %%\n", 100.0 * cv::countNonZero(sky) / static_cast<double>(sky.total()));
     for (int k = 0; k < 3; ++k)
@@ -409,10 +419,12 @@ int stars(const std::string& truth_path, const std::string& stack_path, const st
     std::vector<cv::Point> faint;
     for (const StarMeasure& star : measured)
         if (truth[1].at<float>(star.centre) - truth_sky <= 100 * single_sigma) faint.push_back(star.centre);
-    std::printf("star pixels (5x5 cores of stars below 100 sigma): %zu, noise gain single / stack %.3f against the truth",
-                25 * faint.size(), core_deviation(single[1], truth[1], faint) / core_deviation(stack[1], truth[1], faint));
+    std::printf(
+        "star pixels (5x5 cores of stars below 100 sigma): %zu, noise gain single / stack %.3f against the truth",
+        25 * faint.size(), core_deviation(single[1], truth[1], faint) / core_deviation(stack[1], truth[1], faint));
     if (!stack_reference_path.empty()) {
-        const Planes stack_reference = read_planes(stack_reference_path), single_reference = read_planes(single_reference_path);
+        const Planes stack_reference = read_planes(stack_reference_path),
+                     single_reference = read_planes(single_reference_path);
         std::printf(", %.3f against the noise-free stacks", core_deviation(single[1], single_reference[1], faint) /
                                                                 core_deviation(stack[1], stack_reference[1], faint));
     }
@@ -431,7 +443,9 @@ int main(int argc, char** argv) {
     if (command == "finite" && argc == 3) return finite(argv[2]);
     if (command == "stars" && (argc == 4 || argc == 5 || argc == 7))
         return stars(argv[2], argv[3], argc >= 5 ? argv[4] : "", argc == 7 ? argv[5] : "", argc == 7 ? argv[6] : "");
-    std::fprintf(stderr, "usage: stack_quality convert OUTDIR FRAME... [--trail K a b c d e f] [--nan K] | noise STACK | "
-                         "trail CLEAN DAMAGED | border REFERENCE STACK | finite STACK | stars TRUTH STACK [SINGLE [STACK_REFERENCE SINGLE_REFERENCE]]\n");
+    std::fprintf(
+        stderr,
+        "usage: stack_quality convert OUTDIR FRAME... [--trail K a b c d e f] [--nan K] | noise STACK | "
+        "trail CLEAN DAMAGED | border REFERENCE STACK | finite STACK | stars TRUTH STACK [SINGLE [STACK_REFERENCE SINGLE_REFERENCE]]\n");
     return 2;
 }

@@ -5,10 +5,10 @@
 // whole process's (every thread), which stays meaningful on a busy machine.
 #include "star_field.h"
 
+#include <stelmatch/stelmatch.h>
 #include "stack/alignment.h"
 #include "stack/frame_measures.h"
 #include "stelmatch/cubic_warp.h"
-#include "stelmatch/stelmatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,8 +27,8 @@ SimilarityTransform drift() {
 }
 
 struct Frames {
-    cv::Mat reference;                 // green plane of the stack's reference
-    std::array<cv::Mat, 3> incoming;   // the three planes of the frame to align
+    cv::Mat reference;                // green plane of the stack's reference
+    std::array<cv::Mat, 3> incoming;  // the three planes of the frame to align
 };
 
 // About 300 stars over the frame, and 30 more in its central tenth so that the smallest
@@ -39,25 +39,22 @@ const Frames& frames() {
             testing::random_stars(300, cv::Rect2d(-100, -100, FRAME.width + 200, FRAME.height + 200), 1);
         const cv::Size centre(FRAME.width / 10, FRAME.height / 10);
         for (const testing::Star& star :
-             testing::random_stars(30, cv::Rect2d((FRAME.width - centre.width) / 2.0,
-                                                  (FRAME.height - centre.height) / 2.0,
-                                                  centre.width, centre.height), 2)) {
+             testing::random_stars(30,
+                                   cv::Rect2d((FRAME.width - centre.width) / 2.0, (FRAME.height - centre.height) / 2.0,
+                                              centre.width, centre.height),
+                                   2)) {
             stars.push_back(star);
         }
         const testing::Sky sky{1000.0, 20.0, 1.8, 3};
         Frames frames;
         frames.reference = testing::render(FRAME, stars, sky);
         for (std::uint64_t plane = 0; plane < 3; ++plane) {
-            frames.incoming[plane] = testing::render(FRAME, testing::transformed(stars, drift()),
-                                                     {1000.0, 20.0, 1.8, 10 + plane});
+            frames.incoming[plane] =
+                testing::render(FRAME, testing::transformed(stars, drift()), {1000.0, 20.0, 1.8, 10 + plane});
         }
         return frames;
     }();
     return made;
-}
-
-cv::Rect centred_subset(cv::Size size, double ratio) {
-    return nightloom::alignment::centred_subset(size.width, size.height, ratio, size);
 }
 
 // The frame of a sky rich in nebulosity: clouds of light with structure from a few pixels to
@@ -96,7 +93,7 @@ BENCHMARK(BM_FindAnchorStars)->Unit(benchmark::kMillisecond)->MeasureProcessCPUT
 // reference's cached stars, then the refit on its cached anchors over the whole frame. The
 // corner error is against the true drift.
 void BM_AlignmentStep(benchmark::State& state) {
-    const cv::Rect subset = centred_subset(FRAME, state.range(0) / 100.0);
+    const cv::Rect subset = nightloom::alignment::centred_subset(FRAME, state.range(0) / 100.0);
     const ControlPoints target = find_control_points(frames().reference(subset));
     const AnchorStars anchors = find_anchor_stars(frames().reference);
     const cv::Mat& source = frames().incoming[1];
@@ -117,9 +114,10 @@ BENCHMARK(BM_AlignmentStep)->Arg(10)->Arg(33)->Arg(100)->Unit(benchmark::kMillis
 // anchors found again and the sky's level and noise per plane, on a colour frame. Argument 0:
 // the sky alone; 1: the star shapes too.
 void BM_FrameMeasures(benchmark::State& state) {
-    const cv::Rect subset = centred_subset(FRAME, 0.33);
+    const cv::Rect subset = nightloom::alignment::centred_subset(FRAME, 0.33);
     const AnchorStars anchors = find_anchor_stars(frames().reference);
-    const TransformMatch match = find_transform(frames().incoming[1](subset), find_control_points(frames().reference(subset)), 1);
+    const TransformMatch match =
+        find_transform(frames().incoming[1](subset), find_control_points(frames().reference(subset)), 1);
     const nightloom::alignment::Alignment aligned =
         nightloom::alignment::whole_frame_alignment(match, subset.tl(), frames().incoming[1], anchors);
     const int shape[] = {3, FRAME.height, FRAME.width};
@@ -129,7 +127,9 @@ void BM_FrameMeasures(benchmark::State& state) {
     const cv::Mat green(FRAME, CV_32F, frame.data.ptr(1));
     nightloom::FrameQuality quality;
     for (auto _ : state) {
-        quality = nightloom::measure_frame(frame, green, state.range(0) ? aligned.frame_stars : stelmatch::ControlPoints{}, static_cast<int>(aligned.anchor_pairs));
+        quality =
+            nightloom::measure_frame(frame, green, state.range(0) ? aligned.frame_stars : stelmatch::ControlPoints{},
+                                     static_cast<int>(aligned.anchor_pairs));
         benchmark::DoNotOptimize(quality);
     }
     state.counters["stars_measured"] = static_cast<double>(aligned.frame_stars.size());
@@ -139,7 +139,7 @@ BENCHMARK(BM_FrameMeasures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Meas
 
 // Ratio in hundredths.
 void BM_FindTransformCachedTarget(benchmark::State& state) {
-    const cv::Rect subset = centred_subset(FRAME, state.range(0) / 100.0);
+    const cv::Rect subset = nightloom::alignment::centred_subset(FRAME, state.range(0) / 100.0);
     const ControlPoints target = find_control_points(frames().reference(subset));
     const cv::Mat source = frames().incoming[1](subset);
     std::size_t matches = 0;
@@ -180,7 +180,7 @@ BENCHMARK(BM_CubicWarpKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Me
 
 // Visual profile: align on the 10 % subset, warp, running mean of the stack so far.
 void BM_VisualStackingStep(benchmark::State& state) {
-    const cv::Rect subset = centred_subset(FRAME, 0.1);
+    const cv::Rect subset = nightloom::alignment::centred_subset(FRAME, 0.1);
     const ControlPoints target = find_control_points(frames().reference(subset));
     const std::array<cv::Mat, 3> stack = frames().incoming;
     const double n = 5.0;
@@ -188,8 +188,7 @@ void BM_VisualStackingStep(benchmark::State& state) {
         const TransformMatch match = find_transform(frames().incoming[1](subset), target, 1);
         std::array<cv::Mat, 3> warped = warp_planes(match.transform);
         for (int plane = 0; plane < 3; ++plane) {
-            cv::addWeighted(stack[plane], n / (n + 1), warped[plane], 1 / (n + 1), 0.0,
-                            warped[plane]);
+            cv::addWeighted(stack[plane], n / (n + 1), warped[plane], 1 / (n + 1), 0.0, warped[plane]);
         }
         benchmark::DoNotOptimize(warped);
     }
@@ -199,7 +198,7 @@ BENCHMARK(BM_VisualStackingStep)->Unit(benchmark::kMillisecond)->MeasureProcessC
 // Photo profile: align on the whole frame, warp, running mean with a running variance that
 // clips values above mean + 4 sigma, in preallocated buffers.
 void BM_PhotoStackingStep(benchmark::State& state) {
-    const cv::Rect subset = centred_subset(FRAME, 1.0);
+    const cv::Rect subset = nightloom::alignment::centred_subset(FRAME, 1.0);
     const ControlPoints target = find_control_points(frames().reference(subset));
     const std::array<cv::Mat, 3> mean = frames().incoming;
     std::array<cv::Mat, 3> variance;

@@ -21,7 +21,8 @@ namespace {
 
 // A line as the message hub forms it, about as long as a stage's end message.
 QString log_line(long long number) {
-    return QStringLiteral("2026-12-15 23:14:05.123456 INFO    : End stack on FILE : /data/night/Light_%1.fits in 812.345 ms")
+    return QStringLiteral(
+               "2026-12-15 23:14:05.123456 INFO    : End stack on FILE : /data/night/Light_%1.fits in 812.345 ms")
         .arg(number, 6, 10, QLatin1Char('0'));
 }
 

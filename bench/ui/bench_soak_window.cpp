@@ -9,7 +9,8 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/labels.h"
+#include "model/live_data.h"
 #include "ui/windows/main_window.h"
 
 #include <QApplication>

@@ -8,8 +8,9 @@
 #include "shown_window.h"
 
 #include "core/memory_tuning.h"
-#include "processing/histogram_computer.h"
-#include "processing/qimage_generator.h"
+#include "model/live_data.h"
+#include "processing/display/histogram_computer.h"
+#include "processing/display/qimage_generator.h"
 #include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"
 

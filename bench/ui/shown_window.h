@@ -4,7 +4,8 @@
 
 #include "core/config.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/labels.h"
+#include "model/live_data.h"
 #include "ui/windows/main_window.h"
 
 #include <QCoreApplication>

@@ -2,10 +2,11 @@
 #include "demo_frames.h"
 #include "demo_sky.h"
 
-#include "core/code_utilities.h"
 #include "core/config.h"
+#include "core/errors.h"
 #include "core/messaging.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/program_names.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,8 +63,7 @@ Demo::Demo() : _root(QDir::temp().filePath(QStringLiteral("nightloom-demo-XXXXXX
     config::set_image_save_format(IMAGE_SAVE_TYPE_JPEG);
     // The simulated town's glow is there to be taken away, unless the settings file asks to
     // see the sky as it comes.
-    if (config::stored_text(QStringLiteral("background_extraction")).isEmpty())
-        config::set_background_extraction(true);
+    if (config::stored_text(QStringLiteral("background_extraction")).isEmpty()) config::set_background_extraction(true);
     // No welcome and no preferences: the demonstration has its folders.
     DYNAMIC_DATA.is_first_run = false;
 

@@ -3,14 +3,17 @@
 
 #include "app/demo.h"
 #include "app/startup.h"
-#include "core/code_utilities.h"
 #include "core/config.h"
-#include "core/memory_tuning.h"
+#include "core/errors.h"
 #include "core/log.h"
+#include "core/memory_tuning.h"
 #include "core/messaging.h"
 #include "core/termination.h"
+#include "core/timer.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/labels.h"
+#include "model/live_data.h"
+#include "model/program_names.h"
 #include "ui/windows/main_window.h"
 
 #include <QApplication>
@@ -55,14 +58,15 @@ CommandLine parse_command_line(int argc, char* argv[]) {
     parser.addOption(demo);
     // Before the application exists the parser cannot know the program's name.
     const QString usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("nightloom")) +
-                          QStringLiteral("\nExamples:\n"
-                                         "  nightloom            open the window\n"
-                                         "  nightloom -s -w      start a session and the web server at once\n"
-                                         "  nightloom --demo     watch a session on simulated frames\n");
+                          QStringLiteral(
+                              "\nExamples:\n"
+                              "  nightloom            open the window\n"
+                              "  nightloom -s -w      start a session and the web server at once\n"
+                              "  nightloom --demo     watch a session on simulated frames\n");
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
-        const QString problem = parser.errorText().isEmpty()
-                                    ? QStringLiteral("unrecognized arguments: ") + parser.positionalArguments().join(' ')
-                                    : parser.errorText();
+        const QString problem = parser.errorText().isEmpty() ? QStringLiteral("unrecognized arguments: ") +
+                                                                   parser.positionalArguments().join(' ')
+                                                             : parser.errorText();
         std::fprintf(stderr, "%s\nnightloom: error: %s\n", qPrintable(usage), qPrintable(problem));
         std::exit(2);
     }
@@ -100,20 +104,23 @@ bool start_session(Controller& controller) {
 // only has started, with a warning.
 bool start_server(Controller& controller) {
     try {
-        controller.start_www();
-    } catch (const PortInUseError&) {
-        report_start_failure(QStringLiteral("the web server"),
-                             QStringLiteral("Port %1 is already in use.").arg(config::get_www_server_port_number()),
-                             QStringLiteral("Change the port number in the preferences."));
-        return false;
-    } catch (const WebServerOnLoopback&) {
-        const NightloomLogAdapter logger(LOGGER_NAME);
-        logger.warning(QStringLiteral("The web server is only reachable from this computer (127.0.0.1)"));
+        switch (controller.start_www()) {
+            case Controller::WebServerStart::reachable: return true;
+            case Controller::WebServerStart::loopback_only:
+                NightloomLogAdapter(LOGGER_NAME)
+                    .warning(QStringLiteral("The web server is only reachable from this computer (127.0.0.1)"));
+                return true;
+            case Controller::WebServerStart::port_in_use:
+                report_start_failure(
+                    QStringLiteral("the web server"),
+                    QStringLiteral("Port %1 is already in use.").arg(config::get_www_server_port_number()),
+                    QStringLiteral("Change the port number in the preferences."));
+                return false;
+        }
     } catch (const NightloomException& error) {
         report_start_failure(QStringLiteral("the web server"), error.message, error.details);
-        return false;
     }
-    return true;
+    return false;
 }
 }  // namespace
 
@@ -128,8 +135,8 @@ int main(int argc, char* argv[]) {
     try {
         DYNAMIC_DATA.is_first_run = config::setup();
     } catch (const ConfigParseError& error) {
-        std::fprintf(stderr, "nightloom: cannot read settings file %s:\n%s\n",
-                     qPrintable(config::settings_file_path()), error.what());
+        std::fprintf(stderr, "nightloom: cannot read settings file %s:\n%s\n", qPrintable(config::settings_file_path()),
+                     error.what());
         return 1;
     }
     const NightloomLogAdapter logger(LOGGER_NAME);

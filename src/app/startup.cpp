@@ -1,9 +1,10 @@
 #include "startup.h"
 
-#include "core/code_utilities.h"
 #include "core/config.h"
 #include "core/log.h"
-#include "model/data.h"
+#include "core/system_resources.h"
+#include "core/text_forms.h"
+#include "model/program_names.h"
 #include "version.h"
 
 #include <QCoreApplication>
@@ -13,8 +14,8 @@
 #include <QThread>
 #include <QUdpSocket>
 
-#include <cstdlib>
 #include <sys/utsname.h>
+#include <cstdlib>
 
 namespace nightloom::startup {
 
@@ -123,8 +124,7 @@ void call_home() {
     const QHostInfo info = QHostInfo::fromName(host);
     for (const QHostAddress& address : info.addresses()) {
         if (address.protocol() != QAbstractSocket::IPv4Protocol) continue;
-        const QString text = VERSION + QStringLiteral("||") + machine_name() +
-                             QStringLiteral("||") + os_name();
+        const QString text = VERSION + QStringLiteral("||") + machine_name() + QStringLiteral("||") + os_name();
         QUdpSocket socket;
         socket.writeDatagram(text.toUtf8(), address, STATS_PORT);
         socket.close();

@@ -43,12 +43,14 @@ cv::Mat detection_plane(const Image& image) { return image.is_color() ? arrays::
 
 int align(const QStringList& arguments) {
     QCommandLineParser parser;
-    const QCommandLineOption ratio_option(QStringLiteral("ratio"), QString(), QStringLiteral("ratio"), QStringLiteral("1.0"));
+    const QCommandLineOption ratio_option(QStringLiteral("ratio"), QString(), QStringLiteral("ratio"),
+                                          QStringLiteral("1.0"));
     parser.addOption(ratio_option);
     if (!parser.parse(QStringList{QStringLiteral("align")} + arguments)) return usage_error(USAGE, parser.errorText());
     bool ratio_ok = false;
     const double ratio = parser.value(ratio_option).toDouble(&ratio_ok);
-    if (!ratio_ok || !(ratio > 0 && ratio <= 1)) return usage_error(USAGE, QStringLiteral("--ratio is a number in (0, 1]"));
+    if (!ratio_ok || !(ratio > 0 && ratio <= 1))
+        return usage_error(USAGE, QStringLiteral("--ratio is a number in (0, 1]"));
     const QStringList files = parser.positionalArguments();
     if (files.size() != 2) return usage_error(USAGE, QStringLiteral("SOURCE and TARGET are needed, and nothing else"));
     if (!load_settings()) return 1;
@@ -64,7 +66,7 @@ int align(const QStringList& arguments) {
 
     const cv::Mat source_plane = detection_plane(*source);
     const cv::Mat target_plane = detection_plane(*target);
-    const cv::Rect subset = alignment::centred_subset(target->width(), target->height(), ratio, target_plane.size());
+    const cv::Rect subset = alignment::centred_subset(target_plane.size(), ratio);
     try {
         const stelmatch::TransformMatch match = stelmatch::find_transform(source_plane(subset), target_plane(subset));
         const alignment::Alignment aligned = alignment::whole_frame_alignment(

@@ -10,14 +10,15 @@
 #include "cli/command.h"
 #include "cli/common/process_memory.h"
 #include "cli/common/progress.h"
-#include "cli/common/stacking_choice.h"
 #include "cli/common/soak.h"
+#include "cli/common/stacking_choice.h"
 #include "cli/simulator/session.h"
 #include "core/config.h"
 #include "core/log.h"
 #include "core/messaging.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/labels.h"
+#include "model/live_data.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -31,11 +32,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <sys/resource.h>
 
 namespace nightloom::cli {
 
@@ -45,8 +46,7 @@ constexpr const char* USAGE =
     "[--sky picture|stars] [--picture IMAGE] [--size WxH] [--save-format jpg|png|tiff] [--soak N] [--interval S]\n"
     "  FRAMES_DIR              folder whose frames are fed in name order, each once the last is done;\n"
     "                          without it, 24 simulated 4144x2822 RGGB frames are made first\n"
-    "  --profile visual|photo  running profile (default visual)\n"
-    NIGHTLOOM_CLI_MODE_HELP
+    "  --profile visual|photo  running profile (default visual)\n" NIGHTLOOM_CLI_MODE_HELP
     "  --no-align              stack without aligning\n"
     "  --frames N              feed only the first N frames (default 0: all)\n"
     "  --sky picture|stars     simulated sky: a photographed nebula under a star field, or the star field alone (default picture)\n"
@@ -134,21 +134,23 @@ int bench(const QStringList& arguments) {
                                             QStringLiteral("visual"));
     const QCommandLineOption mode_option(QStringLiteral("mode"), QString(), QStringLiteral("mode"));
     const QCommandLineOption no_align_option(QStringLiteral("no-align"));
-    const QCommandLineOption frames_option(QStringLiteral("frames"), QString(), QStringLiteral("count"), QStringLiteral("0"));
-    const QCommandLineOption sky_option(QStringLiteral("sky"), QString(), QStringLiteral("sky"), QStringLiteral("picture"));
+    const QCommandLineOption frames_option(QStringLiteral("frames"), QString(), QStringLiteral("count"),
+                                           QStringLiteral("0"));
+    const QCommandLineOption sky_option(QStringLiteral("sky"), QString(), QStringLiteral("sky"),
+                                        QStringLiteral("picture"));
     const QCommandLineOption picture_option(QStringLiteral("picture"), QString(), QStringLiteral("image"),
                                             QLatin1String(simulator::DEFAULT_SKY_PICTURE));
     const QCommandLineOption size_option(QStringLiteral("size"), QString(), QStringLiteral("WxH"));
     const QCommandLineOption save_format_option(QStringLiteral("save-format"), QString(), QStringLiteral("format"),
                                                 QStringLiteral("jpg"));
-    parser.addOptions(
-        {profile_option, mode_option, no_align_option, frames_option, sky_option, picture_option, size_option, save_format_option});
+    parser.addOptions({profile_option, mode_option, no_align_option, frames_option, sky_option, picture_option,
+                       size_option, save_format_option});
     // Endurance run.
     const QCommandLineOption soak_option(QStringLiteral("soak"), QString(), QStringLiteral("N"));
-    const QCommandLineOption interval_option(QStringLiteral("interval"), QString(), QStringLiteral("S"), QStringLiteral("1"));
+    const QCommandLineOption interval_option(QStringLiteral("interval"), QString(), QStringLiteral("S"),
+                                             QStringLiteral("1"));
     parser.addOptions({soak_option, interval_option});
-    if (!parser.parse(QStringList{QStringLiteral("bench")} + arguments))
-        return usage_error(USAGE, parser.errorText());
+    if (!parser.parse(QStringList{QStringLiteral("bench")} + arguments)) return usage_error(USAGE, parser.errorText());
     const QString profile = parser.value(profile_option);
     const QString mode = parser.value(mode_option);
     bool count_ok = false;
@@ -159,7 +161,8 @@ int bench(const QStringList& arguments) {
     if (sky != QLatin1String("picture") && sky != QLatin1String("stars"))
         return usage_error(USAGE, QStringLiteral("--sky is picture or stars"));
     if (!simulated && (parser.isSet(sky_option) || parser.isSet(picture_option) || parser.isSet(size_option)))
-        return usage_error(USAGE, QStringLiteral("--sky, --picture and --size describe simulated frames, not a FRAMES_DIR"));
+        return usage_error(USAGE,
+                           QStringLiteral("--sky, --picture and --size describe simulated frames, not a FRAMES_DIR"));
     if (profile != QLatin1String("visual") && profile != QLatin1String("photo"))
         return usage_error(USAGE, QStringLiteral("--profile is visual or photo"));
     if (parser.isSet(mode_option) && !is_stacking_choice_name(mode))
@@ -172,7 +175,8 @@ int bench(const QStringList& arguments) {
         bool soak_ok = false, interval_ok = false;
         soak.arrivals = parser.value(soak_option).toInt(&soak_ok);
         soak.interval_s = parser.value(interval_option).toDouble(&interval_ok);
-        if (!soak_ok || soak.arrivals < 1) return usage_error(USAGE, QStringLiteral("--soak takes a number of frames from 1"));
+        if (!soak_ok || soak.arrivals < 1)
+            return usage_error(USAGE, QStringLiteral("--soak takes a number of frames from 1"));
         if (!interval_ok || !(soak.interval_s >= 0 && soak.interval_s <= 3600))
             return usage_error(USAGE, QStringLiteral("--interval takes a number of seconds from 0 to 3600"));
     }
@@ -188,7 +192,8 @@ int bench(const QStringList& arguments) {
         if (sky == QLatin1String("picture")) {
             sky_arguments << QStringLiteral("--picture") << parser.value(picture_option);
             if (!QFileInfo::exists(parser.value(picture_option))) {
-                std::fprintf(stderr, "nightloom-cli: no sky picture %s (apt-get install stellarium-data, or name one "
+                std::fprintf(stderr,
+                             "nightloom-cli: no sky picture %s (apt-get install stellarium-data, or name one "
                              "with --picture, or bench the plain star field with --sky stars)\n",
                              qPrintable(parser.value(picture_option)));
                 return EXIT_FAILED;
@@ -244,8 +249,9 @@ int bench(const QStringList& arguments) {
     });
 
     Controller controller;
-    const StackingChoice choice = *stacking_choice(
-        mode, *Controller::profiles().at(profile == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::EAA_PROFILE));
+    const StackingChoice choice =
+        *stacking_choice(mode, *Controller::profiles().at(profile == QLatin1String("photo") ? Controller::PHOTO_PROFILE
+                                                                                            : Controller::EAA_PROFILE));
     controller.set_stacking_mode(choice.mode);
     controller.set_sigma_clipping(choice.sigma_clipping);
     controller.set_align_before_stack(!parser.isSet(no_align_option));
@@ -281,7 +287,8 @@ int bench(const QStringList& arguments) {
     QJsonArray rss_mb_after_frame;
     Samples cpu_s;
     for (int index = 0; index < frames.size(); ++index) {
-        const QString name = QStringLiteral("frame_%1.%2").arg(index, 5, 10, QLatin1Char('0')).arg(QFileInfo(frames[index]).suffix());
+        const QString name =
+            QStringLiteral("frame_%1.%2").arg(index, 5, 10, QLatin1Char('0')).arg(QFileInfo(frames[index]).suffix());
         // Staged beside the scan folder, on the same file system: the rename is the frame's arrival.
         const QString staging = QDir(folders.path()).filePath(name);
         if (!QFile::copy(frames[index], staging)) {
@@ -298,7 +305,8 @@ int bench(const QStringList& arguments) {
             progress.update(index);
         }
         if (since_rename.isValid() || !controller.wait_until_idle(FRAME_TIMEOUT_MS)) {
-            progress.print_line(stderr, QStringLiteral("nightloom-cli: frame %1 was not handled in time").arg(frames[index]));
+            progress.print_line(stderr,
+                                QStringLiteral("nightloom-cli: frame %1 was not handled in time").arg(frames[index]));
             return EXIT_FAILED;
         }
         progress.update(index + 1);
@@ -316,14 +324,14 @@ int bench(const QStringList& arguments) {
         {QStringLiteral("frames"), static_cast<int>(frames.size())},
         {QStringLiteral("stacked"), stacked},
         {QStringLiteral("discarded"), static_cast<int>(frames.size()) - stacked},
-        {QStringLiteral("detect_ms"),
-         QJsonObject{{QStringLiteral("median"), round3(detect_ms.median())}, {QStringLiteral("max"), round3(detect_ms.max())}}},
+        {QStringLiteral("detect_ms"), QJsonObject{{QStringLiteral("median"), round3(detect_ms.median())},
+                                                  {QStringLiteral("max"), round3(detect_ms.max())}}},
         {QStringLiteral("full_time_s"), QJsonObject{{QStringLiteral("median"), round3(full_time_s.median())},
-                                                     {QStringLiteral("p95"), round3(full_time_s.quantile(0.95))},
-                                                     {QStringLiteral("max"), round3(full_time_s.max())}}},
+                                                    {QStringLiteral("p95"), round3(full_time_s.quantile(0.95))},
+                                                    {QStringLiteral("max"), round3(full_time_s.max())}}},
         {QStringLiteral("stage_ms"), stages},
-        {QStringLiteral("cpu_s_per_frame"), QJsonObject{{QStringLiteral("median"), round3(cpu_s.median())},
-                                                         {QStringLiteral("max"), round3(cpu_s.max())}}},
+        {QStringLiteral("cpu_s_per_frame"),
+         QJsonObject{{QStringLiteral("median"), round3(cpu_s.median())}, {QStringLiteral("max"), round3(cpu_s.max())}}},
         {QStringLiteral("peak_rss_mb"), static_cast<double>(peak_rss_mb())},
         {QStringLiteral("rss_mb_after_frame"), rss_mb_after_frame},
     };

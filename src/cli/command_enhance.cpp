@@ -5,10 +5,11 @@
 #include "cli/common/pre_processing.h"
 #include "core/json_text.h"
 #include "model/array_utils.h"
-#include "model/data.h"
-#include "processing/crunching.h"
-#include "processing/post_process.h"
-#include "streams/output/image_writer.h"
+#include "model/labels.h"
+#include "model/live_data.h"
+#include "output/image_writer.h"
+#include "processing/display/crunching.h"
+#include "processing/enhancement/post_process.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -51,8 +52,8 @@ struct OptionTarget {
     const char* parameter;
 };
 constexpr OptionTarget VALUE_OPTIONS[] = {
-    {"strength", 1, "strength"}, {"black", 2, "black"}, {"mids", 2, "mids"},          {"white", 2, "white"},
-    {"red", 3, "red"},           {"green", 3, "green"}, {"blue", 3, "blue"},          {"saturation", 3, "saturation"},
+    {"strength", 1, "strength"}, {"black", 2, "black"}, {"mids", 2, "mids"}, {"white", 2, "white"},
+    {"red", 3, "red"},           {"green", 3, "green"}, {"blue", 3, "blue"}, {"saturation", 3, "saturation"},
 };
 constexpr OptionTarget SWITCH_OPTIONS[] = {
     {"no-background", 0, "active"}, {"no-stretch", 1, "active"}, {"no-levels", 2, "active"}, {"no-rgb", 3, "active"}};
@@ -114,8 +115,10 @@ int enhance(const QStringList& arguments) {
     for (const OptionTarget& target : VALUE_OPTIONS)
         parser.addOption(QCommandLineOption(QLatin1String(target.option), QString(), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QLatin1String(BACKGROUND_DEGREE.option), QString(), QStringLiteral("degree")));
-    for (const OptionTarget& target : SWITCH_OPTIONS) parser.addOption(QCommandLineOption(QLatin1String(target.option)));
-    if (!parser.parse(QStringList{QStringLiteral("enhance")} + arguments)) return usage_error(USAGE, parser.errorText());
+    for (const OptionTarget& target : SWITCH_OPTIONS)
+        parser.addOption(QCommandLineOption(QLatin1String(target.option)));
+    if (!parser.parse(QStringList{QStringLiteral("enhance")} + arguments))
+        return usage_error(USAGE, parser.errorText());
     const QStringList files = parser.positionalArguments();
     if (files.size() != 2) return usage_error(USAGE, QStringLiteral("INPUT and OUTPUT are needed, and nothing else"));
 
@@ -129,7 +132,8 @@ int enhance(const QStringList& arguments) {
         QString problem;
         const ImagePtr frame = pre_process_file(files[0], problem);
         if (!frame) {
-            std::fprintf(stderr, "nightloom-cli: %s could not be read: %s\n", qPrintable(files[0]), qPrintable(problem));
+            std::fprintf(stderr, "nightloom-cli: %s could not be read: %s\n", qPrintable(files[0]),
+                         qPrintable(problem));
             return 1;
         }
         post.processes.insert(post.processes.end(), post.final_processes.begin(), post.final_processes.end());
@@ -148,12 +152,11 @@ int enhance(const QStringList& arguments) {
 
     QJsonArray shape;
     for (int size : arrays::shape(result->data)) shape.append(size);
-    const QString description =
-        json_object_text({{QStringLiteral("shape"), shape},
-                          {QStringLiteral("dtype"), arrays::dtype_name(result->data)},
-                          {QStringLiteral("median"), channel_medians(result->data)},
-                          {QStringLiteral("global_maximum"),
-                           static_cast<double>(DYNAMIC_DATA.histogram_container()->global_maximum)}});
+    const QString description = json_object_text(
+        {{QStringLiteral("shape"), shape},
+         {QStringLiteral("dtype"), arrays::dtype_name(result->data)},
+         {QStringLiteral("median"), channel_medians(result->data)},
+         {QStringLiteral("global_maximum"), static_cast<double>(DYNAMIC_DATA.histogram_container()->global_maximum)}});
     std::printf("%s\n", qPrintable(description));
     return 0;
 }

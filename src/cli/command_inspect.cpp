@@ -56,7 +56,8 @@ int run_inspect(const QStringList& arguments) {
     const bool pipeline = files.removeAll(QStringLiteral("--pipeline")) > 0;
     if (files.isEmpty()) return usage_error(USAGE, QStringLiteral("no FILE given"));
     for (const QString& file : files)
-        if (file.startsWith(QStringLiteral("--"))) return usage_error(USAGE, QStringLiteral("unknown option %1").arg(file));
+        if (file.startsWith(QStringLiteral("--")))
+            return usage_error(USAGE, QStringLiteral("unknown option %1").arg(file));
     if (!load_settings()) return 1;
 
     bool all_read = true;
@@ -68,7 +69,8 @@ int run_inspect(const QStringList& arguments) {
             line = json_object_text(description_of(file, *image));
         } else {
             all_read = false;
-            line = json_object_text({{QStringLiteral("path"), file}, {QStringLiteral("ok"), false}, {QStringLiteral("error"), error}});
+            line = json_object_text(
+                {{QStringLiteral("path"), file}, {QStringLiteral("ok"), false}, {QStringLiteral("error"), error}});
             std::fprintf(stderr, "nightloom-cli: %s: %s\n", qPrintable(file), qPrintable(error));
         }
         std::fprintf(stdout, "%s\n", line.toUtf8().constData());

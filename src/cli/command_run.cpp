@@ -2,13 +2,15 @@
 
 #include "cli/command.h"
 #include "cli/common/frame_report_json.h"
-#include "core/termination.h"
 #include "core/config.h"
+#include "core/errors.h"
 #include "core/log.h"
+#include "core/termination.h"
 #include "logic/controller.h"
 #include "logic/master_checks.h"
-#include "model/data.h"
-#include "streams/network/server.h"
+#include "model/labels.h"
+#include "model/live_data.h"
+#include "network/server.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -56,8 +58,9 @@ QString in_settings_file(const QString& change) {
 }
 
 int refuse_busy_port(int port) {
-    return refuse(QStringLiteral("Port %1 is already in use.").arg(port),
-                  in_settings_file(QStringLiteral("Stop the program that uses it, or set www_server_port to a free port")));
+    return refuse(
+        QStringLiteral("Port %1 is already in use.").arg(port),
+        in_settings_file(QStringLiteral("Stop the program that uses it, or set www_server_port to a free port")));
 }
 
 // The master dark and flat switched on must be images, of one size.
@@ -104,9 +107,10 @@ std::optional<int> refuse_unwritable_outputs() {
         // A missing or unset folder is the session start's to report, with its own words.
         if (output.path.isEmpty() || !QFileInfo(output.path).isDir()) continue;
         if (::access(QFile::encodeName(output.path).constData(), W_OK | X_OK) != 0)
-            return refuse(QStringLiteral("Nightloom cannot write into your %1 : %2").arg(QLatin1String(output.role), output.path),
-                          in_settings_file(QStringLiteral("Make it writable, or set %1 to another folder")
-                                               .arg(QLatin1String(output.key))));
+            return refuse(
+                QStringLiteral("Nightloom cannot write into your %1 : %2").arg(QLatin1String(output.role), output.path),
+                in_settings_file(
+                    QStringLiteral("Make it writable, or set %1 to another folder").arg(QLatin1String(output.key))));
     }
     return std::nullopt;
 }
@@ -114,7 +118,8 @@ std::optional<int> refuse_unwritable_outputs() {
 std::optional<int> refuse_unusable_port() {
     const int port = config::get_www_server_port_number();
     if (const QString problem = port_problem(port); !problem.isNull())
-        return refuse(problem, in_settings_file(QStringLiteral("Set www_server_port to a free port from 1024 to 65535")));
+        return refuse(problem,
+                      in_settings_file(QStringLiteral("Set www_server_port to a free port from 1024 to 65535")));
     if (is_port_in_use(get_host_ip(), port)) return refuse_busy_port(port);
     return std::nullopt;
 }
@@ -144,11 +149,15 @@ int run(const QStringList& arguments) {
     }
     std::optional<int> refusal;
     try {
-        controller.start_www();
-    } catch (const PortInUseError&) {
-        refusal = refuse_busy_port(config::get_www_server_port_number());  // taken since the test above
-    } catch (const WebServerOnLoopback&) {
-        logger.warning(QStringLiteral("The web server is only reachable from this computer (127.0.0.1)"));
+        switch (controller.start_www()) {
+            case Controller::WebServerStart::reachable: break;
+            case Controller::WebServerStart::loopback_only:
+                logger.warning(QStringLiteral("The web server is only reachable from this computer (127.0.0.1)"));
+                break;
+            case Controller::WebServerStart::port_in_use:
+                refusal = refuse_busy_port(config::get_www_server_port_number());  // taken since the test above
+                break;
+        }
     } catch (const NightloomException& error) {
         refusal = refuse(error.message, error.details);
     }
@@ -176,6 +185,7 @@ int run(const QStringList& arguments) {
 }
 }  // namespace
 
-NIGHTLOOM_CLI_COMMAND(run, USAGE, "Run a live-stacking session and the web server until SIGINT, SIGTERM or SIGHUP", run);
+NIGHTLOOM_CLI_COMMAND(run, USAGE, "Run a live-stacking session and the web server until SIGINT, SIGTERM or SIGHUP",
+                      run);
 
 }  // namespace nightloom::cli

@@ -5,19 +5,19 @@
 
 #include "cli/command.h"
 #include "core/config.h"
-#include "streams/network/server.h"
-#include "streams/network/web_folder.h"
-#include "streams/scanner/tree_watcher.h"
+#include "network/server.h"
+#include "network/web_folder.h"
+#include "scanner/tree_watcher.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
+#include <pthread.h>
 #include <csignal>
 #include <cstdio>
 #include <future>
 #include <memory>
-#include <pthread.h>
 #include <system_error>
 
 namespace nightloom::cli {
@@ -95,9 +95,8 @@ int run_serve(const QStringList& arguments) {
     Server server(folder);
     std::promise<QString> start_report;
     std::unique_ptr<QThread> thread(QThread::create([&] {
-        server.start([&](bool listening, const QString& problem) {
-            start_report.set_value(listening ? QString() : problem);
-        });
+        server.start(
+            [&](bool listening, const QString& problem) { start_report.set_value(listening ? QString() : problem); });
     }));
     thread->setObjectName(QStringLiteral("WebServer"));
     thread->start();

@@ -5,7 +5,6 @@
 #include "cli/command.h"
 #include "cli/common/progress.h"
 #include "cli/simulator/session.h"
-#include "core/code_utilities.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -89,12 +88,10 @@ std::optional<double> number_in(const QString& text, double low, double high) {
 std::optional<cv::Size> size_from(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^(\\d+)x(\\d+)$"));
     const auto match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
+    if (!match.hasMatch()) return std::nullopt;
     const auto width = integer_in(match.captured(1), SMALLEST_SIDE, LARGEST_SIDE);
     const auto height = integer_in(match.captured(2), SMALLEST_SIDE, LARGEST_SIDE);
-    if (!width || !height || *width * *height > MOST_PIXELS)
-        return std::nullopt;
+    if (!width || !height || *width * *height > MOST_PIXELS) return std::nullopt;
     return cv::Size(static_cast<int>(*width), static_cast<int>(*height));
 }
 
@@ -115,9 +112,9 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     const QCommandLineOption fwhm(QStringLiteral("fwhm"), {}, QStringLiteral("PX"));
     const QCommandLineOption noise_free(QStringLiteral("noise-free"));
     const QCommandLineOption object(QStringLiteral("object"));
-    parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, seed, picture, object, hot_pixels, fwhm, noise_free});
-    if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments))
-        return parser.errorText();
+    parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, seed, picture, object, hot_pixels,
+                       fwhm, noise_free});
+    if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments)) return parser.errorText();
     if (parser.positionalArguments().size() != 1)
         return QStringLiteral("expected one OUTDIR, got %1 arguments").arg(parser.positionalArguments().size());
 
@@ -129,8 +126,7 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     settings.session.drawn_object = parser.isSet(object);
     if (parser.isSet(picture)) {
         settings.session.picture = parser.value(picture);
-        if (settings.session.picture.isEmpty())
-            return QStringLiteral("--picture needs the path of an image");
+        if (settings.session.picture.isEmpty()) return QStringLiteral("--picture needs the path of an image");
         field.star_count = simulator::PICTURE_SKY_STAR_COUNT;
         field.hot_pixels_per_megapixel = simulator::PICTURE_SKY_HOT_PIXELS_PER_MEGAPIXEL;
     }
@@ -140,69 +136,58 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     };
     if (parser.isSet(count)) {
         const auto value = integer_in(parser.value(count), 1, MOST_FRAMES);
-        if (!value)
-            return bad(count, "a whole number from 1 to 1000000");
+        if (!value) return bad(count, "a whole number from 1 to 1000000");
         settings.count = static_cast<int>(*value);
     }
     if (parser.isSet(interval)) {
         const auto value = number_in(parser.value(interval), 0.0, 86'400.0);
-        if (!value)
-            return bad(interval, "a number of seconds from 0 to 86400");
+        if (!value) return bad(interval, "a number of seconds from 0 to 86400");
         settings.interval = *value;
     }
     if (parser.isSet(format)) {
         const auto value = simulator::frame_format_named(parser.value(format));
-        if (!value)
-            return bad(format, "one of fits, fits-rggb, png, tiff, jpg");
+        if (!value) return bad(format, "one of fits, fits-rggb, png, tiff, jpg");
         settings.session.format = *value;
     }
     if (parser.isSet(size)) {
         const auto value = size_from(parser.value(size));
-        if (!value)
-            return bad(size, "WIDTHxHEIGHT with sides from 16 to 30000 and at most 100 megapixels");
+        if (!value) return bad(size, "WIDTHxHEIGHT with sides from 16 to 30000 and at most 100 megapixels");
         field.frame_size = *value;
     }
     if (parser.isSet(stars)) {
         const auto value = integer_in(parser.value(stars), 0, MOST_STARS);
-        if (!value)
-            return bad(stars, "a whole number from 0 to 100000");
+        if (!value) return bad(stars, "a whole number from 0 to 100000");
         field.star_count = static_cast<int>(*value);
     }
     if (parser.isSet(drift)) {
         const auto value = number_in(parser.value(drift), -1000.0, 1000.0);
-        if (!value)
-            return bad(drift, "a number of pixels from -1000 to 1000");
+        if (!value) return bad(drift, "a number of pixels from -1000 to 1000");
         field.drift_per_frame = *value;
     }
     if (parser.isSet(rotation)) {
         const auto value = number_in(parser.value(rotation), -180.0, 180.0);
-        if (!value)
-            return bad(rotation, "a number of degrees from -180 to 180");
+        if (!value) return bad(rotation, "a number of degrees from -180 to 180");
         field.rotation_per_frame = *value;
     }
     if (parser.isSet(wander)) {
         const auto value = integer_in(parser.value(wander), 0, MOST_FRAMES);
-        if (!value)
-            return bad(wander, "a whole number of frames from 0 to 1000000");
+        if (!value) return bad(wander, "a whole number of frames from 0 to 1000000");
         field.wander_period = static_cast<int>(*value);
     }
     if (parser.isSet(seed)) {
         bool ok = false;
         field.seed = parser.value(seed).toULongLong(&ok);
-        if (!ok)
-            return bad(seed, "a whole number from 0 to 18446744073709551615");
+        if (!ok) return bad(seed, "a whole number from 0 to 18446744073709551615");
         settings.seed_given = true;
     }
     if (parser.isSet(hot_pixels)) {
         const auto value = number_in(parser.value(hot_pixels), 0.0, MOST_HOT_PIXELS);
-        if (!value)
-            return bad(hot_pixels, "a number per megapixel from 0 to 10000");
+        if (!value) return bad(hot_pixels, "a number per megapixel from 0 to 10000");
         field.hot_pixels_per_megapixel = *value;
     }
     if (parser.isSet(fwhm)) {
         const auto value = number_in(parser.value(fwhm), 0.5, 50.0);
-        if (!value)
-            return bad(fwhm, "a number of pixels from 0.5 to 50");
+        if (!value) return bad(fwhm, "a number of pixels from 0.5 to 50");
         field.star_fwhm = *value;
     }
     field.noise = !parser.isSet(noise_free);
@@ -214,19 +199,15 @@ std::optional<QString> prepare_folder(const QString& folder) {
     const std::filesystem::path path = QFile::encodeName(folder).toStdString();
     std::error_code error;
     std::filesystem::create_directories(path, error);
-    if (error)
-        return QString::fromStdString(error.message());
-    if (!std::filesystem::is_directory(path, error))
-        return QStringLiteral("not a folder");
-    if (::access(path.c_str(), W_OK | X_OK) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+    if (error) return QString::fromStdString(error.message());
+    if (!std::filesystem::is_directory(path, error)) return QStringLiteral("not a folder");
+    if (::access(path.c_str(), W_OK | X_OK) != 0) return QString::fromLocal8Bit(std::strerror(errno));
     return std::nullopt;
 }
 
 int run_simulate(const QStringList& arguments) {
     auto parsed = parse(arguments);
-    if (const auto* problem = std::get_if<QString>(&parsed))
-        return usage_error(USAGE, *problem);
+    if (const auto* problem = std::get_if<QString>(&parsed)) return usage_error(USAGE, *problem);
     Settings& settings = std::get<Settings>(parsed);
     if (!settings.seed_given) {
         std::random_device entropy;
@@ -255,11 +236,9 @@ int run_simulate(const QStringList& arguments) {
             progress.print_line(stdout, QDir::toNativeSeparators(path));
             progress.update(index + 1);
         }
-    } catch (const NightloomException& error) {
-        progress.print_line(stderr, QStringLiteral("nightloom-cli: %1: %2").arg(error.message, error.details));
-        return EXIT_FAILED;
     } catch (const std::exception& error) {
-        progress.print_line(stderr, QStringLiteral("nightloom-cli: cannot simulate frames: ") + QString::fromUtf8(error.what()));
+        progress.print_line(
+            stderr, QStringLiteral("nightloom-cli: cannot simulate frames: ") + QString::fromUtf8(error.what()));
         return EXIT_FAILED;
     }
     return 0;
@@ -267,6 +246,8 @@ int run_simulate(const QStringList& arguments) {
 
 }  // namespace
 
-NIGHTLOOM_CLI_COMMAND(simulate, USAGE, "Write synthetic star frames, optionally over a photographed nebula, into a folder", run_simulate);
+NIGHTLOOM_CLI_COMMAND(simulate, USAGE,
+                      "Write synthetic star frames, optionally over a photographed nebula, into a folder",
+                      run_simulate);
 
 }  // namespace nightloom::cli

@@ -3,18 +3,18 @@
 // the linear 32-bit float FITS that a session saves, with a JSON account of every frame.
 
 #include "cli/command.h"
-#include "cli/common/progress.h"
+#include "cli/common/frame_report_json.h"
 #include "cli/common/pre_processing.h"
+#include "cli/common/progress.h"
 #include "cli/common/stacking_choice.h"
 #include "core/config.h"
 #include "core/json_text.h"
-#include "cli/common/frame_report_json.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "model/profiles.h"
-#include "processing/pre_process.h"
+#include "output/linear_fits_writer.h"
+#include "processing/intake/pre_process.h"
 #include "stack/stacker.h"
-#include "streams/output/linear_fits_writer.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -34,8 +34,7 @@ constexpr const char* USAGE =
     "  --profile visual|photo  running profile (default: the profile setting). visual: each frame\n"
     "                          aligned on a subset of its stars and combined by a plain mean, as fast\n"
     "                          as possible; photo: aligned on more stars and combined by a\n"
-    "                          sigma-clipped mean, which drops satellite trails and hot pixels\n"
-    NIGHTLOOM_CLI_MODE_HELP
+    "                          sigma-clipped mean, which drops satellite trails and hot pixels\n" NIGHTLOOM_CLI_MODE_HELP
     "\n"
     "Frames are calibrated, debayered and aligned as a session does, under the settings in force\n"
     "(master dark and flat, hot pixels, bayer pattern). Prints one JSON line: \"ok\", \"output\",\n"
@@ -94,19 +93,21 @@ int stack(const QStringList& arguments) {
     const QString output = positional.first();
     const QStringList frames = positional.mid(1);
     for (const QString& frame : frames)
-        if (same_file(output, frame)) return usage_error(USAGE, QStringLiteral("OUT.fits would overwrite the frame ") + frame);
+        if (same_file(output, frame))
+            return usage_error(USAGE, QStringLiteral("OUT.fits would overwrite the frame ") + frame);
     if (!load_settings()) return EXIT_FAILED;
     I18n::setup();
 
     QString profile_name = parser.value(profile_option);
     if (profile_name.isEmpty())
-        profile_name = config::get_profile() == Controller::PHOTO_PROFILE ? QStringLiteral("photo") : QStringLiteral("visual");
+        profile_name =
+            config::get_profile() == Controller::PHOTO_PROFILE ? QStringLiteral("photo") : QStringLiteral("visual");
     if (profile_name != QLatin1String("visual") && profile_name != QLatin1String("photo"))
         return usage_error(USAGE, QStringLiteral("--profile is visual or photo"));
     const RunningProfile& profile = *Controller::profiles().at(
         profile_name == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::EAA_PROFILE);
 
-    const std::vector<ProcessorPtr> stages = make_pre_process_stages(profile);
+    const std::vector<ProcessorPtr> stages = make_pre_process_stages(profile, CalibrationSettings::current());
     SignalingQueue unused_queue;
     DirectStacker stacker(unused_queue, profile);
     const StackingChoice choice = *stacking_choice(parser.value(mode_option), profile);
@@ -138,7 +139,8 @@ int stack(const QStringList& arguments) {
                     for (auto member = alignment.begin(); member != alignment.end(); ++member)
                         account.insert(member.key(), member.value());
                 }
-                if (const auto rejected = stacker.last_rejected_fraction()) account.insert(QStringLiteral("rejected"), *rejected);
+                if (const auto rejected = stacker.last_rejected_fraction())
+                    account.insert(QStringLiteral("rejected"), *rejected);
             } else {
                 problem = problems.last.isEmpty() ? QStringLiteral("not stacked") : problems.last;
             }
@@ -193,6 +195,7 @@ int stack(const QStringList& arguments) {
 }
 }  // namespace
 
-NIGHTLOOM_CLI_COMMAND(stack, USAGE, "Stack FRAMEs in order as a session would and write the linear stack as FITS", stack);
+NIGHTLOOM_CLI_COMMAND(stack, USAGE, "Stack FRAMEs in order as a session would and write the linear stack as FITS",
+                      stack);
 
 }  // namespace nightloom::cli

@@ -4,7 +4,8 @@
 #include "cli/command.h"
 #include "core/config.h"
 #include "core/memory_tuning.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/program_names.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -3,6 +3,7 @@
 #include "ini_file.h"
 #include "log.h"
 #include "setting_mistakes.h"
+#include "text_forms.h"
 #include "trace.h"
 
 #include <QDir>
@@ -138,7 +139,8 @@ std::optional<long long> parse_int(const QString& text) {
 // Numbers beyond the int range saturate, so that a range check still sees them as out of range.
 int get_int(const char* key, int fallback) {
     const long long number = parse_int(get_text(key)).value_or(fallback);
-    return static_cast<int>(std::clamp<long long>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<long long>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // A finite number, or the fallback.
@@ -213,7 +215,8 @@ QByteArray read_settings_file(const QString& path) {
     if (!QFileInfo(path).isFile())
         throw ConfigParseError(QStringLiteral("'%1' is not a regular file: the settings must be a text file. "
                                               "Remove or rename it to start with default settings.")
-                                   .arg(path).toStdString());
+                                   .arg(path)
+                                   .toStdString());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ConfigParseError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()).toStdString());
@@ -394,9 +397,7 @@ void set_scan_folder_path(const QString& path) { set_value("scan_folder_path", p
 void set_work_folder_path(const QString& path) { set_value("work_folder_path", path); }
 void set_web_folder_path(const QString& path) { set_value("web_folder_path", path); }
 void set_www_use_dedicated_folder(bool use) { set_value("www_dedicated_folder", flag(use)); }
-void set_debug_log(bool debug) {
-    set_value("log_level", debug ? QStringLiteral("DEBUG") : QStringLiteral("INFO"));
-}
+void set_debug_log(bool debug) { set_value("log_level", debug ? QStringLiteral("DEBUG") : QStringLiteral("INFO")); }
 void set_www_server_port_number(int port) { set_value("www_server_port", static_cast<long long>(port)); }
 void set_window_geometry(int x, int y, int width, int height) {
     set_value("window_geometry", QStringLiteral("%1,%2,%3,%4").arg(x).arg(y).arg(width).arg(height));

@@ -3,7 +3,7 @@
 // request. Setters change only the store in memory; save() writes the file.
 // Every get and set is indivisible: one lock guards the store.
 
-#include "code_utilities.h"
+#include "errors.h"
 
 #include <QString>
 #include <QStringList>

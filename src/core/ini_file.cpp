@@ -44,8 +44,10 @@ const QString* IniSection::find(const QString& key) const {
 }
 
 void IniSection::set(const QString& key, const QString& value) {
-    if (const auto it = _index.constFind(key); it != _index.constEnd()) _entries[*it].value = value;
-    else _add(IniEntry{key, value, -1, -1, QString()});
+    if (const auto it = _index.constFind(key); it != _index.constEnd())
+        _entries[*it].value = value;
+    else
+        _add(IniEntry{key, value, -1, -1, QString()});
 }
 
 IniEntry& IniSection::_add(IniEntry entry) {
@@ -83,7 +85,9 @@ IniDocument IniDocument::parse(const QByteArray& bytes, const QString& source) {
             const QString key = continuation ? last_entry->key : stripped.section(separator, 0, 0).trimmed().toLower();
             fail(QStringLiteral("File '%1', line %2: the value of '%3' holds bytes that are not UTF-8 text; "
                                 "write the file in UTF-8")
-                     .arg(source).arg(line_number).arg(key));
+                     .arg(source)
+                     .arg(line_number)
+                     .arg(key));
         }
         if (continuation) {
             last_entry->value += QLatin1Char('\n') + stripped;
@@ -96,22 +100,27 @@ IniDocument IniDocument::parse(const QByteArray& bytes, const QString& source) {
             const QString name = match.captured(1);
             if (document.section(name))
                 fail(QStringLiteral("While reading from '%1' [line %2]: section '%3' already exists")
-                         .arg(source).arg(line_number, 2).arg(name));
+                         .arg(source)
+                         .arg(line_number, 2)
+                         .arg(name));
             document._section_index.insert(name, document._sections.size());
             document._sections.emplace_back(name, index);
             current = &document._sections.back();
             continue;
         }
-        if (!current)
-            fail(QStringLiteral("File contains no section headers.\n") + located(source, line_number, line));
+        if (!current) fail(QStringLiteral("File contains no section headers.\n") + located(source, line_number, line));
         const auto match = option.match(stripped);
         if (!match.hasMatch())
             fail(QStringLiteral("Source contains parsing errors: '%1'\n\t[line %2]: '%3'")
-                     .arg(source).arg(line_number, 2).arg(line));
+                     .arg(source)
+                     .arg(line_number, 2)
+                     .arg(line));
         const QString key = match.captured(1).trimmed().toLower();
         if (current->find(key))
             fail(QStringLiteral("While reading from '%1' [line %2]: option '%3' in section '%4' already exists")
-                     .arg(source).arg(line_number, 2).arg(key, current->name()));
+                     .arg(source)
+                     .arg(line_number, 2)
+                     .arg(key, current->name()));
         const QString value = match.captured(2);
         last_entry = &current->_add(IniEntry{key, value, index, index, value});
         last_indent = indent;

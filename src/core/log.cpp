@@ -1,6 +1,6 @@
 #include "log.h"
 
-#include "code_utilities.h"
+#include "text_forms.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -85,8 +85,7 @@ std::string current_thread_name() {
     if (QThread* thread = QThread::currentThread()) {
         const QString name = thread->objectName();
         if (!name.isEmpty()) return name.toStdString();
-        if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == thread)
-            return "MainThread";
+        if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == thread) return "MainThread";
     }
     return "Thread-" + std::to_string(reinterpret_cast<std::uintptr_t>(QThread::currentThreadId()) % 100000);
 }
@@ -94,9 +93,11 @@ std::string current_thread_name() {
 void set_current_thread_name(const std::string& name) { thread_name = name; }
 
 bool level_from_name(const QString& name, spdlog::level::level_enum& level) {
-    static const std::pair<const char*, spdlog::level::level_enum> table[] = {
-        {"DEBUG", spdlog::level::debug}, {"INFO", spdlog::level::info}, {"WARNING", spdlog::level::warn},
-        {"ERROR", spdlog::level::err},   {"CRITICAL", spdlog::level::critical}};
+    static const std::pair<const char*, spdlog::level::level_enum> table[] = {{"DEBUG", spdlog::level::debug},
+                                                                              {"INFO", spdlog::level::info},
+                                                                              {"WARNING", spdlog::level::warn},
+                                                                              {"ERROR", spdlog::level::err},
+                                                                              {"CRITICAL", spdlog::level::critical}};
     for (const auto& [text, value] : table) {
         if (name == QLatin1String(text)) {
             level = value;
@@ -123,8 +124,8 @@ void use_destinations(spdlog::level::level_enum level, const std::vector<spdlog:
 std::optional<QString> configure_logging(spdlog::level::level_enum level, const QString& log_file_path) {
     auto console = std::make_shared<spdlog::sinks::stdout_sink_mt>();
     try {
-        use_destinations(level, {std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file_path.toStdString(), true),
-                                 console});
+        use_destinations(
+            level, {std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file_path.toStdString(), true), console});
         return std::nullopt;
     } catch (const spdlog::spdlog_ex& error) {
         use_destinations(level, {console});
@@ -156,8 +157,10 @@ void RateLimitedLog::warning(const QString& message) {
         _last_written = now;
         left_out = std::exchange(_left_out, 0);
     }
-    if (left_out == 0) _log.warning(message);
-    else _log.warning(QStringLiteral("%1 (and %2 more like it since the last such line)").arg(message).arg(left_out));
+    if (left_out == 0)
+        _log.warning(message);
+    else
+        _log.warning(QStringLiteral("%1 (and %2 more like it since the last such line)").arg(message).arg(left_out));
 }
 
 }  // namespace nightloom

@@ -1,7 +1,7 @@
 #include "messaging.h"
 
-#include "code_utilities.h"
 #include "log.h"
+#include "text_forms.h"
 
 #include <QCoreApplication>
 

@@ -26,7 +26,9 @@ class MessageValues : public QList<MessageValue> {
 public:
     MessageValues() = default;
     MessageValues(std::initializer_list<MessageValue> values) : QList<MessageValue>(values) {}
-    MessageValues(const QStringList& values) { for (const QString& value : values) append(value); }
+    MessageValues(const QStringList& values) {
+        for (const QString& value : values) append(value);
+    }
 };
 
 // One of the program's own names, marked for translation in the empty context

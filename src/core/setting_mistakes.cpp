@@ -19,7 +19,8 @@ using Check = std::function<std::optional<QString>(const QString& value)>;
 QString on_off(bool on) { return on ? QStringLiteral("on (1)") : QStringLiteral("off (0)"); }
 
 bool is_one_of(const QString& value, std::initializer_list<const char*> choices) {
-    return std::any_of(choices.begin(), choices.end(), [&](const char* choice) { return value == QLatin1String(choice); });
+    return std::any_of(choices.begin(), choices.end(),
+                       [&](const char* choice) { return value == QLatin1String(choice); });
 }
 
 Check flag(std::function<bool()> getter) {
@@ -66,8 +67,11 @@ std::optional<QString> port(const QString& value) {
     bool ok = false;
     const long long number = value.trimmed().toLongLong(&ok);
     if (ok && number >= 1 && number <= 65535) return std::nullopt;
-    if (ok) return QStringLiteral("it must be a port number from 1 to 65535; the web server cannot start until it is mended");
-    return QStringLiteral("it must be a port number from 1 to 65535; port %1 is used").arg(get_www_server_port_number());
+    if (ok)
+        return QStringLiteral(
+            "it must be a port number from 1 to 65535; the web server cannot start until it is mended");
+    return QStringLiteral("it must be a port number from 1 to 65535; port %1 is used")
+        .arg(get_www_server_port_number());
 }
 
 std::optional<QString> profile(const QString& value) {
@@ -120,9 +124,11 @@ const QHash<QString, Check>& checks() {
         {QStringLiteral("background_degree"), whole_number(1, 4, QStringLiteral("a number"), get_background_degree)},
         {QStringLiteral("alignment_minimum_match_count"),
          whole_number(1, 1000, QStringLiteral("a number"), get_minimum_match_count)},
-        {QStringLiteral("log_level"), choice({"DEBUG", "INFO", "WARNING", "ERROR", "CRITICAL"}, QStringLiteral("INFO is used"))},
+        {QStringLiteral("log_level"),
+         choice({"DEBUG", "INFO", "WARNING", "ERROR", "CRITICAL"}, QStringLiteral("INFO is used"))},
         {QStringLiteral("bayer_pattern"),
-         choice({"AUTO", "GRBG", "RGGB", "GBRG", "BGGR"}, QStringLiteral("colour frames cannot be debayered until it is mended"))},
+         choice({"AUTO", "GRBG", "RGGB", "GBRG", "BGGR"},
+                QStringLiteral("colour frames cannot be debayered until it is mended"))},
     };
     return table;
 }

@@ -9,62 +9,41 @@ namespace nightloom {
 namespace {
 constexpr const char* LOGGER_NAME = "nightloom.code_utilities";
 
-template <typename Predicate>
-bool wait_for(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, bool block,
-              std::optional<double> timeout_seconds, Predicate ready) {
-    if (ready()) return true;
-    if (!block) return false;
-    if (!timeout_seconds) {
-        condition.wait(lock, ready);
-        return true;
-    }
-    return condition.wait_for(lock, std::chrono::duration<double>(*timeout_seconds), ready);
-}
-
 QString item_text(const QueueItem& item) {
     if (const auto* path = std::get_if<QString>(&item)) return to_trace_text(*path);
     return QStringLiteral("<Image>");
 }
 }  // namespace
 
-SignalingQueue::SignalingQueue(int maxsize, QObject* parent) : QObject(parent), _maxsize(maxsize) {
-    NL_TRACE(this, maxsize);
-}
+SignalingQueue::SignalingQueue(QObject* parent) : QObject(parent) { NL_TRACE(this); }
 
-QueueItem SignalingQueue::get(bool block, std::optional<double> timeout_seconds) {
-    NL_TRACE(this, block, timeout_seconds);
+std::optional<QueueItem> SignalingQueue::try_get(double wait_seconds) {
+    NL_TRACE(this, wait_seconds);
     int size = 0;
     std::optional<QueueItem> item;
     {
         std::unique_lock lock(_mutex);
-        if (!wait_for(_not_empty, lock, block, timeout_seconds, [this] { return !_items.empty(); }))
-            throw QueueEmpty();
+        if (!_not_empty.wait_for(lock, std::chrono::duration<double>(wait_seconds), [this] { return !_items.empty(); }))
+            return std::nullopt;
         item = std::move(_items.front());
         _items.pop_front();
         size = static_cast<int>(_items.size());
     }
-    _not_full.notify_one();
     emit size_changed_signal(size);
-    return std::move(*item);
+    return item;
 }
 
-QueueItem SignalingQueue::get_nowait() { return get(false); }
-
-void SignalingQueue::put(QueueItem item, bool block, std::optional<double> timeout_seconds) {
-    NL_TRACE(this, item_text(item), block, timeout_seconds);
+void SignalingQueue::put(QueueItem item) {
+    NL_TRACE(this, item_text(item));
     int size = 0;
     {
-        std::unique_lock lock(_mutex);
-        const auto has_room = [this] { return _maxsize <= 0 || static_cast<int>(_items.size()) < _maxsize; };
-        if (!wait_for(_not_full, lock, block, timeout_seconds, has_room)) throw QueueFull();
+        std::lock_guard lock(_mutex);
         _items.push_back(std::move(item));
         size = static_cast<int>(_items.size());
     }
     _not_empty.notify_all();
     emit size_changed_signal(size);
 }
-
-void SignalingQueue::put_nowait(QueueItem item) { put(std::move(item), false); }
 
 int SignalingQueue::put_superseding(QueueItem item, const std::function<bool(const QueueItem&)>& supersedes) {
     NL_TRACE(this, item_text(item));
@@ -79,6 +58,18 @@ int SignalingQueue::put_superseding(QueueItem item, const std::function<bool(con
     _not_empty.notify_all();
     emit size_changed_signal(size);
     return removed;
+}
+
+int SignalingQueue::clear() {
+    NL_TRACE(this);
+    std::deque<QueueItem> taken;
+    {
+        std::lock_guard lock(_mutex);
+        taken.swap(_items);
+    }
+    // The items, frames among them, are freed outside the lock.
+    if (!taken.empty()) emit size_changed_signal(0);
+    return static_cast<int>(taken.size());
 }
 
 bool SignalingQueue::wait_not_empty(double timeout_seconds) const {

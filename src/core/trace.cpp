@@ -1,6 +1,6 @@
 #include "trace.h"
 
-#include "code_utilities.h"
+#include "text_forms.h"
 
 namespace nightloom {
 
@@ -51,8 +51,7 @@ QString qualified_name_of(const char* pretty_function) {
 
 void CallTrace::write_return(const QString& result_text) {
     _done = true;
-    const double elapsed =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _start).count();
+    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _start).count();
     _adapter.debug(_name + QStringLiteral("() returned ") + result_text + QStringLiteral(" in ") +
                    QString::asprintf("%0.3f", elapsed) + QStringLiteral(" ms"));
 }

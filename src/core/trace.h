@@ -35,8 +35,7 @@ QString to_trace_text(const QStringList& values);
 QString to_trace_text(const void* object);
 
 template <typename T>
-    requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)
-QString to_trace_text(T value) {
+requires std::is_integral_v<T> &&(!std::is_same_v<T, bool>)QString to_trace_text(T value) {
     return QString::number(value);
 }
 
@@ -58,8 +57,7 @@ QString to_trace_text(const std::shared_ptr<T>& value) {
 }
 
 template <typename T>
-    requires std::is_class_v<T>
-QString to_trace_text(const T* object) {
+requires std::is_class_v<T> QString to_trace_text(const T* object) {
     return to_trace_text(static_cast<const void*>(object));
 }
 
@@ -109,7 +107,7 @@ private:
 
 }  // namespace nightloom
 
-#define NL_TRACE(...)                                                                    \
-    static const ::nightloom::NightloomLogAdapter _nl_trace_adapter(LOGGER_NAME);        \
-    ::nightloom::CallTrace _trace(_nl_trace_adapter, __PRETTY_FUNCTION__,                \
+#define NL_TRACE(...)                                                             \
+    static const ::nightloom::NightloomLogAdapter _nl_trace_adapter(LOGGER_NAME); \
+    ::nightloom::CallTrace _trace(_nl_trace_adapter, __PRETTY_FUNCTION__,         \
                                   [&] { return ::nightloom::trace_arguments(__VA_ARGS__); })

@@ -1,7 +1,7 @@
 #include "write_all.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace nightloom {
 
@@ -10,8 +10,10 @@ int write_all(int descriptor, const void* data, std::size_t size) {
     std::size_t written = 0;
     while (written < size) {
         const ssize_t count = ::write(descriptor, bytes + written, size - written);
-        if (count >= 0) written += static_cast<std::size_t>(count);
-        else if (errno != EINTR) return errno;
+        if (count >= 0)
+            written += static_cast<std::size_t>(count);
+        else if (errno != EINTR)
+            return errno;
     }
     return 0;
 }

@@ -1,26 +1,29 @@
 #include "controller.h"
 #include "logic_logger.h"
 
-#include "core/code_utilities.h"
 #include "core/config.h"
 #include "core/messaging.h"
+#include "core/system_resources.h"
+#include "core/text_forms.h"
 #include "core/trace.h"
 #include "folder_checks.h"
-#include "processing/post_process.h"
-#include "processing/pre_process.h"
+#include "model/live_data.h"
+#include "model/program_names.h"
+#include "network/server.h"
+#include "output/image_saver.h"
+#include "processing/enhancement/post_process.h"
+#include "processing/intake/pre_process.h"
+#include "scanner/input_scanner.h"
 #include "stack/stacker.h"
-#include "streams/network/server.h"
-#include "streams/output/image_saver.h"
-#include "streams/scanner/input_scanner.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
 
 #include <chrono>
-#include <system_error>
 #include <cmath>
+#include <system_error>
 
 namespace nightloom {
 
@@ -73,17 +76,15 @@ Controller::Controller() : _profile(profile_from_settings()) {
     _input_scanner = InputScanner::create_scanner();
 
     // A frame still being written waits aside and comes back to the end of the queue.
-    _unfinished_frames = UnfinishedFrames::for_profile(
-        _profile, [](const QString& path) { DYNAMIC_DATA.pre_process_queue.put(path); });
+    _unfinished_frames =
+        UnfinishedFrames::for_profile(_profile, [](const QString& path) { DYNAMIC_DATA.pre_process_queue.put(path); });
     _frame_fingerprints = std::make_shared<FrameFingerprints>();
     _pre_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "pre-process")),
-                                                DYNAMIC_DATA.pre_process_queue,
-                                                make_pre_process_stages(_profile, _unfinished_frames, _frame_fingerprints));
+                                                DYNAMIC_DATA.pre_process_queue, _make_pre_process_stages());
     _pre_processor->take_slot_per_item(_frame_slots);
     _pre_processor->start(static_cast<QThread::Priority>(_profile.get_pre_process_priority()));
 
     _stacker = std::make_unique<Stacker>(DYNAMIC_DATA.stacker_queue, _profile);
-    _stacker->set_stacking_mode(I18n::STACKING_MODE_MEAN);
     _stacker->set_align_before_stack(true);
     _stacker->free_slot_per_item(_frame_slots);
     _stacker->set_gate([this] { return _stacker_may_go_on(); });
@@ -179,10 +180,14 @@ void Controller::apply_processing() {
 
 bool Controller::get_align_before_stack() const { return _stacker->align_before_stack(); }
 void Controller::set_align_before_stack(bool align) { _stacker->set_align_before_stack(align); }
-QString Controller::get_stacking_mode() const { return _stacker->stacking_mode(); }
-void Controller::set_stacking_mode(const QString& mode) { _stacker->set_stacking_mode(mode); }
+StackingMode Controller::get_stacking_mode() const { return _stacker->stacking_mode(); }
+void Controller::set_stacking_mode(StackingMode mode) { _stacker->set_stacking_mode(mode); }
 void Controller::set_sigma_clipping(bool clipping) { _stacker->set_sigma_clipping(clipping); }
 int Controller::get_stack_size() const { return _stacker->size(); }
+
+std::vector<ProcessorPtr> Controller::_make_pre_process_stages() const {
+    return make_pre_process_stages(_profile, CalibrationSettings::current(), _unfinished_frames, _frame_fingerprints);
+}
 
 void Controller::start_session() {
     NL_TRACE(this);
@@ -205,6 +210,7 @@ void Controller::start_session() {
             DYNAMIC_DATA.last_timing = 0;
             DYNAMIC_DATA.total_exposure_time = 0;
             _unusable_exposure_reported = false;
+            _pre_processor->replace_final_processes(_make_pre_process_stages());
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
                                   config::get_web_folder_path());
             _check_image_save_format();
@@ -230,7 +236,7 @@ void Controller::start_session() {
         throw;
     }
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session running in mode {} with alignment {}"),
-                              {_stacker->stacking_mode(), text_of(_stacker->align_before_stack())});
+                              {label_of(_stacker->stacking_mode()), text_of(_stacker->align_before_stack())});
     DYNAMIC_DATA.session.set_status(Session::running);
 }
 
@@ -243,10 +249,10 @@ void Controller::stop_session() {
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Input scanner stopped"));
     _unfinished_frames->clear();
     _frame_fingerprints->clear();
-    purge_queue(DYNAMIC_DATA.pre_process_queue);
-    _frame_slots.release(purge_queue(DYNAMIC_DATA.stacker_queue));
+    DYNAMIC_DATA.pre_process_queue.clear();
+    _frame_slots.release(DYNAMIC_DATA.stacker_queue.clear());
     // Nothing waits any more: the stack as it stands is shown.
-    if (purge_queue(DYNAMIC_DATA.process_queue) > 0) _newest_stack_unenhanced = true;
+    if (DYNAMIC_DATA.process_queue.clear() > 0) _newest_stack_unenhanced = true;
     _enhance_newest_stack_when_due();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session stopped"));
 }
@@ -269,21 +275,11 @@ void Controller::shutdown() {
     if (!DYNAMIC_DATA.session.is_stopped()) stop_session();
     if (DYNAMIC_DATA.web_server_is_running) stop_www();
     const std::array<QueueConsumer*, 5> workers{_pre_processor.get(), _stacker.get(), _post_processor.get(),
-                                                 _last_frame_processor.get(), _saver.get()};
+                                                _last_frame_processor.get(), _saver.get()};
     for (QueueConsumer* worker : workers) worker->stop();
     // Every worker ends after its current item; waiting for all of them means no thread can
     // outlive the object it runs in, and the saver's file in progress is completed.
     for (QueueConsumer* worker : workers) worker->wait();
-}
-
-int Controller::purge_queue(SignalingQueue& queue) {
-    for (int dropped = 0;; ++dropped) {
-        try {
-            queue.get_nowait();
-        } catch (const QueueEmpty&) {
-            return dropped;
-        }
-    }
 }
 
 bool Controller::wait_until_idle(int timeout_ms) {
@@ -317,7 +313,7 @@ void Controller::on_new_pre_processed_image(ImagePtr image) {
     NL_TRACE(this, image);
     if (_show_last_frame) {
         // Only the newest frame is worth enhancing for a look: one waiting is enough.
-        purge_queue(_last_frame_queue);
+        _last_frame_queue.clear();
         _last_frame_queue.put(image->clone(true));
     }
     DYNAMIC_DATA.stacker_queue.put(image);
@@ -327,7 +323,7 @@ void Controller::set_show_last_frame(bool show) {
     NL_TRACE(this, show);
     _show_last_frame = show;
     if (!show) {
-        purge_queue(_last_frame_queue);
+        _last_frame_queue.clear();
         DYNAMIC_DATA.set_last_frame_qimage(nullptr);
     }
     _notify_model_observers(true);
@@ -355,7 +351,7 @@ bool Controller::drop_last_frame() {
     const QString dropped = DYNAMIC_DATA.frame_log.mark_last_stacked_dropped().value_or(QString());
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image {} is taken out of the stack"), {dropped});
     _last_stacking_result = _stacker->last_stack();
-    purge_queue(DYNAMIC_DATA.process_queue);
+    DYNAMIC_DATA.process_queue.clear();
     if (_last_stacking_result) {
         DYNAMIC_DATA.total_exposure_time = _last_stacking_result->stack_record.value_or(StackRecord{}).total_exposure;
         _newest_stack_unenhanced = true;
@@ -404,7 +400,7 @@ void Controller::_enhance_newest_stack_when_due() {
     if (frames_wait && _since_stack_enhanced.isValid() && _since_stack_enhanced.elapsed() < CATCH_UP_REFRESH_MS) return;
     _newest_stack_unenhanced = false;
     _since_stack_enhanced.start();
-    purge_queue(DYNAMIC_DATA.process_queue);
+    DYNAMIC_DATA.process_queue.clear();
     DYNAMIC_DATA.process_queue.put(_last_stacking_result);
 }
 

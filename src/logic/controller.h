@@ -3,18 +3,19 @@
 // queue, keeps the live data current, starts, pauses and stops sessions, and publishes results
 // (saves, the web status file, the web server and its browser notices).
 
-#include "model/data.h"
+#include "core/json_text.h"
+#include "model/frame_quality.h"
 #include "model/params.h"
 #include "model/profiles.h"
-#include "processing/frame_slots.h"
-#include "processing/pipeline.h"
+#include "model/stacking_mode.h"
 #include "session_errors.h"
-#include "core/json_text.h"
+#include "workers/frame_slots.h"
+#include "workers/pipeline.h"
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <atomic>
@@ -72,8 +73,8 @@ public:
     void set_save_every_image(bool save) { _save_every_image = save; }
     bool get_align_before_stack() const;
     void set_align_before_stack(bool align);
-    QString get_stacking_mode() const;
-    void set_stacking_mode(const QString& mode);
+    StackingMode get_stacking_mode() const;
+    void set_stacking_mode(StackingMode mode);
     // Outlier rejection in mean mode; the running profile's choice until set.
     void set_sigma_clipping(bool clipping);
     int get_stack_size() const;
@@ -97,14 +98,11 @@ public:
     // to end, so that no thread outlives its object and a file being written is completed.
     void shutdown();
 
-    // Gives the number of items dropped.
-    static int purge_queue(SignalingQueue& queue);
-
     // Result publishing. A newer image for a file name replaces its save still waiting in the
     // queue, so that at most one save per file name waits; timestamped names never meet.
     // Gives the destination queued, or a null text when the folder is not set.
     QString save_image(const ImagePtr& image, const QString& file_extension, const QString& dest_folder_path,
-                    QString filename_base, bool add_timestamp = false);
+                       QString filename_base, bool add_timestamp = false);
     void save_post_process_result(bool final = false);
     // Queues the linear stack as a 32-bit float FITS in the work folder ("stack_linear-TS.fits",
     // or "stack_linear_final-TS.fits" with the final save) when the save_linear_fits setting is
@@ -114,9 +112,14 @@ public:
     // "stack_linear_extracted_final-TS.fits"); the linear one is never changed.
     void save_linear_stack(bool final = false);
     void write_stack_info_json();
-    // Throws PortInUseError, or WebServerOnLoopback once the server runs on 127.0.0.1 only;
-    // a NightloomException when the viewer files cannot be copied or the port cannot be bound.
-    void start_www();
+    enum class WebServerStart {
+        reachable,      // running, on an address other machines can reach
+        loopback_only,  // running, but on 127.0.0.1 only: no other machine can reach it
+        port_in_use,    // not started: the port is taken on the host address
+    };
+    // Throws a NightloomException when the web folder or the port setting is unusable, the
+    // viewer files cannot be copied or the port cannot be bound.
+    [[nodiscard]] WebServerStart start_www();
     // Blocking: browsers get two seconds to close their side (ends a stop under way too).
     void stop_www();
     // The same stop without making the GUI thread wait: the server counts as running, and
@@ -176,6 +179,8 @@ private:
     bool _stacker_may_go_on() const;
     static void _setup_web_waiting_image();
     static void _setup_web_static_content();
+    // The intake stages, following the calibration settings as they are now.
+    std::vector<ProcessorPtr> _make_pre_process_stages() const;
 
     const RunningProfile& _profile;
     std::unique_ptr<InputScanner> _input_scanner;

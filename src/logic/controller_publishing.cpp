@@ -4,16 +4,19 @@
 #include "controller.h"
 #include "logic_logger.h"
 
-#include "core/code_utilities.h"
 #include "core/config.h"
-#include "core/messaging.h"
-#include "core/trace.h"
+#include "core/errors.h"
 #include "core/json_text.h"
-#include "streams/network/server.h"
-#include "streams/network/web_folder.h"
-#include "streams/output/image_saver.h"
-#include "streams/output/image_writer.h"
-#include "streams/output/web_preview.h"
+#include "core/messaging.h"
+#include "core/text_forms.h"
+#include "core/trace.h"
+#include "model/live_data.h"
+#include "model/program_names.h"
+#include "network/server.h"
+#include "network/web_folder.h"
+#include "output/image_saver.h"
+#include "output/image_writer.h"
+#include "output/web_preview.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,7 +46,7 @@ QString file_name_timestamp() {
 }  // namespace
 
 QString Controller::save_image(const ImagePtr& image, const QString& file_extension, const QString& dest_folder_path,
-                            QString filename_base, bool add_timestamp) {
+                               QString filename_base, bool add_timestamp) {
     NL_TRACE(this, image, file_extension, dest_folder_path, filename_base, add_timestamp);
     if (add_timestamp) filename_base += QLatin1Char('-') + file_name_timestamp();
     const QString file_name = filename_base + QLatin1Char('.') + file_extension;
@@ -77,8 +80,10 @@ std::optional<bool> Controller::final_save_outcome() const {
 }
 
 void Controller::_expect_final_save(const QString& destination) {
-    if (destination.isNull()) _final_save_failed = true;  // refused before it was queued
-    else _final_saves_waiting.insert(destination);
+    if (destination.isNull())
+        _final_save_failed = true;  // refused before it was queued
+    else
+        _final_saves_waiting.insert(destination);
 }
 
 void Controller::wait_for_pending_saves() {
@@ -102,8 +107,9 @@ void Controller::save_post_process_result(bool final) {
         save_image(result, IMAGE_SAVE_TYPE_JPEG, config::get_web_folder_path(), WEB_SERVED_IMAGE_FILE_NAME_BASE);
         if (_save_every_image) save_image(result, format, work_folder, STACKED_IMAGE_FILE_NAME_BASE, true);
     }
-    const QString destination = save_image(result, format, work_folder,
-                                           STACKED_IMAGE_FILE_NAME_BASE + (final ? QStringLiteral("_final") : QString()), final);
+    const QString destination =
+        save_image(result, format, work_folder,
+                   STACKED_IMAGE_FILE_NAME_BASE + (final ? QStringLiteral("_final") : QString()), final);
     if (!final) return;
     _final_save_asked = true;
     _final_save_failed = false;
@@ -126,9 +132,9 @@ void Controller::save_linear_stack(bool final) {
     try {
         const ImagePtr extracted = _background->process_image(stack);
         if (!extracted || extracted == stack) return;
-        const QString destination = save_image(extracted, QStringLiteral("fits"), config::get_work_folder_path(),
-                                               LINEAR_STACK_FILE_NAME_BASE + QStringLiteral("_extracted") + final_suffix,
-                                               true);
+        const QString destination =
+            save_image(extracted, QStringLiteral("fits"), config::get_work_folder_path(),
+                       LINEAR_STACK_FILE_NAME_BASE + QStringLiteral("_extracted") + final_suffix, true);
         if (final) _expect_final_save(destination);
     } catch (const ProcessingError& error) {
         MESSAGE_HUB.dispatch_error(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Background extraction failed : {}"),
@@ -146,12 +152,13 @@ void Controller::write_stack_info_json() {
     const QString path = QDir(web_folder).filePath(QStringLiteral("data.json"));
     const FrameLog& frames = DYNAMIC_DATA.frame_log;
     const std::optional<double> fwhm = frames.last_fwhm();
-    const QString text = json_object_text(
-        {{QStringLiteral("STACK_SIZE"), DYNAMIC_DATA.stack_size},
-         {QStringLiteral("EXPO"), format_duration(DYNAMIC_DATA.total_exposure_time)},
-         {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
-         {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
-         {QStringLiteral("LAST_FWHM"), fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : QJsonValue(QJsonValue::Null)}});
+    const QString text =
+        json_object_text({{QStringLiteral("STACK_SIZE"), DYNAMIC_DATA.stack_size},
+                          {QStringLiteral("EXPO"), format_duration(DYNAMIC_DATA.total_exposure_time)},
+                          {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
+                          {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
+                          {QStringLiteral("LAST_FWHM"),
+                           fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : QJsonValue(QJsonValue::Null)}});
     // Written aside and renamed, so that a browser never reads half a file.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit()) {
@@ -165,9 +172,8 @@ void Controller::_check_image_save_format() {
     const QString stored = config::get_image_save_format();
     const std::optional<QString> format = config::normalized_image_save_format(stored);
     if (!format) {
-        MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
-                                     QT_TRANSLATE_NOOP("", "Unknown image save format '{}': images are saved as jpg"),
-                                     {stored});
+        MESSAGE_HUB.dispatch_warning(
+            LOGGER_NAME, QT_TRANSLATE_NOOP("", "Unknown image save format '{}': images are saved as jpg"), {stored});
     }
     // Stored as the code the saver knows, so that every later save of the run uses it.
     const QString code = format.value_or(IMAGE_SAVE_TYPE_JPEG);
@@ -181,7 +187,8 @@ void Controller::_remove_leftover_temporary_files() {
     for (const QString& folder : {config::get_work_folder_path(), config::get_web_folder_path()}) {
         const int removed = remove_temporary_files(folder, bases);
         if (removed > 0)
-            logger().info(QStringLiteral("Removed %1 unfinished temporary image file(s) from %2").arg(removed).arg(folder));
+            logger().info(
+                QStringLiteral("Removed %1 unfinished temporary image file(s) from %2").arg(removed).arg(folder));
     }
 }
 
@@ -196,18 +203,19 @@ void Controller::_setup_web_waiting_image() {
 
 void Controller::_setup_web_static_content() { install_viewer_files(config::get_web_folder_path()); }
 
-void Controller::start_www() {
+Controller::WebServerStart Controller::start_www() {
     NL_TRACE(this);
     const QString host = get_host_ip();
     const int port = config::get_www_server_port_number();
     const QString web_folder = config::get_web_folder_path();
     if (web_folder.trimmed().isEmpty())
-        throw NightloomException(QStringLiteral("Web server could not start"),
-                                 QStringLiteral("The web folder setting (web_folder_path) is empty: choose a web folder"));
+        throw NightloomException(
+            QStringLiteral("Web server could not start"),
+            QStringLiteral("The web folder setting (web_folder_path) is empty: choose a web folder"));
     if (const QString problem = port_problem(port); !problem.isNull())
         throw NightloomException(QStringLiteral("Web server could not start"), problem);
     if (_web_server_stopper) stop_www();
-    if (is_port_in_use(host, port)) throw PortInUseError();
+    if (is_port_in_use(host, port)) return WebServerStart::port_in_use;
     // A server built for another folder (or while the setting was empty) serves the folder now set.
     if (_web_server->static_path() != web_folder && !_web_server_thread)
         _web_server = std::make_unique<Server>(web_folder);
@@ -241,8 +249,8 @@ void Controller::start_www() {
                               {QStringLiteral("http://%1:%2").arg(shown_host).arg(shown_port)});
     DYNAMIC_DATA.web_server_ip = shown_host;
     DYNAMIC_DATA.web_server_is_running = true;
-    if (shown_host == QLatin1String("127.0.0.1")) throw WebServerOnLoopback();
     _notify_model_observers();
+    return shown_host == QLatin1String("127.0.0.1") ? WebServerStart::loopback_only : WebServerStart::reachable;
 }
 
 void Controller::stop_www() {

@@ -2,7 +2,7 @@
 
 #include "core/config.h"
 #include "core/messaging.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "session_errors.h"
 
 #include <QCoreApplication>
@@ -29,20 +29,22 @@ void check_exists(const QString& role, const char* key, const QString& path) {
     if (path.trimmed().isEmpty())
         throw FolderSetupError(
             fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Missing {}")), {role}),
-            fill_placeholders(translated(QT_TRANSLATE_NOOP(
-                                  "", "No {} is set.\nChoose it in the preferences, or set {} in the settings file {}")),
-                              {role, QLatin1String(key), config::settings_file_path()}));
-    throw FolderSetupError(fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Missing {}")), {role}),
-                           fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Your {} does not exist :\n{}")), {role, path}));
+            fill_placeholders(
+                translated(QT_TRANSLATE_NOOP(
+                    "", "No {} is set.\nChoose it in the preferences, or set {} in the settings file {}")),
+                {role, QLatin1String(key), config::settings_file_path()}));
+    throw FolderSetupError(
+        fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Missing {}")), {role}),
+        fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Your {} does not exist :\n{}")), {role, path}));
 }
 
 void check_placement(const QString& role, const QString& path, const QString& scan_folder) {
     if (!is_same_or_below(path, scan_folder)) return;
     throw FolderSetupError(
         fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Misplaced {}")), {role}),
-        fill_placeholders(
-            translated(QT_TRANSLATE_NOOP("", "Your {} :\n{}\n\nmust not be the same as or a subfolder of your {} :\n{}")),
-            {role, path, I18n::SCAN_FOLDER, scan_folder}));
+        fill_placeholders(translated(QT_TRANSLATE_NOOP(
+                              "", "Your {} :\n{}\n\nmust not be the same as or a subfolder of your {} :\n{}")),
+                          {role, path, I18n::SCAN_FOLDER, scan_folder}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "master_checks.h"
 
 #include "core/messaging.h"
-#include "streams/readers/disk_image_reader.h"
+#include "readers/disk_image_reader.h"
 
 #include <QCoreApplication>
 
@@ -27,9 +27,10 @@ ImagePtr read_master(const QString& role, const QString& path, QString* problem)
 
 std::optional<QString> check_same_size(const Image& dark, const Image& flat) {
     if (dark.width() == flat.width() && dark.height() == flat.height()) return std::nullopt;
-    return fill_placeholders(translated(QT_TRANSLATE_NOOP("PreferencesDialog",
-                                                          "Your master dark ({}) and master flat ({}) do not have the same size")),
-                             {size_text(dark), size_text(flat)});
+    return fill_placeholders(
+        translated(QT_TRANSLATE_NOOP("PreferencesDialog",
+                                     "Your master dark ({}) and master flat ({}) do not have the same size")),
+        {size_text(dark), size_text(flat)});
 }
 
 }  // namespace nightloom

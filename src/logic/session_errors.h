@@ -1,9 +1,7 @@
 #pragma once
-// Errors of session control and web server start.
+// Errors of session control.
 
-#include "core/code_utilities.h"
-
-#include <stdexcept>
+#include "core/errors.h"
 
 namespace nightloom {
 
@@ -16,18 +14,6 @@ public:
 class FolderSetupError : public SessionError {
 public:
     using SessionError::SessionError;
-};
-
-// The web server's port is taken on the host address; nothing was started.
-class PortInUseError : public std::runtime_error {
-public:
-    PortInUseError() : std::runtime_error("") {}
-};
-
-// The web server runs, but only on the loopback address: no other machine can reach it.
-class WebServerOnLoopback : public std::runtime_error {
-public:
-    WebServerOnLoopback() : std::runtime_error("") {}
 };
 
 }  // namespace nightloom

@@ -17,11 +17,11 @@ std::optional<double> FrameQuality::sky_noise() const { return mean_of(noise); }
 
 QString verdict_code(FrameVerdict verdict) {
     switch (verdict) {
-    case FrameVerdict::reference: return QStringLiteral("reference");
-    case FrameVerdict::accepted: return QStringLiteral("accepted");
-    case FrameVerdict::rejected: return QStringLiteral("rejected");
-    case FrameVerdict::failed: return QStringLiteral("failed");
-    case FrameVerdict::dropped: return QStringLiteral("dropped");
+        case FrameVerdict::reference: return QStringLiteral("reference");
+        case FrameVerdict::accepted: return QStringLiteral("accepted");
+        case FrameVerdict::rejected: return QStringLiteral("rejected");
+        case FrameVerdict::failed: return QStringLiteral("failed");
+        case FrameVerdict::dropped: return QStringLiteral("dropped");
     }
     return QString();
 }

@@ -12,17 +12,17 @@
 namespace nightloom {
 
 struct FrameQuality {
-    int star_count = 0;                   // star-like objects found where the stacker searches
-    std::optional<double> fwhm;           // median full width at half maximum of its stars, pixels
-    std::optional<double> fwhm_arcsec;    // the same on the sky, when the pixel scale is known
-    std::optional<double> eccentricity;   // median, 0 round to 1 a line
-    std::vector<double> background;       // sky level per plane (red, green, blue or grey)
-    std::vector<double> noise;            // per-pixel sky noise per plane
+    int star_count = 0;                  // star-like objects found where the stacker searches
+    std::optional<double> fwhm;          // median full width at half maximum of its stars, pixels
+    std::optional<double> fwhm_arcsec;   // the same on the sky, when the pixel scale is known
+    std::optional<double> eccentricity;  // median, 0 round to 1 a line
+    std::vector<double> background;      // sky level per plane (red, green, blue or grey)
+    std::vector<double> noise;           // per-pixel sky noise per plane
     // Against the reference, for a frame that was aligned.
     std::optional<int> match_count;
-    std::optional<double> shift_x;        // pixels
+    std::optional<double> shift_x;  // pixels
     std::optional<double> shift_y;
-    std::optional<double> rotation;       // degrees
+    std::optional<double> rotation;  // degrees
 
     // The mean over the planes of the sky level, and of the sky noise; nothing without planes.
     std::optional<double> sky_level() const;

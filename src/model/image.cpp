@@ -1,7 +1,7 @@
 #include "image.h"
 
 #include "array_utils.h"
-#include "core/code_utilities.h"
+#include "core/text_forms.h"
 #include "core/trace.h"
 
 #include <algorithm>
@@ -35,12 +35,12 @@ std::vector<int> Image::dimensions() const {
 
 int Image::width() const {
     const auto sizes = dimensions();
-    return sizes.size() < 2 ? 0 : std::max(sizes[0], sizes[1]);
+    return sizes.size() < 2 ? 0 : sizes[1];
 }
 
 int Image::height() const {
     const auto sizes = dimensions();
-    return sizes.size() < 2 ? 0 : std::min(sizes[0], sizes[1]);
+    return sizes.size() < 2 ? 0 : sizes[0];
 }
 
 bool Image::needs_debayering() const { return !bayer_pattern.isEmpty() && arrays::shape(data).size() < 3; }
@@ -95,8 +95,9 @@ std::optional<double> Image::usable_exposure_time() const {
 }
 
 QString Image::to_text() const {
-    return QStringLiteral("Image(ID=%1, Color=%2, Exp. t=%3, Needs Debayer=%4, Bayer Pattern=%5, Width=%6, "
-                          "Height=%7, Data shape=%8, Data type=%9, Origin=%10, Destination=%11)")
+    return QStringLiteral(
+               "Image(ID=%1, Color=%2, Exp. t=%3, Needs Debayer=%4, Bayer Pattern=%5, Width=%6, "
+               "Height=%7, Data shape=%8, Data type=%9, Origin=%10, Destination=%11)")
         .arg(reinterpret_cast<quintptr>(this))
         .arg(text_of(is_color()), text_of(exposure_time), text_of(needs_debayering()), bayer_pattern)
         .arg(width())

@@ -16,10 +16,10 @@ namespace nightloom {
 // What a stack result is made of, for the files that describe it.
 struct StackRecord {
     int frame_count = 0;
-    double total_exposure = 0;     // seconds; frames of unknown exposure add nothing
-    bool exposure_known = false;   // some frame told its exposure time
-    QDateTime first_frame_start;   // UTC: the earliest frame start
-    QDateTime last_frame_end;      // UTC: the latest frame end
+    double total_exposure = 0;    // seconds; frames of unknown exposure add nothing
+    bool exposure_known = false;  // some frame told its exposure time
+    QDateTime first_frame_start;  // UTC: the earliest frame start
+    QDateTime last_frame_end;     // UTC: the latest frame end
 };
 
 class Image {
@@ -31,10 +31,11 @@ public:
     // Same fields; shares the pixel array when keep_ref_to_data, else copies it.
     std::shared_ptr<Image> clone(bool keep_ref_to_data = false) const;
 
-    // Sizes without the colour axis (the first smallest one when more than 2 dimensions).
+    // Sizes without the colour axis (the first smallest one when more than 2 dimensions):
+    // rows, then columns.
     std::vector<int> dimensions() const;
-    int width() const;   // the larger dimension
-    int height() const;  // the smaller dimension
+    int width() const;   // the number of columns
+    int height() const;  // the number of rows
 
     bool needs_debayering() const;
     bool is_color() const;

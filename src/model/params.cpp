@@ -1,6 +1,5 @@
 #include "params.h"
 
-#include "core/code_utilities.h"
 #include "core/trace.h"
 
 #include <algorithm>
@@ -24,7 +23,9 @@ QString to_trace_text(const ParameterValue& value) {
 }
 
 ProcessingParameter::ProcessingParameter(QString name_, QString description_, ParameterValue default_value_)
-    : name(std::move(name_)), description(std::move(description_)), default_value(default_value_),
+    : name(std::move(name_)),
+      description(std::move(description_)),
+      default_value(default_value_),
       _value(default_value_) {
     NL_TRACE(this, name, description, default_value);
 }
@@ -66,7 +67,8 @@ bool ProcessingParameter::is_default() const {
 RangeParameter::RangeParameter(QString name_, QString description_, ParameterValue default_value_, double minimum_,
                                double maximum_)
     : ProcessingParameter(std::move(name_), std::move(description_), default_value_),
-      minimum(minimum_), maximum(maximum_) {}
+      minimum(minimum_),
+      maximum(maximum_) {}
 
 ListParameter::ListParameter(QString name_, QString description_, ParameterValue default_value_, QStringList choices_)
     : ProcessingParameter(std::move(name_), std::move(description_), default_value_), choices(std::move(choices_)) {}

@@ -24,13 +24,14 @@ RunningProfile::RunningProfile() : RunningProfile({}, -1, -1, -1, -1, std::nullo
 
 // The second try uses 0.33 exactly, not a third.
 VisualProfile::VisualProfile()
-    : RunningProfile({0.1, 0.33, 1.0}, QThread::HighestPriority, QThread::HighestPriority, QThread::LowPriority,
-                     0.01, false) {
+    : RunningProfile({0.1, 0.33, 1.0}, QThread::HighestPriority, QThread::HighestPriority, QThread::LowPriority, 0.01,
+                     false) {
     NL_TRACE(this);
 }
 
 PhotoProfile::PhotoProfile()
-    : RunningProfile({1.0}, QThread::LowPriority, QThread::LowPriority, QThread::HighestPriority, 1.5, true, true, true) {
+    : RunningProfile({1.0}, QThread::LowPriority, QThread::LowPriority, QThread::HighestPriority, 1.5, true, true,
+                     true) {
     NL_TRACE(this);
 }
 

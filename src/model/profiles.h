@@ -25,8 +25,8 @@ public:
 
 protected:
     RunningProfile(std::vector<double> ratios, int pre_process_priority, int stacking_priority,
-                   int post_process_priority, double file_read_size_polling_period,
-                   std::optional<bool> sigma_clipping, bool sharp_demosaic = false, bool quality_gate = false);
+                   int post_process_priority, double file_read_size_polling_period, std::optional<bool> sigma_clipping,
+                   bool sharp_demosaic = false, bool quality_gate = false);
 
 public:
     RunningProfile();

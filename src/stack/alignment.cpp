@@ -5,13 +5,11 @@
 
 namespace nightloom::alignment {
 
-cv::Rect centred_subset(int width, int height, double ratio, cv::Size frame_size) {
-    const int horizontal_margin = static_cast<int>((width - width * ratio) / 2);
-    const int vertical_margin = static_cast<int>((height - height * ratio) / 2);
-    const int left = horizontal_margin;
-    const int right = std::min(width - horizontal_margin - 1, frame_size.width);
-    const int top = vertical_margin;
-    const int bottom = std::min(height - vertical_margin - 1, frame_size.height);
+cv::Rect centred_subset(cv::Size frame, double ratio) {
+    const int left = static_cast<int>((frame.width - frame.width * ratio) / 2);
+    const int top = static_cast<int>((frame.height - frame.height * ratio) / 2);
+    const int right = frame.width - left - 1;
+    const int bottom = frame.height - top - 1;
     return cv::Rect(left, top, std::max(0, right - left), std::max(0, bottom - top));
 }
 

@@ -8,17 +8,15 @@
 
 namespace nightloom::alignment {
 
-// Centred subset for a ratio of a frame whose larger size is width and smaller is height:
-// margins are the integer parts of (W − W·r) / 2 and (H − H·r) / 2; the subset runs from the
-// margins up to, not including, W − margin − 1 and H − margin − 1. Rows come from the smaller
-// size and columns from the larger; a column range past the frame's last column stops there.
-cv::Rect centred_subset(int width, int height, double ratio, cv::Size frame_size);
+// Centred subset for a ratio of a frame of W columns and H rows: margins are the integer parts
+// of (W − W·r) / 2 and (H − H·r) / 2; the subset runs from the margins up to, not including,
+// W − margin − 1 and H − margin − 1, so that ratio 1.0 leaves out only the last row and column.
+cv::Rect centred_subset(cv::Size frame, double ratio);
 
 // A transformation measured between two subsets sharing the origin o (their top-left corner),
 // as a map of whole frames: p -> T(p - o) + o. Applying the subset's own map as it stands
 // would turn every rotated frame about the wrong centre.
-stelmatch::SimilarityTransform to_whole_frame(const stelmatch::SimilarityTransform& subset_transform,
-                                              cv::Point origin);
+stelmatch::SimilarityTransform to_whole_frame(const stelmatch::SimilarityTransform& subset_transform, cv::Point origin);
 
 struct Alignment {
     stelmatch::SimilarityTransform transform;  // of the frame onto the reference, whole frames

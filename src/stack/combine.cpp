@@ -55,8 +55,8 @@ struct PlaneModel {
 
 // One row of the frame's excess over the stack, each against its own sky, and of the stack's
 // light above its sky; both zero where the frame brings no data.
-void excess_and_light_row(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint, int y,
-                          float* e, float* light) {
+void excess_and_light_row(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint, int y, float* e,
+                          float* light) {
     std::fill(e, e + counts.cols, 0.f);
     std::fill(light, light + counts.cols, 0.f);
     const Span span = footprint[static_cast<std::size_t>(y)];
@@ -82,7 +82,8 @@ double neighbourhood_gain(const PlaneModel& plane, const cv::Mat& counts, const 
         // The rows around y, mirrored at the frame's edges as the strips' filters mirror them.
         if (filled_row != y) {
             for (int d = 0; d < NEIGHBOURHOOD; ++d) {
-                const int source = cv::borderInterpolate(y + d - NEIGHBOURHOOD / 2, counts.rows, cv::BORDER_REFLECT_101);
+                const int source =
+                    cv::borderInterpolate(y + d - NEIGHBOURHOOD / 2, counts.rows, cv::BORDER_REFLECT_101);
                 excess_and_light_row(plane, counts, footprint, source, excess.ptr<float>(d), light.ptr<float>(d));
             }
             filled_row = y;
@@ -90,7 +91,8 @@ double neighbourhood_gain(const PlaneModel& plane, const cv::Mat& counts, const 
         double sum = 0;
         for (int d = 0; d < NEIGHBOURHOOD; ++d)
             for (int c = 0; c < NEIGHBOURHOOD; ++c)
-                sum += excess.at<float>(d, cv::borderInterpolate(i + c - NEIGHBOURHOOD / 2, counts.cols, cv::BORDER_REFLECT_101));
+                sum += excess.at<float>(
+                    d, cv::borderInterpolate(i + c - NEIGHBOURHOOD / 2, counts.cols, cv::BORDER_REFLECT_101));
         sums.push_back(static_cast<float>(sum));
         variances.push_back(static_cast<float>(plane.frame_variance + plane.stack_variance / count));
     });
@@ -117,7 +119,8 @@ long long mark_strip(const PlaneModel& plane, const cv::Mat& counts, const Footp
     work.excess.create(last - first, counts.cols, CV_32F);
     work.light.create(last - first, counts.cols, CV_32F);
     for (int y = first; y < last; ++y)
-        excess_and_light_row(plane, counts, footprint, y, work.excess.ptr<float>(y - first), work.light.ptr<float>(y - first));
+        excess_and_light_row(plane, counts, footprint, y, work.excess.ptr<float>(y - first),
+                             work.light.ptr<float>(y - first));
     // The strip's own rows come out as on the whole frame: its edge rows are only read beyond
     // the halo, and at the frame's edges the strip's edges are the frame's.
     const cv::Size box(NEIGHBOURHOOD, NEIGHBOURHOOD);
@@ -125,7 +128,8 @@ long long mark_strip(const PlaneModel& plane, const cv::Mat& counts, const Footp
     cv::boxFilter(work.light, work.light_sums, -1, box, cv::Point(-1, -1), false);
     // The brightest sum nearby: a star's wings are judged against the star, not against their
     // own faint light, which a slightly different centring or sharpness changes many times over.
-    cv::dilate(work.light_sums, work.brightest_light, cv::getStructuringElement(cv::MORPH_RECT, {STAR_REACH, STAR_REACH}));
+    cv::dilate(work.light_sums, work.brightest_light,
+               cv::getStructuringElement(cv::MORPH_RECT, {STAR_REACH, STAR_REACH}));
     const double k2 = clip.k * clip.k;
     long long found = 0;
     for (int y = begin; y < end; ++y) {
@@ -173,7 +177,8 @@ cv::Mat outlier_mask(const std::vector<cv::Mat>& frame, const std::vector<cv::Ma
         for (int s = range.start; s < range.end; ++s) {
             const int begin = s * STRIP_ROWS;
             const int end = std::min(counts.rows, begin + STRIP_ROWS);
-            for (const PlaneModel& plane : planes) found += mark_strip(plane, counts, footprint, clip, begin, end, work, mask);
+            for (const PlaneModel& plane : planes)
+                found += mark_strip(plane, counts, footprint, clip, begin, end, work, mask);
         }
         outliers += found;
     });

@@ -35,9 +35,9 @@ struct ClipModel {
     double k = 5;
     double star_fraction = 0.25;
     int footprint_radius = 3;
-    std::vector<PlaneStatistics> frame;         // of the warped frame, per plane
-    std::vector<double> stack_level;            // sky level of the stack, per plane
-    std::vector<double> stack_frame_variance;   // mean σ² of the frames in the stack, per plane
+    std::vector<PlaneStatistics> frame;        // of the warped frame, per plane
+    std::vector<double> stack_level;           // sky level of the stack, per plane
+    std::vector<double> stack_frame_variance;  // mean σ² of the frames in the stack, per plane
 };
 
 // Mean: M′ = M + (x − M) / (c + 1) where the frame contributes, count + 1; M elsewhere.

@@ -39,12 +39,10 @@ Footprint warped_footprint(const cv::Matx33d& output_to_source, cv::Size source_
     const double last_row = source_size.height - 1 + TOLERANCE;
     Footprint footprint(static_cast<std::size_t>(output_size.height));
     for (int y = 0; y < output_size.height; ++y) {
-        const auto [u_first, u_last] = solve_between(output_to_source(0, 0),
-                                                     output_to_source(0, 1) * y + output_to_source(0, 2),
-                                                     -TOLERANCE, last_column);
-        const auto [v_first, v_last] = solve_between(output_to_source(1, 0),
-                                                     output_to_source(1, 1) * y + output_to_source(1, 2),
-                                                     -TOLERANCE, last_row);
+        const auto [u_first, u_last] = solve_between(
+            output_to_source(0, 0), output_to_source(0, 1) * y + output_to_source(0, 2), -TOLERANCE, last_column);
+        const auto [v_first, v_last] = solve_between(
+            output_to_source(1, 0), output_to_source(1, 1) * y + output_to_source(1, 2), -TOLERANCE, last_row);
         const double first = std::max({u_first, v_first, 0.0});
         const double last = std::min({u_last, v_last, output_size.width - 1.0});
         if (first > last) continue;

@@ -49,8 +49,9 @@ std::optional<QString> QualityGate::_judge_against(const FrameQuality& frame, st
             .arg(*reference_stars);
     const std::optional<double> level = frame.sky_level();
     if (level && median_background) {
-        const double allowed = *median_background + std::max((limits.background_factor - 1.0) * std::abs(*median_background),
-                                                             BACKGROUND_NOISE_MARGIN * noise);
+        const double allowed =
+            *median_background +
+            std::max((limits.background_factor - 1.0) * std::abs(*median_background), BACKGROUND_NOISE_MARGIN * noise);
         if (*level > allowed)
             return QStringLiteral("its sky level of %1 is over %2 times the %3 of the good frames")
                 .arg(figure(*level), figure(limits.background_factor), figure(*median_background));

@@ -2,13 +2,13 @@
 
 #include "alignment.h"
 #include "combine.h"
-#include "frame_measures.h"
-#include "core/code_utilities.h"
 #include "core/config.h"
 #include "core/messaging.h"
+#include "core/text_forms.h"
+#include "core/timer.h"
 #include "core/trace.h"
+#include "frame_measures.h"
 #include "model/array_utils.h"
-#include "model/data.h"
 
 #include <QFileInfo>
 
@@ -29,9 +29,7 @@ const NightloomLogAdapter& logger() {
 }
 
 // The array searched for stars: the green plane of a colour frame, the whole of a grey one.
-cv::Mat detection_plane(const Image& image) {
-    return image.is_color() ? arrays::plane(image.data, 1) : image.data;
-}
+cv::Mat detection_plane(const Image& image) { return image.is_color() ? arrays::plane(image.data, 1) : image.data; }
 
 QString point_text(const cv::Point2d& point) {
     return QStringLiteral("(%1, %2)").arg(text_of(point.x), text_of(point.y));
@@ -41,18 +39,7 @@ QString point_text(const cv::Point2d& point) {
 Stacker::Stacker(SignalingQueue& queue, const RunningProfile& profile)
     : QueueConsumer(QString::fromLatin1(QT_TRANSLATE_NOOP("", "stack")), queue),
       _profile(profile),
-      _stacking_mode(I18n::STACKING_MODE_MEAN),
       _sigma_clipping(profile.is_sigma_clipping_enabled().value_or(false)) {}
-
-QString Stacker::stacking_mode() const {
-    std::lock_guard lock(_mutex);
-    return _stacking_mode;
-}
-
-void Stacker::set_stacking_mode(const QString& mode) {
-    std::lock_guard lock(_mutex);
-    _stacking_mode = mode;
-}
 
 int Stacker::size() const {
     std::lock_guard lock(_mutex);
@@ -155,7 +142,8 @@ void Stacker::_handle_item(const QueueItem& item) {
             const Image& last = *state.last_result;
             if (!frame->is_same_shape_as(last))
                 throw StackingError(
-                    QStringLiteral("Image dimensions or color don't match stack content. New image shape : %1 <=> Reference shape : %2")
+                    QStringLiteral(
+                        "Image dimensions or color don't match stack content. New image shape : %1 <=> Reference shape : %2")
                         .arg(arrays::shape_text(frame->data), arrays::shape_text(last.data)));
             const std::optional<alignment::Alignment> aligned =
                 _align_before_stack ? std::optional(_find_alignment(*frame, state)) : std::nullopt;
@@ -166,7 +154,8 @@ void Stacker::_handle_item(const QueueItem& item) {
                 if (const std::optional<QString> reason = state.gate.judge(report.quality, limits)) {
                     report.verdict = FrameVerdict::rejected;
                     report.reason = *reason;
-                    MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image {} is kept out of the stack: {}"),
+                    MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
+                                                 QT_TRANSLATE_NOOP("", "Image {} is kept out of the stack: {}"),
                                                  {origin_value(frame->origin), *reason});
                     _report(report);
                     return;
@@ -194,7 +183,8 @@ void Stacker::_handle_item(const QueueItem& item) {
         state.last_result = frame;
         new_size = _commit(std::move(state), new_reference);
     } catch (const std::exception& error) {
-        MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Could not stack image {} : {}. Image is DISCARDED"),
+        MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
+                                     QT_TRANSLATE_NOOP("", "Could not stack image {} : {}. Image is DISCARDED"),
                                      {origin_value(frame->origin), QString::fromUtf8(error.what())});
         report.verdict = FrameVerdict::failed;
         report.reason = QString::fromUtf8(error.what());
@@ -243,10 +233,11 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     state.generation = generation;
     state.reference_plane = detection_plane(*frame).clone();
     state.counts = combine::initial_counts(frame->data);
-    if (_sigma_clipping) _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
+    if (_sigma_clipping)
+        _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
     const stelmatch::AnchorStars& anchors = _reference_anchors(state);
-    report.quality = measure_frame(*frame, detection_plane(*frame), anchors.positions,
-                                   static_cast<int>(anchors.positions.size()));
+    report.quality =
+        measure_frame(*frame, detection_plane(*frame), anchors.positions, static_cast<int>(anchors.positions.size()));
     report.verdict = FrameVerdict::reference;
     report.reason.clear();
     state.reference_report = report;
@@ -270,10 +261,7 @@ FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment
 
 void Stacker::_stack(Image& frame, StackState& state, const std::optional<alignment::Alignment>& aligned) {
     if (!state.last_result) throw StackingError(REFERENCES_GONE);
-    // Checked before anything is recycled: a frame that cannot be combined leaves the drop possible.
-    const QString mode = stacking_mode();
-    if (mode != I18n::STACKING_MODE_SUM && mode != I18n::STACKING_MODE_MEAN)
-        throw StackingError(QStringLiteral("Unsupported stacking mode : %1").arg(mode));
+    const StackingMode mode = stacking_mode();
     Recycled recycled = _recycle_previous();
     const combine::Footprint footprint = aligned ? _warp(frame, state, aligned->transform, std::move(recycled.pixels))
                                                  : combine::whole_frame(state.counts.size());
@@ -296,8 +284,8 @@ Stacker::Recycled Stacker::_recycle_previous() {
     return recycled;
 }
 
-combine::Footprint Stacker::_warp(Image& frame, const StackState& state, const stelmatch::SimilarityTransform& transform,
-                                  cv::Mat target) {
+combine::Footprint Stacker::_warp(Image& frame, const StackState& state,
+                                  const stelmatch::SimilarityTransform& transform, cv::Mat target) {
     const cv::Size source_size = detection_plane(frame).size();
     Timer apply_timer;
     // Warped straight into another array: the frame's pixels stay the source until every plane
@@ -332,7 +320,7 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
     for (std::size_t index = 0; index < ratios.size(); ++index) {
         const double ratio = ratios[index];
         const bool last_try = index + 1 == ratios.size();
-        const cv::Rect subset = alignment::centred_subset(last.width(), last.height(), ratio, frame_plane.size());
+        const cv::Rect subset = alignment::centred_subset(cv::Size(last.width(), last.height()), ratio);
         logger().debug(QStringLiteral("Searching valid transformation on subset with ratio:%1 and shape: (%2, %3)")
                            .arg(text_of(ratio))
                            .arg(subset.height)
@@ -341,26 +329,30 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
             // The reference's stars do not change within a stack: detect them once per ratio.
             auto cached = state.reference_stars.find(ratio);
             if (cached == state.reference_stars.end())
-                cached = state.reference_stars
-                             .emplace(ratio, stelmatch::find_control_points(reference_plane(subset)))
-                             .first;
+                cached =
+                    state.reference_stars.emplace(ratio, stelmatch::find_control_points(reference_plane(subset))).first;
             // With the stars of every subset and the anchors known, the plane has nothing more to give.
-            if (state.reference_stars.size() == ratios.size() && state.reference_anchors) state.reference_plane.release();
+            if (state.reference_stars.size() == ratios.size() && state.reference_anchors)
+                state.reference_plane.release();
             const stelmatch::TransformMatch match = stelmatch::find_transform(frame_plane(subset), cached->second);
             const auto match_count = static_cast<int>(match.match_count());
             if (match_count < minimum_match_count)
-                throw StackingError(QStringLiteral("Alignment matches count is lower than configured threshold : %1 < %2.")
-                                        .arg(match_count)
-                                        .arg(minimum_match_count));
+                throw StackingError(
+                    QStringLiteral("Alignment matches count is lower than configured threshold : %1 < %2.")
+                        .arg(match_count)
+                        .arg(minimum_match_count));
             const alignment::Alignment aligned =
                 alignment::whole_frame_alignment(match, subset.tl(), frame_plane, _reference_anchors(state));
             logger().debug(QStringLiteral("*SD-ALIGNOK* Image matching vs ref: Accepted"));
-            logger().debug(QStringLiteral("*SD-RATIO* Accepted transformation with subset ratio: %1").arg(text_of(ratio)));
+            logger().debug(
+                QStringLiteral("*SD-RATIO* Accepted transformation with subset ratio: %1").arg(text_of(ratio)));
             logger().debug(QStringLiteral("*SD-ROT* Accepted rotation: %1").arg(text_of(aligned.transform.rotation())));
-            logger().debug(QStringLiteral("*SD-TRANS* Accepted translation: %1").arg(point_text(aligned.transform.translation())));
+            logger().debug(
+                QStringLiteral("*SD-TRANS* Accepted translation: %1").arg(point_text(aligned.transform.translation())));
             logger().debug(QStringLiteral("*SD-SCALE* Accepted scale: %1").arg(text_of(aligned.transform.scale())));
             logger().debug(QStringLiteral("*SD-MATCHES* Accepted image matched features count : %1").arg(match_count));
-            logger().debug(QStringLiteral("*SD-REFINE* Anchor stars the transformation was refitted on: %1").arg(aligned.anchor_pairs));
+            logger().debug(QStringLiteral("*SD-REFINE* Anchor stars the transformation was refitted on: %1")
+                               .arg(aligned.anchor_pairs));
             _last_alignment = Alignment{aligned.transform, match_count};
             search_timer.stop();
             logger().debug(QStringLiteral("Found transformation for alignment of %1 in %2 ms")
@@ -371,7 +363,8 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
                 logger().debug(QStringLiteral("*SD-ALIGNOK* Image matching vs ref: Rejected"));
                 throw StackingError(QString::fromUtf8(error.what()));
             }
-            logger().debug(QStringLiteral("Could not find valid transformation on subset with ratio = %1.").arg(text_of(ratio)));
+            logger().debug(
+                QStringLiteral("Could not find valid transformation on subset with ratio = %1.").arg(text_of(ratio)));
         }
     }
     throw StackingError(QStringLiteral("No alignment subset ratio configured."));
@@ -389,25 +382,26 @@ const stelmatch::AnchorStars& Stacker::_reference_anchors(StackState& state) {
     return *state.reference_anchors;
 }
 
-void Stacker::_combine(Image& frame, StackState& state, const QString& mode, const combine::Footprint& footprint) {
+void Stacker::_combine(Image& frame, StackState& state, StackingMode mode, const combine::Footprint& footprint) {
     const cv::Mat& stack = state.last_result->data;
-    if (mode == I18n::STACKING_MODE_SUM) {
+    if (mode == StackingMode::sum) {
         combine::sum(frame.data, stack, state.counts, footprint, state.size);
+    } else if (_sigma_clipping) {
+        combine::ClipModel clip;
+        clip.frame = combine::measure_planes(frame.data, footprint);
+        for (const combine::PlaneStatistics& statistics : combine::measure_planes(stack, footprint))
+            clip.stack_level.push_back(statistics.level);
+        if (state.measured_frames == 0) _note_noise(state, clip.frame);
+        for (const double sum : state.noise_variance_sum)
+            clip.stack_frame_variance.push_back(sum / state.measured_frames);
+        const long long rejected = combine::mean(frame.data, stack, state.counts, footprint, &clip);
+        _last_rejected_fraction =
+            static_cast<double>(rejected) / std::max<long long>(1, combine::covered_pixels(footprint));
+        _note_noise(state, clip.frame);
+        logger().debug(
+            QStringLiteral("Sigma clipping removed %1 pixels out of sub %2").arg(rejected).arg(frame.origin));
     } else {
-        if (_sigma_clipping) {
-            combine::ClipModel clip;
-            clip.frame = combine::measure_planes(frame.data, footprint);
-            for (const combine::PlaneStatistics& statistics : combine::measure_planes(stack, footprint))
-                clip.stack_level.push_back(statistics.level);
-            if (state.measured_frames == 0) _note_noise(state, clip.frame);
-            for (const double sum : state.noise_variance_sum) clip.stack_frame_variance.push_back(sum / state.measured_frames);
-            const long long rejected = combine::mean(frame.data, stack, state.counts, footprint, &clip);
-            _last_rejected_fraction = static_cast<double>(rejected) / std::max<long long>(1, combine::covered_pixels(footprint));
-            _note_noise(state, clip.frame);
-            logger().debug(QStringLiteral("Sigma clipping removed %1 pixels out of sub %2").arg(rejected).arg(frame.origin));
-        } else {
-            combine::mean(frame.data, stack, state.counts, footprint);
-        }
+        combine::mean(frame.data, stack, state.counts, footprint);
     }
 }
 
@@ -430,7 +424,8 @@ void Stacker::_note_frame(StackState& state, const Image& frame) {
         end = frame.observation_end.value_or(start.addMSecs(exposure_ms));
     } else {
         const QFileInfo file(frame.ticket);
-        end = frame.observation_end.value_or(file.exists() ? file.lastModified().toUTC() : QDateTime::currentDateTimeUtc());
+        end = frame.observation_end.value_or(file.exists() ? file.lastModified().toUTC()
+                                                           : QDateTime::currentDateTimeUtc());
         start = end.addMSecs(-exposure_ms);
     }
     StackRecord& record = state.record;

@@ -4,10 +4,11 @@
 
 #include "alignment.h"
 #include "combine.h"
-#include "quality_gate.h"
 #include "model/frame_quality.h"
 #include "model/profiles.h"
-#include "processing/pipeline.h"
+#include "model/stacking_mode.h"
+#include "quality_gate.h"
+#include "workers/pipeline.h"
 
 #include <stelmatch/stelmatch.h>
 
@@ -35,8 +36,8 @@ public:
     Stacker(SignalingQueue& queue, const RunningProfile& profile);
 
     // Written by the GUI thread while no session runs, read by the worker for each frame.
-    QString stacking_mode() const;
-    void set_stacking_mode(const QString& mode);
+    StackingMode stacking_mode() const { return _stacking_mode; }
+    void set_stacking_mode(StackingMode mode) { _stacking_mode = mode; }
     bool align_before_stack() const { return _align_before_stack; }
     void set_align_before_stack(bool align) { _align_before_stack = align; }
     // Whether the mean leaves outliers out; the running profile's choice until set.
@@ -130,8 +131,7 @@ private:
     void _report(const FrameReport& report);
     // The reference's anchor stars, found once per stack.
     static const stelmatch::AnchorStars& _reference_anchors(StackState& state);
-    // mode: sum or mean.
-    void _combine(Image& frame, StackState& state, const QString& mode, const combine::Footprint& footprint);
+    void _combine(Image& frame, StackState& state, StackingMode mode, const combine::Footprint& footprint);
     // The frame's noise, noted for the clipping of later frames.
     static void _note_noise(StackState& state, const std::vector<combine::PlaneStatistics>& statistics);
     static void _note_frame(StackState& state, const Image& frame);
@@ -147,10 +147,10 @@ private:
     mutable std::mutex _mutex;
     StackState _state;
     std::optional<StackState> _previous;
-    QString _stacking_mode;
+    std::atomic<StackingMode> _stacking_mode{StackingMode::mean};
     std::atomic<bool> _align_before_stack{true};
     std::atomic<bool> _sigma_clipping;
-    std::optional<Alignment> _last_alignment;  // stacker thread only
+    std::optional<Alignment> _last_alignment;       // stacker thread only
     std::optional<double> _last_rejected_fraction;  // stacker thread only
     std::optional<FrameReport> _last_report;        // stacker thread only
     // Frames in a row that could not be stacked on a reference still alone, and the stack they

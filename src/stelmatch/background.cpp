@@ -79,17 +79,14 @@ std::optional<float> subtract_background(cv::Mat& image) {
 
     std::vector<float> mesh_rms;
     for (const Band& band : bands) {
-        mesh_rms.insert(mesh_rms.end(), band.background->sigma,
-                        band.background->sigma + band.background->n);
+        mesh_rms.insert(mesh_rms.end(), band.background->sigma, band.background->sigma + band.background->n);
     }
 
     cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& rows) {
         for (int row = rows.start; row < rows.end; ++row) {
-            const Band& band = *std::find_if(bands.rbegin(), bands.rend(), [row](const Band& b) {
-                return b.first_row <= row;
-            });
-            if (sep_bkg_subline(band.background.get(), row - band.first_row,
-                                image.ptr<float>(row), SEP_TFLOAT) != 0) {
+            const Band& band =
+                *std::find_if(bands.rbegin(), bands.rend(), [row](const Band& b) { return b.first_row <= row; });
+            if (sep_bkg_subline(band.background.get(), row - band.first_row, image.ptr<float>(row), SEP_TFLOAT) != 0) {
                 failed = true;
             }
         }

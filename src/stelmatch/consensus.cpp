@@ -47,8 +47,8 @@ namespace {
 // or two into a consensus of a compact group of stars, whose fit then leaves some of its own
 // matches out: the fit of the ones that do agree is collected again too, so that the consensus
 // settles on the matches that agree with their own fit. The largest one met is kept.
-Consensus refined(const MatchTransform& model, const std::vector<TriangleMatch>& matches,
-                  double tolerance, Consensus consensus) {
+Consensus refined(const MatchTransform& model, const std::vector<TriangleMatch>& matches, double tolerance,
+                  Consensus consensus) {
     constexpr int MAX_REFITS = 10;
     Consensus largest = consensus;
     for (int refit = 0; refit < MAX_REFITS; ++refit) {
@@ -71,8 +71,8 @@ Consensus refined(const MatchTransform& model, const std::vector<TriangleMatch>&
 // even once refitted, and the frame then seems to share a handful of stars with the reference
 // (a frame discarded at random). Every round is therefore tried, and the largest consensus
 // kept; a sample already in it would only find it again and is passed over.
-Consensus _ransac(const MatchTransform& model, const std::vector<TriangleMatch>& matches,
-                  double tolerance, std::size_t consensus_size, std::mt19937_64& random) {
+Consensus _ransac(const MatchTransform& model, const std::vector<TriangleMatch>& matches, double tolerance,
+                  std::size_t consensus_size, std::mt19937_64& random) {
     std::vector<std::size_t> order(matches.size());
     std::iota(order.begin(), order.end(), 0);
     std::vector<TriangleMatch> tests;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <stelmatch/stelmatch.h>
 #include "matching.h"
-#include "stelmatch.h"
 
 #include <random>
 #include <vector>
@@ -38,7 +38,7 @@ struct Consensus {
 // tolerance pixels; the accepted set then grows to every match within tolerance of its own
 // fit, and the largest such set over all rounds is the result. Throws MaxIterError when no
 // round succeeds (at once when there is no match).
-Consensus _ransac(const MatchTransform& model, const std::vector<TriangleMatch>& matches,
-                  double tolerance, std::size_t consensus_size, std::mt19937_64& random);
+Consensus _ransac(const MatchTransform& model, const std::vector<TriangleMatch>& matches, double tolerance,
+                  std::size_t consensus_size, std::mt19937_64& random);
 
 }  // namespace stelmatch

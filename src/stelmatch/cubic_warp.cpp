@@ -52,15 +52,15 @@ struct CubicRow {
     const float* source;
     int source_cols;
     int source_rows;
-    int step;          // of the source, in floats
-    int inner_width;   // sx below this (and ≥ 0): all four taps inside the source's columns
+    int step;         // of the source, in floats
+    int inner_width;  // sx below this (and ≥ 0): all four taps inside the source's columns
     int inner_height;
     const float* weights;  // the cubic table
     const int* x_deltas;   // per output column, fixed point
     const int* y_deltas;
     int x_start;  // of this row, fixed point, rounding included
     int y_start;
-    int cols;     // output columns
+    int cols;  // output columns
     float border;
     float* out;
 };
@@ -157,15 +157,16 @@ void cubic_row_portable(const CubicRow& row) {
             const float* s = row.source + first;
 #pragma GCC unroll 4
             for (int i = 0; i < 4; ++i, s += row.step) {
-                const cv::v_float32x4 taps[4] = {cv::v_load(s), cv::v_load(s + 1), cv::v_load(s + 2), cv::v_load(s + 3)};
+                const cv::v_float32x4 taps[4] = {cv::v_load(s), cv::v_load(s + 1), cv::v_load(s + 2),
+                                                 cv::v_load(s + 3)};
                 add_row(sum, i, taps, wy[i], wx);
             }
         } else {
             const float* s = row.source;
 #pragma GCC unroll 4
             for (int i = 0; i < 4; ++i, s += row.step) {
-                const cv::v_float32x4 taps[4] = {cv::v_lut(s, offset), cv::v_lut(s + 1, offset), cv::v_lut(s + 2, offset),
-                                                 cv::v_lut(s + 3, offset)};
+                const cv::v_float32x4 taps[4] = {cv::v_lut(s, offset), cv::v_lut(s + 1, offset),
+                                                 cv::v_lut(s + 2, offset), cv::v_lut(s + 3, offset)};
                 add_row(sum, i, taps, wy[i], wx);
             }
         }
@@ -182,8 +183,8 @@ __attribute__((target("avx2"), always_inline)) inline void cubic_coefficients_av
     const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(index), _mm256_set1_ps(1.f / TAB_SIZE));
     const __m256 x1 = _mm256_add_ps(x, one), x2 = _mm256_sub_ps(one, x);
     c[0] = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(a, x1), _mm256_set1_ps(5 * -0.75f)), x1);
-    c[0] = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(c[0], _mm256_set1_ps(8 * -0.75f)), x1),
-                         _mm256_set1_ps(4 * -0.75f));
+    c[0] =
+        _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(c[0], _mm256_set1_ps(8 * -0.75f)), x1), _mm256_set1_ps(4 * -0.75f));
     const __m256 a2 = _mm256_set1_ps(-0.75f + 2), a3 = _mm256_set1_ps(-0.75f + 3);
     c[1] = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(a2, x), a3), x), x), one);
     c[2] = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(a2, x2), a3), x2), x2), one);
@@ -219,9 +220,9 @@ __attribute__((target("avx2"))) void cubic_row_avx2(const CubicRow& row) {
             AB_BITS - TAB_BITS);
         const __m256i sx = _mm256_add_epi32(_mm256_srai_epi32(fx, TAB_BITS), minus_one);
         const __m256i sy = _mm256_add_epi32(_mm256_srai_epi32(fy, TAB_BITS), minus_one);
-        const __m256i inside = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpgt_epi32(sx, minus_one), _mm256_cmpgt_epi32(inner_width, sx)),
-            _mm256_and_si256(_mm256_cmpgt_epi32(sy, minus_one), _mm256_cmpgt_epi32(inner_height, sy)));
+        const __m256i inside =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(sx, minus_one), _mm256_cmpgt_epi32(inner_width, sx)),
+                             _mm256_and_si256(_mm256_cmpgt_epi32(sy, minus_one), _mm256_cmpgt_epi32(inner_height, sy)));
         if (_mm256_movemask_epi8(inside) != -1) {
             for (int k = 0; k < 8; ++k) cubic_pixel(row, x + k);
             continue;
@@ -305,15 +306,18 @@ void warp_cubic(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, fl
     row.cols = cols;
     row.border = fill;
 
-    cv::parallel_for_(cv::Range(0, warped.rows), [&](const cv::Range& rows) {
-        CubicRow own = row;
-        for (int y = rows.start; y < rows.end; ++y) {
-            own.x_start = cv::saturate_cast<int>((map(0, 1) * y + map(0, 2)) * AB_SCALE) + ROUND_DELTA;
-            own.y_start = cv::saturate_cast<int>((map(1, 1) * y + map(1, 2)) * AB_SCALE) + ROUND_DELTA;
-            own.out = warped.ptr<float>(y);
-            interpolate_row(own);
-        }
-    }, static_cast<double>(warped.total()) / (1 << 16));
+    cv::parallel_for_(
+        cv::Range(0, warped.rows),
+        [&](const cv::Range& rows) {
+            CubicRow own = row;
+            for (int y = rows.start; y < rows.end; ++y) {
+                own.x_start = cv::saturate_cast<int>((map(0, 1) * y + map(0, 2)) * AB_SCALE) + ROUND_DELTA;
+                own.y_start = cv::saturate_cast<int>((map(1, 1) * y + map(1, 2)) * AB_SCALE) + ROUND_DELTA;
+                own.out = warped.ptr<float>(y);
+                interpolate_row(own);
+            }
+        },
+        static_cast<double>(warped.total()) / (1 << 16));
 }
 
 }  // namespace stelmatch::detail

@@ -61,8 +61,8 @@ cv::Point2d refined_centroid(const sep_image& image, const sep_catalog& catalog,
     cv::Point2d refined;
     int iterations = 0;
     short flag = 0;
-    if (sep_windowed(&image, barycentre.x, barycentre.y, sigma, WINDOW_SUBPIXELS, 0, &refined.x,
-                     &refined.y, &iterations, &flag) != 0 ||
+    if (sep_windowed(&image, barycentre.x, barycentre.y, sigma, WINDOW_SUBPIXELS, 0, &refined.x, &refined.y,
+                     &iterations, &flag) != 0 ||
         !std::isfinite(refined.x) || !std::isfinite(refined.y) ||
         cv::norm(refined - barycentre) > MAX_WINDOW_SHIFT * sigma) {
         return barycentre;
@@ -176,9 +176,8 @@ std::optional<std::vector<Source>> _detect_sources(const cv::Mat& image, std::si
     sep_data.noise_type = SEP_NOISE_NONE;
     sep_catalog* raw_catalog = nullptr;
     const int status = sep_extract(&sep_data, DETECTION_SIGMAS * *noise, SEP_THRESH_ABS,
-                                   factor == 1 ? MIN_AREA : MIN_BINNED_AREA, nullptr, 0, 0,
-                                   SEP_FILTER_CONV, DEBLEND_THRESHOLDS, DEBLEND_CONTRAST, 1, CLEAN_PARAMETER,
-                                   &raw_catalog);
+                                   factor == 1 ? MIN_AREA : MIN_BINNED_AREA, nullptr, 0, 0, SEP_FILTER_CONV,
+                                   DEBLEND_THRESHOLDS, DEBLEND_CONTRAST, 1, CLEAN_PARAMETER, &raw_catalog);
     const std::unique_ptr<sep_catalog, CatalogDeleter> catalog(raw_catalog);
     if (status != 0 || !catalog) return std::nullopt;
 

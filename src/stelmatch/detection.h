@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <opencv2/core.hpp>
 
@@ -19,7 +19,7 @@ cv::Mat finite_float_copy(const cv::Mat& image);
 struct Source {
     cv::Point2d position;  // windowed centroid, or isophotal barycentre beyond the refined ones
     double flux = 0.0;
-    double size = 0.0;     // geometric mean of the isophotal semi-axes, in pixels
+    double size = 0.0;  // geometric mean of the isophotal semi-axes, in pixels
 };
 
 // Every object that the extractor finds in a 2-D single-channel image of any depth, brightest

@@ -1,4 +1,4 @@
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <string>
 
@@ -14,11 +14,9 @@ InputTypeError::InputTypeError(Side side)
     : Error(std::string("Input type for ") + side_name(side) + " not supported."), _side(side) {}
 
 TooFewStarsError::TooFewStarsError(Side side)
-    : Error(std::string("Reference stars in ") + side_name(side) +
-            " image are less than the minimum value (3)."),
+    : Error(std::string("Reference stars in ") + side_name(side) + " image are less than the minimum value (3)."),
       _side(side) {}
 
-MaxIterError::MaxIterError()
-    : Error("Max iterations exceeded while trying to find acceptable transformation.") {}
+MaxIterError::MaxIterError() : Error("Max iterations exceeded while trying to find acceptable transformation.") {}
 
 }  // namespace stelmatch

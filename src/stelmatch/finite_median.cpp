@@ -75,7 +75,7 @@ struct RowCounts {
     std::uint32_t below = 0;
     std::uint32_t above = 0;
     std::uint32_t within = 0;
-    std::uint32_t infinite = 0;           // either sign
+    std::uint32_t infinite = 0;  // either sign
     std::uint32_t negative_infinite = 0;
 };
 
@@ -135,8 +135,7 @@ Bracketed<T, Inside> bracket(const cv::Mat& plane, T low, T high, const Inside& 
     cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
         for (int stripe = range.start; stripe < range.end; ++stripe) {
             Bracketed<T, Inside>& part = partial[static_cast<std::size_t>(stripe)];
-            for (int row = plane.rows * stripe / stripes; row < plane.rows * (stripe + 1) / stripes;
-                 ++row) {
+            for (int row = plane.rows * stripe / stripes; row < plane.rows * (stripe + 1) / stripes; ++row) {
                 const RowCounts counts = scan_row(plane.ptr<T>(row), plane.cols, low, high, part.inside);
                 part.below += counts.below - counts.negative_infinite;
                 part.within += counts.within;
@@ -242,16 +241,14 @@ double middle_value(std::vector<double> values) {
 std::optional<double> finite_median(const cv::Mat& array) {
     CV_Assert(array.dims == 2 && array.channels() == 1);
     switch (array.depth()) {
-    case CV_32F:
-        return median_of<float>(array);
-    case CV_64F:
-        return median_of<double>(array);
-    default: {
-        // Every 8-, 16- and 32-bit integer is exact as a double.
-        cv::Mat wide;
-        array.convertTo(wide, CV_64F);
-        return median_of<double>(wide);
-    }
+        case CV_32F: return median_of<float>(array);
+        case CV_64F: return median_of<double>(array);
+        default: {
+            // Every 8-, 16- and 32-bit integer is exact as a double.
+            cv::Mat wide;
+            array.convertTo(wide, CV_64F);
+            return median_of<double>(wide);
+        }
     }
 }
 

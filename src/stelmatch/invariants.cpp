@@ -8,19 +8,15 @@
 
 namespace stelmatch {
 
-std::optional<ArrangedTriangle> _arrangetriplet(const ControlPoints& points, int i1, int i2,
-                                                int i3) {
+std::optional<ArrangedTriangle> _arrangetriplet(const ControlPoints& points, int i1, int i2, int i3) {
     struct SideOf {
         int from;
         int to;
         double length;
     };
-    const auto side = [&](int from, int to) {
-        return SideOf{from, to, cv::norm(points[from] - points[to])};
-    };
+    const auto side = [&](int from, int to) { return SideOf{from, to, cv::norm(points[from] - points[to])}; };
     std::array<SideOf, 3> sides{side(i1, i2), side(i2, i3), side(i3, i1)};
-    std::stable_sort(sides.begin(), sides.end(),
-                     [](const SideOf& x, const SideOf& y) { return x.length < y.length; });
+    std::stable_sort(sides.begin(), sides.end(), [](const SideOf& x, const SideOf& y) { return x.length < y.length; });
     const auto& [shortest, middle, longest] = sides;
     // Also rules out sides that overflowed (positions near the range of doubles).
     if (!(shortest.length > 0.0) || !std::isfinite(longest.length)) return std::nullopt;
@@ -28,9 +24,8 @@ std::optional<ArrangedTriangle> _arrangetriplet(const ControlPoints& points, int
     const auto shared = [](const SideOf& x, const SideOf& y) {
         return (x.from == y.from || x.from == y.to) ? x.from : x.to;
     };
-    return ArrangedTriangle{
-        {shared(shortest, middle), shared(middle, longest), shared(longest, shortest)},
-        {longest.length / middle.length, middle.length / shortest.length}};
+    return ArrangedTriangle{{shared(shortest, middle), shared(middle, longest), shared(longest, shortest)},
+                            {longest.length / middle.length, middle.length / shortest.length}};
 }
 
 Invariants _generate_invariants(const ControlPoints& points) {
@@ -43,8 +38,7 @@ Invariants _generate_invariants(const ControlPoints& points) {
         for (int i = 0; i < n; ++i) {
             for (int j = i + 1; j < n; ++j) {
                 for (int k = j + 1; k < n; ++k) {
-                    if (auto triangle = _arrangetriplet(points, static_cast<int>(near[i]),
-                                                        static_cast<int>(near[j]),
+                    if (auto triangle = _arrangetriplet(points, static_cast<int>(near[i]), static_cast<int>(near[j]),
                                                         static_cast<int>(near[k]))) {
                         found.push_back(*triangle);
                     }

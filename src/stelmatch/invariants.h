@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <array>
 #include <optional>
@@ -24,8 +24,7 @@ struct ArrangedTriangle {
 
 // The asterism and invariant of the triangle (i1, i2, i3) of points; nothing for a triangle
 // with a side of length zero (which has no shape to compare) or of infinite length.
-std::optional<ArrangedTriangle> _arrangetriplet(const ControlPoints& points, int i1, int i2,
-                                                int i3);
+std::optional<ArrangedTriangle> _arrangetriplet(const ControlPoints& points, int i1, int i2, int i3);
 
 // Every triangle within each point's NUM_NEAREST_NEIGHBORS nearest points (itself included),
 // point by point, each distinct invariant once (of equal invariants the last one found).

@@ -13,21 +13,15 @@
 
 namespace stelmatch {
 
-inline double coordinate(const cv::Point2d& point, std::size_t dim) {
-    return dim == 0 ? point.x : point.y;
-}
-inline double coordinate(const std::array<double, 2>& point, std::size_t dim) {
-    return point[dim];
-}
+inline double coordinate(const cv::Point2d& point, std::size_t dim) { return dim == 0 ? point.x : point.y; }
+inline double coordinate(const std::array<double, 2>& point, std::size_t dim) { return point[dim]; }
 
 template <typename Point>
 struct PointCloud {
     const std::vector<Point>& points;
 
     std::size_t kdtree_get_point_count() const { return points.size(); }
-    double kdtree_get_pt(std::size_t index, std::size_t dim) const {
-        return coordinate(points[index], dim);
-    }
+    double kdtree_get_pt(std::size_t index, std::size_t dim) const { return coordinate(points[index], dim); }
     template <typename BoundingBox>
     bool kdtree_get_bbox(BoundingBox&) const {
         return false;
@@ -65,9 +59,8 @@ public:
     }
 
 private:
-    using Index = nanoflann::KDTreeSingleIndexAdaptor<
-        nanoflann::L2_Simple_Adaptor<double, PointCloud<Point>>, PointCloud<Point>, 2,
-        std::uint32_t>;
+    using Index = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, PointCloud<Point>>,
+                                                      PointCloud<Point>, 2, std::uint32_t>;
 
     PointCloud<Point> _cloud;
     Index _index;

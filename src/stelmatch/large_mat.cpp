@@ -16,8 +16,8 @@ constexpr std::size_t LARGE = 2 * HUGE_PAGE;
 // Stateless: one instance serves every array.
 class HugePageAllocator : public cv::MatAllocator {
 public:
-    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, std::size_t* step,
-                           cv::AccessFlag, cv::UMatUsageFlags) const override {
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, std::size_t* step, cv::AccessFlag,
+                           cv::UMatUsageFlags) const override {
         std::size_t total = CV_ELEM_SIZE(type);
         for (int i = dims - 1; i >= 0; --i) {
             if (step) {
@@ -48,9 +48,7 @@ public:
         return u;
     }
 
-    bool allocate(cv::UMatData* data, cv::AccessFlag, cv::UMatUsageFlags) const override {
-        return data != nullptr;
-    }
+    bool allocate(cv::UMatData* data, cv::AccessFlag, cv::UMatUsageFlags) const override { return data != nullptr; }
 
     void deallocate(cv::UMatData* u) const override {
         if (!u) return;

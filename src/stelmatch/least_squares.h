@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 namespace stelmatch {
 

@@ -1,9 +1,9 @@
 // Anchor stars over the whole reference, and the refit of a transformation on them.
+#include <stelmatch/stelmatch.h>
 #include "centroid.h"
 #include "detection.h"
 #include "finite_median.h"
 #include "least_squares.h"
-#include "stelmatch.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
+#include <stelmatch/stelmatch.h>
 #include "least_squares.h"
-#include "stelmatch.h"
 
 #include <Eigen/Geometry>
 
@@ -25,9 +25,7 @@ double SimilarityTransform::rotation() const { return std::atan2(_b, _a); }
 cv::Point2d SimilarityTransform::translation() const { return _translation; }
 
 cv::Matx33d SimilarityTransform::params() const {
-    return {_a, -_b, _translation.x,
-            _b, _a,  _translation.y,
-            0.0, 0.0, 1.0};
+    return {_a, -_b, _translation.x, _b, _a, _translation.y, 0.0, 0.0, 1.0};
 }
 
 SimilarityTransform SimilarityTransform::inverse() const {
@@ -42,8 +40,7 @@ SimilarityTransform SimilarityTransform::inverse() const {
 }
 
 cv::Point2d SimilarityTransform::operator()(const cv::Point2d& point) const {
-    return {_a * point.x - _b * point.y + _translation.x,
-            _b * point.x + _a * point.y + _translation.y};
+    return {_a * point.x - _b * point.y + _translation.x, _b * point.x + _a * point.y + _translation.y};
 }
 
 SimilarityTransform least_squares_similarity(const ControlPoints& from, const ControlPoints& to) {

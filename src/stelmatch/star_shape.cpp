@@ -1,7 +1,7 @@
 #include "star_shape.h"
 
+#include <stelmatch/stelmatch.h>
 #include "centroid.h"
-#include "stelmatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +56,8 @@ std::optional<StarMoments> measure_star(const cv::Mat& image, cv::Point2d positi
     Window window{position};
     StarMoments weighted;
     for (int iteration = 0; iteration < MAX_ITERATIONS; ++iteration) {
-        const int half = std::clamp(static_cast<int>(std::ceil(BOX_REACH_SIGMAS * window.sigma)), MIN_HALF_BOX, MAX_HALF_BOX);
+        const int half =
+            std::clamp(static_cast<int>(std::ceil(BOX_REACH_SIGMAS * window.sigma)), MIN_HALF_BOX, MAX_HALF_BOX);
         const cv::Point corner(static_cast<int>(std::lround(window.centre.x)) - half,
                                static_cast<int>(std::lround(window.centre.y)) - half);
         const cv::Rect box(corner.x, corner.y, 2 * half + 1, 2 * half + 1);
@@ -100,13 +101,15 @@ std::optional<StarMoments> measure_star(const cv::Mat& image, cv::Point2d positi
         if (!(matched > 0.0)) return std::nullopt;
         const double sigma = std::sqrt(matched);
         const double weight_sigma = window.sigma;
-        const bool settled = std::abs(std::max(sigma, MIN_WEIGHT_SIGMA) - window.sigma) < CONVERGED && cv::norm(shift) < CONVERGED;
+        const bool settled =
+            std::abs(std::max(sigma, MIN_WEIGHT_SIGMA) - window.sigma) < CONVERGED && cv::norm(shift) < CONVERGED;
         window.sigma = std::clamp(sigma, MIN_WEIGHT_SIGMA, static_cast<double>(MAX_HALF_BOX) / BOX_REACH_SIGMAS);
         if (settled) {
             // The star's covariance C from the weighted one M and the weight's W = w² I:
             // M⁻¹ = C⁻¹ + W⁻¹.
             const cv::Matx22d measured(weighted.xx, weighted.xy, weighted.xy, weighted.yy);
-            const cv::Matx22d star_inverse = measured.inv() - cv::Matx22d::eye() * (1.0 / (weight_sigma * weight_sigma));
+            const cv::Matx22d star_inverse =
+                measured.inv() - cv::Matx22d::eye() * (1.0 / (weight_sigma * weight_sigma));
             if (cv::determinant(star_inverse) <= 0.0 || star_inverse(0, 0) <= 0.0) return std::nullopt;
             const cv::Matx22d star = star_inverse.inv();
             const StarMoments moments{star(0, 0) - PIXEL_VARIANCE, star(1, 1) - PIXEL_VARIANCE, star(0, 1)};

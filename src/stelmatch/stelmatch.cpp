@@ -1,5 +1,5 @@
 // The public entry points: control points of each side, triangle matching, consensus.
-#include "stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include "consensus.h"
 #include "detection.h"
@@ -25,9 +25,8 @@ ControlPoints control_points_of(const StarField& field, Side side) {
     }
     const ControlPoints& positions = std::get<ControlPoints>(field);
     ControlPoints points(positions.begin(),
-                         positions.begin() + std::min<std::ptrdiff_t>(
-                                                 MAX_CONTROL_POINTS,
-                                                 static_cast<std::ptrdiff_t>(positions.size())));
+                         positions.begin() + std::min<std::ptrdiff_t>(MAX_CONTROL_POINTS,
+                                                                      static_cast<std::ptrdiff_t>(positions.size())));
     for (const cv::Point2d& point : points) {
         if (!std::isfinite(point.x) || !std::isfinite(point.y)) throw InputTypeError(side);
     }
@@ -52,11 +51,10 @@ TransformMatch find_transform(const StarField& source, const StarField& target, 
     const std::vector<TriangleMatch> matches =
         _match_triangles(_generate_invariants(source_points), _generate_invariants(target_points));
     const std::size_t consensus_size = std::min(
-        MAX_CONSENSUS_SIZE,
-        static_cast<std::size_t>(static_cast<double>(matches.size()) * MIN_MATCHES_FRACTION));
+        MAX_CONSENSUS_SIZE, static_cast<std::size_t>(static_cast<double>(matches.size()) * MIN_MATCHES_FRACTION));
     std::mt19937_64 random = random_generator(seed);
-    const Consensus consensus = _ransac(MatchTransform(source_points, target_points), matches,
-                                        PIXEL_TOL, consensus_size, random);
+    const Consensus consensus =
+        _ransac(MatchTransform(source_points, target_points), matches, PIXEL_TOL, consensus_size, random);
 
     TransformMatch result{consensus.transform, {}, {}};
     std::set<std::pair<int, int>> seen;
@@ -72,16 +70,6 @@ TransformMatch find_transform(const StarField& source, const StarField& target, 
 
 cv::Mat register_image(const cv::Mat& source, const cv::Mat& target, Seed seed) {
     return apply_transform(find_transform(source, target, seed).transform, source, target);
-}
-
-cv::Mat align_image(const cv::Mat& ref_image, const cv::Mat& img2transf, int, int, double,
-                    Seed seed) {
-    return register_image(img2transf, ref_image, seed);
-}
-
-cv::Matx33d find_affine_transform(const StarField& test_srcs, const StarField& ref_srcs, double,
-                                  double, const std::vector<Invariant>*, Seed seed) {
-    return find_transform(ref_srcs, test_srcs, seed).transform.params();
 }
 
 }  // namespace stelmatch

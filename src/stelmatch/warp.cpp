@@ -1,7 +1,7 @@
+#include <stelmatch/stelmatch.h>
 #include "cubic_warp.h"
 #include "finite_median.h"
 #include "large_mat.h"
-#include "stelmatch.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -28,21 +28,19 @@ void warp(const SimilarityTransform& transform, const cv::Mat& data, cv::Mat& wa
     const double fill = finite_median(data).value_or(0.0);
     // warpAffine with WARP_INVERSE_MAP takes the map from output pixels to source pixels.
     const cv::Matx33d inverse = transform.inverse().params();
-    const cv::Matx23d output_to_source(inverse(0, 0), inverse(0, 1), inverse(0, 2),
-                                       inverse(1, 0), inverse(1, 1), inverse(1, 2));
+    const cv::Matx23d output_to_source(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1),
+                                       inverse(1, 2));
     if (detail::suits_cubic_kernel(data, output_to_source)) {
         detail::warp_cubic(data, warped, output_to_source, cv::saturate_cast<float>(fill));
         return;
     }
-    cv::warpAffine(data, warped, output_to_source, warped.size(),
-                   cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(fill));
+    cv::warpAffine(data, warped, output_to_source, warped.size(), cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_CONSTANT, cv::Scalar::all(fill));
 }
 
 }  // namespace
 
-cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source,
-                        cv::Size target_size) {
+cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size) {
     check_source(source);
     if (target_size.empty()) throw InputTypeError(Side::target);
     const cv::Mat data = working_copy(source);
@@ -51,14 +49,12 @@ cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& sou
     return warped;
 }
 
-cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source,
-                        const cv::Mat& target) {
+cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, const cv::Mat& target) {
     if (target.dims > 2) throw InputTypeError(Side::target);
     return apply_transform(transform, source, target.size());
 }
 
-void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source,
-                          cv::Mat& destination) {
+void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source, cv::Mat& destination) {
     check_source(source);
     if (destination.empty() || destination.dims != 2 || destination.channels() != 1) {
         throw InputTypeError(Side::target);

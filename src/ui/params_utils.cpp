@@ -1,5 +1,6 @@
 #include "params_utils.h"
 
+#include "core/errors.h"
 #include "core/log.h"
 #include "ui/widgets/slider.h"
 

@@ -8,7 +8,7 @@
 // and a list parameter with a QComboBox (values unchanged). Any other pair throws
 // UnsupportedParamMapping, after the earlier pairs have been copied.
 
-#include "core/code_utilities.h"
+#include "core/errors.h"
 #include "model/params.h"
 
 #include <vector>

@@ -47,14 +47,17 @@ QUrl page_url(const QString& link, const QString& language, const QString& progr
 
 void open(const QString& link) {
     const QString language = QCoreApplication::translate(
-        "UserGuide", "en", "Language code of the user guide pages to open: their file names carry it (first-night.fr.html)");
+        "UserGuide", "en",
+        "Language code of the user guide pages to open: their file names carry it (first-night.fr.html)");
     const QString program_dir = QCoreApplication::applicationDirPath();
     const QUrl url = page_url(link, language, program_dir);
     const QString title = QCoreApplication::translate("UserGuide", "User guide");
     if (url.isEmpty()) {
-        NightloomLogAdapter("nightloom.ui").warning(QStringLiteral("No user guide page '%1' beside %2").arg(link, program_dir));
-        warning_box(title, QCoreApplication::translate("UserGuide", "The user guide is not installed. The package puts it in "
-                                                                    "/usr/share/doc/nightloom/guide."));
+        NightloomLogAdapter("nightloom.ui")
+            .warning(QStringLiteral("No user guide page '%1' beside %2").arg(link, program_dir));
+        warning_box(title, QCoreApplication::translate("UserGuide",
+                                                       "The user guide is not installed. The package puts it in "
+                                                       "/usr/share/doc/nightloom/guide."));
         return;
     }
     if (!QDesktopServices::openUrl(url))

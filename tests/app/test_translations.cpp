@@ -3,8 +3,9 @@
 
 #include "app/startup.h"
 #include "core/messaging.h"
-#include "model/data.h"
-#include "processing/pipeline.h"
+#include "model/labels.h"
+#include "model/stacking_mode.h"
+#include "workers/pipeline.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -98,8 +99,9 @@ TEST_P(ProgramCatalogue, EveryEntryTranslatedKeepsPlaceholdersAndIsCompiledIn) {
         EXPECT_EQ(link_targets(entry.translation), link_targets(entry.source));
         EXPECT_EQ(has_mnemonic(entry.translation), has_mnemonic(entry.source));
         const QByteArray disambiguation = entry.disambiguation.toUtf8();
-        EXPECT_EQ(compiled.translate(entry.context.toUtf8().constData(), entry.source.toUtf8().constData(),
-                                     disambiguation.isEmpty() ? nullptr : disambiguation.constData())
+        EXPECT_EQ(compiled
+                      .translate(entry.context.toUtf8().constData(), entry.source.toUtf8().constData(),
+                                 disambiguation.isEmpty() ? nullptr : disambiguation.constData())
                       .toStdString(),
                   entry.translation.toStdString());
     }
@@ -115,10 +117,10 @@ TEST_P(ProgramCatalogue, EveryTextOfTheSourcesHasAFinishedTranslation) {
                             refreshed));
     QFile::setPermissions(refreshed, QFile::ReadOwner | QFile::WriteOwner);
     QProcess lupdate;
-    lupdate.start(QStringLiteral(NIGHTLOOM_LUPDATE), {QStringLiteral("-silent"), QStringLiteral("-no-obsolete"),
-                                                      QStringLiteral("-locations"), QStringLiteral("none"),
-                                                      QStringLiteral(NIGHTLOOM_PROGRAM_SOURCE_DIR),
-                                                      QStringLiteral("-ts"), refreshed});
+    lupdate.start(
+        QStringLiteral(NIGHTLOOM_LUPDATE),
+        {QStringLiteral("-silent"), QStringLiteral("-no-obsolete"), QStringLiteral("-locations"),
+         QStringLiteral("none"), QStringLiteral(NIGHTLOOM_PROGRAM_SOURCE_DIR), QStringLiteral("-ts"), refreshed});
     ASSERT_TRUE(lupdate.waitForFinished(120000));
     ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
 
@@ -126,8 +128,8 @@ TEST_P(ProgramCatalogue, EveryTextOfTheSourcesHasAFinishedTranslation) {
     ASSERT_FALSE(entries.empty());
     for (const CatalogueEntry& entry : entries) {
         EXPECT_TRUE(entry.finished && !entry.translation.isEmpty())
-            << "no finished translation in context '" << entry.context.toStdString() << "' for: "
-            << entry.source.toStdString();
+            << "no finished translation in context '" << entry.context.toStdString()
+            << "' for: " << entry.source.toStdString();
     }
 }
 
@@ -140,11 +142,11 @@ TEST_P(ProgramCatalogue, WorkerLinesNameTheirStageAndRecordInTheLanguage) {
         QObject::connect(&MESSAGE_HUB, &MessageHub::message_signal, [&lines](const QString& text) { lines << text; });
     for (const char* stage : {"pre-process", "stack", "post-process", "save"})
         for (const char* origin : {"FILE : /night/m42_001.fits", "Stacking result", "Process result"}) {
-            MESSAGE_HUB.dispatch_info("nightloom.test", "Start {} on {}", {own_name_value(QLatin1String(stage)),
-                                                                           origin_value(QLatin1String(origin))});
-            MESSAGE_HUB.dispatch_info("nightloom.test", "End {} on {} in {} ms",
-                                      {own_name_value(QLatin1String(stage)), origin_value(QLatin1String(origin)),
-                                       QStringLiteral("12.5")});
+            MESSAGE_HUB.dispatch_info("nightloom.test", "Start {} on {}",
+                                      {own_name_value(QLatin1String(stage)), origin_value(QLatin1String(origin))});
+            MESSAGE_HUB.dispatch_info(
+                "nightloom.test", "End {} on {} in {} ms",
+                {own_name_value(QLatin1String(stage)), origin_value(QLatin1String(origin)), QStringLiteral("12.5")});
         }
     QObject::disconnect(connection);
     ASSERT_EQ(lines.size(), 24);
@@ -156,7 +158,8 @@ TEST_P(ProgramCatalogue, WorkerLinesNameTheirStageAndRecordInTheLanguage) {
     }
     if (QLatin1String(GetParam()) == QLatin1String("fr"))
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
-            return line.endsWith(QStringLiteral("INFO    : Étape empilement : fin sur FICHIER : /night/m42_001.fits en 12.5 ms"));
+            return line.endsWith(
+                QStringLiteral("INFO    : Étape empilement : fin sur FICHIER : /night/m42_001.fits en 12.5 ms"));
         })) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -183,7 +186,7 @@ TEST(FrenchInstalled, MessagesLabelsAndToolkitTextsComeOutInFrench) {
     EXPECT_EQ(placeholders(french), 1);
 
     I18n::setup();
-    EXPECT_EQ(I18n::STACKING_MODE_MEAN.toStdString(), "moyenne");
+    EXPECT_EQ(label_of(StackingMode::mean).toStdString(), "moyenne");
     EXPECT_EQ(I18n::SCAN_FOLDER.toStdString(), "dossier de scan");
     EXPECT_NE(I18n::STOPPED_F, I18n::STOPPED_M);
 

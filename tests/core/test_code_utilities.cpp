@@ -1,4 +1,7 @@
-#include "core/code_utilities.h"
+#include "core/errors.h"
+#include "core/system_resources.h"
+#include "core/text_forms.h"
+#include "core/timer.h"
 
 #include <QRegularExpression>
 
@@ -33,9 +36,15 @@ TEST(FormatDuration, Table) {
         double seconds;
         const char* text;
     } cases[] = {
-        {0, "0:00:00"},        {90, "0:01:30"},         {43509, "12:05:09"},
-        {0.5, "0:00:00"},      {1.5, "0:00:02"},        {2.5, "0:00:02"},  // ties to even
-        {86405, "1 day, 0:00:05"}, {183845, "2 days, 3:04:05"}, {86399.6, "1 day, 0:00:00"},
+        {0, "0:00:00"},
+        {90, "0:01:30"},
+        {43509, "12:05:09"},
+        {0.5, "0:00:00"},
+        {1.5, "0:00:02"},
+        {2.5, "0:00:02"},  // ties to even
+        {86405, "1 day, 0:00:05"},
+        {183845, "2 days, 3:04:05"},
+        {86399.6, "1 day, 0:00:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_duration(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }
@@ -68,9 +77,10 @@ TEST(AvailableMemory, IsPositiveAndBelowTotal) {
     EXPECT_LT(bytes, std::int64_t(1) << 50);
 }
 
-TEST(NightloomException, CarriesMessageAndDetailsWithEmptyText) {
+TEST(NightloomException, CarriesMessageAndDetailsAndSaysBoth) {
     const NightloomException error(QStringLiteral("Could not save settings"), QStringLiteral("Permission denied"));
     EXPECT_EQ(error.message, QStringLiteral("Could not save settings"));
     EXPECT_EQ(error.details, QStringLiteral("Permission denied"));
-    EXPECT_STREQ(error.what(), "");
+    EXPECT_STREQ(error.what(), "Could not save settings: Permission denied");
+    EXPECT_STREQ(NightloomException(QStringLiteral("Nothing to add"), QString()).what(), "Nothing to add");
 }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 
-
 using namespace nightloom;
 
 namespace {
@@ -89,11 +88,13 @@ TEST(Config, MistakesAreWarnedNamingKeyValueFileAndWhatIsDoneInstead) {
         const QString expected = QStringLiteral("Setting %1 = '%2' in %3: ").arg(key, value, path);
         testing::internal::CaptureStderr();
         config::setup(true);  // a tool: the warnings go to the error output
-        const QStringList lines = QString::fromStdString(testing::internal::GetCapturedStderr()).split(QLatin1Char('\n'));
+        const QStringList lines =
+            QString::fromStdString(testing::internal::GetCapturedStderr()).split(QLatin1Char('\n'));
         config::setup();  // the desktop program: they wait for its window
         EXPECT_EQ(config::take_setting_mistakes().size(), 1) << c.line;
         EXPECT_TRUE(config::take_setting_mistakes().isEmpty());
-        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(expected); });
+        const auto line =
+            std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(expected); });
         ASSERT_NE(line, lines.end()) << c.line << "\n" << qPrintable(lines.join(QLatin1Char('\n')));
         EXPECT_TRUE(line->contains(QStringLiteral(" WARNING "))) << qPrintable(*line);
         EXPECT_TRUE(line->contains(QLatin1String(c.warning))) << qPrintable(*line);
@@ -117,8 +118,9 @@ TEST(Config, TheShippedSampleIsReadWithoutAMistake) {
 TEST(Config, CommentsAndUnknownKeysAreKeptAndAFileWithNothingChangedIsNotWritten) {
     TempHome home;
     const QString path = home.file(QStringLiteral(".nightloom.cfg"));
-    const QByteArray text = "# Observatory laptop\n[main]\n; the port the club's tablets use\nwww_server_port = 8080\n"
-                            "my_note = remember the dew heater\nlang = fr\n\n[friends]\nalice = 1\n";
+    const QByteArray text =
+        "# Observatory laptop\n[main]\n; the port the club's tablets use\nwww_server_port = 8080\n"
+        "my_note = remember the dew heater\nlang = fr\n\n[friends]\nalice = 1\n";
     write_file(path, text);
     config::setup();
     EXPECT_EQ(config::stored_text(QStringLiteral("my_note")), QStringLiteral("remember the dew heater"));
@@ -186,13 +188,13 @@ TEST(Config, ALogFileThatCannotBeOpenedLeavesTheConsole) {
 TEST(Config, SettersStoreOnlyWhatDiffersFromTheCurrentValue) {
     TempHome home;
     config::setup();
-    config::set_lang(QStringLiteral("sys"));          // text equal to the text default: not stored
-    config::set_full_screen_active(false);             // "0" is text, the default a number: stored
-    config::set_profile(0);                            // number equal to the numeric default: not stored
+    config::set_lang(QStringLiteral("sys"));  // text equal to the text default: not stored
+    config::set_full_screen_active(false);    // "0" is text, the default a number: stored
+    config::set_profile(0);                   // number equal to the numeric default: not stored
     config::set_preserved_mem(2);
-    config::set_www_server_port_number(8000);          // the default is the text "8000": stored
-    config::set_debug_log(false);                      // "INFO" equals the default: not stored
-    config::set_minimum_match_count(25);               // arrives as text: stored
+    config::set_www_server_port_number(8000);  // the default is the text "8000": stored
+    config::set_debug_log(false);              // "INFO" equals the default: not stored
+    config::set_minimum_match_count(25);       // arrives as text: stored
     config::set_window_geometry(10, 20, 800, 600);
     config::save();
     EXPECT_EQ(read_file(home.file(QStringLiteral(".nightloom.cfg"))),
@@ -241,13 +243,15 @@ TEST(Config, EveryLogLineIsInTheFileAtOnceAndCommandLineToolsLeaveTheFileAlone) 
 
 TEST(Config, ImageSaveFormatsAreReadWhateverTheirCaseAndCommonSpelling) {
     const std::pair<const char*, const char*> cases[] = {
-        {"jpg", "jpg"}, {"JPG", "jpg"}, {" jpeg ", "jpg"}, {"Png", "png"}, {"tif", "tiff"}, {"TIFF", "tiff"},
-        {"bmp", nullptr}, {"", nullptr}, {"jp g", nullptr},
+        {"jpg", "jpg"},   {"JPG", "jpg"},   {" jpeg ", "jpg"}, {"Png", "png"},    {"tif", "tiff"},
+        {"TIFF", "tiff"}, {"bmp", nullptr}, {"", nullptr},     {"jp g", nullptr},
     };
     for (const auto& [stored, code] : cases) {
         const auto format = config::normalized_image_save_format(QLatin1String(stored));
-        if (code) EXPECT_EQ(format, std::optional<QString>(QLatin1String(code))) << stored;
-        else EXPECT_FALSE(format) << stored;
+        if (code)
+            EXPECT_EQ(format, std::optional<QString>(QLatin1String(code))) << stored;
+        else
+            EXPECT_FALSE(format) << stored;
     }
 }
 

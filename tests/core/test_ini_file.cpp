@@ -17,8 +17,9 @@ TEST(IniFile, ReadsKeysCaseFoldedValuesStrippedCommentsAndContinuations) {
 }
 
 TEST(IniFile, WritesBackTheTextReadWithOnlyChangedAndAddedValuesRewritten) {
-    const QByteArray text("# my telescope notes\r\n[main]\nScan_Folder_Path = /data/scan  \n; caf\xe9 \nlang: fr\n"
-                          "note = first\n  second\nmy_own_key = kept\n\n# end of main\n[other]\nkept = yes");
+    const QByteArray text(
+        "# my telescope notes\r\n[main]\nScan_Folder_Path = /data/scan  \n; caf\xe9 \nlang: fr\n"
+        "note = first\n  second\nmy_own_key = kept\n\n# end of main\n[other]\nkept = yes");
     auto document = IniDocument::parse(text, QStringLiteral("test.cfg"));
     EXPECT_EQ(document.to_bytes(), text);  // byte for byte, comments in any encoding included
 
@@ -48,10 +49,10 @@ TEST(IniFile, ReadsAHundredThousandKeysAndWritesThemBack) {
 
 TEST(IniFile, RefusesMalformedText) {
     const char* bad[] = {
-        "lang = fr\n[main]\n",              // text before the first header
+        "lang = fr\n[main]\n",  // text before the first header
         "[main]\nthis line has no separator\n",
-        "[main]\nlang = fr\nLANG = ru\n",   // a key twice in one section
-        "[main]\n[main]\n",                 // a section twice
+        "[main]\nlang = fr\nLANG = ru\n",  // a key twice in one section
+        "[main]\n[main]\n",                // a section twice
     };
     for (const char* text : bad)
         EXPECT_THROW(IniDocument::parse(QString::fromLatin1(text), QStringLiteral("bad.cfg")), IniParseError) << text;

@@ -17,7 +17,8 @@ TEST(MessageHub, LineLayoutPerLevel) {
     const QString warning = spy.at(1).at(0).toString();
     const QString error = spy.at(2).at(0).toString();
     EXPECT_TRUE(info.endsWith(QStringLiteral(" INFO    : Session stopped"))) << info.toStdString();
-    EXPECT_TRUE(warning.endsWith(QStringLiteral(" WARNING : Could not stack image /a.fits : no stars. Image is DISCARDED")));
+    EXPECT_TRUE(
+        warning.endsWith(QStringLiteral(" WARNING : Could not stack image /a.fits : no stars. Image is DISCARDED")));
     // Without values the placeholders stay as they are.
     EXPECT_TRUE(error.endsWith(QStringLiteral(" ERROR   : Session start error: {}")));
 }

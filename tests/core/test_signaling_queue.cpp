@@ -20,23 +20,30 @@ TEST(SignalingQueue, PutThenGetEmitsOneThenZeroInFifoOrder) {
     SignalingQueue queue;
     QSignalSpy spy(&queue, &SignalingQueue::size_changed_signal);
     queue.put(QStringLiteral("a"));
-    queue.put_nowait(QStringLiteral("b"));
+    queue.put(QStringLiteral("b"));
     EXPECT_EQ(queue.qsize(), 2);
-    EXPECT_EQ(std::get<QString>(queue.get()), QStringLiteral("a"));
-    EXPECT_EQ(std::get<QString>(queue.get_nowait()), QStringLiteral("b"));
+    EXPECT_EQ(std::get<QString>(*queue.try_get()), QStringLiteral("a"));
+    EXPECT_EQ(std::get<QString>(*queue.try_get()), QStringLiteral("b"));
     EXPECT_TRUE(queue.empty());
     EXPECT_EQ(sizes_of(spy), (std::vector<int>{1, 2, 1, 0}));
 }
 
-TEST(SignalingQueue, FailedOperationsEmitNothing) {
-    SignalingQueue bounded(1);
-    QSignalSpy spy(&bounded, &SignalingQueue::size_changed_signal);
-    EXPECT_THROW(bounded.get_nowait(), QueueEmpty);
-    EXPECT_THROW(bounded.get(true, 0.02), QueueEmpty);
-    bounded.put(QStringLiteral("x"));
-    EXPECT_THROW(bounded.put_nowait(QStringLiteral("y")), QueueFull);
-    EXPECT_THROW(bounded.put(QStringLiteral("y"), true, 0.02), QueueFull);
-    EXPECT_EQ(sizes_of(spy), (std::vector<int>{1}));
+TEST(SignalingQueue, TakingFromAnEmptyQueueGivesNothingAndEmitsNothing) {
+    SignalingQueue queue;
+    QSignalSpy spy(&queue, &SignalingQueue::size_changed_signal);
+    EXPECT_FALSE(queue.try_get());
+    EXPECT_FALSE(queue.try_get(0.02));
+    EXPECT_EQ(queue.clear(), 0);
+    EXPECT_EQ(sizes_of(spy), (std::vector<int>{}));
+}
+
+TEST(SignalingQueue, ClearTakesOutEverythingAndTellsTheSizeOnce) {
+    SignalingQueue queue;
+    for (const char* item : {"a", "b", "c"}) queue.put(QLatin1String(item));
+    QSignalSpy spy(&queue, &SignalingQueue::size_changed_signal);
+    EXPECT_EQ(queue.clear(), 3);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(sizes_of(spy), (std::vector<int>{0}));
 }
 
 TEST(SignalingQueue, BlockingGetWakesOnPutFromAnotherThread) {
@@ -45,9 +52,10 @@ TEST(SignalingQueue, BlockingGetWakesOnPutFromAnotherThread) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         queue.put(ImagePtr{});
     });
-    const QueueItem item = queue.get(true, 5.0);
+    const std::optional<QueueItem> item = queue.try_get(5.0);
     producer.join();
-    EXPECT_TRUE(std::holds_alternative<ImagePtr>(item));
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(std::holds_alternative<ImagePtr>(*item));
 }
 
 TEST(SignalingQueue, ANewItemTakesOutTheWaitingOnesItSupersedesAndGoesLast) {
@@ -61,7 +69,7 @@ TEST(SignalingQueue, ANewItemTakesOutTheWaitingOnesItSupersedesAndGoesLast) {
     EXPECT_EQ(queue.put_superseding(QStringLiteral("copy-2"), same(QStringLiteral("copy-2"))), 0);
     EXPECT_EQ(sizes_of(spy), (std::vector<int>{3, 4}));
     std::vector<QString> order;
-    while (!queue.empty()) order.push_back(std::get<QString>(queue.get_nowait()));
+    while (const auto item = queue.try_get()) order.push_back(std::get<QString>(*item));
     EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("copy-1"), QStringLiteral("work"), QStringLiteral("web"),
                                            QStringLiteral("copy-2")}));
 }

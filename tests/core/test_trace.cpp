@@ -41,7 +41,8 @@ TEST(CallTrace, WritesCallAndReturnLinesAtDebugLevel) {
     EXPECT_EQ(calculator.add(2, 3), 5);
     EXPECT_THROW(calculator.fail(QStringLiteral("boom")), std::runtime_error);
     const QString log = log_text(home);
-    EXPECT_TRUE(log.contains(QRegularExpression(R"(Calculator\.add\(\) called with : \(<object at 0x[0-9a-f]+>, 2, 3\) - \{\})")));
+    EXPECT_TRUE(log.contains(
+        QRegularExpression(R"(Calculator\.add\(\) called with : \(<object at 0x[0-9a-f]+>, 2, 3\) - \{\})")));
     EXPECT_TRUE(log.contains(QRegularExpression(R"(Calculator\.add\(\) returned 5 in \d+\.\d{3} ms)")));
     EXPECT_TRUE(log.contains(QStringLiteral("Calculator.fail() called with")));
     EXPECT_FALSE(log.contains(QStringLiteral("Calculator.fail() returned")));
@@ -68,7 +69,8 @@ TEST(LogLine, LayoutOfThreadLoggerAndLevelFields) {
 }
 
 TEST(QualifiedName, FromPrettyFunction) {
-    EXPECT_EQ(qualified_name_of("void nightloom::Controller::start_session()"), QStringLiteral("Controller.start_session"));
+    EXPECT_EQ(qualified_name_of("void nightloom::Controller::start_session()"),
+              QStringLiteral("Controller.start_session"));
     EXPECT_EQ(qualified_name_of("QString nightloom::get_timestamp()"), QStringLiteral("get_timestamp"));
     EXPECT_EQ(qualified_name_of("std::vector<int> nightloom::Image::dimensions() const"),
               QStringLiteral("Image.dimensions"));

@@ -1,7 +1,7 @@
 #include "logic/folder_checks.h"
 
 #include "logic/session_errors.h"
-#include "model/data.h"
+#include "model/labels.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -16,10 +16,10 @@ TEST(IsSameOrBelow, ComparesComponentsAsWritten) {
         const char* ancestor;
         bool expected;
     } cases[] = {
-        {"/data/scan", "/data/scan", true},      {"/data/scan/", "/data//scan", true},
+        {"/data/scan", "/data/scan", true},       {"/data/scan/", "/data//scan", true},
         {"/data/./scan/sub", "/data/scan", true}, {"/data/scan2", "/data/scan", false},
-        {"/data", "/data/scan", false},          {"/data/scan/../x", "/data/scan", true},  // ".." not resolved
-        {"/Data/scan", "/data/scan", false},     {"data/scan", "/data/scan", false},
+        {"/data", "/data/scan", false},           {"/data/scan/../x", "/data/scan", true},  // ".." not resolved
+        {"/Data/scan", "/data/scan", false},      {"data/scan", "/data/scan", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(is_same_or_below(QString::fromLatin1(c.path), QString::fromLatin1(c.ancestor)), c.expected)

@@ -10,6 +10,8 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "image_fixtures.h"
+#include "model/labels.h"
+#include "model/live_data.h"
 #include "temp_home.h"
 
 #include <fitsio.h>
@@ -225,7 +227,8 @@ TEST(IntakeSession, AFrameWhoseWriterStallsIsReadLateAndACopyIsStackedOnce) {
     ASSERT_TRUE(QFile::copy(first, copy));
     ASSERT_TRUE(process_until(
         [&] {
-            return DYNAMIC_DATA.stack_size >= 2 && !messages.containing(QStringLiteral("holds the same pixels")).isEmpty();
+            return DYNAMIC_DATA.stack_size >= 2 &&
+                   !messages.containing(QStringLiteral("holds the same pixels")).isEmpty();
         },
         30));
     ASSERT_TRUE(controller.wait_until_idle(30000));
@@ -233,8 +236,9 @@ TEST(IntakeSession, AFrameWhoseWriterStallsIsReadLateAndACopyIsStackedOnce) {
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 2);
     EXPECT_EQ(messages.containing(QStringLiteral("File %1 arrived late: read after all").arg(stalled)).size(), 1);
     EXPECT_EQ(messages.containing(stalled_error).size(), 1);
-    EXPECT_EQ(messages.containing(QStringLiteral("File %1 holds the same pixels as %2: the frame is stacked once")
-                                      .arg(copy, first))
+    EXPECT_EQ(messages
+                  .containing(
+                      QStringLiteral("File %1 holds the same pixels as %2: the frame is stacked once").arg(copy, first))
                   .size(),
               1);
     controller.stop_session();

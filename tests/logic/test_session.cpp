@@ -7,18 +7,21 @@
 #include "cli/simulator/frame_writer.h"
 #include "cli/simulator/star_field.h"
 #include "core/config.h"
+#include "core/errors.h"
 #include "core/messaging.h"
+#include "model/labels.h"
+#include "model/live_data.h"
 #include "temp_home.h"
 #include "web_client.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -93,7 +96,8 @@ protected:
         ASSERT_TRUE(QFile::exists(waiting_image));
         QThread::msleep(200);
         write_frame(frames_written++);
-        for (int i = 0; i < 200 && !QFile::exists(in("work", QStringLiteral("stack_image.jpg"))); ++i) QThread::msleep(50);
+        for (int i = 0; i < 200 && !QFile::exists(in("work", QStringLiteral("stack_image.jpg"))); ++i)
+            QThread::msleep(50);
         ASSERT_TRUE(QFile::exists(in("work", QStringLiteral("stack_image.jpg"))));
     }
 
@@ -116,14 +120,17 @@ QStringList warnings_in(const QSignalSpy& messages) {
 
 TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     Controller controller;
-    EXPECT_THROW(controller.start_www(), WebServerOnLoopback);  // the namespace has loopback only
+    EXPECT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);  // the namespace has loopback only
     EXPECT_TRUE(DYNAMIC_DATA.web_server_is_running);
     EXPECT_TRUE(QFile::exists(in("web", QStringLiteral("index.html"))));
     WsClient browser(PORT);
 
     controller.start_session();
     EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})"));  // the waiting image
-    EXPECT_EQ(data_json(), QByteArray(R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
+    EXPECT_EQ(
+        data_json(),
+        QByteArray(
+            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
 
     for (int index = 0; index < 3; ++index) {
         drop_frame(controller, index);
@@ -131,7 +138,8 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     }
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 3);
     // The newest frame's star size comes last, as measured.
-    EXPECT_TRUE(data_json().startsWith(R"({"STACK_SIZE": 3, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 3, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
+    EXPECT_TRUE(data_json().startsWith(
+        R"({"STACK_SIZE": 3, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 3, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
         << data_json().toStdString();
     EXPECT_EQ(work_files(), QStringList{QStringLiteral("stack_image.jpg")});
     EXPECT_FALSE(QImage(in("web", QStringLiteral("web_image.jpg"))).isNull());
@@ -167,7 +175,10 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     controller.start_session();
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 0);
-    EXPECT_EQ(data_json(), QByteArray(R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
+    EXPECT_EQ(
+        data_json(),
+        QByteArray(
+            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
     drop_frame(controller, 8);
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 1);
 
@@ -198,7 +209,8 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         // Rendered first and renamed in all at once: they arrive far faster than they stack.
         QStringList staged;
         for (int index = 0; index < FRAMES; ++index) {
-            const QString name = QStringLiteral("burst_%1_%2.fits").arg(save_every_frame).arg(index, 2, 10, QLatin1Char('0'));
+            const QString name =
+                QStringLiteral("burst_%1_%2.fits").arg(save_every_frame).arg(index, 2, 10, QLatin1Char('0'));
             staged << root.filePath(name);
             simulator::write_frame(simulator::render_frame(stars, index, simulator::FrameLayout::Grey),
                                    simulator::FrameFormat::Fits, simulator::EXPOSURE_TIME, staged.last());
@@ -261,7 +273,8 @@ TEST_F(SessionTest, FolderErrorsStopTheStartAndLeaveTheSessionStopped) {
     }
     EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 0);
-    EXPECT_TRUE(messages.last().at(0).toString().endsWith(QStringLiteral("ERROR   : Session start error: Missing scan folder")));
+    EXPECT_TRUE(messages.last().at(0).toString().endsWith(
+        QStringLiteral("ERROR   : Session start error: Missing scan folder")));
 
     config::set_scan_folder_path(folder("scan"));
     config::set_work_folder_path(folder("scan"));
@@ -273,7 +286,7 @@ TEST_F(SessionTest, WebServerIsRefusedOnABusyPortBeforeAnythingIsWritten) {
     QTcpServer squatter;
     ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.1")), PORT));
     Controller controller;
-    EXPECT_THROW(controller.start_www(), PortInUseError);
+    EXPECT_EQ(controller.start_www(), Controller::WebServerStart::port_in_use);
     EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
     EXPECT_FALSE(QFile::exists(in("web", QStringLiteral("index.html"))));
 }
@@ -292,7 +305,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
     Controller controller;
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
     try {
-        controller.start_www();
+        (void)controller.start_www();
         FAIL() << "the web server started";
     } catch (const NightloomException& error) {
         EXPECT_TRUE(error.details.contains(QStringLiteral("web_folder_path"))) << error.details.toStdString();
@@ -315,7 +328,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
     for (const int port : {70000, -1, 0}) {
         config::set_www_server_port_number(port);
         try {
-            controller.start_www();
+            (void)controller.start_www();
             FAIL() << "the web server started on " << port;
         } catch (const NightloomException& error) {
             EXPECT_TRUE(error.details.contains(QStringLiteral("1 to 65535"))) << port;
@@ -324,13 +337,13 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
     }
     // Once set, the web folder is served without a restart.
     config::set_www_server_port_number(PORT);
-    EXPECT_THROW(controller.start_www(), WebServerOnLoopback);
+    EXPECT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);
     EXPECT_EQ(http_request(PORT, "/").status, 200);
     controller.stop_www();
     // Another web folder chosen while the server is stopped is the one served next.
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("web2")));
     config::set_web_folder_path(folder("web2"));
-    EXPECT_THROW(controller.start_www(), WebServerOnLoopback);
+    EXPECT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);
     EXPECT_EQ(http_request(PORT, "/data.json").status, 200);
     EXPECT_TRUE(QFile::exists(in("web2", QStringLiteral("data.json"))));
     QFile marker(in("web2", QStringLiteral("marker.txt")));
@@ -376,7 +389,8 @@ TEST_F(SessionTest, OnlyUsableExposuresCountAndTheOthersGiveOneWarning) {
     drop_frame(controller, 2, 0, 1e30);
     drop_frame(controller, 3, 0, 20.0);
     EXPECT_EQ(DYNAMIC_DATA.stack_size, 4);
-    EXPECT_TRUE(data_json().startsWith(R"({"STACK_SIZE": 4, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 4, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
+    EXPECT_TRUE(data_json().startsWith(
+        R"({"STACK_SIZE": 4, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 4, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
         << data_json().toStdString();
     // One warning at most: a reader may already refuse such a value as unknown.
     EXPECT_LE(warnings_in(messages).filter(QStringLiteral("Exposure time")).size(), 1);
@@ -403,8 +417,10 @@ TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestam
     controller.wait_for_pending_saves();
     EXPECT_TRUE(DYNAMIC_DATA.save_queue.empty());
     QStringList files = work_files();
-    EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^stack_image-.*\\.png$"))).size(), 3) << files.join(' ').toStdString();
-    for (const char* name : {"slow.png", "web_image.jpg", "stack_image.png"}) EXPECT_TRUE(files.contains(QLatin1String(name)));
+    EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^stack_image-.*\\.png$"))).size(), 3)
+        << files.join(' ').toStdString();
+    for (const char* name : {"slow.png", "web_image.jpg", "stack_image.png"})
+        EXPECT_TRUE(files.contains(QLatin1String(name)));
 }
 
 // A save into a folder that is gone fails within a millisecond, before anyone waits for it.

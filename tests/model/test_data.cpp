@@ -1,5 +1,7 @@
-#include "model/data.h"
+#include "model/histogram_container.h"
+#include "model/labels.h"
 #include "model/profiles.h"
+#include "model/session.h"
 
 #include <QSignalSpy>
 
@@ -8,9 +10,9 @@
 using namespace nightloom;
 
 TEST(I18n, LabelsHoldTempUntilSetupThenTheirEnglishText) {
-    EXPECT_EQ(I18n::STACKING_MODE_MEAN, QStringLiteral("TEMP"));
+    EXPECT_EQ(I18n::SCANNER, QStringLiteral("TEMP"));
     I18n::setup();
-    EXPECT_EQ(I18n::STACKING_MODE_MEAN, QStringLiteral("mean"));
+    EXPECT_EQ(I18n::SCANNER, QStringLiteral("scanner"));
     EXPECT_EQ(I18n::RUNNING_F, QStringLiteral("running"));
     EXPECT_EQ(I18n::RUNNING_M, QStringLiteral("running"));
     EXPECT_EQ(I18n::TOOLTIP_SATURATION_LEVEL, QStringLiteral("Color saturation"));

@@ -1,5 +1,5 @@
-#include "model/image.h"
 #include "model/array_utils.h"
+#include "model/image.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,10 @@ TEST(Image, GeometryAndKindTable) {
     } cases[] = {
         {{1080, 1920}, "", {1080, 1920}, 1920, 1080, false, false, true},
         {{1080, 1920}, "RGGB", {1080, 1920}, 1920, 1080, false, true, false},
-        {{1920, 1080}, "", {1920, 1080}, 1920, 1080, false, false, true},  // portrait
+        {{1920, 1080}, "", {1920, 1080}, 1080, 1920, false, false, true},  // portrait
         {{3, 1080, 1920}, "", {1080, 1920}, 1920, 1080, true, false, false},
         {{1080, 1920, 3}, "RGGB", {1080, 1920}, 1920, 1080, true, false, false},
+        {{3, 1920, 1080}, "", {1920, 1080}, 1080, 1920, true, false, false},  // portrait
     };
     for (const auto& c : cases) {
         Image image(array_of(c.shape));
@@ -95,9 +96,10 @@ TEST(Image, TextForm) {
     image.exposure_time = 2.5;
     const QString text = image.to_text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Image(ID=")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral(", Color=True, Exp. t=2.5, Needs Debayer=False, Bayer Pattern=, Width=20, "
-                                             "Height=10, Data shape=(3, 10, 20), Data type=float32, "
-                                             "Origin=UNDEFINED, Destination=UNDEFINED)")))
+    EXPECT_TRUE(
+        text.endsWith(QStringLiteral(", Color=True, Exp. t=2.5, Needs Debayer=False, Bayer Pattern=, Width=20, "
+                                     "Height=10, Data shape=(3, 10, 20), Data type=float32, "
+                                     "Origin=UNDEFINED, Destination=UNDEFINED)")))
         << text.toStdString();
 }
 
@@ -122,8 +124,15 @@ TEST(Image, OnlyPlausibleExposureTimesAreUsable) {
     const struct {
         double exposure;
         std::optional<double> usable;
-    } cases[] = {{Image::UNDEF_EXP_TIME, std::nullopt}, {nan, std::nullopt}, {inf, std::nullopt}, {-5, std::nullopt},
-                 {0, 0.0},  {30, 30.0}, {86400, 86400.0}, {86401, std::nullopt}, {1e12, std::nullopt}};
+    } cases[] = {{Image::UNDEF_EXP_TIME, std::nullopt},
+                 {nan, std::nullopt},
+                 {inf, std::nullopt},
+                 {-5, std::nullopt},
+                 {0, 0.0},
+                 {30, 30.0},
+                 {86400, 86400.0},
+                 {86401, std::nullopt},
+                 {1e12, std::nullopt}};
     for (const auto& [exposure, usable] : cases) {
         Image image;
         image.exposure_time = exposure;

@@ -10,21 +10,21 @@ using namespace nightloom;
 
 TEST(CentredSubset, Table) {
     const struct {
-        int width, height;
-        double ratio;
         cv::Size frame;
+        double ratio;
         cv::Rect expected;
     } cases[] = {
-        {1920, 1080, 0.1, {1920, 1080}, cv::Rect(864, 486, 191, 107)},
-        {1920, 1080, 0.33, {1920, 1080}, cv::Rect(643, 361, 633, 357)},
-        {1920, 1080, 1.0, {1920, 1080}, cv::Rect(0, 0, 1919, 1079)},
         // Columns 864 to 1054 and rows 486 to 592, both ends included.
-        // Portrait: rows from the smaller size, columns from the larger, cut at the last column.
-        {1920, 1080, 0.1, {1080, 1920}, cv::Rect(864, 486, 191, 107)},
-        {1920, 1080, 1.0, {1080, 1920}, cv::Rect(0, 0, 1080, 1079)},
+        {{1920, 1080}, 0.1, cv::Rect(864, 486, 191, 107)},
+        {{1920, 1080}, 0.33, cv::Rect(643, 361, 633, 357)},
+        {{1920, 1080}, 1.0, cv::Rect(0, 0, 1919, 1079)},
+        // Portrait: the same subset turned, centred on the frame's centre.
+        {{1080, 1920}, 0.1, cv::Rect(486, 864, 107, 191)},
+        {{1080, 1920}, 0.33, cv::Rect(361, 643, 357, 633)},
+        {{1080, 1920}, 1.0, cv::Rect(0, 0, 1079, 1919)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(alignment::centred_subset(c.width, c.height, c.ratio, c.frame), c.expected) << c.ratio;
+        EXPECT_EQ(alignment::centred_subset(c.frame, c.ratio), c.expected) << c.frame << " " << c.ratio;
 }
 
 TEST(ToWholeFrame, RotationAboutTheSubsetOriginBecomesAWholeFrameMap) {
@@ -82,28 +82,27 @@ TEST_P(WholeFrameAlignment, CornersLandWithinFifteenHundredthsOfAPixel) {
                                                      {1000.0, c.sky_noise, 1.6, 2});
     const stelmatch::SimilarityTransform truth = drift.inverse();
 
-    const cv::Rect subset = alignment::centred_subset(DRIFT_FRAME.width, DRIFT_FRAME.height, c.ratio, DRIFT_FRAME);
+    const cv::Rect subset = alignment::centred_subset(DRIFT_FRAME, c.ratio);
     const stelmatch::TransformMatch match =
         stelmatch::find_transform(frame(subset), stelmatch::find_control_points(reference(subset)), 5);
     const alignment::Alignment aligned =
         alignment::whole_frame_alignment(match, subset.tl(), frame, stelmatch::find_anchor_stars(reference));
 
-    RecordProperty("subset_only_corner_error_px",
-                   std::to_string(largest_corner_error(alignment::to_whole_frame(match.transform, subset.tl()), truth)));
+    RecordProperty("subset_only_corner_error_px", std::to_string(largest_corner_error(
+                                                      alignment::to_whole_frame(match.transform, subset.tl()), truth)));
     RecordProperty("corner_error_px", std::to_string(largest_corner_error(aligned.transform, truth)));
     RecordProperty("anchor_pairs", static_cast<int>(aligned.anchor_pairs));
     EXPECT_GE(aligned.anchor_pairs, 30U);
     EXPECT_LT(largest_corner_error(aligned.transform, truth), 0.15);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drifts, WholeFrameAlignment,
-    ::testing::Values(DriftCase{"tenth_small_turn", 0.1, 0.0035, {12, -7}, 20},
-                      DriftCase{"tenth_noisy_turn", 0.1, -0.006, {-25, 18}, 60},
-                      DriftCase{"tenth_shift_only", 0.1, 0.0, {40.3, -3.7}, 40},
-                      DriftCase{"third_turn", 0.33, 0.012, {30, 20}, 20},
-                      DriftCase{"whole_large_turn", 1.0, 0.026, {-40, 25}, 20},
-                      DriftCase{"whole_noisy_turn", 1.0, -0.02, {15, 35}, 80}),
-    [](const ::testing::TestParamInfo<DriftCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Drifts, WholeFrameAlignment,
+                         ::testing::Values(DriftCase{"tenth_small_turn", 0.1, 0.0035, {12, -7}, 20},
+                                           DriftCase{"tenth_noisy_turn", 0.1, -0.006, {-25, 18}, 60},
+                                           DriftCase{"tenth_shift_only", 0.1, 0.0, {40.3, -3.7}, 40},
+                                           DriftCase{"third_turn", 0.33, 0.012, {30, 20}, 20},
+                                           DriftCase{"whole_large_turn", 1.0, 0.026, {-40, 25}, 20},
+                                           DriftCase{"whole_noisy_turn", 1.0, -0.02, {15, 35}, 80}),
+                         [](const ::testing::TestParamInfo<DriftCase>& info) { return info.param.name; });
 
 }  // namespace

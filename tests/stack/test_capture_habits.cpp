@@ -10,11 +10,11 @@
 
 #include "core/config.h"
 #include "model/array_utils.h"
-#include "model/data.h"
-#include "processing/pre_process.h"
+#include "model/labels.h"
+#include "output/linear_fits_writer.h"
+#include "processing/intake/pre_process.h"
+#include "readers/fits_orientation.h"
 #include "stack/stacker.h"
-#include "streams/output/linear_fits_writer.h"
-#include "streams/readers/fits_orientation.h"
 
 #include <fitsio.h>
 #include <opencv2/imgcodecs.hpp>
@@ -91,7 +91,8 @@ cv::Mat upside_down(const cv::Mat& data) {
 // Runs the frames through the pre-process chain and the stacker; gives the last stack result.
 class SessionChain {
 public:
-    SessionChain() : _stages(make_pre_process_stages(_profile)), _stacker(_queue, _profile) {
+    SessionChain()
+        : _stages(make_pre_process_stages(_profile, CalibrationSettings::current())), _stacker(_queue, _profile) {
         _stacker.set_align_before_stack(false);
     }
 
@@ -188,7 +189,8 @@ TEST_F(CaptureHabits, EveryLayoutStacksRightWayUpInItsOwnColours) {
         {"EXPOSURE instead of EXPTIME", ".fits",
          fits(mosaic("RGGB"), USHORT_IMG, {.bayer_pattern = "RGGB", .cards = {{"EXPOSURE", "20.5"}}}), 20.5},
         {"float colour cube stored bottom-up", ".fits",
-         fits(upside_down(scene_cube(CV_32F)), FLOAT_IMG, {.exposure_time = 10, .cards = {{"ROWORDER", "'BOTTOM-UP'"}}}),
+         fits(upside_down(scene_cube(CV_32F)), FLOAT_IMG,
+              {.exposure_time = 10, .cards = {{"ROWORDER", "'BOTTOM-UP'"}}}),
          10},
         {"JPEG with EXIF", ".jpg", picture(CV_8U, std::pair{1, 4}), 0.25},
         {"16-bit TIFF with EXIF", ".tif", picture(CV_16U, std::pair{30, 1}), 30},
@@ -226,8 +228,9 @@ TEST_F(CaptureHabits, TheStackTakesItsDatesFromTheFramesOwnHeaders) {
     const QString first = home.file(QStringLiteral("first.fits"));
     const QString second = home.file(QStringLiteral("second.fits"));
     const QString older_style = home.file(QStringLiteral("older_style.fits"));
-    fixtures::write_fits(first, mosaic("RGGB"), USHORT_IMG,
-                         {.bayer_pattern = "RGGB", .cards = {{"DATE-OBS", "'2026-12-15T21:00:10.250'"}, {"EXPOSURE", "30"}}});
+    fixtures::write_fits(
+        first, mosaic("RGGB"), USHORT_IMG,
+        {.bayer_pattern = "RGGB", .cards = {{"DATE-OBS", "'2026-12-15T21:00:10.250'"}, {"EXPOSURE", "30"}}});
     fixtures::write_fits(second, mosaic("RGGB"), USHORT_IMG,
                          {.bayer_pattern = "RGGB",
                           .exposure_time = 30,

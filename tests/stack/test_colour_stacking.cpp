@@ -6,10 +6,10 @@
 
 #include "core/config.h"
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "mosaic_field.h"
-#include "processing/debayer.h"
-#include "processing/standardize.h"
+#include "processing/intake/debayer.h"
+#include "processing/intake/standardize.h"
 #include "temp_home.h"
 
 #include <QSignalSpy>
@@ -24,7 +24,6 @@ using stelmatch::testing::ColourStar;
 
 namespace {
 
-
 constexpr double SKY = 500;
 constexpr double NOISE = 8;
 constexpr int FRAMES = 12;
@@ -37,7 +36,7 @@ double trail_offset(cv::Point2d position) { return (0.6 * position.x - position.
 struct ColourSequence {
     std::vector<ColourStar> stars;  // in the reference's coordinates
     std::vector<ImagePtr> mosaics;
-    std::vector<cv::Mat> truth;     // the reference's red, green and blue light without noise
+    std::vector<cv::Mat> truth;  // the reference's red, green and blue light without noise
 };
 
 ColourSequence make_sequence(double star_sigma, int trail_frame = -1) {
@@ -50,8 +49,9 @@ ColourSequence make_sequence(double star_sigma, int trail_frame = -1) {
         const auto truth = i == 0 ? stelmatch::SimilarityTransform()
                                   : stelmatch::testing::about_centre({180, 135}, rng.uniform(-0.003, 0.003), 1.0,
                                                                      {rng.uniform(-7.0, 7.0), rng.uniform(-7.0, 7.0)});
-        std::vector<cv::Mat> planes = stelmatch::testing::colour_planes(
-            FIELD, stelmatch::testing::transformed(sequence.stars, truth), {SKY, NOISE, star_sigma, static_cast<std::uint64_t>(50 + i)});
+        std::vector<cv::Mat> planes =
+            stelmatch::testing::colour_planes(FIELD, stelmatch::testing::transformed(sequence.stars, truth),
+                                              {SKY, NOISE, star_sigma, static_cast<std::uint64_t>(50 + i)});
         if (i == trail_frame) {
             const stelmatch::SimilarityTransform to_reference = truth.inverse();
             for (cv::Mat& plane : planes)
@@ -79,7 +79,7 @@ Stacked stack_of(const ColourSequence& sequence, const RunningProfile& profile, 
     StepStacker stacker(queue, profile);
     stacker.set_sigma_clipping(clipping);
     QSignalSpy results(&stacker, &Stacker::new_result_signal);
-    Debayer debayer(profile.prefers_sharp_demosaic() ? Demosaic::gradient_corrected : Demosaic::bilinear);
+    Debayer debayer({}, profile.prefers_sharp_demosaic() ? Demosaic::gradient_corrected : Demosaic::bilinear);
     Standardize standardize;
     Stacked stacked;
     for (const ImagePtr& mosaic : sequence.mosaics) {
@@ -96,11 +96,14 @@ Stacked stack_of(const ColourSequence& sequence, const RunningProfile& profile, 
 std::vector<cv::Point> measurable_stars(const ColourSequence& sequence) {
     std::vector<cv::Point> centres;
     for (const ColourStar& star : sequence.stars) {
-        if (!INNER.contains(cv::Point(star.position)) || star.flux * std::max(star.colour[0], star.colour[2]) > 3e4) continue;
+        if (!INNER.contains(cv::Point(star.position)) || star.flux * std::max(star.colour[0], star.colour[2]) > 3e4)
+            continue;
         bool alone = true;
         for (const ColourStar& other : sequence.stars)
             alone &= &other == &star || cv::norm(other.position - star.position) > 12;
-        if (alone) centres.emplace_back(static_cast<int>(std::lround(star.position.x)), static_cast<int>(std::lround(star.position.y)));
+        if (alone)
+            centres.emplace_back(static_cast<int>(std::lround(star.position.x)),
+                                 static_cast<int>(std::lround(star.position.y)));
     }
     return centres;
 }
@@ -112,7 +115,8 @@ cv::Vec3d star_light(const std::vector<cv::Mat>& planes, const std::vector<cv::P
         for (int k = 0; k < 3; ++k)
             for (int dy = -5; dy <= 5; ++dy)
                 for (int dx = -5; dx <= 5; ++dx)
-                    if (dx * dx + dy * dy <= 25) total[k] += planes[static_cast<std::size_t>(k)].at<float>(centre + cv::Point(dx, dy)) - SKY;
+                    if (dx * dx + dy * dy <= 25)
+                        total[k] += planes[static_cast<std::size_t>(k)].at<float>(centre + cv::Point(dx, dy)) - SKY;
     return total;
 }
 
@@ -163,7 +167,8 @@ TEST_F(ColourStackingTest, StarsKeepTheirColourAndLightAndCleanFramesStayWhole) 
         EXPECT_NEAR(light[1] / truth[1], 1.0, 0.01) << "green";
 
         ASSERT_EQ(clipped.rejected.size(), static_cast<std::size_t>(FRAMES - 1));
-        for (std::size_t i = 0; i < clipped.rejected.size(); ++i) EXPECT_LT(clipped.rejected[i], 0.01) << "frame " << i + 2;
+        for (std::size_t i = 0; i < clipped.rejected.size(); ++i)
+            EXPECT_LT(clipped.rejected[i], 0.01) << "frame " << i + 2;
         // As much noise gone on the stars as with the plain mean: no star left to a few frames.
         EXPECT_LT(star_core_noise(clipped, sequence, centres), star_core_noise(plain, sequence, centres) / 0.95);
     }
@@ -191,6 +196,7 @@ TEST_F(ColourStackingTest, ABrightTrailInALaterFrameVanishesWithoutFringe) {
             }
         EXPECT_LT(worst, 3 * sigma[0]) << "plane " << k;
         for (const auto& [offset, sum] : profile)
-            EXPECT_LT(std::abs(sum.first / sum.second), 0.5 * sigma[0]) << "plane " << k << ", " << offset << " px from the trail";
+            EXPECT_LT(std::abs(sum.first / sum.second), 0.5 * sigma[0])
+                << "plane " << k << ", " << offset << " px from the trail";
     }
 }

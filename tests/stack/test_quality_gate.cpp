@@ -1,7 +1,7 @@
 #include "step_stacker.h"
 
 #include "core/config.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "star_field.h"
 #include "temp_home.h"
 
@@ -15,7 +15,6 @@
 using namespace nightloom;
 
 namespace {
-
 
 constexpr double STAR_SIGMA = 1.5;
 constexpr double FWHM_PER_SIGMA = 2.3548200450309493;
@@ -31,16 +30,19 @@ struct Trouble {
 };
 
 ImagePtr night_frame(int index, const Trouble& trouble) {
-    const auto stars = stelmatch::testing::random_stars(160, cv::Rect2d(-40, -40, 560, 440), trouble.other_field ? 99 : 11,
-                                                        3e3 * trouble.transmission, 3e5 * trouble.transmission);
+    const auto stars =
+        stelmatch::testing::random_stars(160, cv::Rect2d(-40, -40, 560, 440), trouble.other_field ? 99 : 11,
+                                         3e3 * trouble.transmission, 3e5 * trouble.transmission);
     cv::RNG rng(static_cast<std::uint64_t>(index + 1));
     const auto moved = stelmatch::testing::about_centre({240, 180}, rng.uniform(-0.003, 0.003), 1.0,
                                                         {rng.uniform(-6.0, 6.0), rng.uniform(-6.0, 6.0)});
-    cv::Mat pixels = stelmatch::testing::render(FIELD, stelmatch::testing::transformed(stars, moved),
-                                                {trouble.sky, 5.0, trouble.star_sigma, static_cast<std::uint64_t>(50 + index)});
+    cv::Mat pixels =
+        stelmatch::testing::render(FIELD, stelmatch::testing::transformed(stars, moved),
+                                   {trouble.sky, 5.0, trouble.star_sigma, static_cast<std::uint64_t>(50 + index)});
     if (trouble.trail)
         for (int x = 0; x < FIELD.width; ++x)
-            for (int dy = -2; dy <= 2; ++dy) pixels.at<float>(100 + x / 3 + dy, x) += static_cast<float>(3000 * std::exp(-dy * dy / 2.0));
+            for (int dy = -2; dy <= 2; ++dy)
+                pixels.at<float>(100 + x / 3 + dy, x) += static_cast<float>(3000 * std::exp(-dy * dy / 2.0));
     auto frame = std::make_shared<Image>(pixels);
     frame->ticket = QStringLiteral("/night/frame_%1.fits").arg(index, 2, 10, QLatin1Char('0'));
     frame->origin = QStringLiteral("FILE : ") + frame->ticket;
@@ -161,13 +163,13 @@ TEST_F(QualityGateTest, FiguresOfEachFrame) {
 
 TEST_F(QualityGateTest, DroppingTheLastFrameGivesBackThePreviousStackExactly) {
     config::set_quality_gate(true);
-    for (const QString* mode : {&I18n::STACKING_MODE_MEAN, &I18n::STACKING_MODE_SUM}) {
-        SCOPED_TRACE(mode->toStdString());
+    for (const StackingMode mode : {StackingMode::mean, StackingMode::sum}) {
+        SCOPED_TRACE(label_of(mode).toStdString());
         // Frames 0, 1, 2, then 3 taken out again and 4 stacked, against 0, 1, 2, 4 straight.
         StepStacker dropped(queue, visual);
         StepStacker straight(queue, visual);
-        dropped.set_stacking_mode(*mode);
-        straight.set_stacking_mode(*mode);
+        dropped.set_stacking_mode(mode);
+        straight.set_stacking_mode(mode);
         for (int i = 0; i < 3; ++i) {
             dropped.step(night_frame(i, {}));
             straight.step(night_frame(i, {}));

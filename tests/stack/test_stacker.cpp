@@ -3,7 +3,7 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/labels.h"
 #include "star_field.h"
 #include "temp_home.h"
 
@@ -23,7 +23,6 @@
 using namespace nightloom;
 
 namespace {
-
 
 ImagePtr constant_frame(float value, std::vector<int> shape = {3, 8, 10}) {
     auto image = std::make_shared<Image>(arrays::make(shape, CV_32F));
@@ -50,18 +49,19 @@ protected:
 
 TEST_F(StackerTest, ModeArithmeticWithoutAlignment) {
     const struct {
-        const QString* mode;
+        StackingMode mode;
         std::vector<float> expected;
-    } cases[] = {{&I18n::STACKING_MODE_MEAN, {10, 15, 20}}, {&I18n::STACKING_MODE_SUM, {10, 30, 60}}};
+    } cases[] = {{StackingMode::mean, {10, 15, 20}}, {StackingMode::sum, {10, 30, 60}}};
     for (const auto& c : cases) {
         StepStacker stacker(queue, visual);
         stacker.set_align_before_stack(false);
-        stacker.set_stacking_mode(*c.mode);
+        stacker.set_stacking_mode(c.mode);
         QSignalSpy results(&stacker, &Stacker::new_result_signal);
         for (float value : {10.f, 20.f, 30.f}) stacker.step(constant_frame(value));
         ASSERT_EQ(results.count(), 3);
         for (int i = 0; i < 3; ++i)
-            EXPECT_FLOAT_EQ(value_at(results.at(i).at(0).value<ImagePtr>()), c.expected[i]) << c.mode->toStdString();
+            EXPECT_FLOAT_EQ(value_at(results.at(i).at(0).value<ImagePtr>()), c.expected[i])
+                << label_of(c.mode).toStdString();
         EXPECT_EQ(stacker.size(), 3);
     }
 }
@@ -110,17 +110,13 @@ TEST_F(StackerTest, RejectionsLeaveTheStackUnchangedWithOneWarning) {
     QSignalSpy results(&stacker, &Stacker::new_result_signal);
     stacker.step(constant_frame(5, {8, 10}));  // grey frame in a colour stack
     stacker.step(constant_frame(5));           // no stars to align on
-    stacker.set_align_before_stack(false);
-    stacker.set_stacking_mode(QStringLiteral("median"));
-    stacker.step(constant_frame(5));
     EXPECT_EQ(results.count(), 0);
     EXPECT_EQ(stacker.size(), 1);
-    ASSERT_EQ(messages.count(), 3);
+    ASSERT_EQ(messages.count(), 2);
     EXPECT_TRUE(messages.at(0).at(0).toString().endsWith(
         QStringLiteral("Could not stack image FILE : /frames/5.fits : Image dimensions or color don't match stack "
                        "content. New image shape : (8, 10) <=> Reference shape : (3, 8, 10). Image is DISCARDED")));
     EXPECT_TRUE(messages.at(1).at(0).toString().contains(QStringLiteral("WARNING : Could not stack image")));
-    EXPECT_TRUE(messages.at(2).at(0).toString().contains(QStringLiteral("Unsupported stacking mode : median")));
 }
 
 namespace {
@@ -136,8 +132,8 @@ FieldPair field_pair(double rotation, cv::Point2d shift, double scale = 1.0) {
     const auto stars = stelmatch::testing::random_stars(150, cv::Rect2d(-200, -200, 1040, 880), 7);
     const auto truth = stelmatch::testing::about_centre({320, 240}, rotation, scale, shift);
     FieldPair pair{std::make_shared<Image>(stelmatch::testing::render(size, stars)),
-                   std::make_shared<Image>(stelmatch::testing::render(size, stelmatch::testing::transformed(stars, truth),
-                                                                      {100.0, 5.0, 1.5, 2})),
+                   std::make_shared<Image>(stelmatch::testing::render(
+                       size, stelmatch::testing::transformed(stars, truth), {100.0, 5.0, 1.5, 2})),
                    truth};
     return pair;
 }
@@ -147,10 +143,11 @@ TEST_F(StackerTest, RotatedFieldIsAlignedOnTheReferenceAtEveryRatio) {
     // The visual profile accepts the 10 % subset when it holds enough stars; a whole-frame map
     // must come out of it all the same, so the aligned frame lands on the reference.
     config::set_minimum_match_count(5);
-    for (const RunningProfile* profile : {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
+    for (const RunningProfile* profile :
+         {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
         const FieldPair pair = field_pair(0.05, {12.0, -7.0});
         StepStacker stacker(queue, *profile);
-        stacker.set_stacking_mode(I18n::STACKING_MODE_SUM);
+        stacker.set_stacking_mode(StackingMode::sum);
         QSignalSpy results(&stacker, &Stacker::new_result_signal);
         const cv::Mat reference_pixels = pair.reference->data.clone();
         stacker.step(pair.reference);
@@ -171,6 +168,24 @@ TEST_F(StackerTest, RotatedFieldIsAlignedOnTheReferenceAtEveryRatio) {
     }
 }
 
+TEST_F(StackerTest, PortraitFrameIsSearchedWhole) {
+    // A frame taller than wide, its stars all below row 480: a search cut as for a landscape
+    // frame of the same sides would find none.
+    config::set_minimum_match_count(5);
+    const cv::Size portrait(480, 640);
+    const auto stars = stelmatch::testing::random_stars(60, cv::Rect2d(20, 500, 440, 120), 11);
+    const auto truth = stelmatch::testing::about_centre({240, 320}, 0.0, 1.0, {6.0, -4.0});
+    StepStacker stacker(queue, photo);
+    stacker.step(std::make_shared<Image>(stelmatch::testing::render(portrait, stars)));
+    stacker.step(std::make_shared<Image>(
+        stelmatch::testing::render(portrait, stelmatch::testing::transformed(stars, truth), {100.0, 5.0, 1.5, 2})));
+    EXPECT_EQ(stacker.size(), 2);
+    ASSERT_TRUE(stacker.last_alignment());
+    const cv::Point2d back = stacker.last_alignment()->transform(cv::Point2d(246, 556));
+    EXPECT_NEAR(back.x, 240, 0.2);
+    EXPECT_NEAR(back.y, 560, 0.2);
+}
+
 TEST_F(StackerTest, TooFewMatchesNamesCountAndMinimum) {
     config::set_minimum_match_count(1000);
     const FieldPair pair = field_pair(0.0, {5.0, 5.0});
@@ -180,8 +195,8 @@ TEST_F(StackerTest, TooFewMatchesNamesCountAndMinimum) {
     stacker.step(pair.moved);
     EXPECT_EQ(stacker.size(), 1);
     ASSERT_GE(messages.count(), 1);
-    EXPECT_TRUE(messages.last().at(0).toString().contains(
-        QRegularExpression(QStringLiteral(R"(Alignment matches count is lower than configured threshold : \d+ < 1000\.)"))));
+    EXPECT_TRUE(messages.last().at(0).toString().contains(QRegularExpression(
+        QStringLiteral(R"(Alignment matches count is lower than configured threshold : \d+ < 1000\.)"))));
 }
 
 TEST_F(StackerTest, ResetAtAnyMomentNeverLeavesAHalfResetStack) {
@@ -319,7 +334,8 @@ TEST_F(StackerTest, BordersKeepTheirFluxAndHolesFillIn) {
     for (const cv::Point2d& position : border_stars) options.extra_stars.push_back({position, 4e4});
     const Sequence sequence = make_sequence(options);
     const cv::Rect whole(cv::Point(0, 0), FIELD);
-    for (const RunningProfile* profile : {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
+    for (const RunningProfile* profile :
+         {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
         const cv::Mat stack = stack_of(sequence, *profile);
         for (const cv::Point2d& position : border_stars) {
             const cv::Rect box = cv::Rect(cv::Point(position) - cv::Point(5, 5), cv::Size(11, 11)) & whole;
@@ -338,14 +354,15 @@ TEST_F(StackerTest, CountsFollowTheFramesThatHaveData) {
     // later frame keeps the stack's; the sum stays the frame count times the mean.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
-        const QString* mode;
+        StackingMode mode;
         float expected_in_first_hole, expected_in_second_hole, expected_elsewhere;
-    } cases[] = {{&I18n::STACKING_MODE_MEAN, 25, 15, 20}, {&I18n::STACKING_MODE_SUM, 75, 45, 60}};
+    } cases[] = {{StackingMode::mean, 25, 15, 20}, {StackingMode::sum, 75, 45, 60}};
     for (const auto& c : cases) {
-        for (const RunningProfile* profile : {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
+        for (const RunningProfile* profile :
+             {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
             StepStacker stacker(queue, *profile);
             stacker.set_align_before_stack(false);
-            stacker.set_stacking_mode(*c.mode);
+            stacker.set_stacking_mode(c.mode);
             QSignalSpy results(&stacker, &Stacker::new_result_signal);
             auto first = constant_frame(10, {3, 8, 10});
             arrays::plane(first->data, 1).at<float>(2, 2) = nan;
@@ -354,9 +371,12 @@ TEST_F(StackerTest, CountsFollowTheFramesThatHaveData) {
             for (const ImagePtr& frame : {first, constant_frame(20, {3, 8, 10}), third}) stacker.step(frame);
             const cv::Mat result = results.last().at(0).value<ImagePtr>()->data;
             for (int k = 0; k < 3; ++k) {
-                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(2, 2), c.expected_in_first_hole) << c.mode->toStdString();
-                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(5, 5), c.expected_in_second_hole) << c.mode->toStdString();
-                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(0, 0), c.expected_elsewhere) << c.mode->toStdString();
+                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(2, 2), c.expected_in_first_hole)
+                    << label_of(c.mode).toStdString();
+                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(5, 5), c.expected_in_second_hole)
+                    << label_of(c.mode).toStdString();
+                EXPECT_FLOAT_EQ(arrays::plane(result, k).at<float>(0, 0), c.expected_elsewhere)
+                    << label_of(c.mode).toStdString();
             }
         }
     }

@@ -38,8 +38,7 @@ TEST(FiniteMedian, IsTheSortedMiddleOfTheFiniteElements) {
     // Every element the sample reads (every total / 65536-th) is 0, the others far above.
     cv::Mat misleading(512, 512, CV_32F);
     cv::randu(misleading, 1000, 2000);
-    for (std::size_t i = 0; i < misleading.total(); i += misleading.total() / (1 << 16))
-        misleading.ptr<float>()[i] = 0;
+    for (std::size_t i = 0; i < misleading.total(); i += misleading.total() / (1 << 16)) misleading.ptr<float>()[i] = 0;
     cv::Mat sky_doubles;
     sky.convertTo(sky_doubles, CV_64F);
     cv::Mat continuous(501, 400, CV_32F);

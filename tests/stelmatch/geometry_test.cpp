@@ -1,6 +1,6 @@
 // The similarity transformation, triangle invariants, and registration of position lists.
+#include <stelmatch/stelmatch.h>
 #include "stelmatch/invariants.h"
-#include "stelmatch/stelmatch.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,7 @@ TEST(SimilarityTransform, MatrixInverseAndApplyAgree) {
     EXPECT_NEAR(moved.x, c * 3 - s * 7 + 10, 1e-12);
     EXPECT_NEAR(moved.y, s * 3 + c * 7 - 4, 1e-12);
     EXPECT_LT(cv::norm(transform.inverse()(moved) - p), 1e-12);
-    EXPECT_LT(cv::norm(transform.inverse().params() * transform.params() - cv::Matx33d::eye(),
-                       cv::NORM_INF), 1e-12);
+    EXPECT_LT(cv::norm(transform.inverse().params() * transform.params() - cv::Matx33d::eye(), cv::NORM_INF), 1e-12);
     EXPECT_EQ(SimilarityTransform::from_matrix(transform.params()).params(), transform.params());
 }
 
@@ -47,8 +46,7 @@ TEST(Invariants, EachTriangleOfANeighbourhoodCountsOnce) {
     EXPECT_EQ(found.invariants.size(), 10U);
     EXPECT_EQ(found.asterisms.size(), 10U);
     for (std::size_t i = 0; i < found.invariants.size(); ++i) {
-        const auto again = _arrangetriplet(points, found.asterisms[i][0], found.asterisms[i][1],
-                                           found.asterisms[i][2]);
+        const auto again = _arrangetriplet(points, found.asterisms[i][0], found.asterisms[i][1], found.asterisms[i][2]);
         EXPECT_EQ(again->invariant, found.invariants[i]);
         EXPECT_GE(found.invariants[i][0], 1.0);
         EXPECT_GE(found.invariants[i][1], 1.0);
@@ -75,8 +73,7 @@ TEST(FindTransform, ShiftedPositionsGiveThatShift) {
     EXPECT_NEAR(match.transform.translation().y, -7.0, 1e-9);
     EXPECT_GE(match.match_count(), 10U);
     for (std::size_t i = 0; i < match.match_count(); ++i) {
-        EXPECT_LT(cv::norm(match.source_matches[i] + cv::Point2d(12, -7) - match.target_matches[i]),
-                  1e-9);
+        EXPECT_LT(cv::norm(match.source_matches[i] + cv::Point2d(12, -7) - match.target_matches[i]), 1e-9);
     }
 }
 
@@ -107,9 +104,7 @@ TEST(FindTransform, ConsensusDoesNotDependOnTheDraw) {
     for (std::uint64_t seed = 1; seed < 30; ++seed) {
         const TransformMatch match = find_transform(source, target, seed);
         EXPECT_EQ(match.match_count(), first.match_count()) << "seed " << seed;
-        EXPECT_LT(cv::norm(match.transform.params() - first.transform.params(), cv::NORM_INF),
-                  1e-9)
-            << "seed " << seed;
+        EXPECT_LT(cv::norm(match.transform.params() - first.transform.params(), cv::NORM_INF), 1e-9) << "seed " << seed;
     }
 }
 

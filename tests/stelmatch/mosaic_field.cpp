@@ -37,7 +37,8 @@ cv::Mat bayer_mosaic(const std::vector<cv::Mat>& planes, cv::Point red_site) {
         for (int x = 0; x < mosaic.cols; ++x) {
             const bool red_row = (y & 1) == red_site.y, red_column = (x & 1) == red_site.x;
             const int colour = red_row && red_column ? 0 : !red_row && !red_column ? 2 : 1;
-            mosaic.at<std::uint16_t>(y, x) = cv::saturate_cast<std::uint16_t>(planes[static_cast<std::size_t>(colour)].at<float>(y, x));
+            mosaic.at<std::uint16_t>(y, x) =
+                cv::saturate_cast<std::uint16_t>(planes[static_cast<std::size_t>(colour)].at<float>(y, x));
         }
     return mosaic;
 }

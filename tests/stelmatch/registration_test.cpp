@@ -2,7 +2,7 @@
 // frame's corners where the true one does.
 #include "star_field.h"
 
-#include "stelmatch/stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,7 @@ const cv::Point2d CENTRE(299.5, 199.5);
 // Stars over a wide sky around the frame, so that shifted and turned frames are full too:
 // about 120 stars per frame.
 const std::vector<Star>& sky_stars() {
-    static const std::vector<Star> stars =
-        testing::random_stars(1100, cv::Rect2d(-500, -500, 1600, 1400), 7);
+    static const std::vector<Star> stars = testing::random_stars(1100, cv::Rect2d(-500, -500, 1600, 1400), 7);
     return stars;
 }
 
@@ -44,8 +43,7 @@ TEST_P(KnownTransform, CornersLandWithinATenthOfAPixel) {
     const Case& c = GetParam();
     const SimilarityTransform truth = testing::about_centre(CENTRE, c.rotation, c.scale, c.shift);
     const cv::Mat source = testing::render(FRAME, sky_stars(), {.seed = 1});
-    const cv::Mat target =
-        testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 2});
+    const cv::Mat target = testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 2});
 
     const TransformMatch match = find_transform(source, target, 42);
 
@@ -63,19 +61,15 @@ TEST_P(KnownTransform, CornersLandWithinATenthOfAPixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     StarFields, KnownTransform,
-    ::testing::Values(Case{"small_shift", 0.0, 1.0, {12, -7}},
-                      Case{"quarter_turn", CV_PI / 2, 1.0, {0, 0}},
-                      Case{"far_shift", 0.05, 1.0, {200, -150}},
-                      Case{"turn_and_shrink", -2.4, 0.97, {-60, 35}},
-                      Case{"turn_and_grow", 1.1, 1.03, {150, 120}},
-                      Case{"half_turn_far_left", 3.0, 1.0, {-200, 0}}),
+    ::testing::Values(Case{"small_shift", 0.0, 1.0, {12, -7}}, Case{"quarter_turn", CV_PI / 2, 1.0, {0, 0}},
+                      Case{"far_shift", 0.05, 1.0, {200, -150}}, Case{"turn_and_shrink", -2.4, 0.97, {-60, 35}},
+                      Case{"turn_and_grow", 1.1, 1.03, {150, 120}}, Case{"half_turn_far_left", 3.0, 1.0, {-200, 0}}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(FindTransform, CachedTargetStarsGiveTheSameResult) {
     const SimilarityTransform truth = testing::about_centre(CENTRE, 0.3, 1.01, {25, -40});
     const cv::Mat source = testing::render(FRAME, sky_stars(), {.seed = 3});
-    const cv::Mat target =
-        testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 4});
+    const cv::Mat target = testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 4});
 
     const ControlPoints cached = find_control_points(target);
     EXPECT_EQ(cached.size(), static_cast<std::size_t>(MAX_CONTROL_POINTS));
@@ -90,8 +84,7 @@ TEST(FindTransform, CachedTargetStarsGiveTheSameResult) {
 TEST(FindTransform, AcceptsAnyDepthAndNonContiguousViews) {
     const SimilarityTransform truth = testing::about_centre(CENTRE, -0.7, 1.0, {-30, 10});
     const cv::Mat source = testing::render(FRAME, sky_stars(), {.seed = 5});
-    const cv::Mat target =
-        testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 6});
+    const cv::Mat target = testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 6});
     cv::Mat source_16;
     source.convertTo(source_16, CV_16U);
     // A frame less its last row and column, as a view into the whole one.
@@ -105,13 +98,11 @@ TEST(FindTransform, AcceptsAnyDepthAndNonContiguousViews) {
 TEST(FindTransform, IgnoresNonFinitePixels) {
     const SimilarityTransform truth = testing::about_centre(CENTRE, 0.4, 1.0, {15, 20});
     cv::Mat source = testing::render(FRAME, sky_stars(), {.seed = 9});
-    const cv::Mat target =
-        testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 10});
+    const cv::Mat target = testing::render(FRAME, testing::transformed(sky_stars(), truth), {.seed = 10});
     source(cv::Rect(0, 0, 80, 60)).setTo(std::numeric_limits<float>::quiet_NaN());
     source(cv::Rect(500, 300, 100, 100)).setTo(std::numeric_limits<float>::infinity());
     for (int i = 0; i < 200; ++i) {
-        source.at<float>((i * 37) % FRAME.height, (i * 101) % FRAME.width) =
-            -std::numeric_limits<float>::infinity();
+        source.at<float>((i * 37) % FRAME.height, (i * 101) % FRAME.width) = -std::numeric_limits<float>::infinity();
     }
 
     const TransformMatch match = find_transform(source, target, 11);
@@ -132,7 +123,8 @@ TEST(RefineTransform, RoughTransformationsAreRefittedOnTheAnchors) {
     const SimilarityTransform rough = testing::about_centre(middle, 0.008, 1.0, {0, 0});
     const SimilarityTransform initial = SimilarityTransform::from_matrix(rough.params() * truth.params());
     ASSERT_GT(largest_corner_error(initial, truth), 2.0);
-    const TransformMatch matched{initial, {CENTRE + cv::Point2d(-40, -30), CENTRE + cv::Point2d(40, 30)},
+    const TransformMatch matched{initial,
+                                 {CENTRE + cv::Point2d(-40, -30), CENTRE + cv::Point2d(40, 30)},
                                  {middle + cv::Point2d(-40, -30), middle + cv::Point2d(40, 30)}};
 
     const std::optional<TransformMatch> refined = refine_transform(matched, source, anchors);
@@ -158,7 +150,8 @@ TEST_P(LargeFrame, SmallStarsAreMatchedAndAnchoredAsOnASmallFrame) {
         testing::random_stars(400, cv::Rect2d(-50, -50, frame.width + 100, frame.height + 100), 21, 1e3, 1e5);
     const double seeing = 3.0 / 2.3548;
     const cv::Mat source = testing::render(frame, stars, {.star_sigma = seeing, .seed = 22});
-    const cv::Mat target = testing::render(frame, testing::transformed(stars, truth), {.star_sigma = seeing, .seed = 23});
+    const cv::Mat target =
+        testing::render(frame, testing::transformed(stars, truth), {.star_sigma = seeing, .seed = 23});
 
     const TransformMatch match = find_transform(source, target, 24);
 
@@ -190,15 +183,18 @@ TEST(NebulousSky, StarsAreStillMatched) {
     const cv::Mat clouds = testing::nebula(frame, 5000.0, 32);
     cv::Mat moved_clouds;
     const cv::Matx33d forward = truth.params();
-    cv::warpAffine(clouds, moved_clouds, cv::Matx23d(forward(0, 0), forward(0, 1), forward(0, 2), forward(1, 0),
-                                                     forward(1, 1), forward(1, 2)),
-                   frame, cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    cv::warpAffine(
+        clouds, moved_clouds,
+        cv::Matx23d(forward(0, 0), forward(0, 1), forward(0, 2), forward(1, 0), forward(1, 1), forward(1, 2)), frame,
+        cv::INTER_LINEAR, cv::BORDER_REFLECT);
     const cv::Mat source = testing::render(frame, stars, {sky.level, sky.noise, sky.star_sigma, 33}) + clouds;
     const cv::Mat target =
-        testing::render(frame, testing::transformed(stars, truth), {sky.level, sky.noise, sky.star_sigma, 34}) + moved_clouds;
+        testing::render(frame, testing::transformed(stars, truth), {sky.level, sky.noise, sky.star_sigma, 34}) +
+        moved_clouds;
     for (const double side : {1.0, 1.0 / 3}) {
-        const cv::Rect subset((frame.width - cvRound(frame.width * side)) / 2, (frame.height - cvRound(frame.height * side)) / 2,
-                              cvRound(frame.width * side), cvRound(frame.height * side));
+        const cv::Rect subset((frame.width - cvRound(frame.width * side)) / 2,
+                              (frame.height - cvRound(frame.height * side)) / 2, cvRound(frame.width * side),
+                              cvRound(frame.height * side));
         const TransformMatch match = find_transform(source(subset), target(subset), 35);
         EXPECT_GE(match.match_count(), 25U) << "side " << side;
         const cv::Matx33d shift(1, 0, subset.x, 0, 1, subset.y, 0, 0, 1);
@@ -216,37 +212,25 @@ TEST(FindControlPoints, BrightCloudsAreLeftOut) {
     cv::Mat cloud(image.size(), CV_32F, cv::Scalar(0));
     cv::RNG rng(43);
     for (int knot = 0; knot < 40; ++knot)
-        cv::circle(cloud, {rng.uniform(0, 800), rng.uniform(0, 600)}, rng.uniform(8, 20), cv::Scalar(rng.uniform(50.0, 200.0)), cv::FILLED);
+        cv::circle(cloud, {rng.uniform(0, 800), rng.uniform(0, 600)}, rng.uniform(8, 20),
+                   cv::Scalar(rng.uniform(50.0, 200.0)), cv::FILLED);
     cv::GaussianBlur(cloud, cloud, cv::Size(), 4);
     const ControlPoints points = find_control_points(image + cloud);
     ASSERT_EQ(points.size(), static_cast<std::size_t>(MAX_CONTROL_POINTS));
     const auto on_a_star = [&](const cv::Point2d& point) {
-        return std::any_of(stars.begin(), stars.end(), [&](const Star& star) { return cv::norm(star.position - point) < 1.0; });
+        return std::any_of(stars.begin(), stars.end(),
+                           [&](const Star& star) { return cv::norm(star.position - point) < 1.0; });
     };
     EXPECT_GE(std::count_if(points.begin(), points.end(), on_a_star), 3 * MAX_CONTROL_POINTS / 4);
 }
 
-TEST(LegacyEntryPoints, SwapSourceAndTarget) {
-    ControlPoints reference;
-    for (const Star& star : testing::random_stars(40, cv::Rect2d(0, 0, 600, 400), 12)) {
-        reference.push_back(star.position);
-    }
-    ControlPoints test;
-    for (const cv::Point2d& point : reference) test.push_back(point + cv::Point2d(12, -7));
-
-    // The reference is the source: the matrix carries reference stars onto test stars.
-    const cv::Matx33d matrix = find_affine_transform(test, reference, 2.0, 0.8, nullptr, 13);
-
-    EXPECT_NEAR(matrix(0, 2), 12.0, 1e-9);
-    EXPECT_NEAR(matrix(1, 2), -7.0, 1e-9);
-
+TEST(RegisterImage, IsTheFoundTransformAppliedOntoTheTarget) {
     const cv::Mat image = testing::render(FRAME, sky_stars(), {.seed = 14});
-    const cv::Mat shifted = testing::render(
-        FRAME, testing::transformed(sky_stars(), SimilarityTransform(1.0, 0.0, {5, 3})),
-        {.seed = 15});
-    const cv::Mat aligned = align_image(shifted, image, 50, 70, 2.0, 16);
+    const cv::Mat shifted =
+        testing::render(FRAME, testing::transformed(sky_stars(), SimilarityTransform(1.0, 0.0, {5, 3})), {.seed = 15});
     const cv::Mat registered = register_image(image, shifted, 16);
-    EXPECT_EQ(cv::norm(aligned, registered, cv::NORM_INF), 0.0);
+    const cv::Mat expected = apply_transform(find_transform(image, shifted, 16).transform, image, shifted);
+    EXPECT_EQ(cv::norm(registered, expected, cv::NORM_INF), 0.0);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 namespace stelmatch::testing {
 
-std::vector<Star> random_stars(int count, const cv::Rect2d& region, std::uint64_t seed,
-                               double min_flux, double max_flux) {
+std::vector<Star> random_stars(int count, const cv::Rect2d& region, std::uint64_t seed, double min_flux,
+                               double max_flux) {
     cv::RNG rng(seed);
     std::vector<Star> stars;
     stars.reserve(static_cast<std::size_t>(count));
@@ -44,9 +44,8 @@ cv::Mat render(cv::Size size, const std::vector<Star>& stars, const Sky& sky) {
             for (int x = x0; x <= x1; ++x) {
                 const double dx = x - star.position.x;
                 const double dy = y - star.position.y;
-                row[x] += static_cast<float>(
-                    star.flux * norm *
-                    std::exp(-(dx * dx + dy * dy) / (2.0 * sky.star_sigma * sky.star_sigma)));
+                row[x] += static_cast<float>(star.flux * norm *
+                                             std::exp(-(dx * dx + dy * dy) / (2.0 * sky.star_sigma * sky.star_sigma)));
             }
         }
     }
@@ -71,8 +70,7 @@ cv::Mat nebula(cv::Size size, double peak, std::uint64_t seed) {
     return clouds;
 }
 
-SimilarityTransform about_centre(cv::Point2d centre, double rotation, double scale,
-                                 cv::Point2d shift) {
+SimilarityTransform about_centre(cv::Point2d centre, double rotation, double scale, cv::Point2d shift) {
     // x -> s·R·(x − c) + c + shift, so the translation is c + shift − s·R·c.
     const SimilarityTransform turn(scale, rotation, {0.0, 0.0});
     return SimilarityTransform(scale, rotation, centre + shift - turn(centre));
@@ -80,8 +78,9 @@ SimilarityTransform about_centre(cv::Point2d centre, double rotation, double sca
 
 double largest_corner_error(const SimilarityTransform& found, const SimilarityTransform& truth, cv::Size frame) {
     double largest = 0.0;
-    for (const cv::Point2d corner : {cv::Point2d(0, 0), cv::Point2d(frame.width - 1, 0), cv::Point2d(0, frame.height - 1),
-                                     cv::Point2d(frame.width - 1, frame.height - 1)}) {
+    for (const cv::Point2d corner :
+         {cv::Point2d(0, 0), cv::Point2d(frame.width - 1, 0), cv::Point2d(0, frame.height - 1),
+          cv::Point2d(frame.width - 1, frame.height - 1)}) {
         largest = std::max(largest, cv::norm(found(corner) - truth(corner)));
     }
     return largest;

@@ -1,4 +1,4 @@
-#include "stelmatch/stelmatch.h"
+#include <stelmatch/stelmatch.h>
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@ namespace {
 constexpr double FWHM_PER_SIGMA = 2.3548200450309493;
 
 struct Profile {
-    double fwhm;          // along the major axis
-    double axis_ratio;    // minor / major
-    double angle;         // of the major axis, radians
+    double fwhm;        // along the major axis
+    double axis_ratio;  // minor / major
+    double angle;       // of the major axis, radians
 };
 
 // Elliptical Gaussian stars integrated over each pixel's square (as a sensor collects them),
@@ -73,11 +73,10 @@ TEST(StarShapes, WidthAndElongationOfGaussianStars) {
     };
     const auto eccentricity = [](const Profile& p) { return std::sqrt(1 - p.axis_ratio * p.axis_ratio); };
     const std::vector<Profile> profiles{
-        {1.6, 1.0, 0.0},   // undersampled, as on a short focal length
-        {3.0, 1.0, 0.0},
-        {6.0, 1.0, 0.0},   // soft focus
-        {12.0, 1.0, 0.0},  // defocused
-        {4.0, 0.6, 0.5},   // trailing: wind or a mount's error
+        {1.6, 1.0, 0.0},                    // undersampled, as on a short focal length
+        {3.0, 1.0, 0.0},  {6.0, 1.0, 0.0},  // soft focus
+        {12.0, 1.0, 0.0},                   // defocused
+        {4.0, 0.6, 0.5},                    // trailing: wind or a mount's error
     };
     const cv::Size size(400, 300);
     for (const Profile& profile : profiles) {

@@ -1,6 +1,6 @@
 // Warping: geometry of the inverse map, the median fill, the output's shape and scale.
+#include <stelmatch/stelmatch.h>
 #include "stelmatch/cubic_warp.h"
-#include "stelmatch/stelmatch.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ cv::Mat pattern(cv::Size size) {
     cv::Mat image(size, CV_32F);
     for (int y = 0; y < size.height; ++y) {
         for (int x = 0; x < size.width; ++x) {
-            image.at<float>(y, x) = static_cast<float>(500 + 300 * std::sin(x * 0.21) +
-                                                       200 * std::cos(y * 0.13 + x * 0.05));
+            image.at<float>(y, x) =
+                static_cast<float>(500 + 300 * std::sin(x * 0.21) + 200 * std::cos(y * 0.13 + x * 0.05));
         }
     }
     return image;
@@ -33,8 +33,7 @@ double median_of(const cv::Mat& image) {
 
 TEST(ApplyTransform, IntegerShiftMovesPixelsAndFillsWithTheMedian) {
     const cv::Mat source = pattern({64, 48});
-    const cv::Mat warped = apply_transform(SimilarityTransform(1.0, 0.0, {12, -7}), source,
-                                           cv::Size(70, 40));
+    const cv::Mat warped = apply_transform(SimilarityTransform(1.0, 0.0, {12, -7}), source, cv::Size(70, 40));
     ASSERT_EQ(warped.size(), cv::Size(70, 40));
     ASSERT_EQ(warped.type(), CV_32F);
     const double fill = median_of(source);
@@ -78,12 +77,13 @@ TEST(CubicWarpKernel, MatchesWarpAffineExactly) {
         const cv::Matx23d map(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
         ASSERT_TRUE(detail::suits_cubic_kernel(source, map)) << name;
         cv::Mat expected;
-        cv::warpAffine(source, expected, map, {530, 290}, cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
-                       cv::BORDER_CONSTANT, cv::Scalar::all(fill));
+        cv::warpAffine(source, expected, map, {530, 290}, cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(fill));
         for (const detail::VectorUnit unit : units) {
             cv::Mat warped(290, 530, CV_32F);
             detail::warp_cubic(source, warped, map, fill, unit);
-            EXPECT_EQ(cv::norm(warped, expected, cv::NORM_INF), 0.0) << name << ", vector unit " << static_cast<int>(unit);
+            EXPECT_EQ(cv::norm(warped, expected, cv::NORM_INF), 0.0)
+                << name << ", vector unit " << static_cast<int>(unit);
         }
     }
 }
@@ -95,16 +95,15 @@ TEST(ApplyTransform, QuarterTurnCarriesEachPixelToItsImage) {
     for (int y = 3; y < 27; ++y) {
         for (int x = 3; x < 27; ++x) {
             const cv::Point2d to = turn(cv::Point2d(x, y));
-            EXPECT_NEAR(warped.at<float>(cvRound(to.y), cvRound(to.x)), source.at<float>(y, x),
-                        1e-2);
+            EXPECT_NEAR(warped.at<float>(cvRound(to.y), cvRound(to.x)), source.at<float>(y, x), 1e-2);
         }
     }
 }
 
 TEST(ApplyTransform, AllEqualSourceStaysAllEqual) {
     const cv::Mat source(30, 40, CV_16U, cv::Scalar(1234));
-    const cv::Mat warped = apply_transform(SimilarityTransform(1.02, 0.7, {-9.3, 14.1}), source,
-                                           cv::Mat(25, 33, CV_8U));
+    const cv::Mat warped =
+        apply_transform(SimilarityTransform(1.02, 0.7, {-9.3, 14.1}), source, cv::Mat(25, 33, CV_8U));
     ASSERT_EQ(warped.size(), cv::Size(33, 25));
     double low = 0.0;
     double high = 0.0;
@@ -116,13 +115,12 @@ TEST(ApplyTransform, AllEqualSourceStaysAllEqual) {
 TEST(ApplyTransform, KeepsTheSourceScaleWithoutClipping) {
     cv::Mat source(20, 20, CV_8U, cv::Scalar(0));
     source.at<std::uint8_t>(10, 10) = 255;
-    const cv::Mat warped =
-        apply_transform(SimilarityTransform(1.0, 0.0, {0.5, 0.0}), source, source);
+    const cv::Mat warped = apply_transform(SimilarityTransform(1.0, 0.0, {0.5, 0.0}), source, source);
     ASSERT_EQ(warped.depth(), CV_32F);
     double low = 0.0;
     double high = 0.0;
     cv::minMaxLoc(warped, &low, &high);
-    EXPECT_LT(low, -1.0);   // the bicubic kernel's negative lobes around the spike
+    EXPECT_LT(low, -1.0);  // the bicubic kernel's negative lobes around the spike
     EXPECT_GT(high, 100.0);
     EXPECT_LT(high, 255.0);
 }
@@ -139,17 +137,14 @@ TEST(ApplyTransform, FillIgnoresNonFinitePixels) {
     cv::Mat source(10, 10, CV_32F, cv::Scalar(7));
     source.rowRange(0, 4).setTo(std::numeric_limits<float>::quiet_NaN());
     source.at<float>(9, 9) = std::numeric_limits<float>::infinity();
-    const cv::Mat warped =
-        apply_transform(SimilarityTransform(1.0, 0.0, {-50, 0}), source, cv::Size(10, 10));
+    const cv::Mat warped = apply_transform(SimilarityTransform(1.0, 0.0, {-50, 0}), source, cv::Size(10, 10));
     EXPECT_EQ(cv::countNonZero(warped == 7.0F), 100);
 }
 
 TEST(ApplyTransform, RejectsUnusableArrays) {
     EXPECT_THROW(apply_transform(SimilarityTransform(), cv::Mat(), cv::Size(5, 5)), InputTypeError);
-    EXPECT_THROW(apply_transform(SimilarityTransform(), cv::Mat(5, 5, CV_32FC3), cv::Size(5, 5)),
-                 InputTypeError);
-    EXPECT_THROW(apply_transform(SimilarityTransform(), cv::Mat(5, 5, CV_32F), cv::Size(0, 5)),
-                 InputTypeError);
+    EXPECT_THROW(apply_transform(SimilarityTransform(), cv::Mat(5, 5, CV_32FC3), cv::Size(5, 5)), InputTypeError);
+    EXPECT_THROW(apply_transform(SimilarityTransform(), cv::Mat(5, 5, CV_32F), cv::Size(0, 5)), InputTypeError);
 }
 
 }  // namespace

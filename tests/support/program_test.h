@@ -41,19 +41,23 @@ protected:
     // including test names nightloom-cli as NIGHTLOOM_CLI.
     static bool simulate_frames(const QString& folder) {
         QProcess simulator;
-        simulator.start(QStringLiteral(NIGHTLOOM_CLI),
-                        {QStringLiteral("simulate"), folder, QStringLiteral("--count"), QStringLiteral("4"),
-                         QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--size"),
-                         QStringLiteral("320x240"), QStringLiteral("--stars"), QStringLiteral("60"),
-                         QStringLiteral("--seed"), QStringLiteral("7")});
+        simulator.start(
+            QStringLiteral(NIGHTLOOM_CLI),
+            {QStringLiteral("simulate"), folder, QStringLiteral("--count"), QStringLiteral("4"),
+             QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--size"), QStringLiteral("320x240"),
+             QStringLiteral("--stars"), QStringLiteral("60"), QStringLiteral("--seed"), QStringLiteral("7")});
         return simulator.waitForFinished(60000) && simulator.exitCode() == 0;
     }
 
     // The command run with its work folder on a file system of 256 KiB, in a mount namespace of
     // its own: stack images of 320x240 fit, a final linear FITS of them (about 1 MB) does not.
     QStringList with_small_work_disk(const QStringList& command) const {
-        return QStringList{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                           QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$0\" && exec \"$@\""), folder("work")} +
+        return QStringList{QStringLiteral("unshare"),
+                           QStringLiteral("-m"),
+                           QStringLiteral("sh"),
+                           QStringLiteral("-c"),
+                           QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$0\" && exec \"$@\""),
+                           folder("work")} +
                command;
     }
 

@@ -52,7 +52,6 @@ inline void draw_emblem(QPainter& painter, double side, const QColor& ring, cons
     painter.drawPath(sparkle);
 }
 
-
 // The application icon: the emblem in pale blue on a midnight disc filling the square.
 inline void draw_app_icon(QPainter& painter, double side) {
     painter.setRenderHint(QPainter::Antialiasing);

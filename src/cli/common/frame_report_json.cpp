@@ -1,7 +1,7 @@
 #include "frame_report_json.h"
 
 #include "core/json_text.h"
-#include "model/data.h"
+#include "model/live_data.h"
 
 #include <QJsonArray>
 
@@ -31,7 +31,8 @@ QJsonObject frame_report_json(const FrameReport& report) {
     object.insert(QStringLiteral("noise"), array_of(quality.noise));
     if (quality.match_count) object.insert(QStringLiteral("matches"), *quality.match_count);
     if (quality.shift_x && quality.shift_y)
-        object.insert(QStringLiteral("shift"), QJsonArray{rounded(*quality.shift_x, 0.001), rounded(*quality.shift_y, 0.001)});
+        object.insert(QStringLiteral("shift"),
+                      QJsonArray{rounded(*quality.shift_x, 0.001), rounded(*quality.shift_y, 0.001)});
     if (quality.rotation) object.insert(QStringLiteral("rotation"), rounded(*quality.rotation, 0.0001));
     return object;
 }
@@ -45,7 +46,8 @@ void FrameReportPrinter::update_display(bool image_only) {
         const FrameReport& report = reports[_printed];
         JsonMembers line{{QStringLiteral("frame"), report.frame}};
         const QJsonObject figures = frame_report_json(report);
-        for (auto member = figures.begin(); member != figures.end(); ++member) line.emplace_back(member.key(), member.value());
+        for (auto member = figures.begin(); member != figures.end(); ++member)
+            line.emplace_back(member.key(), member.value());
         std::fprintf(_output, "%s\n", json_object_text(line).toUtf8().constData());
         std::fflush(_output);
     }

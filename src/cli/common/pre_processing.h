@@ -3,7 +3,7 @@
 // settings builds it, for the commands that work on single files.
 
 #include "model/image.h"
-#include "processing/pipeline.h"
+#include "workers/pipeline.h"
 
 #include <QString>
 

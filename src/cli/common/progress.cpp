@@ -1,6 +1,6 @@
 #include "cli/common/progress.h"
 
-#include "core/code_utilities.h"
+#include "core/text_forms.h"
 
 #include <unistd.h>
 
@@ -34,7 +34,8 @@ void Progress::print_line(std::FILE* stream, const QString& line) {
 
 void Progress::_draw() {
     const double elapsed_s = _started.elapsed() / 1000.0;
-    QString text = QStringLiteral("%1: %2/%3 %4").arg(QLatin1String(_command)).arg(_done).arg(_total).arg(QLatin1String(_unit));
+    QString text =
+        QStringLiteral("%1: %2/%3 %4").arg(QLatin1String(_command)).arg(_done).arg(_total).arg(QLatin1String(_unit));
     if (_total > 0) text += QStringLiteral(", %1%").arg(100 * _done / _total);
     text += QStringLiteral(", %1 elapsed").arg(format_duration(elapsed_s));
     if (_done > 0 && _done < _total)

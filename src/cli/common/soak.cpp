@@ -4,7 +4,7 @@
 #include "cli/common/progress.h"
 #include "core/messaging.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/live_data.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +49,8 @@ QJsonObject first_and_last(const std::vector<double>& values) {
 // aside, then renamed in.
 bool deliver(const SoakSettings& settings, int index) {
     const QString source = settings.pool[index];
-    const QString name = QStringLiteral("soak_%1.%2").arg(index, 6, 10, QLatin1Char('0')).arg(QFileInfo(source).suffix());
+    const QString name =
+        QStringLiteral("soak_%1.%2").arg(index, 6, 10, QLatin1Char('0')).arg(QFileInfo(source).suffix());
     const QString staged = QDir(settings.staging_folder).filePath(name);
     if (::link(QFile::encodeName(source).constData(), QFile::encodeName(staged).constData()) != 0 &&
         !QFile::copy(source, staged))
@@ -61,8 +62,11 @@ bool deliver(const SoakSettings& settings, int index) {
 
 std::optional<QString> soak_pool_problem(const QStringList& pool, int arrivals) {
     if (pool.size() >= arrivals) return std::nullopt;
-    return QStringLiteral("%1 frames cannot feed %2 arrivals: each needs a frame of its own, as a repeated frame is "
-                          "stacked once").arg(pool.size()).arg(arrivals);
+    return QStringLiteral(
+               "%1 frames cannot feed %2 arrivals: each needs a frame of its own, as a repeated frame is "
+               "stacked once")
+        .arg(pool.size())
+        .arg(arrivals);
 }
 
 QJsonObject run_soak(Controller& controller, const SoakSettings& settings) {
@@ -117,9 +121,10 @@ QJsonObject run_soak(Controller& controller, const SoakSettings& settings) {
     feeder.setTimerType(Qt::PreciseTimer);
     QObject::connect(&feeder, &QTimer::timeout, [&] {
         // Every arrival due by now, even when the event loop was held up: the camera does not wait.
-        const int due = std::min(settings.arrivals,
-                                 settings.interval_s > 0 ? static_cast<int>(clock.elapsed() / 1000.0 / settings.interval_s) + 1
-                                                         : settings.arrivals);
+        const int due =
+            std::min(settings.arrivals, settings.interval_s > 0
+                                            ? static_cast<int>(clock.elapsed() / 1000.0 / settings.interval_s) + 1
+                                            : settings.arrivals);
         for (; arrived < due; ++arrived)
             if (!deliver(settings, arrived)) ++failed_deliveries;
         deepest_backlog = std::max(deepest_backlog, backlog());
@@ -142,7 +147,8 @@ QJsonObject run_soak(Controller& controller, const SoakSettings& settings) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         progress.update(static_cast<int>(stack_ms.size()));
     }
-    const bool drained = controller.wait_until_idle(static_cast<int>(std::max<qint64>(timeout_ms - draining.elapsed(), 0)));
+    const bool drained =
+        controller.wait_until_idle(static_cast<int>(std::max<qint64>(timeout_ms - draining.elapsed(), 0)));
     sampler.stop();
     memory.append(QJsonArray{round3(clock.elapsed() / 1000.0), static_cast<double>(current_rss_mb()), backlog()});
     highest_mb = std::max(highest_mb, current_rss_mb());

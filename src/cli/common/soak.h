@@ -16,12 +16,12 @@ class Controller;
 namespace nightloom::cli {
 
 struct SoakSettings {
-    int arrivals = 0;         // frames to deliver
-    double interval_s = 0;    // from one arrival to the next
-    QStringList pool;         // frame files, one for each arrival, delivered in turn
-    QString staging_folder;   // beside the scan folder, on the same file system
+    int arrivals = 0;        // frames to deliver
+    double interval_s = 0;   // from one arrival to the next
+    QStringList pool;        // frame files, one for each arrival, delivered in turn
+    QString staging_folder;  // beside the scan folder, on the same file system
     QString scan_folder;
-    int timeout_s = 3600;     // for the backlog to drain after the last arrival
+    int timeout_s = 3600;  // for the backlog to drain after the last arrival
 };
 
 // Why pool cannot feed a run of arrivals frames, if it cannot: the session stacks a frame it has

@@ -1,7 +1,5 @@
 #include "cli/common/stacking_choice.h"
 
-#include "model/data.h"
-
 namespace nightloom::cli {
 
 bool is_stacking_choice_name(const QString& name) {
@@ -9,12 +7,12 @@ bool is_stacking_choice_name(const QString& name) {
 }
 
 std::optional<StackingChoice> stacking_choice(const QString& name, const RunningProfile& profile) {
-    const QString chosen = !name.isEmpty()                                    ? name
+    const QString chosen = !name.isEmpty()                                       ? name
                            : profile.is_sigma_clipping_enabled().value_or(false) ? QStringLiteral("clip")
                                                                                  : QStringLiteral("mean");
     if (!is_stacking_choice_name(chosen)) return std::nullopt;
-    const bool sum = chosen == QLatin1String("sum");
-    return StackingChoice{chosen, sum ? I18n::STACKING_MODE_SUM : I18n::STACKING_MODE_MEAN, chosen == QLatin1String("clip")};
+    const StackingMode mode = chosen == QLatin1String("sum") ? StackingMode::sum : StackingMode::mean;
+    return StackingChoice{chosen, mode, chosen == QLatin1String("clip")};
 }
 
 }  // namespace nightloom::cli

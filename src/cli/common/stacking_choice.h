@@ -3,6 +3,7 @@
 // rejection that the running profile otherwise decides, so that each can be measured apart.
 
 #include "model/profiles.h"
+#include "model/stacking_mode.h"
 
 #include <QString>
 
@@ -15,13 +16,12 @@
 namespace nightloom::cli {
 
 struct StackingChoice {
-    QString name;         // "mean", "clip" or "sum"
-    QString mode;         // the stacker's mode label (I18n::STACKING_MODE_MEAN or _SUM)
+    QString name;  // "mean", "clip" or "sum"
+    StackingMode mode;
     bool sigma_clipping;  // outlier rejection, in mean mode
 };
 
-// What --mode names, with the labels set up (I18n::setup); an empty name stands for the
-// profile's own choice. Nothing for an unknown name.
+// What --mode names; an empty name stands for the profile's own choice. Nothing for an unknown name.
 std::optional<StackingChoice> stacking_choice(const QString& name, const RunningProfile& profile);
 
 // Whether name is one that --mode takes.

@@ -73,7 +73,8 @@ cv::Mat emission_nebula(cv::Size size, cv::Point2d centre, double scale, cv::RNG
     cv::Mat body_squared = body.mul(body);
     const cv::Mat hydrogen = envelope.mul(0.45 * body_squared + 0.75 * ridges);
 
-    const cv::Mat heart = soft_blob(size, centre + cv::Point2d(0.15 * scale, -0.1 * scale), 0.45 * scale, 0.35 * scale, 0.2);
+    const cv::Mat heart =
+        soft_blob(size, centre + cv::Point2d(0.15 * scale, -0.1 * scale), 0.45 * scale, 0.35 * scale, 0.2);
     const cv::Mat oxygen = heart.mul(0.3 + 0.7 * oxygen_texture) * 0.55;
 
     // Winding lanes where the dust noise sits near a level, thickest across the nebula.
@@ -90,9 +91,9 @@ cv::Mat emission_nebula(cv::Size size, cv::Point2d centre, double scale, cv::RNG
 
 // A small spiral seen at a tilt: a yellow bulge and two blue arms winding out of it.
 void add_spiral_galaxy(cv::Mat& rgb, cv::Point2d centre, double radius, double peak) {
-    constexpr double TILT = 0.45;          // minor over major axis
-    const double position_angle = 0.6;    // radians
-    const double pitch = 0.3;             // radians: how tightly the arms wind
+    constexpr double TILT = 0.45;       // minor over major axis
+    const double position_angle = 0.6;  // radians
+    const double pitch = 0.3;           // radians: how tightly the arms wind
     const double c = std::cos(position_angle), s = std::sin(position_angle);
     const int reach = static_cast<int>(2.5 * radius);
     for (int row = std::max(0, int(centre.y) - reach); row < std::min(rgb.rows, int(centre.y) + reach); ++row) {
@@ -120,8 +121,8 @@ cv::Mat town_glow(cv::Size frame_size) {
     for (int row = 0; row < frame_size.height; ++row) {
         auto* out = glow.ptr<cv::Vec3f>(row);
         for (int column = 0; column < frame_size.width; ++column) {
-            const double nearness = 1 - 0.5 * (double(column) / frame_size.width +
-                                                double(frame_size.height - 1 - row) / frame_size.height);
+            const double nearness =
+                1 - 0.5 * (double(column) / frame_size.width + double(frame_size.height - 1 - row) / frame_size.height);
             out[column] = TOWN_COLOUR * static_cast<float>(TOWN_GLOW * nearness * nearness);
         }
     }
@@ -138,7 +139,8 @@ DrawnSky deep_sky_object(cv::Size frame_size, std::uint64_t seed) {
     const cv::Point2d margin(sky.margin, sky.margin);
     const double height = frame_size.height;
 
-    sky.emission = emission_nebula(size, margin + cv::Point2d(0.4 * frame_size.width, 0.52 * height), 0.3 * height, rng);
+    sky.emission =
+        emission_nebula(size, margin + cv::Point2d(0.4 * frame_size.width, 0.52 * height), 0.3 * height, rng);
     double highest = 0;
     cv::minMaxLoc(sky.emission.reshape(1), nullptr, &highest);
     if (highest > 0) sky.emission *= DEEP_SKY_PEAK / highest;

@@ -1,9 +1,9 @@
 #include "cli/simulator/frame_writer.h"
 
-#include "core/code_utilities.h"
+#include "core/errors.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <fitsio.h>
@@ -27,8 +27,7 @@ QString fits_error_text(int status) {
     fits_get_errstatus(status, text);
     QString result = QString::fromLatin1(text);
     char detail[FLEN_ERRMSG] = {};
-    while (fits_read_errmsg(detail))
-        result += QStringLiteral("; ") + QString::fromLatin1(detail).trimmed();
+    while (fits_read_errmsg(detail)) result += QStringLiteral("; ") + QString::fromLatin1(detail).trimmed();
     return result;
 }
 
@@ -54,8 +53,7 @@ void write_fits(const cv::Mat& frame, bool mosaic, double exposure_time, const Q
                        const_cast<std::uint16_t*>(samples.ptr<std::uint16_t>()), &status);
         int close_status = 0;
         fits_close_file(file, &close_status);
-        if (status == 0)
-            status = close_status;
+        if (status == 0) status = close_status;
     }
     if (status != 0)
         throw NightloomException(QStringLiteral("Cannot write FITS file %1").arg(path), fits_error_text(status));
@@ -73,8 +71,7 @@ cv::Mat gamma_encoded_8_bit(const cv::Mat& frame) {
     const cv::Mat source = frame.isContinuous() ? frame : frame.clone();
     const auto* in = source.ptr<std::uint16_t>();
     auto* out = encoded.ptr<std::uint8_t>();
-    for (std::size_t i = 0, count = source.total() * source.channels(); i < count; ++i)
-        out[i] = table[in[i]];
+    for (std::size_t i = 0, count = source.total() * source.channels(); i < count; ++i) out[i] = table[in[i]];
     return encoded;
 }
 
@@ -84,7 +81,8 @@ void write_standard(const cv::Mat& frame, FrameFormat format, const QString& pat
     std::vector<std::uint8_t> encoded;
     try {
         if (!cv::imencode(extension_of(format).toStdString(), bgr, encoded))
-            throw NightloomException(QStringLiteral("Cannot encode %1").arg(path), QStringLiteral("the encoder refused the frame"));
+            throw NightloomException(QStringLiteral("Cannot encode %1").arg(path),
+                                     QStringLiteral("the encoder refused the frame"));
     } catch (const cv::Exception& error) {
         throw NightloomException(QStringLiteral("Cannot encode %1").arg(path), QString::fromStdString(error.msg));
     }
@@ -105,26 +103,25 @@ std::optional<FrameFormat> frame_format_named(const QString& name) {
                                                                            {"tiff", FrameFormat::Tiff},
                                                                            {"jpg", FrameFormat::Jpg}}};
     for (const auto& [text, format] : names)
-        if (name == QLatin1String(text))
-            return format;
+        if (name == QLatin1String(text)) return format;
     return std::nullopt;
 }
 
 FrameLayout layout_of(FrameFormat format) {
     switch (format) {
-    case FrameFormat::Fits: return FrameLayout::Grey;
-    case FrameFormat::FitsRggb: return FrameLayout::BayerRggb;
-    default: return FrameLayout::Rgb;
+        case FrameFormat::Fits: return FrameLayout::Grey;
+        case FrameFormat::FitsRggb: return FrameLayout::BayerRggb;
+        default: return FrameLayout::Rgb;
     }
 }
 
 QString extension_of(FrameFormat format) {
     switch (format) {
-    case FrameFormat::Fits:
-    case FrameFormat::FitsRggb: return QStringLiteral(".fits");
-    case FrameFormat::Png: return QStringLiteral(".png");
-    case FrameFormat::Tiff: return QStringLiteral(".tiff");
-    case FrameFormat::Jpg: return QStringLiteral(".jpg");
+        case FrameFormat::Fits:
+        case FrameFormat::FitsRggb: return QStringLiteral(".fits");
+        case FrameFormat::Png: return QStringLiteral(".png");
+        case FrameFormat::Tiff: return QStringLiteral(".tiff");
+        case FrameFormat::Jpg: return QStringLiteral(".jpg");
     }
     return {};
 }

@@ -1,6 +1,6 @@
 #include "cli/simulator/picture_sky.h"
 
-#include "core/code_utilities.h"
+#include "core/errors.h"
 
 #include <QFile>
 
@@ -16,8 +16,8 @@ namespace nightloom::simulator {
 namespace {
 
 constexpr int SMALLEST_PICTURE_SIDE = 64;
-constexpr double USED_PART = 0.8;       // of the picture's sides: planetarium pictures fade out at their borders
-constexpr double MARGIN = 0.08;         // of the frame's larger side, around frame 0
+constexpr double USED_PART = 0.8;        // of the picture's sides: planetarium pictures fade out at their borders
+constexpr double MARGIN = 0.08;          // of the frame's larger side, around frame 0
 constexpr double STAR_SIDE = 1.0 / 150;  // of the picture's larger side: the widest star the opening takes out
 constexpr double GAMMA = 2.2;
 constexpr double OWN_SKY_QUANTILE = 0.1;
@@ -34,7 +34,7 @@ double quantile_of(const cv::Mat& channel, double q) {
 cv::Rect central_crop(cv::Size size, double aspect) {
     const double width = size.width * USED_PART, height = size.height * USED_PART;
     const cv::Size crop = width / height > aspect ? cv::Size(cvRound(height * aspect), cvRound(height))
-                                                   : cv::Size(cvRound(width), cvRound(width / aspect));
+                                                  : cv::Size(cvRound(width), cvRound(width / aspect));
     return {(size.width - crop.width) / 2, (size.height - crop.height) / 2, crop.width, crop.height};
 }
 
@@ -62,14 +62,16 @@ cv::Mat linear_emission(const cv::Mat& rgb) {
 
 int sky_margin(cv::Size frame_size) { return cvRound(MARGIN * std::max(frame_size.width, frame_size.height)); }
 
-PictureSky::PictureSky(DrawnSky sky) : _light(std::move(sky.emission)), _margin(sky.margin), _glow(std::move(sky.glow)) {}
+PictureSky::PictureSky(DrawnSky sky)
+    : _light(std::move(sky.emission)), _margin(sky.margin), _glow(std::move(sky.glow)) {}
 
 PictureSky::PictureSky(const QString& path, cv::Size frame_size) {
     cv::Mat picture;
     try {
         picture = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
     } catch (const cv::Exception& error) {
-        throw NightloomException(QStringLiteral("Cannot read the sky picture %1").arg(path), QString::fromStdString(error.msg));
+        throw NightloomException(QStringLiteral("Cannot read the sky picture %1").arg(path),
+                                 QString::fromStdString(error.msg));
     }
     if (picture.empty())
         throw NightloomException(QStringLiteral("Cannot read the sky picture %1").arg(path),
@@ -77,7 +79,9 @@ PictureSky::PictureSky(const QString& path, cv::Size frame_size) {
     if (std::min(picture.cols, picture.rows) < SMALLEST_PICTURE_SIDE)
         throw NightloomException(QStringLiteral("The sky picture %1 is too small").arg(path),
                                  QStringLiteral("%1x%2 pixels; a sky needs at least %3 a side")
-                                     .arg(picture.cols).arg(picture.rows).arg(SMALLEST_PICTURE_SIDE));
+                                     .arg(picture.cols)
+                                     .arg(picture.rows)
+                                     .arg(SMALLEST_PICTURE_SIDE));
     cv::cvtColor(picture, picture, cv::COLOR_BGR2RGB);
 
     _margin = sky_margin(frame_size);
@@ -110,8 +114,8 @@ void PictureSky::add_to(cv::Mat& electrons, const StarFieldParameters& parameter
             auto* out = electrons.ptr<float>(row);
             for (int column = 0; column < electrons.cols; ++column) {
                 const cv::Vec3f& rgb = light[column];
-                out[column] += layout == FrameLayout::Grey ? (rgb[0] + rgb[1] + rgb[2]) / 3
-                                                           : rgb[bayer_channel(row, column)];
+                out[column] +=
+                    layout == FrameLayout::Grey ? (rgb[0] + rgb[1] + rgb[2]) / 3 : rgb[bayer_channel(row, column)];
             }
         }
     });

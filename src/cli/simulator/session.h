@@ -27,7 +27,7 @@ inline constexpr double PICTURE_SKY_HOT_PIXELS_PER_MEGAPIXEL = 40;
 
 struct SessionSettings {
     StarFieldParameters field;
-    QString picture;  // empty: the star field on a plain sky
+    QString picture;            // empty: the star field on a plain sky
     bool drawn_object = false;  // the drawn nebula, galaxy and town glow instead of a picture
     FrameFormat format = FrameFormat::FitsRggb;
 };

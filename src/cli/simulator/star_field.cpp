@@ -15,17 +15,17 @@ namespace nightloom::simulator {
 namespace {
 
 constexpr double FWHM_PER_SIGMA = 2.3548200450309493;
-constexpr double FAINTEST_FLUX = 1500.0;            // electrons: a few sigma above the sky noise
-constexpr double BRIGHTEST_FLUX = 3.0e6;            // electrons: well past saturation
-constexpr double FLUX_SLOPE = 0.8;                  // N(flux > F) grows as F^-0.8
-constexpr double COLOUR_SPREAD = 0.15;              // red/blue excess of the reddest/bluest stars
-constexpr double FAINTEST_RENDERED = 0.05;          // electrons at the edge of a star's window
-constexpr double SKY_LEVEL = 1000.0;                // electrons at the frame centre
-constexpr double SKY_GRADIENT = 0.3;                // relative sky change across the frame
+constexpr double FAINTEST_FLUX = 1500.0;    // electrons: a few sigma above the sky noise
+constexpr double BRIGHTEST_FLUX = 3.0e6;    // electrons: well past saturation
+constexpr double FLUX_SLOPE = 0.8;          // N(flux > F) grows as F^-0.8
+constexpr double COLOUR_SPREAD = 0.15;      // red/blue excess of the reddest/bluest stars
+constexpr double FAINTEST_RENDERED = 0.05;  // electrons at the edge of a star's window
+constexpr double SKY_LEVEL = 1000.0;        // electrons at the frame centre
+constexpr double SKY_GRADIENT = 0.3;        // relative sky change across the frame
 constexpr double SKY_GRADIENT_ANGLE = std::numbers::pi / 6;
-constexpr double READ_NOISE = 3.0;                  // electrons
-constexpr double BIAS = 500.0;                      // ADU
-constexpr double GAIN = 1.0;                        // electrons per ADU
+constexpr double READ_NOISE = 3.0;  // electrons
+constexpr double BIAS = 500.0;      // ADU
+constexpr double GAIN = 1.0;        // electrons per ADU
 constexpr double STARS_PER_TILE = 4.0;
 constexpr double SMALLEST_TILE = 16.0;
 constexpr std::uint64_t NOISE_STREAM = 0x6e6f697365000000ULL;
@@ -52,18 +52,17 @@ cv::RNG generator_for(std::uint64_t seed, std::int64_t first, std::int64_t secon
 }
 
 int poisson(cv::RNG& rng, double mean) {
-    if (mean > 30.0)
-        return std::max(0, cvRound(mean + std::sqrt(mean) * rng.gaussian(1.0)));
+    if (mean > 30.0) return std::max(0, cvRound(mean + std::sqrt(mean) * rng.gaussian(1.0)));
     const double limit = std::exp(-mean);
     int count = 0;
-    for (double product = rng.uniform(0.0, 1.0); product > limit; product *= rng.uniform(0.0, 1.0))
-        ++count;
+    for (double product = rng.uniform(0.0, 1.0); product > limit; product *= rng.uniform(0.0, 1.0)) ++count;
     return count;
 }
 
 int window_radius(double flux, double sigma) {
     const double peak = flux / (2 * std::numbers::pi * sigma * sigma);
-    return std::max(1, static_cast<int>(std::ceil(sigma * std::sqrt(2 * std::log(std::max(peak / FAINTEST_RENDERED, 1.0))))));
+    return std::max(
+        1, static_cast<int>(std::ceil(sigma * std::sqrt(2 * std::log(std::max(peak / FAINTEST_RENDERED, 1.0))))));
 }
 
 cv::Matx33d as_3x3(const cv::Matx23d& affine) {
@@ -98,11 +97,10 @@ std::vector<Star> stars_in_tile(const StarFieldParameters& parameters, double ti
 // Stars of the catalogue whose window reaches into frame frame_index, in that frame's coordinates.
 std::vector<Star> visible_stars(const StarFieldParameters& parameters, int frame_index) {
     std::vector<Star> visible;
-    if (parameters.star_count <= 0)
-        return visible;
+    if (parameters.star_count <= 0) return visible;
     const cv::Size size = parameters.frame_size;
-    const double tile_side = std::max(
-        SMALLEST_TILE, std::sqrt(STARS_PER_TILE * size.area() / static_cast<double>(parameters.star_count)));
+    const double tile_side =
+        std::max(SMALLEST_TILE, std::sqrt(STARS_PER_TILE * size.area() / static_cast<double>(parameters.star_count)));
     const cv::Matx23d to_frame = first_frame_to_frame(parameters, frame_index);
     cv::Matx23d to_sky;
     cv::invertAffineTransform(to_frame, to_sky);
@@ -124,8 +122,7 @@ std::vector<Star> visible_stars(const StarFieldParameters& parameters, int frame
         for (std::int64_t tile_x = first_x; tile_x <= last_x; ++tile_x)
             for (Star star : stars_in_tile(parameters, tile_side, tile_x, tile_y)) {
                 star.position = apply(to_frame, star.position);
-                if (frame_area.contains(star.position))
-                    visible.push_back(star);
+                if (frame_area.contains(star.position)) visible.push_back(star);
             }
     return visible;
 }
@@ -138,8 +135,7 @@ void add_star(cv::Mat& electrons, const Star& star, double sigma, FrameLayout la
     const int right = std::min(electrons.cols - 1, static_cast<int>(std::ceil(star.position.x)) + radius);
     const int top = std::max(0, static_cast<int>(std::floor(star.position.y)) - radius);
     const int bottom = std::min(electrons.rows - 1, static_cast<int>(std::ceil(star.position.y)) + radius);
-    if (left > right || top > bottom)
-        return;
+    if (left > right || top > bottom) return;
     const double scale = 1.0 / (sigma * std::numbers::sqrt2);
     const auto pixel_integrals = [scale](int first, int last, double centre) {
         std::vector<double> integrals;
@@ -155,14 +151,14 @@ void add_star(cv::Mat& electrons, const Star& star, double sigma, FrameLayout la
         for (int column = left; column <= right; ++column) {
             const double value = row_flux * along_x[column - left];
             switch (layout) {
-            case FrameLayout::Grey: pixels[column] += static_cast<float>(value); break;
-            case FrameLayout::BayerRggb:
-                pixels[column] += static_cast<float>(value * star.colour[bayer_channel(row, column)]);
-                break;
-            case FrameLayout::Rgb:
-                for (int channel = 0; channel < 3; ++channel)
-                    pixels[3 * column + channel] += static_cast<float>(value * star.colour[channel]);
-                break;
+                case FrameLayout::Grey: pixels[column] += static_cast<float>(value); break;
+                case FrameLayout::BayerRggb:
+                    pixels[column] += static_cast<float>(value * star.colour[bayer_channel(row, column)]);
+                    break;
+                case FrameLayout::Rgb:
+                    for (int channel = 0; channel < 3; ++channel)
+                        pixels[3 * column + channel] += static_cast<float>(value * star.colour[channel]);
+                    break;
             }
         }
     }
@@ -211,15 +207,15 @@ cv::Mat expose(const cv::Mat& star_light, const StarFieldParameters& parameters,
 // spread evenly in logarithm, so that a few saturate and most stand well clear of the sky.
 void add_hot_pixels(cv::Mat& frame, const StarFieldParameters& parameters) {
     const double expected = parameters.hot_pixels_per_megapixel * frame.total() / 1e6;
-    if (!(expected > 0))
-        return;
+    if (!(expected > 0)) return;
     cv::RNG rng = generator_for(parameters.seed ^ HOT_PIXEL_STREAM, frame.cols, frame.rows);
     const int count = poisson(rng, expected);
     const double lowest = std::log(FAINTEST_HOT_PIXEL), highest = std::log(65535.0);
     for (int i = 0; i < count; ++i) {
         const int row = rng.uniform(0, frame.rows), column = rng.uniform(0, frame.cols);
         const auto level = cv::saturate_cast<std::uint16_t>(std::exp(rng.uniform(lowest, highest)));
-        std::uint16_t& photosite = frame.ptr<std::uint16_t>(row)[column * frame.channels() + rng.uniform(0, frame.channels())];
+        std::uint16_t& photosite =
+            frame.ptr<std::uint16_t>(row)[column * frame.channels() + rng.uniform(0, frame.channels())];
         photosite = std::max(photosite, level);
     }
 }
@@ -233,7 +229,7 @@ cv::Matx23d turn_and_move(const cv::Size& frame_size, double rotation, double dr
     const double cosine = std::cos(angle), sine = std::sin(angle);
     const double centre_x = (frame_size.width - 1) / 2.0;
     const double centre_y = (frame_size.height - 1) / 2.0;
-    return {cosine, -sine, centre_x - cosine * centre_x + sine * centre_y + drift * DRIFT_DIRECTION_X,
+    return {cosine, -sine,  centre_x - cosine * centre_x + sine * centre_y + drift * DRIFT_DIRECTION_X,
             sine,   cosine, centre_y - sine * centre_x - cosine * centre_y + drift * DRIFT_DIRECTION_Y};
 }
 }  // namespace
@@ -254,8 +250,7 @@ cv::Matx23d first_frame_to_frame(const StarFieldParameters& parameters, int fram
     cv::Matx33d power = as_3x3(frame_to_next_frame(parameters));
     cv::Matx33d total = cv::Matx33d::eye();
     for (unsigned remaining = static_cast<unsigned>(std::max(frame_index, 0)); remaining != 0; remaining >>= 1) {
-        if (remaining & 1u)
-            total = power * total;
+        if (remaining & 1u) total = power * total;
         power = power * power;
     }
     return total.get_minor<2, 3>(0, 0);
@@ -265,8 +260,7 @@ cv::Mat render_frame(const StarFieldParameters& parameters, int frame_index, Fra
                      const PictureSky* picture) {
     const int channels = layout == FrameLayout::Rgb ? 3 : 1;
     cv::Mat light = cv::Mat::zeros(parameters.frame_size, CV_32FC(channels));
-    if (picture)
-        picture->add_to(light, parameters, frame_index, layout);
+    if (picture) picture->add_to(light, parameters, frame_index, layout);
     for (const Star& star : visible_stars(parameters, frame_index))
         add_star(light, star, parameters.star_fwhm / FWHM_PER_SIGMA, layout);
     cv::Mat frame = expose(light, parameters, frame_index, layout);

@@ -42,14 +42,14 @@ namespace nightloom::simulator {
 
 struct StarFieldParameters {
     cv::Size frame_size{4144, 2822};
-    int star_count{300};               // mean number of stars in one frame
-    double drift_per_frame{1.5};       // pixels along DRIFT_DIRECTION
-    double rotation_per_frame{0.02};   // degrees about the frame centre
-    int wander_period{0};              // frames; 0: a steady drift that never comes back
+    int star_count{300};              // mean number of stars in one frame
+    double drift_per_frame{1.5};      // pixels along DRIFT_DIRECTION
+    double rotation_per_frame{0.02};  // degrees about the frame centre
+    int wander_period{0};             // frames; 0: a steady drift that never comes back
     double hot_pixels_per_megapixel{0};
     std::uint64_t seed{0};
-    double star_fwhm{3.0};             // pixels: the seeing
-    bool noise{true};                  // false: the light alone, the truth a stack tends to
+    double star_fwhm{3.0};  // pixels: the seeing
+    bool noise{true};       // false: the light alone, the truth a stack tends to
 };
 
 // Seconds: the exposure the simulated sky and star levels stand for.

@@ -4,7 +4,7 @@
 #include "ui_about.h"
 
 #include "core/trace.h"
-#include "model/data.h"
+#include "model/program_names.h"
 #include "ui/looks/night_mode.h"
 #include "ui/user_guide.h"
 

@@ -33,14 +33,14 @@ const QString EXECUTABLE_FILTER = QStringLiteral("nightloom*");
 // An operating-system failure on one path, with the step that failed.
 class OsError : public std::runtime_error {
 public:
-    OsError(int code, const QString& description)
-        : std::runtime_error(description.toStdString()), code(code) {}
+    OsError(int code, const QString& description) : std::runtime_error(description.toStdString()), code(code) {}
     int code;
 };
 
 [[noreturn]] void throw_os_error(int code, const char* step, const QString& path) {
-    throw OsError(code, QStringLiteral("%1 '%2' (%3)").arg(QLatin1String(step), path,
-                                                           QString::fromLocal8Bit(std::strerror(code))));
+    throw OsError(
+        code,
+        QStringLiteral("%1 '%2' (%3)").arg(QLatin1String(step), path, QString::fromLocal8Bit(std::strerror(code))));
 }
 
 void make_folder(const QString& path) {
@@ -73,8 +73,7 @@ bool needs_quoting(const QString& path) {
 }
 
 QString exec_value(const QString& executable_path) {
-    if (executable_path.isEmpty())
-        throw std::invalid_argument("the executable path is empty");
+    if (executable_path.isEmpty()) throw std::invalid_argument("the executable path is empty");
     if (executable_path.contains(QLatin1Char('\n')) || executable_path.contains(QLatin1Char('\r')))
         throw std::invalid_argument("the executable path contains a line break");
     QString argument = executable_path;
@@ -110,16 +109,17 @@ LauncherPaths launcher_paths() {
 bool is_supported() { return QSysInfo::kernelType().toLower() == QLatin1String("linux"); }
 
 QString launcher_entry_text(const QString& executable_path, const QString& icon_path) {
-    return QStringLiteral("#!/usr/bin/env xdg-open\n"
-                          "[Desktop Entry]\n"
-                          "Name=Nightloom\n"
-                          "Type=Application\n"
-                          "Icon=%1\n"
-                          "Version=1.0\n"
-                          "Terminal=false\n"
-                          "Categories=Graphics\n"
-                          "Comment=Live stacking for astronomy: stacks the frames of your telescope camera as they arrive\n"
-                          "Exec=%2\n")
+    return QStringLiteral(
+               "#!/usr/bin/env xdg-open\n"
+               "[Desktop Entry]\n"
+               "Name=Nightloom\n"
+               "Type=Application\n"
+               "Icon=%1\n"
+               "Version=1.0\n"
+               "Terminal=false\n"
+               "Categories=Graphics\n"
+               "Comment=Live stacking for astronomy: stacks the frames of your telescope camera as they arrive\n"
+               "Exec=%2\n")
         .arg(icon_path, exec_value(executable_path));
 }
 
@@ -146,9 +146,9 @@ void create_launcher(QWidget* parent) {
                                      std::filesystem::perm_options::replace, error);
         if (error) throw_os_error(error.value(), "cannot set the permissions of", paths.launcher_file);
 
-        QMessageBox::information(parent,
-                                 QCoreApplication::translate("MainWindow", "Nightloom launcher created / updated."),
-                                 QCoreApplication::translate("MainWindow", "You'll find Nightloom with the graphics apps"));
+        QMessageBox::information(
+            parent, QCoreApplication::translate("MainWindow", "Nightloom launcher created / updated."),
+            QCoreApplication::translate("MainWindow", "You'll find Nightloom with the graphics apps"));
     } catch (const OsError& error) {
         if (error.code == ENOENT)
             show_failure(parent, QStringLiteral("File Error"), QStringLiteral("File not found: "), error.what());

@@ -14,9 +14,9 @@ constexpr const char* LOGGER_NAME = DIALOGS_LOGGER;
 
 bool question(const QString& title, const QString& message, bool default_yes) {
     NL_TRACE(title, message, default_yes);
-    const auto answer = QMessageBox::question(QApplication::activeWindow(), title, message,
-                                              QMessageBox::Yes | QMessageBox::No,
-                                              default_yes ? QMessageBox::Yes : QMessageBox::No);
+    const auto answer =
+        QMessageBox::question(QApplication::activeWindow(), title, message, QMessageBox::Yes | QMessageBox::No,
+                              default_yes ? QMessageBox::Yes : QMessageBox::No);
     return _trace.result(answer == QMessageBox::Yes);
 }
 

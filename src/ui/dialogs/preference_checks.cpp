@@ -56,8 +56,8 @@ std::optional<QString> check_writable_folder(const QString& role, const QString&
 std::optional<QString> check_outside_scan_folder(const QString& role, const QString& path, const QString& scan_folder) {
     if (path.isEmpty() || scan_folder.isEmpty() || !is_same_or_below(path, scan_folder)) return std::nullopt;
     return fill_placeholders(
-        translated(QT_TRANSLATE_NOOP("PreferencesDialog",
-                             "Your {} :\n{}\n\nmust not be the same as or a subfolder of your scan folder :\n{}")),
+        translated(QT_TRANSLATE_NOOP(
+            "PreferencesDialog", "Your {} :\n{}\n\nmust not be the same as or a subfolder of your scan folder :\n{}")),
         {role, path, scan_folder});
 }
 

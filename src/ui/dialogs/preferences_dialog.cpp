@@ -9,7 +9,9 @@
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "logic/master_checks.h"
-#include "model/data.h"
+#include "model/labels.h"
+#include "model/live_data.h"
+#include "model/program_names.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,9 +89,12 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent), _ui(std
 
     // A stored format the program does not know shows as the default format.
     const QString format = config::get_image_save_format();
-    if (format == IMAGE_SAVE_TYPE_PNG) _ui->radioSavePng->setChecked(true);
-    else if (format == IMAGE_SAVE_TYPE_TIFF) _ui->radioSaveTiff->setChecked(true);
-    else _ui->radioSaveJpeg->setChecked(true);
+    if (format == IMAGE_SAVE_TYPE_PNG)
+        _ui->radioSavePng->setChecked(true);
+    else if (format == IMAGE_SAVE_TYPE_TIFF)
+        _ui->radioSaveTiff->setChecked(true);
+    else
+        _ui->radioSaveJpeg->setChecked(true);
 
     const int profile = config::get_profile();
     _ui->rd_visual_profile->setChecked(profile == 0);
@@ -242,8 +247,8 @@ std::optional<PreferencesDialog::Refusal> PreferencesDialog::_find_refusal() {
         const std::optional<int> port = preference_checks::parse_port(port_text);
         if (!port)
             return Refusal{_ui->ln_web_server_port,
-                           QCoreApplication::translate("PreferencesDialog",
-                                                       "Web server port number must be a number between 1024 and 65535"),
+                           QCoreApplication::translate(
+                               "PreferencesDialog", "Web server port number must be a number between 1024 and 65535"),
                            QT_TRANSLATE_NOOP("", "Port number validation failed : {}")};
         if (*port != config::get_www_server_port_number() && !preference_checks::is_port_free(*port))
             return Refusal{_ui->ln_web_server_port,
@@ -288,12 +293,12 @@ std::optional<PreferencesDialog::Refusal> PreferencesDialog::_find_master_refusa
     ImagePtr dark;
     if (_ui->chk_use_dark->isChecked()) {
         dark = read_master(QCoreApplication::translate("PreferencesDialog", "master dark"),
-                                              _ui->ln_master_dark_path->text(), &problem);
+                           _ui->ln_master_dark_path->text(), &problem);
         if (!dark) return Refusal{_ui->btn_browse_dark, problem, MASTER_FAILURE};
     }
     if (_ui->chk_use_flat->isChecked()) {
-        const ImagePtr flat = read_master(
-            QCoreApplication::translate("PreferencesDialog", "master flat"), _ui->ln_master_flat_path->text(), &problem);
+        const ImagePtr flat = read_master(QCoreApplication::translate("PreferencesDialog", "master flat"),
+                                          _ui->ln_master_flat_path->text(), &problem);
         if (!flat) return Refusal{_ui->btn_browse_flat, problem, MASTER_FAILURE};
         if (dark) {
             if (auto mismatch = check_same_size(*dark, *flat))
@@ -358,9 +363,9 @@ void PreferencesDialog::_store() {
         debug_label.raised = true;
     }
 
-    for (const auto& [radio, code] : {std::pair{_ui->radioSaveJpeg, IMAGE_SAVE_TYPE_JPEG},
-                                      std::pair{_ui->radioSavePng, IMAGE_SAVE_TYPE_PNG},
-                                      std::pair{_ui->radioSaveTiff, IMAGE_SAVE_TYPE_TIFF}}) {
+    for (const auto& [radio, code] :
+         {std::pair{_ui->radioSaveJpeg, IMAGE_SAVE_TYPE_JPEG}, std::pair{_ui->radioSavePng, IMAGE_SAVE_TYPE_PNG},
+          std::pair{_ui->radioSaveTiff, IMAGE_SAVE_TYPE_TIFF}}) {
         if (radio->isChecked()) {
             config::set_image_save_format(code);
             break;
@@ -393,8 +398,8 @@ void PreferencesDialog::_store() {
         if (label.raised) restart_list += QStringLiteral("* ") + label.text + QLatin1Char('\n');
     if (!restart_list.isEmpty())
         message_box(QCoreApplication::translate("PreferencesDialog", "Restart needed"),
-                    QCoreApplication::translate("PreferencesDialog",
-                                                "You need to restart Nightloom for these changes to take effect :\n\n") +
+                    QCoreApplication::translate(
+                        "PreferencesDialog", "You need to restart Nightloom for these changes to take effect :\n\n") +
                         restart_list);
 
     config::set_preserved_mem(_ui->sld_mem_preserve->value());

@@ -6,7 +6,7 @@
 
 #include "core/config.h"
 #include "core/trace.h"
-#include "model/data.h"
+#include "model/live_data.h"
 #include "ui/looks/night_mode.h"
 
 #include <QGuiApplication>
@@ -30,8 +30,8 @@ int title_bar_width(const QWidget& window) {
 }  // namespace
 
 QRDisplay::QRDisplay(QWidget* parent) : QDialog(parent), _ui(std::make_unique<Ui_QrDialog>()) {
-    setWindowFlags((windowFlags() | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint |
-                    Qt::WindowStaysOnTopHint) & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags((windowFlags() | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint) &
+                   ~Qt::WindowContextHelpButtonHint);
     _ui->setupUi(this);
     setMinimumWidth(title_bar_width(*this));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center());

@@ -4,6 +4,7 @@
 #include "ui_save_wait.h"
 
 #include "core/trace.h"
+#include "model/live_data.h"
 
 namespace nightloom {
 

@@ -3,6 +3,7 @@
 // saved. It counts again every time the controller tells its observers of a change.
 
 #include "logic/controller.h"
+#include "model/live_data.h"
 
 #include <QDialog>
 

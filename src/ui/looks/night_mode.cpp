@@ -1,6 +1,6 @@
 #include "night_mode.h"
 
-#include "core/code_utilities.h"
+#include "core/system_resources.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -20,7 +20,8 @@ void ElidedLabel::set_uncut_characters(int characters) {
 QSize ElidedLabel::minimumSizeHint() const {
     const int frame = 2 * (frameWidth() + margin());
     const int few = fontMetrics().horizontalAdvance(QStringLiteral("MMM…")) + frame;
-    const int uncut = std::min(QLabel::sizeHint().width(), fontMetrics().averageCharWidth() * _uncut_characters + frame);
+    const int uncut =
+        std::min(QLabel::sizeHint().width(), fontMetrics().averageCharWidth() * _uncut_characters + frame);
     return {std::max(few, uncut), QLabel::minimumSizeHint().height()};
 }
 

@@ -21,9 +21,7 @@ struct FrameLogChanges {
     // Older reports whose verdict changed (stacked, then dropped), newest first.
     std::vector<std::size_t> changed;
 
-    bool any(const FrameLog& log) const {
-        return restarted || first_new < log.reports().size() || !changed.empty();
-    }
+    bool any(const FrameLog& log) const { return restarted || first_new < log.reports().size() || !changed.empty(); }
 };
 
 class FrameLogFollower {

@@ -3,9 +3,9 @@
 #include "ui/looks/night_mode.h"
 
 #include <QCoreApplication>
+#include <QLineF>
 #include <QLocale>
 #include <QPainter>
-#include <QLineF>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -67,7 +67,7 @@ void FrameQualityPlot::apply(const FrameLog& log, const FrameLogChanges& changes
     update();
 }
 
-void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::optional<double> Point::* value,
+void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::optional<double> Point::*value,
                                     const Range& range, const QString& label) const {
     const bool night = night_mode::is_active();
     const QColor text_colour = night ? night_mode::NIGHT_RED : DAY_TEXT;
@@ -126,8 +126,10 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
         const Column& cell = cells[column];
         const double x = area.left() + (static_cast<double>(column) + 0.5) * area.width() / columns;
         // Painters leave out lines of no length, caps and all: a lone frame is a point.
-        if (cell.stacked && cell.high - cell.low < 1) dots << QPointF(x, cell.low);
-        else if (cell.stacked) strokes << QLineF(x, cell.low, x, cell.high);
+        if (cell.stacked && cell.high - cell.low < 1)
+            dots << QPointF(x, cell.low);
+        else if (cell.stacked)
+            strokes << QLineF(x, cell.low, x, cell.high);
         if (cell.kept_out) {
             const double y = *cell.kept_out;
             crosses << QLineF(x - CROSS, y - CROSS, x + CROSS, y + CROSS)

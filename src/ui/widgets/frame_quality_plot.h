@@ -44,8 +44,8 @@ private:
     };
 
     void _add(const FrameReport& report);
-    void _draw_series(QPainter& painter, const QRect& strip, std::optional<double> Point::* value,
-                      const Range& range, const QString& label) const;
+    void _draw_series(QPainter& painter, const QRect& strip, std::optional<double> Point::*value, const Range& range,
+                      const QString& label) const;
 
     std::vector<Point> _points;
     Range _fwhm_range;

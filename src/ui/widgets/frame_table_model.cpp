@@ -45,7 +45,8 @@ QString levels(const std::vector<double>& planes) {
 
 QString levels_tip(const std::vector<double>& planes) {
     if (planes.size() != 3) return levels(planes);
-    return QCoreApplication::translate("FrameTableModel", "red %1, green %2, blue %3").arg(level(planes[0]), level(planes[1]), level(planes[2]));
+    return QCoreApplication::translate("FrameTableModel", "red %1, green %2, blue %3")
+        .arg(level(planes[0]), level(planes[1]), level(planes[2]));
 }
 
 }  // namespace
@@ -54,11 +55,11 @@ FrameTableModel::FrameTableModel(QObject* parent) : QAbstractTableModel(parent) 
 
 QString FrameTableModel::verdict_text(FrameVerdict verdict) {
     switch (verdict) {
-    case FrameVerdict::reference: return QCoreApplication::translate("FrameTableModel", "reference");
-    case FrameVerdict::accepted: return QCoreApplication::translate("FrameTableModel", "accepted");
-    case FrameVerdict::rejected: return QCoreApplication::translate("FrameTableModel", "rejected");
-    case FrameVerdict::failed: return QCoreApplication::translate("FrameTableModel", "failed");
-    case FrameVerdict::dropped: return QCoreApplication::translate("FrameTableModel", "dropped");
+        case FrameVerdict::reference: return QCoreApplication::translate("FrameTableModel", "reference");
+        case FrameVerdict::accepted: return QCoreApplication::translate("FrameTableModel", "accepted");
+        case FrameVerdict::rejected: return QCoreApplication::translate("FrameTableModel", "rejected");
+        case FrameVerdict::failed: return QCoreApplication::translate("FrameTableModel", "failed");
+        case FrameVerdict::dropped: return QCoreApplication::translate("FrameTableModel", "dropped");
     }
     return QString();
 }
@@ -103,30 +104,30 @@ int FrameTableModel::columnCount(const QModelIndex& parent) const { return paren
 QString FrameTableModel::_text(const FrameReport& report, int column) const {
     const FrameQuality& quality = report.quality;
     switch (column) {
-    case FRAME: return report.frame;
-    case VERDICT: return verdict_text(report.verdict);
-    case FWHM: return optional_number(quality.fwhm, 2);
-    case FWHM_ARCSEC: return optional_number(quality.fwhm_arcsec, 2);
-    case ECCENTRICITY: return optional_number(quality.eccentricity, 2);
-    case STARS: return QString::number(quality.star_count);
-    case SKY: return levels(quality.background);
-    case NOISE: return levels(quality.noise);
-    case MATCHES: return quality.match_count ? QString::number(*quality.match_count) : QString();
-    case SHIFT:
-        if (!quality.shift_x || !quality.shift_y) return QString();
-        return number(*quality.shift_x, 1) + QStringLiteral(", ") + number(*quality.shift_y, 1);
-    case ROTATION: return optional_number(quality.rotation, 2);
-    default: return QString();
+        case FRAME: return report.frame;
+        case VERDICT: return verdict_text(report.verdict);
+        case FWHM: return optional_number(quality.fwhm, 2);
+        case FWHM_ARCSEC: return optional_number(quality.fwhm_arcsec, 2);
+        case ECCENTRICITY: return optional_number(quality.eccentricity, 2);
+        case STARS: return QString::number(quality.star_count);
+        case SKY: return levels(quality.background);
+        case NOISE: return levels(quality.noise);
+        case MATCHES: return quality.match_count ? QString::number(*quality.match_count) : QString();
+        case SHIFT:
+            if (!quality.shift_x || !quality.shift_y) return QString();
+            return number(*quality.shift_x, 1) + QStringLiteral(", ") + number(*quality.shift_y, 1);
+        case ROTATION: return optional_number(quality.rotation, 2);
+        default: return QString();
     }
 }
 
 QString FrameTableModel::_tip(const FrameReport& report, int column) const {
     switch (column) {
-    case FRAME: return report.frame;
-    case VERDICT: return report.reason;
-    case SKY: return levels_tip(report.quality.background);
-    case NOISE: return levels_tip(report.quality.noise);
-    default: return QString();
+        case FRAME: return report.frame;
+        case VERDICT: return report.reason;
+        case SKY: return levels_tip(report.quality.background);
+        case NOISE: return levels_tip(report.quality.noise);
+        default: return QString();
     }
 }
 
@@ -134,19 +135,19 @@ QVariant FrameTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     const FrameReport& report = _rows[static_cast<std::size_t>(index.row())].report;
     switch (role) {
-    case Qt::DisplayRole: return _text(report, index.column());
-    case Qt::ToolTipRole: {
-        const QString tip = _tip(report, index.column());
-        return tip.isEmpty() ? QVariant() : QVariant(tip);
-    }
-    case Qt::TextAlignmentRole:
-        return index.column() == FRAME || index.column() == VERDICT ? QVariant()
-                                                                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    case Qt::ForegroundRole:
-        if (index.column() == VERDICT && !is_stacked(report.verdict) && !night_mode::is_active())
-            return NOT_STACKED_COLOUR;
-        return {};
-    default: return {};
+        case Qt::DisplayRole: return _text(report, index.column());
+        case Qt::ToolTipRole: {
+            const QString tip = _tip(report, index.column());
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
+        case Qt::TextAlignmentRole:
+            return index.column() == FRAME || index.column() == VERDICT ? QVariant()
+                                                                        : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        case Qt::ForegroundRole:
+            if (index.column() == VERDICT && !is_stacked(report.verdict) && !night_mode::is_active())
+                return NOT_STACKED_COLOUR;
+            return {};
+        default: return {};
     }
 }
 
@@ -166,7 +167,8 @@ QVariant FrameTableModel::headerData(int section, Qt::Orientation orientation, i
          QT_TRANSLATE_NOOP("FrameTableModel", "Star size on the sky, in arcseconds, when the pixel scale is known")},
         {QT_TRANSLATE_NOOP("FrameTableModel", "Ecc."),
          QT_TRANSLATE_NOOP("FrameTableModel", "Median eccentricity of the stars: 0 round, towards 1 trailed")},
-        {QT_TRANSLATE_NOOP("FrameTableModel", "Stars"), QT_TRANSLATE_NOOP("FrameTableModel", "Stars found in the frame")},
+        {QT_TRANSLATE_NOOP("FrameTableModel", "Stars"),
+         QT_TRANSLATE_NOOP("FrameTableModel", "Stars found in the frame")},
         {QT_TRANSLATE_NOOP("FrameTableModel", "Sky"),
          QT_TRANSLATE_NOOP("FrameTableModel", "Sky background level (grey, or red/green/blue)")},
         {QT_TRANSLATE_NOOP("FrameTableModel", "Noise"),

@@ -17,8 +17,20 @@ class FrameTableModel : public QAbstractTableModel {
 public:
     static constexpr int MAX_ROWS = 200;
 
-    enum Column { FRAME, VERDICT, FWHM, FWHM_ARCSEC, ECCENTRICITY, STARS, SKY, NOISE, MATCHES, SHIFT, ROTATION,
-                  COLUMN_COUNT };
+    enum Column {
+        FRAME,
+        VERDICT,
+        FWHM,
+        FWHM_ARCSEC,
+        ECCENTRICITY,
+        STARS,
+        SKY,
+        NOISE,
+        MATCHES,
+        SHIFT,
+        ROTATION,
+        COLUMN_COUNT
+    };
 
     explicit FrameTableModel(QObject* parent = nullptr);
 

@@ -1,6 +1,6 @@
 #include "histogram_view.h"
 
-#include "model/data.h"
+#include "model/live_data.h"
 #include "ui/looks/night_mode.h"
 
 #include <QCoreApplication>

@@ -25,8 +25,7 @@ void SessionLogModel::_trim() {
     const std::size_t limit = static_cast<std::size_t>(_max_lines);
     if (_lines.size() <= limit + limit / 10) return;
     const std::uint64_t new_first = _first_number + (_lines.size() - limit);
-    const auto gone = static_cast<int>(
-        std::lower_bound(_shown.begin(), _shown.end(), new_first) - _shown.begin());
+    const auto gone = static_cast<int>(std::lower_bound(_shown.begin(), _shown.end(), new_first) - _shown.begin());
     if (gone > 0) beginRemoveRows(QModelIndex(), 0, gone - 1);
     _shown.erase(_shown.begin(), _shown.begin() + gone);
     _lines.erase(_lines.begin(), _lines.begin() + static_cast<std::ptrdiff_t>(new_first - _first_number));

@@ -3,11 +3,12 @@
 #include "main_window.h"
 #include "ui_stack_window.h"
 
-#include "core/code_utilities.h"
 #include "core/config.h"
 #include "core/log.h"
 #include "core/messaging.h"
-#include "model/data.h"
+#include "core/text_forms.h"
+#include "model/labels.h"
+#include "model/live_data.h"
 #include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/preferences_dialog.h"
@@ -56,8 +57,8 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     // Beside the log, under the picture: the table wants width more than height.
     splitDockWidget(_ui->log_dock, _ui->frames_dock, Qt::Horizontal);
     connect(_ui->frames_panel, &FramesPanel::drop_last_frame_requested, this, &MainWindow::_drop_last_frame);
-    _ui->log->setFont(monospace_font({_ui->log->font().family(), QStringLiteral("DejaVu Sans Mono"),
-                                      QStringLiteral("Liberation Mono")}));
+    _ui->log->setFont(monospace_font(
+        {_ui->log->font().family(), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")}));
     _log_model = new SessionLogModel(this);
     _ui->log->setModel(_log_model);
     _log_follow_timer.setSingleShot(true);
@@ -71,8 +72,10 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     {
         // Filling the list is not a choice of the user: it must not reach the stacker.
         const QSignalBlocker blocker(_ui->cb_stacking_mode);
-        _ui->cb_stacking_mode->addItems({I18n::STACKING_MODE_SUM, I18n::STACKING_MODE_MEAN});
-        _ui->cb_stacking_mode->setCurrentText(_controller.get_stacking_mode());
+        for (const StackingMode mode : {StackingMode::sum, StackingMode::mean})
+            _ui->cb_stacking_mode->addItem(label_of(mode), QVariant::fromValue(mode));
+        _ui->cb_stacking_mode->setCurrentIndex(
+            _ui->cb_stacking_mode->findData(QVariant::fromValue(_controller.get_stacking_mode())));
     }
     _ui->chk_align->setChecked(_controller.get_align_before_stack());
     _ui->chk_save_every_image->setChecked(_controller.get_save_every_image());
@@ -107,8 +110,8 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _show_window_as_configured();
     _ui->action_create_launcher->setVisible(desktop_launcher::is_supported());
 
-    _ui->lbl_stack_exposure->setFont(monospace_font(
-        {QStringLiteral("Courier New"), QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono")}));
+    _ui->lbl_stack_exposure->setFont(
+        monospace_font({QStringLiteral("Courier New"), QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono")}));
 }
 
 MainWindow::~MainWindow() { _controller.remove_model_observer(this); }
@@ -184,10 +187,9 @@ void MainWindow::_setup_statusbar() {
     // The address is at the end.
     _lbl_statusbar_web_server_status->set_elide_mode(Qt::ElideLeft);
     _lbl_statusbar_frame_total_proc = make_label("lbl_statusbar_frame_total_proc");
-    for (ElidedLabel* label :
-         {_lbl_statusbar_session_status, _lbl_statusbar_current_profile, _lbl_statusbar_scanner_status,
-          _lbl_statusbar_stack_size, _lbl_statusbar_stack_exposure, _lbl_statusbar_web_server_status,
-          _lbl_statusbar_frame_total_proc}) {
+    for (ElidedLabel* label : {_lbl_statusbar_session_status, _lbl_statusbar_current_profile,
+                               _lbl_statusbar_scanner_status, _lbl_statusbar_stack_size, _lbl_statusbar_stack_exposure,
+                               _lbl_statusbar_web_server_status, _lbl_statusbar_frame_total_proc}) {
         // Not permanent: the status bar hides them while it shows a tip, which then gets the
         // whole width instead of the little the labels would leave it.
         // The scan folder path gives way first: its wish for width is ignored, so that it gets

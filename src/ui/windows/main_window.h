@@ -77,7 +77,7 @@ private slots:
     void on_btn_rgb_reload_clicked();
     // Stacking and saving.
     void on_sld_align_threshold_valueChanged(int value);
-    void on_cb_stacking_mode_currentTextChanged(const QString& mode);
+    void on_cb_stacking_mode_currentIndexChanged(int index);
     void on_chk_align_toggled(bool checked);
     void on_pbSave_clicked();
     void on_chk_save_every_image_toggled(bool checked);

@@ -4,10 +4,12 @@
 #include "main_window.h"
 #include "ui_stack_window.h"
 
-#include "core/code_utilities.h"
 #include "core/config.h"
+#include "core/errors.h"
 #include "core/messaging.h"
-#include "model/data.h"
+#include "model/labels.h"
+#include "model/live_data.h"
+#include "model/program_names.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
@@ -19,8 +21,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QClipboard>
+#include <QComboBox>
 
 #include <array>
 
@@ -82,7 +84,9 @@ void MainWindow::on_btn_rgb_reload_clicked() { _reload_group(_rgb_group); }
 
 void MainWindow::on_sld_align_threshold_valueChanged(int value) { config::set_minimum_match_count(value); }
 
-void MainWindow::on_cb_stacking_mode_currentTextChanged(const QString& mode) { _controller.set_stacking_mode(mode); }
+void MainWindow::on_cb_stacking_mode_currentIndexChanged(int index) {
+    _controller.set_stacking_mode(_ui->cb_stacking_mode->itemData(index).value<StackingMode>());
+}
 
 void MainWindow::on_chk_align_toggled(bool checked) { _controller.set_align_before_stack(checked); }
 
@@ -104,23 +108,28 @@ void MainWindow::on_btn_web_start_clicked() {
     _ui->lbl_web_server_status_main->setText(I18n::STARTING);
     QCoreApplication::processEvents();
     try {
-        _controller.start_www();
-        _qrDisplay->update_code();
-    } catch (const PortInUseError&) {
-        const QString message =
-            fill_placeholders(QCoreApplication::translate("MainWindow", "Port {} is already in use."),
-                              {QString::number(config::get_www_server_port_number())});
-        const QString title = QCoreApplication::translate("MainWindow", "Could not start web server");
-        MESSAGE_HUB.dispatch_error(LOGGER_NAME, "{}", {title + QStringLiteral(". ") + message});
-        error_box(title, message + QStringLiteral("\n\n") +
-                             QCoreApplication::translate(
-                                 "MainWindow", "Change server port number in preferences and start server again"));
-    } catch (const WebServerOnLoopback&) {
-        warning_box(QCoreApplication::translate("MainWindow", "Web server access is limited"),
-                    QCoreApplication::translate(
-                        "MainWindow",
-                        "Web server IP address is 127.0.0.1.\n\nServer won't be reachable by other machines. "
-                        "Please check your network connection"));
+        switch (_controller.start_www()) {
+            case Controller::WebServerStart::reachable: _qrDisplay->update_code(); break;
+            case Controller::WebServerStart::loopback_only:
+                warning_box(QCoreApplication::translate("MainWindow", "Web server access is limited"),
+                            QCoreApplication::translate(
+                                "MainWindow",
+                                "Web server IP address is 127.0.0.1.\n\nServer won't be reachable by other machines. "
+                                "Please check your network connection"));
+                break;
+            case Controller::WebServerStart::port_in_use: {
+                const QString message =
+                    fill_placeholders(QCoreApplication::translate("MainWindow", "Port {} is already in use."),
+                                      {QString::number(config::get_www_server_port_number())});
+                const QString title = QCoreApplication::translate("MainWindow", "Could not start web server");
+                MESSAGE_HUB.dispatch_error(LOGGER_NAME, "{}", {title + QStringLiteral(". ") + message});
+                error_box(title,
+                          message + QStringLiteral("\n\n") +
+                              QCoreApplication::translate(
+                                  "MainWindow", "Change server port number in preferences and start server again"));
+                break;
+            }
+        }
     } catch (const NightloomException& error) {
         // The viewer files could not be copied or the port could not be bound.
         MESSAGE_HUB.dispatch_error(LOGGER_NAME, "{}", {error.message + QStringLiteral(". ") + error.details});

@@ -1,9 +1,9 @@
 #include "screen_fit.h"
 
 #include <QDockWidget>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -69,8 +69,8 @@ void keep_frame_within_screen(QWidget& window) {
     const QRect fitted = fitted_into(frame, screen->availableGeometry());
     if (fitted == frame) return;
     const QRect inner = window.geometry();
-    window.setGeometry(QRect(inner.topLeft() + (fitted.topLeft() - frame.topLeft()),
-                             inner.size() - (frame.size() - fitted.size())));
+    window.setGeometry(
+        QRect(inner.topLeft() + (fitted.topLeft() - frame.topLeft()), inner.size() - (frame.size() - fitted.size())));
 }
 
 void make_scrollable(QDockWidget* dock) {

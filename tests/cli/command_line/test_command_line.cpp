@@ -46,7 +46,8 @@ TEST(CommandLine, EveryCommandAnswersHelpOnTheStandardOutput) {
             // The other arguments would be wrong or would start work: help comes first.
             const CliRun run = cli({name, QStringLiteral("--no-such-option"), QLatin1String(flag)});
             EXPECT_EQ(run.status, 0) << name.toStdString() << " " << flag;
-            EXPECT_TRUE(run.output.startsWith(QStringLiteral("Usage: nightloom-cli ") + name)) << run.output.toStdString();
+            EXPECT_TRUE(run.output.startsWith(QStringLiteral("Usage: nightloom-cli ") + name))
+                << run.output.toStdString();
             EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
         }
     }
@@ -67,7 +68,8 @@ TEST(CommandLine, EveryCommandsHelpListsItsOptionsAsItsUsageNamesThemWithExample
             const QRegularExpressionMatch listed = LISTED.match(line);
             if (!listed.hasMatch()) continue;
             EXPECT_TRUE(TAGGED.match(line).hasMatch()) << "two spaces before the description: " << line.toStdString();
-            EXPECT_TRUE(usage.contains(listed.captured(1))) << listed.captured(1).toStdString() << " missing from the usage";
+            EXPECT_TRUE(usage.contains(listed.captured(1)))
+                << listed.captured(1).toStdString() << " missing from the usage";
         }
         for (auto option = IN_USAGE.globalMatch(usage); option.hasNext();) {
             const QString named = option.next().captured(1);
@@ -84,7 +86,8 @@ TEST(CommandLine, BadUsageIsStatusTwoWithTheSynopsisOnTheErrorOutput) {
         EXPECT_EQ(run.status, 2) << name.toStdString();
         EXPECT_TRUE(run.output.isEmpty()) << name.toStdString() << ": " << run.output.toStdString();
         EXPECT_TRUE(run.errors.startsWith(QStringLiteral("Usage: nightloom-cli ") + name)) << run.errors.toStdString();
-        EXPECT_TRUE(run.errors.contains(QStringLiteral("nightloom-cli %1 --help").arg(name))) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("nightloom-cli %1 --help").arg(name)))
+            << run.errors.toStdString();
     }
     const CliRun unknown = cli({QStringLiteral("stak")});
     EXPECT_EQ(unknown.status, 2);
@@ -101,7 +104,8 @@ TEST(CommandLine, ProgramHelpAndVersionAreStatusZero) {
     EXPECT_TRUE(help.output.startsWith(QStringLiteral("Usage: nightloom-cli COMMAND")));
     const CliRun version = cli({QStringLiteral("--version")});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^nightloom-cli \\d+\\.\\d+\\S*\n$")).match(version.output).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^nightloom-cli \\d+\\.\\d+\\S*\n$")).match(version.output).hasMatch())
         << version.output.toStdString();
 }
 
@@ -119,9 +123,10 @@ TEST(CommandLine, ProgressIsShownOnATerminalOnly) {
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty()) GTEST_SKIP() << "script(1) is not installed";
     QTemporaryDir folder;
-    const QStringList simulate{QStringLiteral(NIGHTLOOM_CLI), QStringLiteral("simulate"), folder.filePath(QStringLiteral("frames")),
-                               QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--size"), QStringLiteral("32x32"),
-                               QStringLiteral("--seed"), QStringLiteral("1")};
+    const QStringList simulate{
+        QStringLiteral(NIGHTLOOM_CLI), QStringLiteral("simulate"), folder.filePath(QStringLiteral("frames")),
+        QStringLiteral("--count"),     QStringLiteral("3"),        QStringLiteral("--size"),
+        QStringLiteral("32x32"),       QStringLiteral("--seed"),   QStringLiteral("1")};
 
     const CliRun piped = cli(simulate.mid(1));
     EXPECT_EQ(piped.status, 0);

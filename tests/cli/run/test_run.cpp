@@ -110,10 +110,12 @@ TEST_F(RunCommand, HangUpEndsLikeAStopWithTheFinalImagesWritten) {
     ASSERT_FALSE(lines.isEmpty());
     for (const QByteArray& line : lines) {
         const QJsonObject report = QJsonDocument::fromJson(line).object();
-        EXPECT_TRUE(report[QStringLiteral("frame")].toString().startsWith(QStringLiteral("frame_"))) << line.constData();
+        EXPECT_TRUE(report[QStringLiteral("frame")].toString().startsWith(QStringLiteral("frame_")))
+            << line.constData();
         EXPECT_TRUE(report.contains(QStringLiteral("fwhm"))) << line.constData();
     }
-    EXPECT_EQ(QJsonDocument::fromJson(lines.first()).object()[QStringLiteral("verdict")].toString(), QStringLiteral("reference"));
+    EXPECT_EQ(QJsonDocument::fromJson(lines.first()).object()[QStringLiteral("verdict")].toString(),
+              QStringLiteral("reference"));
 }
 
 TEST_F(RunCommand, AFinalImageThatDoesNotFitOnTheDiskEndsWithStatusOne) {

@@ -33,7 +33,8 @@ double corner_shift(const simulator::StarFieldParameters& field, int frame_index
     const cv::Matx23d map = simulator::first_frame_to_frame(field, frame_index);
     const double right = field.frame_size.width - 1, bottom = field.frame_size.height - 1;
     double farthest = 0;
-    for (const cv::Vec3d corner : std::array<cv::Vec3d, 4>{{{0, 0, 1}, {right, 0, 1}, {0, bottom, 1}, {right, bottom, 1}}}) {
+    for (const cv::Vec3d corner :
+         std::array<cv::Vec3d, 4>{{{0, 0, 1}, {right, 0, 1}, {0, bottom, 1}, {right, bottom, 1}}}) {
         const cv::Vec2d moved = map * corner;
         farthest = std::max(farthest, cv::norm(moved - cv::Vec2d(corner[0], corner[1])));
     }

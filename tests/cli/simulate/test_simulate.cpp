@@ -57,8 +57,7 @@ FitsFrame read_fits(const QString& path) {
     fits_read_key(file, TDOUBLE, "BZERO", &frame.bzero, nullptr, &status);
     double exposure = 0;
     int key_status = 0;
-    if (fits_read_key(file, TDOUBLE, "EXPTIME", &exposure, nullptr, &key_status) == 0)
-        frame.exposure_time = exposure;
+    if (fits_read_key(file, TDOUBLE, "EXPTIME", &exposure, nullptr, &key_status) == 0) frame.exposure_time = exposure;
     char pattern[FLEN_VALUE] = {};
     key_status = 0;
     if (fits_read_key(file, TSTRING, "BAYERPAT", pattern, nullptr, &key_status) == 0)
@@ -81,15 +80,14 @@ TEST(Simulate, WritesNumberedFramesIntoANewFolderWithoutLeavingTemporaryFiles) {
     QTemporaryDir base;
     const QString folder = base.filePath(QStringLiteral("night/scan"));
     const CliRun run = simulate({folder, QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--size"),
-                              QStringLiteral("64x48"), QStringLiteral("--seed"), QStringLiteral("1")});
+                                 QStringLiteral("64x48"), QStringLiteral("--seed"), QStringLiteral("1")});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     const QDir dir(folder);
     const QStringList names{QStringLiteral("frame_0001.fits"), QStringLiteral("frame_0002.fits"),
                             QStringLiteral("frame_0003.fits")};
     EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), names);
     QStringList paths;
-    for (const QString& name : names)
-        paths << dir.absoluteFilePath(name);
+    for (const QString& name : names) paths << dir.absoluteFilePath(name);
     EXPECT_EQ(run.lines, paths);
 }
 
@@ -97,8 +95,9 @@ TEST(Simulate, WaitsTheIntervalBetweenFrames) {
     QTemporaryDir folder;
     QElapsedTimer clock;
     clock.start();
-    const CliRun run = simulate({folder.path(), QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--interval"),
-                              QStringLiteral("0.25"), QStringLiteral("--size"), QStringLiteral("32x32")});
+    const CliRun run =
+        simulate({folder.path(), QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--interval"),
+                  QStringLiteral("0.25"), QStringLiteral("--size"), QStringLiteral("32x32")});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     EXPECT_GE(clock.elapsed(), 500);
     EXPECT_EQ(run.lines.size(), 3);
@@ -108,10 +107,10 @@ TEST(Simulate, FitsFramesAreUnsigned16BitWithExposureTimeAndBayerPattern) {
     QTemporaryDir folder;
     for (const char* format : {"fits", "fits-rggb"}) {
         const QString subfolder = folder.filePath(QLatin1String(format));
-        const CliRun run = simulate({subfolder, QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--format"),
-                                  QLatin1String(format), QStringLiteral("--size"), QStringLiteral("96x64"),
-                                  QStringLiteral("--stars"), QStringLiteral("0"), QStringLiteral("--seed"),
-                                  QStringLiteral("2")});
+        const CliRun run =
+            simulate({subfolder, QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--format"),
+                      QLatin1String(format), QStringLiteral("--size"), QStringLiteral("96x64"),
+                      QStringLiteral("--stars"), QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("2")});
         ASSERT_EQ(run.status, 0) << run.errors.toStdString();
         const FitsFrame frame = read_fits(QDir(subfolder).filePath(QStringLiteral("frame_0001.fits")));
         EXPECT_EQ(frame.bitpix, 16);
@@ -149,9 +148,10 @@ TEST_P(SimulateFormat, SameSeedGivesTheSameFramesAndAnotherSeedOthers) {
     QTemporaryDir folder;
     const auto run_with_seed = [&](const QString& seed, const QString& name) {
         const QString subfolder = folder.filePath(name);
-        const CliRun run = simulate({subfolder, QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--format"),
-                                  QLatin1String(format.format), QStringLiteral("--size"), QStringLiteral("80x60"),
-                                  QStringLiteral("--stars"), QStringLiteral("30"), QStringLiteral("--seed"), seed});
+        const CliRun run =
+            simulate({subfolder, QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--format"),
+                      QLatin1String(format.format), QStringLiteral("--size"), QStringLiteral("80x60"),
+                      QStringLiteral("--stars"), QStringLiteral("30"), QStringLiteral("--seed"), seed});
         EXPECT_EQ(run.status, 0) << run.errors.toStdString();
         return QDir(subfolder).filePath(QLatin1String(format.file_name));
     };
@@ -211,8 +211,7 @@ cv::Point brightest_star(const cv::Mat& samples, cv::Rect search) {
     for (int row = search.y; row < search.y + search.height; ++row)
         for (int column = search.x; column < search.x + search.width; ++column) {
             const int value = samples.at<std::uint16_t>(row, column);
-            if (value <= best_value || value > 60'000)
-                continue;
+            if (value <= best_value || value > 60'000) continue;
             double neighbourhood_max = 0;
             cv::minMaxLoc(samples(cv::Rect(column - 2, row - 2, 5, 5)), nullptr, &neighbourhood_max);
             if (value == neighbourhood_max) {
@@ -238,12 +237,12 @@ TEST_P(SimulateMotion, StarsMoveByTheStatedTransformFromFrameToFrame) {
     const auto [drift, rotation, wander] = GetParam();
     constexpr int width = 384, height = 288;
     QTemporaryDir folder;
-    const CliRun run = simulate({folder.path(), QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--format"),
-                              QStringLiteral("fits"), QStringLiteral("--size"), QStringLiteral("384x288"),
-                              QStringLiteral("--stars"), QStringLiteral("150"), QStringLiteral("--seed"),
-                              QStringLiteral("6"), QStringLiteral("--drift"), QString::number(drift),
-                              QStringLiteral("--rotation"), QString::number(rotation), QStringLiteral("--wander"),
-                              QString::number(wander)});
+    const CliRun run =
+        simulate({folder.path(), QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--format"),
+                  QStringLiteral("fits"), QStringLiteral("--size"), QStringLiteral("384x288"),
+                  QStringLiteral("--stars"), QStringLiteral("150"), QStringLiteral("--seed"), QStringLiteral("6"),
+                  QStringLiteral("--drift"), QString::number(drift), QStringLiteral("--rotation"),
+                  QString::number(rotation), QStringLiteral("--wander"), QString::number(wander)});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     ASSERT_EQ(run.lines.size(), 3);
 
@@ -251,8 +250,9 @@ TEST_P(SimulateMotion, StarsMoveByTheStatedTransformFromFrameToFrame) {
     const auto turn_and_move = [&](cv::Point2d p, double degrees, double pixels) {
         const double angle = degrees * std::numbers::pi / 180;
         const cv::Point2d r = p - centre;
-        return centre + cv::Point2d(std::cos(angle) * r.x - std::sin(angle) * r.y,
-                                    std::sin(angle) * r.x + std::cos(angle) * r.y) +
+        return centre +
+               cv::Point2d(std::cos(angle) * r.x - std::sin(angle) * r.y,
+                           std::sin(angle) * r.x + std::cos(angle) * r.y) +
                pixels * cv::Point2d(0.8, 0.6);
     };
     const cv::Mat first = read_fits(run.lines[0]).samples;
@@ -310,12 +310,12 @@ TEST(Simulate, APictureGivesTheSkyItsNebulaInItsColourAndWithoutItsStars) {
     const QString picture = write_nebula_picture(folder);
     const auto run_sky = [&](const QString& name, QStringList extra) {
         const QString subfolder = folder.filePath(name);
-        const CliRun run = simulate(QStringList{subfolder, QStringLiteral("--count"), QStringLiteral("1"),
-                                                QStringLiteral("--size"), QStringLiteral("160x120"),
-                                                QStringLiteral("--stars"), QStringLiteral("0"),
-                                                QStringLiteral("--hot-pixels"), QStringLiteral("0"),
-                                                QStringLiteral("--seed"), QStringLiteral("5")} +
-                                    extra);
+        const CliRun run =
+            simulate(QStringList{subfolder, QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--size"),
+                                 QStringLiteral("160x120"), QStringLiteral("--stars"), QStringLiteral("0"),
+                                 QStringLiteral("--hot-pixels"), QStringLiteral("0"), QStringLiteral("--seed"),
+                                 QStringLiteral("5")} +
+                     extra);
         EXPECT_EQ(run.status, 0) << run.errors.toStdString();
         return read_fits(QDir(subfolder).filePath(QStringLiteral("frame_0001.fits"))).samples;
     };
@@ -336,13 +336,12 @@ TEST(Simulate, TheDrawnObjectIsFaintUnderATownsOrangeGlowFixedInOneCorner) {
     QTemporaryDir folder;
     const auto frame = [&](const QString& name, QStringList extra) {
         const QString subfolder = folder.filePath(name);
-        const CliRun run = simulate(QStringList{subfolder, QStringLiteral("--count"), QStringLiteral("2"),
-                                                QStringLiteral("--size"), QStringLiteral("320x240"),
-                                                QStringLiteral("--stars"), QStringLiteral("0"),
-                                                QStringLiteral("--format"), QStringLiteral("tiff"),
-                                                QStringLiteral("--drift"), QStringLiteral("20"),
-                                                QStringLiteral("--seed"), QStringLiteral("3")} +
-                                    extra);
+        const CliRun run =
+            simulate(QStringList{subfolder, QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--size"),
+                                 QStringLiteral("320x240"), QStringLiteral("--stars"), QStringLiteral("0"),
+                                 QStringLiteral("--format"), QStringLiteral("tiff"), QStringLiteral("--drift"),
+                                 QStringLiteral("20"), QStringLiteral("--seed"), QStringLiteral("3")} +
+                     extra);
         EXPECT_EQ(run.status, 0) << run.errors.toStdString();
         cv::Mat pixels;
         cv::imread(QFile::encodeName(QDir(subfolder).filePath(QStringLiteral("frame_0002.tiff"))).toStdString(),
@@ -380,10 +379,11 @@ TEST(Simulate, TheDrawnObjectIsFaintUnderATownsOrangeGlowFixedInOneCorner) {
 
 TEST(Simulate, HotPixelsStayOnTheSamePhotositesWhileTheSkyMoves) {
     QTemporaryDir folder;
-    const CliRun run = simulate({folder.path(), QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--size"),
-                              QStringLiteral("500x400"), QStringLiteral("--stars"), QStringLiteral("0"),
-                              QStringLiteral("--hot-pixels"), QStringLiteral("100"), QStringLiteral("--drift"),
-                              QStringLiteral("5"), QStringLiteral("--seed"), QStringLiteral("9")});
+    const CliRun run =
+        simulate({folder.path(), QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--size"),
+                  QStringLiteral("500x400"), QStringLiteral("--stars"), QStringLiteral("0"),
+                  QStringLiteral("--hot-pixels"), QStringLiteral("100"), QStringLiteral("--drift"), QStringLiteral("5"),
+                  QStringLiteral("--seed"), QStringLiteral("9")});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     const auto hot = [](const QString& path) {
         cv::Mat mask = read_fits(path).samples > 3000;  // the sky stays near 1500
@@ -405,12 +405,12 @@ TEST(Simulate, APictureThatCannotServeAsASkyIsAnError) {
     file.close();
     const QString tiny = folder.filePath(QStringLiteral("tiny.png"));
     cv::imwrite(QFile::encodeName(tiny).toStdString(), cv::Mat(20, 20, CV_8UC3, cv::Scalar::all(90)));
-    for (const auto& [picture, complaint] : {std::pair{text, "Cannot read the sky picture"},
-                                             std::pair{tiny, "is too small"},
-                                             std::pair{folder.filePath(QStringLiteral("missing.jpg")),
-                                                       "Cannot read the sky picture"}}) {
-        const CliRun run = simulate({folder.filePath(QStringLiteral("out")), QStringLiteral("--count"), QStringLiteral("1"),
-                                  QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("--picture"), picture});
+    for (const auto& [picture, complaint] :
+         {std::pair{text, "Cannot read the sky picture"}, std::pair{tiny, "is too small"},
+          std::pair{folder.filePath(QStringLiteral("missing.jpg")), "Cannot read the sky picture"}}) {
+        const CliRun run =
+            simulate({folder.filePath(QStringLiteral("out")), QStringLiteral("--count"), QStringLiteral("1"),
+                      QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("--picture"), picture});
         EXPECT_EQ(run.status, 1) << picture.toStdString();
         EXPECT_TRUE(run.lines.isEmpty());
         EXPECT_TRUE(run.errors.contains(QLatin1String(complaint))) << run.errors.toStdString();
@@ -454,10 +454,11 @@ TEST(Simulate, AFolderThatCannotBeWrittenIsAnError) {
     QFile(file).open(QIODevice::WriteOnly);
     for (const QString& target : {file, file + QStringLiteral("/scan")}) {
         const CliRun run = simulate({target, QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--size"),
-                                  QStringLiteral("32x32")});
+                                     QStringLiteral("32x32")});
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.lines.isEmpty());
-        EXPECT_TRUE(run.errors.contains(QStringLiteral("cannot write frames to ") + target)) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("cannot write frames to ") + target))
+            << run.errors.toStdString();
     }
 }
 

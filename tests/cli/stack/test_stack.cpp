@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 
 #include <fitsio.h>
+#include <gtest/gtest.h>
 #include <cmath>
 #include <map>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -39,9 +39,10 @@ CliRun run_cli(const QTemporaryDir& home, const QStringList& arguments) {
 // COUNT 400x300 frames of one sky in FORMAT, named frame_0001 and on.
 QDir simulated_frames(const QTemporaryDir& home, const char* format, int count = 3) {
     const QString frames = home.filePath(QStringLiteral("frames"));
-    const CliRun run = run_cli(home, {QStringLiteral("simulate"), frames, QStringLiteral("--count"), QString::number(count),
-                                      QStringLiteral("--format"), QLatin1String(format), QStringLiteral("--size"),
-                                      QStringLiteral("400x300"), QStringLiteral("--seed"), QStringLiteral("5")});
+    const CliRun run =
+        run_cli(home, {QStringLiteral("simulate"), frames, QStringLiteral("--count"), QString::number(count),
+                       QStringLiteral("--format"), QLatin1String(format), QStringLiteral("--size"),
+                       QStringLiteral("400x300"), QStringLiteral("--seed"), QStringLiteral("5")});
     EXPECT_EQ(run.status, 0) << run.errors.toStdString();
     return QDir(frames);
 }
@@ -51,11 +52,11 @@ QDir simulated_frames(const QTemporaryDir& home, const char* format, int count =
 TEST(StackCommand, StacksInOrderAccountsForEveryFrameAndWritesTheLinearFits) {
     QTemporaryDir home;
     const QString frames = home.filePath(QStringLiteral("frames"));
-    const CliRun simulated = run_cli(home, {QStringLiteral("simulate"), frames, QStringLiteral("--count"), QStringLiteral("3"),
-                                            QStringLiteral("--interval"), QStringLiteral("0"), QStringLiteral("--format"),
-                                            QStringLiteral("fits"), QStringLiteral("--size"),
-                                            QStringLiteral("400x300"), QStringLiteral("--drift"), QStringLiteral("3"),
-                                            QStringLiteral("--seed"), QStringLiteral("4")});
+    const CliRun simulated =
+        run_cli(home, {QStringLiteral("simulate"), frames, QStringLiteral("--count"), QStringLiteral("3"),
+                       QStringLiteral("--interval"), QStringLiteral("0"), QStringLiteral("--format"),
+                       QStringLiteral("fits"), QStringLiteral("--size"), QStringLiteral("400x300"),
+                       QStringLiteral("--drift"), QStringLiteral("3"), QStringLiteral("--seed"), QStringLiteral("4")});
     ASSERT_EQ(simulated.status, 0) << simulated.errors.toStdString();
     const QString not_an_image = home.filePath(QStringLiteral("notes.fits"));
     QFile notes(not_an_image);
@@ -65,9 +66,10 @@ TEST(StackCommand, StacksInOrderAccountsForEveryFrameAndWritesTheLinearFits) {
 
     const QString output = home.filePath(QStringLiteral("stack.fits"));
     const QDir dir(frames);
-    const CliRun run = run_cli(home, {QStringLiteral("stack"), QStringLiteral("--profile"), QStringLiteral("visual"), output,
-                                      dir.filePath(QStringLiteral("frame_0001.fits")), not_an_image,
-                                      dir.filePath(QStringLiteral("frame_0002.fits")), dir.filePath(QStringLiteral("frame_0003.fits"))});
+    const CliRun run = run_cli(
+        home, {QStringLiteral("stack"), QStringLiteral("--profile"), QStringLiteral("visual"), output,
+               dir.filePath(QStringLiteral("frame_0001.fits")), not_an_image,
+               dir.filePath(QStringLiteral("frame_0002.fits")), dir.filePath(QStringLiteral("frame_0003.fits"))});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     EXPECT_TRUE(run.summary[QStringLiteral("ok")].toBool());
     EXPECT_EQ(run.summary[QStringLiteral("stacked")].toInt(), 3);
@@ -90,12 +92,14 @@ TEST(StackCommand, StacksInOrderAccountsForEveryFrameAndWritesTheLinearFits) {
     for (const int i : {0, 2, 3}) {
         SCOPED_TRACE(i);
         const QJsonObject quality = accounts[i].toObject()[QStringLiteral("quality")].toObject();
-        EXPECT_EQ(quality[QStringLiteral("verdict")].toString(), i == 0 ? QStringLiteral("reference") : QStringLiteral("accepted"));
+        EXPECT_EQ(quality[QStringLiteral("verdict")].toString(),
+                  i == 0 ? QStringLiteral("reference") : QStringLiteral("accepted"));
         EXPECT_NEAR(quality[QStringLiteral("fwhm")].toDouble(), 3.0, 0.15);
         EXPECT_GE(quality[QStringLiteral("stars")].toInt(), 10);
         EXPECT_EQ(quality[QStringLiteral("background")].toArray().size(), 1);
         if (i == 0) continue;
-        EXPECT_EQ(quality[QStringLiteral("matches")].toInt(), accounts[i].toObject()[QStringLiteral("matches")].toInt());
+        EXPECT_EQ(quality[QStringLiteral("matches")].toInt(),
+                  accounts[i].toObject()[QStringLiteral("matches")].toInt());
         const QJsonArray shift = quality[QStringLiteral("shift")].toArray();
         EXPECT_NEAR(std::hypot(shift[0].toDouble(), shift[1].toDouble()), 3.0 * (i - 1), 1.0);
     }
@@ -129,24 +133,32 @@ TEST(StackCommand, RefusesToOverwriteAFrameAndNeedsFrames) {
     EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), frame, frame}).status, 2);
     EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), home.filePath(QStringLiteral("out.fits"))}).status, 2);
     EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), QStringLiteral("--profile"), QStringLiteral("fast"),
-                             home.filePath(QStringLiteral("out.fits")), frame}).status, 2);
+                             home.filePath(QStringLiteral("out.fits")), frame})
+                  .status,
+              2);
     EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), QStringLiteral("--mode"), QStringLiteral("median"),
-                             home.filePath(QStringLiteral("out.fits")), frame}).status, 2);
+                             home.filePath(QStringLiteral("out.fits")), frame})
+                  .status,
+              2);
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("out.fits"))));
 }
 
 TEST(StackCommand, ModeChoosesMeanClippingOrSumWhateverTheProfile) {
     QTemporaryDir home;
     const QDir dir = simulated_frames(home, "fits-rggb");
-    const QStringList inputs{dir.filePath(QStringLiteral("frame_0001.fits")), dir.filePath(QStringLiteral("frame_0002.fits")),
+    const QStringList inputs{dir.filePath(QStringLiteral("frame_0001.fits")),
+                             dir.filePath(QStringLiteral("frame_0002.fits")),
                              dir.filePath(QStringLiteral("frame_0003.fits"))};
     const struct {
         const char* profile;
         const char* mode;  // nullptr: the profile's own
         const char* reported;
         bool clipped;
-    } cases[] = {{"visual", nullptr, "mean", false}, {"photo", nullptr, "clip", true}, {"photo", "mean", "mean", false},
-                 {"visual", "clip", "clip", true},   {"photo", "sum", "sum", false}};
+    } cases[] = {{"visual", nullptr, "mean", false},
+                 {"photo", nullptr, "clip", true},
+                 {"photo", "mean", "mean", false},
+                 {"visual", "clip", "clip", true},
+                 {"photo", "sum", "sum", false}};
     std::map<QString, double> sky_level;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + " " + (c.mode ? c.mode : "default"));
@@ -176,9 +188,9 @@ TEST(StackCommand, ModeChoosesMeanClippingOrSumWhateverTheProfile) {
 TEST(StackCommand, FramesThatDoNotKnowTheirExposureGiveNoTotal) {
     QTemporaryDir home;
     const QDir dir = simulated_frames(home, "png", 2);
-    const CliRun run = run_cli(home, {QStringLiteral("stack"), home.filePath(QStringLiteral("stack.fits")),
-                                      dir.filePath(QStringLiteral("frame_0001.png")),
-                                      dir.filePath(QStringLiteral("frame_0002.png"))});
+    const CliRun run =
+        run_cli(home, {QStringLiteral("stack"), home.filePath(QStringLiteral("stack.fits")),
+                       dir.filePath(QStringLiteral("frame_0001.png")), dir.filePath(QStringLiteral("frame_0002.png"))});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     EXPECT_EQ(run.summary[QStringLiteral("stacked")].toInt(), 2);
     EXPECT_FALSE(run.summary.contains(QStringLiteral("total_exposure"))) << "unknown, not zero";

@@ -2,7 +2,7 @@
 // Small arrays and helpers shared by the enhancement tests.
 
 #include "model/image.h"
-#include "processing/pipeline.h"
+#include "workers/pipeline.h"
 
 #include <opencv2/core.hpp>
 

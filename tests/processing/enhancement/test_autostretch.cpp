@@ -1,7 +1,7 @@
 #include "enhancement_fixtures.h"
 #include "model/array_utils.h"
-#include "processing/auto_stretch.h"
-#include "processing/contrib/stretch.h"
+#include "processing/enhancement/auto_stretch.h"
+#include "processing/enhancement/stretch.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +43,10 @@ TEST(Mtf, GeneralFormulaAndSpecialCasesInOrder) {
     const std::vector<MtfCase> cases{
         {0.25, 0.5, 0.75},  // (m - 1) x / ((2m - 1) x - m)
         {0.5, 0.3, 0.3},    // m = 0.5 is the identity
-        {0.5, 0.7, 0.7},
-        {0.2, 0.0, 0.0},
-        {0.2, 0.2, 0.5},
-        {0.2, 1.0, 1.0},
-        {0.0, 0.0, 0.5},  // x = m comes after x = 0
-        {1.0, 1.0, 1.0},  // x = 1 comes last
-        {1.0, 0.4, 0.0},
-        {0.0, 0.4, 1.0},
+        {0.5, 0.7, 0.7},   {0.2, 0.0, 0.0}, {0.2, 0.2, 0.5},
+        {0.2, 1.0, 1.0},   {0.0, 0.0, 0.5},  // x = m comes after x = 0
+        {1.0, 1.0, 1.0},                     // x = 1 comes last
+        {1.0, 0.4, 0.0},   {0.0, 0.4, 1.0},
     };
     for (const MtfCase& c : cases) EXPECT_NEAR(mtf(c.m, c.x), c.expected, 1e-12) << "m " << c.m << " x " << c.x;
     EXPECT_TRUE(std::isnan(mtf(0.3, nan)));
@@ -152,11 +148,17 @@ TEST(AutoStretch, ChannelsWithoutSpreadComeOutBlackAndNothingIsNotANumber) {
     };
     const std::vector<Case> cases{
         {"constant grey image", grey_image(2, 2, {7, 7, 7, 7}), {true}},
-        {"constant colour image", colour_image(cv::Mat(2, 2, CV_32F, 5.f), cv::Mat(2, 2, CV_32F, 5.f), cv::Mat(2, 2, CV_32F, 5.f)), {true, true, true}},
+        {"constant colour image",
+         colour_image(cv::Mat(2, 2, CV_32F, 5.f), cv::Mat(2, 2, CV_32F, 5.f), cv::Mat(2, 2, CV_32F, 5.f)),
+         {true, true, true}},
         // Red sits at the global minimum: its maximum is 0 after the global rescale.
-        {"channel at the global minimum", colour_image(cv::Mat(2, 2, CV_32F, 10.f), varying, varying), {true, false, false}},
+        {"channel at the global minimum",
+         colour_image(cv::Mat(2, 2, CV_32F, 10.f), varying, varying),
+         {true, false, false}},
         // Blue is constant above the minimum: all its values are its maximum, so c0 reaches 1.
-        {"channel at its own maximum", colour_image(varying, varying, cv::Mat(2, 2, CV_32F, 25.f)), {false, false, true}},
+        {"channel at its own maximum",
+         colour_image(varying, varying, cv::Mat(2, 2, CV_32F, 25.f)),
+         {false, false, true}},
         {"all zero", grey_image(2, 2, {0, 0, 0, 0}), {true}},
     };
     for (const Case& c : cases) {
@@ -164,8 +166,10 @@ TEST(AutoStretch, ChannelsWithoutSpreadComeOutBlackAndNothingIsNotANumber) {
         EXPECT_TRUE(all_finite(result->data)) << c.what;
         const std::vector<cv::Mat> planes = channel_planes(result->data);
         for (std::size_t k = 0; k < planes.size(); ++k) {
-            if (c.black_planes[k]) EXPECT_EQ(cv::countNonZero(planes[k]), 0) << c.what << " plane " << k;
-            else EXPECT_GT(cv::countNonZero(planes[k]), 0) << c.what << " plane " << k;
+            if (c.black_planes[k])
+                EXPECT_EQ(cv::countNonZero(planes[k]), 0) << c.what << " plane " << k;
+            else
+                EXPECT_GT(cv::countNonZero(planes[k]), 0) << c.what << " plane " << k;
         }
     }
 }

@@ -4,9 +4,9 @@
 #include "enhancement_fixtures.h"
 
 #include "model/array_utils.h"
-#include "model/data.h"
-#include "processing/background_extraction.h"
-#include "processing/background_model.h"
+#include "model/labels.h"
+#include "processing/enhancement/background_extraction.h"
+#include "processing/enhancement/background_model.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,8 @@ Scene make_scene(const Gradient& gradient, bool with_nebula, cv::Size size = {CO
     std::uniform_real_distribution<double> row(10, rows - 10), col(10, cols - 10);
     std::uniform_real_distribution<double> log_flux(std::log(10000.0), std::log(400000.0));
     const int star_count = static_cast<int>(STARS * size.area() / double(ROWS * COLS));
-    for (int s = 0; s < star_count; ++s) scene.star_list.push_back({row(random), col(random), std::exp(log_flux(random))});
+    for (int s = 0; s < star_count; ++s)
+        scene.star_list.push_back({row(random), col(random), std::exp(log_flux(random))});
     const double star_colour[3] = {1.0, 0.9, 0.8};
     const double nebula_peak[3] = {80, 25, 40};  // hydrogen red with some oxygen
     for (int p = 0; p < 3; ++p) {
@@ -84,8 +85,8 @@ Scene make_scene(const Gradient& gradient, bool with_nebula, cv::Size size = {CO
             for (int r = int(star.row) - 8; r <= int(star.row) + 8; ++r)
                 for (int c = int(star.col) - 8; c <= int(star.col) + 8; ++c) {
                     const double d2 = (r - star.row) * (r - star.row) + (c - star.col) * (c - star.col);
-                    stars.at<float>(r, c) += static_cast<float>(star_colour[p] * star.flux / (2 * M_PI * sigma * sigma) *
-                                                                std::exp(-d2 / (2 * sigma * sigma)));
+                    stars.at<float>(r, c) += static_cast<float>(
+                        star_colour[p] * star.flux / (2 * M_PI * sigma * sigma) * std::exp(-d2 / (2 * sigma * sigma)));
                 }
         cv::Mat noise(rows, cols, CV_32F);
         cv::randn(noise, 0, NOISE);
@@ -128,7 +129,8 @@ struct GradientCase {
 const std::vector<GradientCase>& gradient_cases() {
     static const std::vector<GradientCase> cases{
         {"linear", [](int, double u, double v) { return 1 + 0.12 * u + 0.03 * v; }, 1},
-        {"linear plus quadratic", [](int, double u, double v) { return 1 + 0.1 * u + 0.05 * v + 0.1 * u * u + 0.05 * v * v; }, 2},
+        {"linear plus quadratic",
+         [](int, double u, double v) { return 1 + 0.1 * u + 0.05 * v + 0.1 * u * u + 0.05 * v * v; }, 2},
         {"corner vignetting",
          [](int, double u, double v) {
              const double k2 = 0.0976, r2 = (u * u + v * v);  // cos^4 falloff, 70 % in the corners
@@ -146,7 +148,8 @@ const std::vector<GradientCase>& gradient_cases() {
     return cases;
 }
 
-void expect_sky_removed_and_light_kept(const GradientCase& gradient_case, bool with_nebula, cv::Size size = {COLS, ROWS}) {
+void expect_sky_removed_and_light_kept(const GradientCase& gradient_case, bool with_nebula,
+                                       cv::Size size = {COLS, ROWS}) {
     SCOPED_TRACE(std::string(gradient_case.name) + (with_nebula ? ", with a large nebula" : ""));
     const Scene scene = make_scene(gradient_case.gradient, with_nebula, size);
     const std::vector<cv::Mat> input = scene.image();
@@ -176,8 +179,7 @@ void expect_sky_removed_and_light_kept(const GradientCase& gradient_case, bool w
         EXPECT_LT(worst_star, gradient_case.photometry_limit) << "plane " << p;
         if (with_nebula) {
             nebula_expected += aperture_sum(scene.nebula[p], scene.nebula_row, scene.nebula_col, nebula_radius);
-            nebula_measured +=
-                aperture_sum(signal - scene.stars[p], scene.nebula_row, scene.nebula_col, nebula_radius);
+            nebula_measured += aperture_sum(signal - scene.stars[p], scene.nebula_row, scene.nebula_col, nebula_radius);
         }
     }
     if (with_nebula)

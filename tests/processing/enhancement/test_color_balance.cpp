@@ -1,7 +1,7 @@
 #include "enhancement_fixtures.h"
 #include "model/array_utils.h"
-#include "processing/color_balance.h"
-#include "processing/crunching.h"
+#include "processing/display/crunching.h"
+#include "processing/enhancement/color_balance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "enhancement_fixtures.h"
-#include "processing/contrib/stretch.h"
-#include "processing/crunching.h"
+#include "processing/display/crunching.h"
+#include "processing/enhancement/stretch.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,17 @@ TEST(EqualBins, EdgesDecideTheBin) {
         double v;
         int bin;
     };
-    for (const Case& c : std::vector<Case>{{0, 0}, {127, 0}, {127.99, 0}, {128, 1}, {255, 1}, {256, 2},
-                                           {65407, 510}, {65408, 511}, {65535, 511}, {-0.5, -1}, {65535.5, -1}})
+    for (const Case& c : std::vector<Case>{{0, 0},
+                                           {127, 0},
+                                           {127.99, 0},
+                                           {128, 1},
+                                           {255, 1},
+                                           {256, 2},
+                                           {65407, 510},
+                                           {65408, 511},
+                                           {65535, 511},
+                                           {-0.5, -1},
+                                           {65535.5, -1}})
         EXPECT_EQ(bins.index_of(c.v), c.bin) << c.v;
     EXPECT_EQ(bins.index_of(std::numeric_limits<double>::quiet_NaN()), -1);
     EXPECT_DOUBLE_EQ(bins.edge(1), 65535.0 / 512);

@@ -1,12 +1,13 @@
 #include "enhancement_fixtures.h"
 #include "model/array_utils.h"
-#include "model/data.h"
+#include "model/labels.h"
+#include "model/live_data.h"
 #include "model/params.h"
-#include "processing/convert_for_output.h"
-#include "processing/crunching.h"
-#include "processing/histogram_computer.h"
-#include "processing/post_process.h"
-#include "processing/qimage_generator.h"
+#include "processing/display/crunching.h"
+#include "processing/display/histogram_computer.h"
+#include "processing/display/qimage_generator.h"
+#include "processing/enhancement/convert_for_output.h"
+#include "processing/enhancement/post_process.h"
 
 #include <gtest/gtest.h>
 
@@ -95,11 +96,11 @@ TEST(DisplayHistograms, ColourGivesRedGreenBlueInOrder) {
 TEST(DisplayHistograms, ClippedPixelsCountedOncePerPixel) {
     // Colour: a pixel counts as clipped when any of its channels is at the end of the range,
     // once even when several are; 1 and 65534 are not clipped.
-    const cv::Mat colour = arrays::from_interleaved(
-        (cv::Mat_<cv::Vec<std::uint16_t, 3>>(1, 6) << cv::Vec<std::uint16_t, 3>(0, 600, 1000),
-         cv::Vec<std::uint16_t, 3>(0, 0, 0), cv::Vec<std::uint16_t, 3>(65535, 65535, 200),
-         cv::Vec<std::uint16_t, 3>(0, 65535, 7), cv::Vec<std::uint16_t, 3>(1, 65534, 9),
-         cv::Vec<std::uint16_t, 3>(300, 300, 300)));
+    const cv::Mat colour =
+        arrays::from_interleaved((cv::Mat_<cv::Vec<std::uint16_t, 3>>(1, 6) << cv::Vec<std::uint16_t, 3>(0, 600, 1000),
+                                  cv::Vec<std::uint16_t, 3>(0, 0, 0), cv::Vec<std::uint16_t, 3>(65535, 65535, 200),
+                                  cv::Vec<std::uint16_t, 3>(0, 65535, 7), cv::Vec<std::uint16_t, 3>(1, 65534, 9),
+                                  cv::Vec<std::uint16_t, 3>(300, 300, 300)));
     const auto container = compute_histograms_for_display(colour, 512);
     EXPECT_EQ(container->pixel_count, 6);
     EXPECT_EQ(container->black_clipped, 3);
@@ -219,7 +220,8 @@ TEST(PostProcessChain, UndefinedCasesGiveFiniteValuesAllAlong) {
     for (int i = 0; i < 16; ++i) ramp.at<float>(i / 4, i % 4) = i * 10.f - 50;
     const std::vector<Case> cases{
         {"constant colour image", colour_image(flat, flat, flat), "AutoStretch", "strength", 0.18},
-        {"channel stuck at the minimum", colour_image(cv::Mat(4, 4, CV_32F, -50.f), ramp, ramp), "AutoStretch", "strength", 0.18},
+        {"channel stuck at the minimum", colour_image(cv::Mat(4, 4, CV_32F, -50.f), ramp, ramp), "AutoStretch",
+         "strength", 0.18},
         {"channel stuck at its maximum", colour_image(ramp, ramp, flat), "AutoStretch", "strength", 0.18},
         {"strength 0", colour_image(ramp, ramp, ramp), "AutoStretch", "strength", 0.0},
         {"strength 1", grey_image(ramp), "AutoStretch", "strength", 1.0},

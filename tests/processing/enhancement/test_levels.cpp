@@ -1,5 +1,5 @@
 #include "enhancement_fixtures.h"
-#include "processing/levels.h"
+#include "processing/enhancement/levels.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +38,20 @@ TEST(Levels, Table) {
         {"near-default slider values count as default", 0.004, 0.996, 65534.995, {100, 50000}, {100, 50000}},
         {"mids 2 on a quarter gives a half", 0, 2, 65535, {0, 16383.75, 65535}, {0, 32767.5, 65535}},
         {"mids 0 is taken as 0.1", 0, 0, 65535, {0, 32767.5, 65535}, {0, 65535 * std::pow(0.5, 10), 65535}},
-        {"black clips, then the range is rescaled", 1000, 1, 65535, {0, 500, 1000, 25500, 50000}, {0, 0, 0, 32767.5, 65535}},
+        {"black clips, then the range is rescaled",
+         1000,
+         1,
+         65535,
+         {0, 500, 1000, 25500, 50000},
+         {0, 0, 0, 32767.5, 65535}},
         {"white clips, then the range is rescaled", 0, 1, 40000, {0, 20000, 40000, 60000}, {0, 32767.5, 65535, 65535}},
         {"white above the data rescales on the data's maximum", 0, 1, 65000, {0, 10000, 20000}, {0, 32767.5, 65535}},
-        {"mids is mirrored through 0 for negative values", 0, 2, 65535, {-65535, -16383.75, 0, 65535}, {0, 16383.75, 32767.5, 65535}},
+        {"mids is mirrored through 0 for negative values",
+         0,
+         2,
+         65535,
+         {-65535, -16383.75, 0, 65535},
+         {0, 16383.75, 32767.5, 65535}},
         {"black above every value leaves nothing: black", 60000, 1, 65535, {0, 25000, 50000}, {0, 0, 0}},
         {"white at 0 leaves nothing: black", 0, 1, 0, {10, 25000, 50000}, {0, 0, 0}},
         {"constant input with mids: black", 0, 1.5, 65535, {300, 300}, {0, 0}},

@@ -4,11 +4,9 @@
 #include "intake_support.h"
 #include "message_recorder.h"
 #include "mosaic_field.h"
-#include "temp_home.h"
 
-#include "core/config.h"
 #include "model/array_utils.h"
-#include "processing/debayer.h"
+#include "processing/intake/debayer.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -22,13 +20,15 @@ cv::Mat rggb_mosaic(int rows = 8, int cols = 10) {
     cv::Mat mosaic(rows, cols, CV_16U);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
-            mosaic.at<std::uint16_t>(r, c) = (r % 2 == 0 && c % 2 == 0) ? 1000 : (r % 2 == 1 && c % 2 == 1) ? 3000 : 2000;
+            mosaic.at<std::uint16_t>(r, c) = (r % 2 == 0 && c % 2 == 0)   ? 1000
+                                             : (r % 2 == 1 && c % 2 == 1) ? 3000
+                                                                          : 2000;
     return mosaic;
 }
 
-QString error_of(const ImagePtr& image) {
+QString error_of(const ImagePtr& image, const CalibrationSettings& settings = {}) {
     try {
-        Debayer().process_image(image);
+        Debayer(settings).process_image(image);
     } catch (const ProcessingError& error) {
         return QString::fromStdString(error.what());
     }
@@ -49,79 +49,85 @@ TEST(Debayer, SelectorIsTheFourthThenThirdLetter) {
 }
 
 TEST(Debayer, AutoConvertsADeclaredMosaicRedFirst) {
-    TempHome home;
     for (const Demosaic method : {Demosaic::bilinear, Demosaic::gradient_corrected}) {
         SCOPED_TRACE(method == Demosaic::bilinear ? "bilinear" : "gradient-corrected");
         const ImagePtr image = image_of(rggb_mosaic(), QStringLiteral("RGGB"));
         MessageRecorder messages;
-        EXPECT_EQ(Debayer(method).process_image(image), image);
+        EXPECT_EQ(Debayer({}, method).process_image(image), image);
         const bool bilinear = method == Demosaic::bilinear;
-        EXPECT_EQ(arrays::shape_text(image->data), bilinear ? QStringLiteral("(8, 10, 3)") : QStringLiteral("(3, 8, 10)"));
+        EXPECT_EQ(arrays::shape_text(image->data),
+                  bilinear ? QStringLiteral("(8, 10, 3)") : QStringLiteral("(3, 8, 10)"));
         EXPECT_EQ(image->data.depth(), bilinear ? CV_16U : CV_32F);
         EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
         EXPECT_FALSE(image->needs_debayering());
         cv::Mat rgb;
-        (bilinear ? arrays::as_interleaved(image->data) : arrays::as_interleaved(arrays::colour_first_to_last(image->data)))
+        (bilinear ? arrays::as_interleaved(image->data)
+                  : arrays::as_interleaved(arrays::colour_first_to_last(image->data)))
             .convertTo(rgb, CV_32FC3);
         for (int r = 1; r < 7; ++r)
-            for (int c = 1; c < 9; ++c) EXPECT_EQ(rgb.at<cv::Vec3f>(r, c), cv::Vec3f(1000, 2000, 3000)) << r << "," << c;
+            for (int c = 1; c < 9; ++c)
+                EXPECT_EQ(rgb.at<cv::Vec3f>(r, c), cv::Vec3f(1000, 2000, 3000)) << r << "," << c;
         EXPECT_TRUE(messages.all().isEmpty());
     }
 }
 
 TEST(Debayer, AutoLeavesGreyAndColourFramesAlone) {
-    TempHome home;
     const ImagePtr grey = image_of(cv::Mat(4, 4, CV_16U, cv::Scalar(7)));
-    const ImagePtr colour = image_of(arrays::from_interleaved(cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))), QStringLiteral("RGGB"));
+    const ImagePtr colour =
+        image_of(arrays::from_interleaved(cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))), QStringLiteral("RGGB"));
     MessageRecorder messages;
     for (const ImagePtr& image : {grey, colour}) {
         const cv::Mat before = image->data;
-        EXPECT_EQ(Debayer().process_image(image), image);
+        EXPECT_EQ(Debayer({}).process_image(image), image);
         EXPECT_EQ(image->data.data, before.data);
     }
     EXPECT_TRUE(messages.all().isEmpty());
-    EXPECT_FALSE(Debayer().process_image(ImagePtr{}));
+    EXPECT_FALSE(Debayer({}).process_image(ImagePtr{}));
 }
 
 TEST(Debayer, PreferredPatternWinsWithAWarningOnMismatch) {
-    TempHome home;
-    config::set_bayer_pattern(QStringLiteral("GRBG"));
+    CalibrationSettings settings;
+    settings.bayer_pattern = QStringLiteral("GRBG");
     const cv::Mat mosaic = rggb_mosaic();
     cv::Mat expected;
     cv::cvtColor(mosaic, expected, cv::COLOR_BayerGB2RGB);
 
     const ImagePtr declared = image_of(mosaic.clone(), QStringLiteral("RGGB"));
     MessageRecorder messages;
-    Debayer().process_image(declared);
-    EXPECT_EQ(messages.texts(QStringLiteral("WARNING")),
-              QStringList{QStringLiteral("The bayer pattern defined in your preferences differs from the one present in "
-                                         "current image. Preferred: GRBG vs image: RGGB. Debayering result may be wrong.")});
+    Debayer(settings).process_image(declared);
+    EXPECT_EQ(
+        messages.texts(QStringLiteral("WARNING")),
+        QStringList{QStringLiteral("The bayer pattern defined in your preferences differs from the one present in "
+                                   "current image. Preferred: GRBG vs image: RGGB. Debayering result may be wrong.")});
     EXPECT_EQ(cv::norm(arrays::as_interleaved(declared->data), expected, cv::NORM_INF), 0);
 
     // A frame that declares no pattern is debayered with the preferred one, silently.
-    config::set_bayer_pattern(QStringLiteral("RGGB"));
+    settings.bayer_pattern = QStringLiteral("RGGB");
     const ImagePtr undeclared = image_of(mosaic.clone());
     MessageRecorder quiet;
-    Debayer().process_image(undeclared);
+    Debayer(settings).process_image(undeclared);
     EXPECT_EQ(arrays::shape_text(undeclared->data), QStringLiteral("(8, 10, 3)"));
     EXPECT_TRUE(quiet.all().isEmpty());
 }
 
 TEST(Debayer, FailuresAreProcessingErrors) {
-    TempHome home;
-    EXPECT_EQ(error_of(image_of(rggb_mosaic(), QStringLiteral("CMYG"))), QStringLiteral("unsupported bayer pattern : CMYG"));
-    EXPECT_EQ(error_of(image_of(rggb_mosaic(), QStringLiteral("RGB"))), QStringLiteral("unsupported bayer pattern : RGB"));
+    EXPECT_EQ(error_of(image_of(rggb_mosaic(), QStringLiteral("CMYG"))),
+              QStringLiteral("unsupported bayer pattern : CMYG"));
+    EXPECT_EQ(error_of(image_of(rggb_mosaic(), QStringLiteral("RGB"))),
+              QStringLiteral("unsupported bayer pattern : RGB"));
     cv::Mat float_mosaic;
     rggb_mosaic().convertTo(float_mosaic, CV_32F);
-    EXPECT_TRUE(error_of(image_of(float_mosaic, QStringLiteral("RGGB"))).startsWith(QStringLiteral("Debayering error : ")));
+    EXPECT_TRUE(
+        error_of(image_of(float_mosaic, QStringLiteral("RGGB"))).startsWith(QStringLiteral("Debayering error : ")));
 
     // Forced pattern: a frame already in colour is refused by the conversion itself.
-    config::set_bayer_pattern(QStringLiteral("RGGB"));
+    CalibrationSettings forced;
+    forced.bayer_pattern = QStringLiteral("RGGB");
     const ImagePtr colour_last = image_of(arrays::from_interleaved(cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
-    EXPECT_TRUE(error_of(colour_last).startsWith(QStringLiteral("Debayering error : ")));
+    EXPECT_TRUE(error_of(colour_last, forced).startsWith(QStringLiteral("Debayering error : ")));
     const int sizes[] = {3, 6, 8};
     const ImagePtr colour_first = image_of(cv::Mat(3, sizes, CV_16U, cv::Scalar(5)));
-    EXPECT_TRUE(error_of(colour_first).startsWith(QStringLiteral("Debayering error : ")));
+    EXPECT_TRUE(error_of(colour_first, forced).startsWith(QStringLiteral("Debayering error : ")));
 }
 
 namespace {
@@ -130,11 +136,13 @@ cv::Vec3d light_around(const std::vector<cv::Mat>& planes, const std::vector<ste
                        double sky) {
     cv::Vec3d total;
     for (const auto& star : stars) {
-        const cv::Point centre(static_cast<int>(std::lround(star.position.x)), static_cast<int>(std::lround(star.position.y)));
+        const cv::Point centre(static_cast<int>(std::lround(star.position.x)),
+                               static_cast<int>(std::lround(star.position.y)));
         for (int k = 0; k < 3; ++k)
             for (int dy = -5; dy <= 5; ++dy)
                 for (int dx = -5; dx <= 5; ++dx)
-                    if (dx * dx + dy * dy <= 25) total[k] += planes[static_cast<std::size_t>(k)].at<float>(centre + cv::Point(dx, dy)) - sky;
+                    if (dx * dx + dy * dy <= 25)
+                        total[k] += planes[static_cast<std::size_t>(k)].at<float>(centre + cv::Point(dx, dy)) - sky;
     }
     return total;
 }
@@ -148,7 +156,6 @@ std::vector<cv::Mat> float_planes(const cv::Mat& interleaved) {
 }  // namespace
 
 TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSkyBilinear) {
-    TempHome home;
     using namespace stelmatch::testing;
     const cv::Size size(200, 160);
     // A dark sky, as after the dark frame is taken off: the correction dips below zero beside
@@ -173,8 +180,8 @@ TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSk
         const cv::Mat mosaic = bayer_mosaic(sky_and_stars, layout.red_site);
         const ImagePtr sharp = image_of(mosaic.clone(), QString::fromLatin1(layout.pattern));
         const ImagePtr bilinear = image_of(mosaic.clone(), QString::fromLatin1(layout.pattern));
-        Debayer(Demosaic::gradient_corrected).process_image(sharp);
-        Debayer(Demosaic::bilinear).process_image(bilinear);
+        Debayer({}, Demosaic::gradient_corrected).process_image(sharp);
+        Debayer({}, Demosaic::bilinear).process_image(bilinear);
         const std::vector<cv::Mat> sharp_planes{arrays::plane(sharp->data, 0), arrays::plane(sharp->data, 1),
                                                 arrays::plane(sharp->data, 2)};
         const std::vector<cv::Mat> bilinear_planes = float_planes(arrays::as_interleaved(bilinear->data));
@@ -196,11 +203,13 @@ TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSk
         // Away from the stars the correction would only add noise: the sky is interpolated as
         // bilinearly as OpenCV does it, to its rounding.
         cv::Mat sky_mask(size, CV_8U, cv::Scalar(255));
-        for (const ColourStar& star : stars) cv::circle(sky_mask, cv::Point(star.position), 14, cv::Scalar(0), cv::FILLED);
+        for (const ColourStar& star : stars)
+            cv::circle(sky_mask, cv::Point(star.position), 14, cv::Scalar(0), cv::FILLED);
         const cv::Rect inner(2, 2, size.width - 4, size.height - 4);
         for (int k = 0; k < 3; ++k) {
             double largest = 0;
-            cv::minMaxLoc(cv::abs(sharp_planes[static_cast<std::size_t>(k)](inner) - bilinear_planes[static_cast<std::size_t>(k)](inner)),
+            cv::minMaxLoc(cv::abs(sharp_planes[static_cast<std::size_t>(k)](inner) -
+                                  bilinear_planes[static_cast<std::size_t>(k)](inner)),
                           nullptr, &largest, nullptr, nullptr, sky_mask(inner));
             EXPECT_LE(largest, 1.0) << "plane " << k;
         }

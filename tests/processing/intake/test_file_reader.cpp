@@ -10,12 +10,12 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "core/signaling_queue.h"
-#include "processing/file_reader.h"
-#include "streams/readers/disk_image_reader.h"
+#include "processing/intake/file_reader.h"
+#include "readers/disk_image_reader.h"
 
 #include <fitsio.h>
-#include <opencv2/imgcodecs.hpp>
 #include <spdlog/sinks/ringbuffer_sink.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -48,13 +48,9 @@ public:
         QStringList tickets;
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (tickets.size() < count && std::chrono::steady_clock::now() < deadline) {
-            QueueItem item;
-            try {
-                item = queue.get(true, 0.05);
-            } catch (const QueueEmpty&) {
-                continue;
-            }
-            if (const ImagePtr image = reader.process_image(item)) {
+            const std::optional<QueueItem> item = queue.try_get(0.05);
+            if (!item) continue;
+            if (const ImagePtr image = reader.process_image(*item)) {
                 tickets << image->ticket;
                 images[image->ticket] = image;
             }
@@ -203,8 +199,9 @@ TEST(FileReader, FilesThatVanishAreFoldersStayEmptyOrStayCutShort) {
             EXPECT_TRUE(bench.unfinished->contains(test.path)) << "no longer watched once reported";
         }
         const QStringList expected =
-            test.error.isEmpty() ? QStringList{}
-                                 : QStringList{QStringLiteral("Error reading from file %1 : %2").arg(test.path, test.error)};
+            test.error.isEmpty()
+                ? QStringList{}
+                : QStringList{QStringLiteral("Error reading from file %1 : %2").arg(test.path, test.error)};
         EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).join('\n').toStdString(), expected.join('\n').toStdString());
         EXPECT_TRUE(bench.queue.empty()) << "handed back although it never changed";
     }
@@ -217,10 +214,11 @@ TEST(FileReader, WithoutASessionAFileCutShortIsReportedAtOnce) {
     FileReader reader(TestProfile(0.01), {}, {}, plenty_of_memory);
     MessageRecorder messages;
     EXPECT_FALSE(reader.process_image(cut));
-    EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).join('\n').toStdString(),
-              QStringLiteral("Error reading from file %1 : truncated file: no JPEG end-of-image marker after 2000 bytes")
-                  .arg(cut)
-                  .toStdString());
+    EXPECT_EQ(
+        messages.texts(QStringLiteral("ERROR")).join('\n').toStdString(),
+        QStringLiteral("Error reading from file %1 : truncated file: no JPEG end-of-image marker after 2000 bytes")
+            .arg(cut)
+            .toStdString());
 }
 
 TEST(FileReader, GivingUpTakesTenSecondsForObserversLongerForPhotographers) {
@@ -268,9 +266,11 @@ TEST(FileReader, AFrameWhoseWorkingSetDoesNotFitIsRefusedBeforeItIsRead) {
     const QStringList errors = messages.texts(QStringLiteral("ERROR"));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Error reading from file %1 : image of 20000 x 10000 pixels needs "
-                                                    "about 5.9").arg(path)))
+                                                    "about 5.9")
+                                         .arg(path)))
         << errors[0].toStdString();
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("GiB through the processing chain (381.470 MiB to decode it), more "
-                                                  "than the 2.")))
+    EXPECT_TRUE(
+        errors[0].contains(QStringLiteral("GiB through the processing chain (381.470 MiB to decode it), more "
+                                          "than the 2.")))
         << errors[0].toStdString();
 }

@@ -2,11 +2,9 @@
 // alone, with no star's light on the adjacent pixels.
 
 #include "intake_support.h"
-#include "temp_home.h"
 
-#include "core/config.h"
 #include "model/array_utils.h"
-#include "processing/hot_pixel_remover.h"
+#include "processing/intake/hot_pixel_remover.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +23,13 @@ double at(const cv::Mat& data, int row, int col) {
 }  // namespace
 
 TEST(HotPixelRemover, OnlyPixelsAboveTwiceTheMeanAreReplaced) {
-    TempHome home;
-    config::set_hot_pixel_remover(true);
+    CalibrationSettings settings;
+    settings.remove_hot_pixels = true;
     cv::Mat frame = flat_field(CV_16U, 100);
     frame.at<std::uint16_t>(4, 4) = 1000;
     frame.at<std::uint16_t>(2, 7) = 200;  // exactly twice: not hot
     const ImagePtr image = image_of(frame.clone());
-    HotPixelRemover().process_image(image);
+    HotPixelRemover(settings).process_image(image);
     cv::Mat expected = frame.clone();
     expected.at<std::uint16_t>(4, 4) = 100;
     EXPECT_EQ(cv::norm(image->data, expected, cv::NORM_INF), 0);
@@ -62,14 +60,16 @@ TEST(HotPixelRemover, EveryElementTypeFollowsTheDivisionRules) {
         double expected;
     };
     const std::vector<Case> cases{
-        {CV_8U, 20, 41, 20},            {CV_8U, 20, 40, 40},
-        {CV_16S, -100, -1000, -100},    // ratio 10 over a negative mean
-        {CV_16S, -100, 50, 50},         // negative ratio
+        {CV_8U, 20, 41, 20},
+        {CV_8U, 20, 40, 40},
+        {CV_16S, -100, -1000, -100},  // ratio 10 over a negative mean
+        {CV_16S, -100, 50, 50},       // negative ratio
         {CV_32S, 1000000, 2000001, 1000000},
-        {CV_32F, 0.5, 1.5, 0.5},        {CV_64F, 0.25, 0.5, 0.5},
-        {CV_32F, 0, 3, 0},              // zero mean: a positive value is infinitely hot
-        {CV_32F, 0, -3, -3},            // and a negative one is not
-        {CV_32F, 0, 0, 0},              // 0 / 0 is no number, not hot
+        {CV_32F, 0.5, 1.5, 0.5},
+        {CV_64F, 0.25, 0.5, 0.5},
+        {CV_32F, 0, 3, 0},    // zero mean: a positive value is infinitely hot
+        {CV_32F, 0, -3, -3},  // and a negative one is not
+        {CV_32F, 0, 0, 0},    // 0 / 0 is no number, not hot
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(::testing::Message() << arrays::dtype_name(test.depth).toStdString() << " " << test.odd_value);
@@ -80,21 +80,21 @@ TEST(HotPixelRemover, EveryElementTypeFollowsTheDivisionRules) {
 }
 
 TEST(HotPixelRemover, ColourFramesNothingAndSwitchedOffPassUnchanged) {
-    TempHome home;
-    config::set_hot_pixel_remover(true);
+    CalibrationSettings settings;
+    settings.remove_hot_pixels = true;
     cv::Mat colour(4, 5, CV_8UC3, cv::Scalar(10, 10, 10));
     colour.at<cv::Vec3b>(2, 2) = {250, 250, 250};
     const ImagePtr colour_image = image_of(arrays::from_interleaved(colour));
     const cv::Mat before = colour_image->data;
-    EXPECT_EQ(HotPixelRemover().process_image(colour_image), colour_image);
+    EXPECT_EQ(HotPixelRemover(settings).process_image(colour_image), colour_image);
     EXPECT_EQ(colour_image->data.data, before.data);
-    EXPECT_FALSE(HotPixelRemover().process_image(ImagePtr{}));
+    EXPECT_FALSE(HotPixelRemover(settings).process_image(ImagePtr{}));
 
-    config::set_hot_pixel_remover(false);
+    settings.remove_hot_pixels = false;
     cv::Mat grey = flat_field(CV_16U, 100);
     grey.at<std::uint16_t>(4, 4) = 1000;
     const ImagePtr grey_image = image_of(grey);
-    HotPixelRemover().process_image(grey_image);
+    HotPixelRemover(settings).process_image(grey_image);
     EXPECT_EQ(grey_image->data.at<std::uint16_t>(4, 4), 1000);
 }
 
@@ -142,10 +142,10 @@ TEST(HotPixelRemover, LoneHotPhotositesGoStarPeaksAndColourLevelsStay) {
 }
 
 TEST(HotPixelRemover, MosaicFramesAreComparedColourByColour) {
-    TempHome home;
-    config::set_hot_pixel_remover(true);
+    CalibrationSettings settings;
+    settings.remove_hot_pixels = true;
     const ImagePtr image = image_of(star_and_hot_pixel(Layout::mosaic, 0.75), QStringLiteral("RGGB"));
-    HotPixelRemover().process_image(image);
+    HotPixelRemover(settings).process_image(image);
     EXPECT_EQ(image->data.at<std::uint16_t>(0, 0), 900) << "a red photosite among greens and blues is not hot";
     EXPECT_EQ(image->data.at<std::uint16_t>(8, 30), 900);
 }

@@ -1,4 +1,4 @@
-#include "processing/master_file.h"
+#include "processing/intake/master_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>

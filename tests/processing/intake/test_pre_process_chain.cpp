@@ -8,7 +8,7 @@
 #include "core/config.h"
 #include "core/signaling_queue.h"
 #include "model/array_utils.h"
-#include "processing/pre_process.h"
+#include "processing/intake/pre_process.h"
 
 #include <fitsio.h>
 
@@ -28,8 +28,9 @@ ImagePtr run_chain(const std::vector<ProcessorPtr>& stages, const QString& path)
 
 TEST(PreProcessChain, StagesInTheirOrder) {
     QStringList names;
-    for (const ProcessorPtr& stage : make_pre_process_stages(VisualProfile())) names << stage->class_name();
-    EXPECT_EQ(names, (QStringList{"FileReader", "HotPixelRemover", "RemoveDark", "RemoveFlat", "Debayer", "Standardize"}));
+    for (const ProcessorPtr& stage : make_pre_process_stages(VisualProfile(), {})) names << stage->class_name();
+    EXPECT_EQ(names,
+              (QStringList{"FileReader", "HotPixelRemover", "RemoveDark", "RemoveFlat", "Debayer", "Standardize"}));
 }
 
 TEST(PreProcessChain, CalibratedBayerFrameEndsInTheStandardLayout) {
@@ -39,15 +40,13 @@ TEST(PreProcessChain, CalibratedBayerFrameEndsInTheStandardLayout) {
     const QString light_path = home.file(QStringLiteral("light.fits"));
     fixtures::write_fits(light_path, light, USHORT_IMG, {.bayer_pattern = "RGGB", .exposure_time = 10});
     fixtures::write_fits(home.file(QStringLiteral("dark.fits")), cv::Mat(16, 20, CV_16U, cv::Scalar(1000)), USHORT_IMG);
-    fixtures::write_fits(home.file(QStringLiteral("flat.fits")), cv::Mat(16, 20, CV_16U, cv::Scalar(30000)), USHORT_IMG);
-    config::set_hot_pixel_remover(true);
-    config::set_use_master_dark(true);
-    config::set_master_dark_file_path(home.file(QStringLiteral("dark.fits")));
-    config::set_use_master_flat(true);
-    config::set_master_flat_file_path(home.file(QStringLiteral("flat.fits")));
+    fixtures::write_fits(home.file(QStringLiteral("flat.fits")), cv::Mat(16, 20, CV_16U, cv::Scalar(30000)),
+                         USHORT_IMG);
+    const CalibrationSettings calibration{true, true, home.file(QStringLiteral("dark.fits")), true,
+                                          home.file(QStringLiteral("flat.fits"))};
 
     MessageRecorder messages;
-    const ImagePtr image = run_chain(make_pre_process_stages(VisualProfile()), light_path);
+    const ImagePtr image = run_chain(make_pre_process_stages(VisualProfile(), calibration), light_path);
     ASSERT_TRUE(image) << messages.all().join('\n').toStdString();
     EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(3, 16, 20)"));
     EXPECT_EQ(arrays::dtype_name(image->data), QStringLiteral("float32"));
@@ -67,12 +66,13 @@ TEST(PreProcessChain, UnreadableFrameEndsWithoutResultOrPipelineWarning) {
     fixtures::write_bytes(path, "not a FITS file at all");
     SignalingQueue queue;
     queue.put(path);
-    Pipeline pipeline(QStringLiteral("pre-process"), queue, make_pre_process_stages(VisualProfile()));
+    Pipeline pipeline(QStringLiteral("pre-process"), queue, make_pre_process_stages(VisualProfile(), {}));
     std::atomic<int> results{0};
     std::atomic<int> handled{0};
-    QObject::connect(&pipeline, &Pipeline::new_result_signal, &pipeline, [&](const ImagePtr&) { ++results; },
-                     Qt::DirectConnection);
-    QObject::connect(&pipeline, &Pipeline::waiting_signal, &pipeline, [&] { ++handled; }, Qt::DirectConnection);
+    QObject::connect(
+        &pipeline, &Pipeline::new_result_signal, &pipeline, [&](const ImagePtr&) { ++results; }, Qt::DirectConnection);
+    QObject::connect(
+        &pipeline, &Pipeline::waiting_signal, &pipeline, [&] { ++handled; }, Qt::DirectConnection);
     MessageRecorder messages;
     pipeline.start();
     ASSERT_TRUE(wait_until([&] { return handled == 1; }));

@@ -5,8 +5,7 @@
 #include "message_recorder.h"
 #include "temp_home.h"
 
-#include "core/config.h"
-#include "processing/remove_dark.h"
+#include "processing/intake/remove_dark.h"
 
 #include <fitsio.h>
 
@@ -22,11 +21,12 @@ class DarkTest : public ::testing::Test {
 protected:
     void use_dark(const cv::Mat& dark, int bitpix) {
         fixtures::write_fits(dark_path, dark, bitpix);
-        config::set_use_master_dark(true);
-        config::set_master_dark_file_path(dark_path);
+        settings.subtract_dark = true;
+        settings.master_dark_path = dark_path;
     }
     TempHome home;
     const QString dark_path = home.file(QStringLiteral("master_dark.fits"));
+    CalibrationSettings settings;
 };
 }  // namespace
 
@@ -34,23 +34,24 @@ TEST_F(DarkTest, BrighterDarkGivesZeroNeverAWrappedValue) {
     use_dark((cv::Mat_<std::uint16_t>(1, 3) << 100, 500, 65535), USHORT_IMG);
     const ImagePtr image = image_of((cv::Mat_<std::uint16_t>(1, 3) << 1000, 400, 65535));
     MessageRecorder messages;
-    RemoveDark().process_image(image);
+    RemoveDark(settings).process_image(image);
     EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 3) << 900, 0, 0)), cv::NORM_INF), 0);
     EXPECT_EQ(image->data.depth(), CV_16U);
-    EXPECT_EQ(messages.texts(QStringLiteral("INFO")),
-              QStringList{QStringLiteral("Successful image read from FILE : ") + QFileInfo(dark_path).canonicalFilePath()});
+    EXPECT_EQ(messages.texts(QStringLiteral("INFO")), QStringList{QStringLiteral("Successful image read from FILE : ") +
+                                                                  QFileInfo(dark_path).canonicalFilePath()});
 }
 
 TEST_F(DarkTest, EightBitDarkIsScaledForASixteenBitFrame) {
     use_dark((cv::Mat_<std::uint8_t>(1, 2) << 10, 255), BYTE_IMG);
     const ImagePtr image = image_of((cv::Mat_<std::uint16_t>(1, 2) << 3000, 65535));
     MessageRecorder messages;
-    RemoveDark().process_image(image);
+    RemoveDark(settings).process_image(image);
     EXPECT_EQ(image->data.at<std::uint16_t>(0, 0), 3000 - 2570);
     EXPECT_EQ(image->data.at<std::uint16_t>(0, 1), 0);
-    EXPECT_TRUE(messages.texts(QStringLiteral("INFO"))
-                    .contains(QStringLiteral("Dark & Light data types mismatch detected. Light: uint16 vs Master dark: uint8. "
-                                             "Converting Dark...")));
+    EXPECT_TRUE(
+        messages.texts(QStringLiteral("INFO"))
+            .contains(QStringLiteral("Dark & Light data types mismatch detected. Light: uint16 vs Master dark: uint8. "
+                                     "Converting Dark...")));
 }
 
 TEST_F(DarkTest, FloatDarkIsTakenOnTheZeroToOneScale) {
@@ -58,9 +59,10 @@ TEST_F(DarkTest, FloatDarkIsTakenOnTheZeroToOneScale) {
     use_dark((cv::Mat_<float>(1, 4) << 1.0F, 1.2F, 0.5F, -0.5F), FLOAT_IMG);
     const ImagePtr image = image_of((cv::Mat_<std::uint16_t>(1, 4) << 40000, 40000, 40000, 40000));
     MessageRecorder messages;
-    RemoveDark().process_image(image);
+    RemoveDark(settings).process_image(image);
     // 0.5 maps onto 32767.5, truncated; below the range is the range's start.
-    EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 0, 0, 40000 - 32767, 40000)), cv::NORM_INF), 0);
+    EXPECT_EQ(
+        cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 0, 0, 40000 - 32767, 40000)), cv::NORM_INF), 0);
     EXPECT_TRUE(messages.texts(QStringLiteral("WARNING")).isEmpty());
 }
 
@@ -68,18 +70,20 @@ TEST_F(DarkTest, FloatDarkPlainlyInAduIsSubtractedAsItStandsWithAWarning) {
     use_dark((cv::Mat_<float>(1, 4) << 812.6F, 1500.0F, 70000.0F, std::nanf("")), FLOAT_IMG);
     const ImagePtr image = image_of((cv::Mat_<std::uint16_t>(1, 4) << 1000, 1000, 1000, 1000));
     MessageRecorder messages;
-    RemoveDark().process_image(image);
-    EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 1000 - 812, 0, 0, 1000)), cv::NORM_INF), 0);
-    EXPECT_EQ(messages.texts(QStringLiteral("WARNING")),
-              QStringList{QStringLiteral("Master dark %1 holds floating-point values up to 70000, far beyond the 0 to 1 "
-                                         "scale: they are subtracted as they stand, in ADU")
-                              .arg(dark_path)});
+    RemoveDark(settings).process_image(image);
+    EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::uint16_t>(1, 4) << 1000 - 812, 0, 0, 1000)), cv::NORM_INF),
+              0);
+    EXPECT_EQ(
+        messages.texts(QStringLiteral("WARNING")),
+        QStringList{QStringLiteral("Master dark %1 holds floating-point values up to 70000, far beyond the 0 to 1 "
+                                   "scale: they are subtracted as they stand, in ADU")
+                        .arg(dark_path)});
 }
 
 TEST_F(DarkTest, SignedAndFloatFramesNeverGoNegative) {
     use_dark((cv::Mat_<std::int16_t>(1, 3) << -32768, -10, -5), SHORT_IMG);
     const ImagePtr image = image_of((cv::Mat_<std::int16_t>(1, 3) << 32767, -5, -10));
-    RemoveDark().process_image(image);
+    RemoveDark(settings).process_image(image);
     EXPECT_EQ(cv::norm(image->data, cv::Mat((cv::Mat_<std::int16_t>(1, 3) << 32767, 5, 0)), cv::NORM_INF), 0);
 
     const cv::Mat frame = (cv::Mat_<float>(1, 3) << 0.75F, std::nanf(""), 0.25F);
@@ -106,28 +110,39 @@ TEST_F(DarkTest, UnusableMastersAreSkippedWithAWarning) {
         int errors;
     };
     const std::vector<Case> cases{
-        {"wrong shape", [&] { use_dark(cv::Mat(4, 6, CV_16U, cv::Scalar(10)), USHORT_IMG); },
-         {QStringLiteral("Data structure inconsistency. Light: (6, 4) vs Master dark: (4, 6). Dark subtraction is SKIPPED")}, 0},
-        {"colour dark", [&] {
+        {"wrong shape",
+         [&] { use_dark(cv::Mat(4, 6, CV_16U, cv::Scalar(10)), USHORT_IMG); },
+         {QStringLiteral(
+             "Data structure inconsistency. Light: (6, 4) vs Master dark: (4, 6). Dark subtraction is SKIPPED")},
+         0},
+        {"colour dark",
+         [&] {
              const int sizes[] = {3, 6, 4};
              use_dark(cv::Mat(3, sizes, CV_16U, cv::Scalar(10)), USHORT_IMG);
          },
-         {QStringLiteral("Data structure inconsistency. Light: (6, 4) vs Master dark: (3, 6, 4). Dark subtraction is SKIPPED")}, 0},
-        {"unreadable", [&] {
+         {QStringLiteral(
+             "Data structure inconsistency. Light: (6, 4) vs Master dark: (3, 6, 4). Dark subtraction is SKIPPED")},
+         0},
+        {"unreadable",
+         [&] {
              fixtures::write_bytes(dark_path, "SIMPLE  = nonsense");
-             config::set_use_master_dark(true);
-             config::set_master_dark_file_path(dark_path);
+             settings.subtract_dark = true;
+             settings.master_dark_path = dark_path;
          },
-         {QStringLiteral("Could not read master dark %1. Dark subtraction is SKIPPED").arg(dark_path)}, 1},
-        {"missing", [&] { config::set_master_dark_file_path(home.file(QStringLiteral("gone.fits"))); },
-         {QStringLiteral("Could not read master dark %1. Dark subtraction is SKIPPED").arg(home.file(QStringLiteral("gone.fits")))}, 1},
+         {QStringLiteral("Could not read master dark %1. Dark subtraction is SKIPPED").arg(dark_path)},
+         1},
+        {"missing",
+         [&] { settings.master_dark_path = home.file(QStringLiteral("gone.fits")); },
+         {QStringLiteral("Could not read master dark %1. Dark subtraction is SKIPPED")
+              .arg(home.file(QStringLiteral("gone.fits")))},
+         1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         test.prepare();
         const ImagePtr image = image_of(light.clone());
         MessageRecorder messages;
-        EXPECT_EQ(RemoveDark().process_image(image), image);
+        EXPECT_EQ(RemoveDark(settings).process_image(image), image);
         EXPECT_EQ(cv::norm(image->data, light, cv::NORM_INF), 0);
         EXPECT_EQ(messages.texts(QStringLiteral("WARNING")), test.warnings);
         EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).size(), test.errors);
@@ -136,12 +151,12 @@ TEST_F(DarkTest, UnusableMastersAreSkippedWithAWarning) {
 
 TEST_F(DarkTest, SwitchedOffOrNothingPassesUntouched) {
     use_dark(cv::Mat(2, 2, CV_16U, cv::Scalar(10)), USHORT_IMG);
-    config::set_use_master_dark(false);
+    settings.subtract_dark = false;
     const ImagePtr image = image_of(cv::Mat(2, 2, CV_16U, cv::Scalar(1000)));
     MessageRecorder messages;
-    RemoveDark().process_image(image);
+    RemoveDark(settings).process_image(image);
     EXPECT_EQ(image->data.at<std::uint16_t>(1, 1), 1000);
     EXPECT_TRUE(messages.all().isEmpty());
-    config::set_use_master_dark(true);
-    EXPECT_FALSE(RemoveDark().process_image(ImagePtr{}));
+    settings.subtract_dark = true;
+    EXPECT_FALSE(RemoveDark(settings).process_image(ImagePtr{}));
 }

@@ -3,7 +3,7 @@
 #include "intake_support.h"
 
 #include "model/array_utils.h"
-#include "processing/standardize.h"
+#include "processing/intake/standardize.h"
 
 #include <gtest/gtest.h>
 

@@ -58,11 +58,13 @@ TEST(DesktopLauncher, WritesTheLogoAndAValidEntryReadableByItsOwnerAndGroup) {
     EXPECT_EQ(paths.icon_file, home.file(QStringLiteral(".local/share/icons/nightloom.png")));
     EXPECT_EQ(contents(paths.icon_file), contents(QStringLiteral(":/icons/nightloom_logo.png")));
     EXPECT_FALSE(contents(paths.icon_file).isEmpty());
-    EXPECT_EQ(QString::fromUtf8(contents(paths.launcher_file)),
-              QStringLiteral("#!/usr/bin/env xdg-open\n[Desktop Entry]\nName=Nightloom\nType=Application\n"
-                             "Icon=%1\nVersion=1.0\nTerminal=false\nCategories=Graphics\n"
-                             "Comment=Live stacking for astronomy: stacks the frames of your telescope camera as they arrive\nExec=%2\n")
-                  .arg(paths.icon_file, first));
+    EXPECT_EQ(
+        QString::fromUtf8(contents(paths.launcher_file)),
+        QStringLiteral(
+            "#!/usr/bin/env xdg-open\n[Desktop Entry]\nName=Nightloom\nType=Application\n"
+            "Icon=%1\nVersion=1.0\nTerminal=false\nCategories=Graphics\n"
+            "Comment=Live stacking for astronomy: stacks the frames of your telescope camera as they arrive\nExec=%2\n")
+            .arg(paths.icon_file, first));
     EXPECT_EQ(QFile::permissions(paths.launcher_file), MODE_750);
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_EQ(answerer.boxes[0].title.toStdString(), "Nightloom launcher created / updated.");

@@ -30,8 +30,8 @@ TEST(MessageBoxes, QuestionAnswersYesOnlyWhenYesIsChosen) {
         Qt::Key key;
         bool expected;
     };
-    for (const Case& c : {Case{true, Qt::Key_Enter, true}, Case{false, Qt::Key_Enter, false},
-                          Case{true, Qt::Key_Escape, false}}) {
+    for (const Case& c :
+         {Case{true, Qt::Key_Enter, true}, Case{false, Qt::Key_Enter, false}, Case{true, Qt::Key_Escape, false}}) {
         SCOPED_TRACE(testing::Message() << "default_yes " << c.default_yes << " key " << c.key);
         ModalAnswerer answerer(c.key);
         EXPECT_EQ(question(QStringLiteral("Stop ?"), QStringLiteral("Really ?"), c.default_yes), c.expected);

@@ -7,22 +7,23 @@
 #include "app/startup.h"
 #include "core/config.h"
 #include "core/messaging.h"
-#include "model/data.h"
+#include "model/labels.h"
+#include "model/live_data.h"
 #include "ui/dialogs/preferences_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <boost/asio/io_context.hpp>
@@ -136,7 +137,8 @@ TEST_F(PreferencesTest, APortTakenByAnotherProgramIsRefused) {
     press_ok();
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].text.toStdString(), "Port " + taken.toStdString() + " is already in use by another program");
+    EXPECT_EQ(answerer.boxes[0].text.toStdString(),
+              "Port " + taken.toStdString() + " is already in use by another program");
     EXPECT_EQ(config::get_www_server_port_number(), 8000);
 }
 
@@ -197,13 +199,13 @@ TEST_F(PreferencesTest, MasterFilesInUseMustBeReadableImagesOfOneSize) {
         bool use_flat;
         const char* refusal;  // nullptr: accepted
     };
-    for (const Case& c : {Case{"dark.png", true, "flat.png", true, nullptr},
-                          Case{"notes.fits", false, "", false, nullptr},
-                          Case{"notes.fits", true, "", false, "Your master dark is not a readable image"},
-                          Case{"", true, "", false, "Choose your master dark or switch it off"},
-                          Case{"dark.png", true, "missing.png", true, "Your master flat is not a readable image"},
-                          Case{"dark.png", true, "small_flat.png", true,
-                               "Your master dark (40 x 30) and master flat (30 x 20) do not have the same size"}}) {
+    for (const Case& c :
+         {Case{"dark.png", true, "flat.png", true, nullptr}, Case{"notes.fits", false, "", false, nullptr},
+          Case{"notes.fits", true, "", false, "Your master dark is not a readable image"},
+          Case{"", true, "", false, "Choose your master dark or switch it off"},
+          Case{"dark.png", true, "missing.png", true, "Your master flat is not a readable image"},
+          Case{"dark.png", true, "small_flat.png", true,
+               "Your master dark (40 x 30) and master flat (20 x 30) do not have the same size"}}) {
         SCOPED_TRACE(std::string(c.dark) + " / " + c.flat);
         answerer.boxes.clear();
         config::set_use_master_dark(false);
@@ -224,7 +226,8 @@ TEST_F(PreferencesTest, MasterFilesInUseMustBeReadableImagesOfOneSize) {
         } else {
             EXPECT_NE(dialog->result(), QDialog::Accepted);
             ASSERT_EQ(answerer.boxes.size(), 1u);
-            EXPECT_TRUE(answerer.boxes[0].text.startsWith(QLatin1String(c.refusal))) << answerer.boxes[0].text.toStdString();
+            EXPECT_TRUE(answerer.boxes[0].text.startsWith(QLatin1String(c.refusal)))
+                << answerer.boxes[0].text.toStdString();
             EXPECT_FALSE(config::get_use_master_dark());
             EXPECT_TRUE(config::get_master_dark_file_path().isEmpty());
         }

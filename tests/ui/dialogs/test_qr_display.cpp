@@ -5,7 +5,7 @@
 #include "temp_home.h"
 
 #include "core/config.h"
-#include "model/data.h"
+#include "model/live_data.h"
 #include "ui/dialogs/qr_code.h"
 #include "ui/dialogs/qr_display.h"
 
@@ -73,9 +73,7 @@ TEST(QrDisplay, ShowsTheCurrentAddressAndKeepsTheLastCodeWhileTheServerIsStopped
     QRDisplay window;
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblQR"))->text().toStdString(), "TextLabel");
 
-    auto shown_code = [&window] {
-        return window.findChild<QLabel*>(QStringLiteral("lblQR"))->pixmap().toImage();
-    };
+    auto shown_code = [&window] { return window.findChild<QLabel*>(QStringLiteral("lblQR"))->pixmap().toImage(); };
     {
         ServerState server(QStringLiteral("10.0.0.5"));
         window.show();

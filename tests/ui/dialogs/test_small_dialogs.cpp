@@ -4,7 +4,8 @@
 
 #include "core/config.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/live_data.h"
+#include "model/program_names.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/save_wait_dialog.h"
 #include "ui/dialogs/session_stop_dialog.h"

@@ -76,13 +76,29 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
         int row, column;
         const char* text;
     } cells[] = {
-        {0, C::FRAME, "m42_004.fits"}, {0, C::VERDICT, "failed"}, {0, C::FWHM, ""}, {0, C::STARS, "3"},
-        {1, C::VERDICT, "rejected"}, {1, C::FWHM, "4.90"},
-        {2, C::VERDICT, "accepted"}, {2, C::MATCHES, "38"}, {2, C::SHIFT, "1.3, -3.4"}, {2, C::ROTATION, "0.05"},
-        {2, C::SKY, "812"}, {2, C::NOISE, "14.2"}, {2, C::FWHM_ARCSEC, ""},
-        {3, C::FRAME, "m42_001.fits"}, {3, C::VERDICT, "reference"}, {3, C::FWHM, "2.46"},
-        {3, C::FWHM_ARCSEC, "3.79"}, {3, C::ECCENTRICITY, "0.31"}, {3, C::STARS, "140"},
-        {3, C::SKY, "1200/1310/1100"}, {3, C::NOISE, "21.5/18.3/24.0"}, {3, C::MATCHES, ""}, {3, C::SHIFT, ""},
+        {0, C::FRAME, "m42_004.fits"},
+        {0, C::VERDICT, "failed"},
+        {0, C::FWHM, ""},
+        {0, C::STARS, "3"},
+        {1, C::VERDICT, "rejected"},
+        {1, C::FWHM, "4.90"},
+        {2, C::VERDICT, "accepted"},
+        {2, C::MATCHES, "38"},
+        {2, C::SHIFT, "1.3, -3.4"},
+        {2, C::ROTATION, "0.05"},
+        {2, C::SKY, "812"},
+        {2, C::NOISE, "14.2"},
+        {2, C::FWHM_ARCSEC, ""},
+        {3, C::FRAME, "m42_001.fits"},
+        {3, C::VERDICT, "reference"},
+        {3, C::FWHM, "2.46"},
+        {3, C::FWHM_ARCSEC, "3.79"},
+        {3, C::ECCENTRICITY, "0.31"},
+        {3, C::STARS, "140"},
+        {3, C::SKY, "1200/1310/1100"},
+        {3, C::NOISE, "21.5/18.3/24.0"},
+        {3, C::MATCHES, ""},
+        {3, C::SHIFT, ""},
     };
     for (const auto& expected : cells)
         EXPECT_EQ(shown.cell(expected.row, expected.column), QLatin1String(expected.text))

@@ -1,7 +1,7 @@
 // The binding between enhancement parameters and the processing panel's controls.
 
-#include "model/data.h"
-#include "processing/post_process.h"
+#include "model/labels.h"
+#include "processing/enhancement/post_process.h"
 #include "ui/params_utils.h"
 #include "ui/widgets/slider.h"
 

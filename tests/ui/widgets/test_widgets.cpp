@@ -1,7 +1,7 @@
 // The central view's zoom, the histogram drawing with its clipping marks and the
 // default-remembering slider.
 
-#include "model/data.h"
+#include "model/live_data.h"
 #include "ui/looks/night_mode.h"
 #include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"
@@ -170,7 +170,9 @@ int count_pixels(const QImage& image, const QRect& region, const std::function<b
 }
 
 TEST(HistogramClippingMarks, CountsShownInTheCornersWarningWhenNotableAndRedAtNight) {
-    const auto orange = [](const QColor& c) { return c.red() > 200 && c.green() > 110 && c.green() < 190 && c.blue() < 60; };
+    const auto orange = [](const QColor& c) {
+        return c.red() > 200 && c.green() > 110 && c.green() < 190 && c.blue() < 60;
+    };
     const auto grey = [](const QColor& c) { return c.red() > 120 && c.red() == c.green() && c.green() == c.blue(); };
     const auto not_red = [](const QColor& c) { return c.green() > 0x22 || c.blue() > 0x22 || c.red() > 0xCC; };
     for (const bool night : {false, true}) {

@@ -4,11 +4,14 @@
 
 #include "app/startup.h"
 #include "core/config.h"
-#include "model/data.h"
+#include "model/labels.h"
+#include "model/live_data.h"
 #include "ui/looks/night_mode.h"
 
 #include <QDir>
 #include <QTest>
+
+#include <stdexcept>
 
 using namespace nightloom;
 
@@ -18,21 +21,19 @@ OnScreenWindow::OnScreenWindow(const QString& lang, const QString& extra_setting
     _scan_folder = home.filePath(QStringLiteral(
         "Observations/2026-12-15 Observatoire de Saint-Véran/M42 Grande nébuleuse d'Orion/ZWO ASI533MC Pro gain 100"));
     for (const QString& folder : {_scan_folder, home.filePath("work"), home.filePath("web")}) home.mkpath(folder);
-    write_settings(_home.path(), QStringLiteral("scan_folder_path = %1\nwork_folder_path = %2\nweb_folder_path = %3\n"
-                                                "www_dedicated_folder = 1\nlang = %4\n%5")
-                                     .arg(_scan_folder, home.filePath("work"), home.filePath("web"), lang,
-                                          extra_settings));
+    write_settings(_home.path(),
+                   QStringLiteral("scan_folder_path = %1\nwork_folder_path = %2\nweb_folder_path = %3\n"
+                                  "www_dedicated_folder = 1\nlang = %4\n%5")
+                       .arg(_scan_folder, home.filePath("work"), home.filePath("web"), lang, extra_settings));
     config::setup();
     DYNAMIC_DATA.is_first_run = false;
     _translators = startup::install_translators(lang);
     I18n::setup();
     clear_live_data();
     _controller = std::make_unique<Controller>();
-    try {
-        _controller->start_www();
-    } catch (const WebServerOnLoopback&) {
-        // The only address there is in the test's network namespace.
-    }
+    // Reachable on loopback only in a test's network namespace, which serves the pictures as well.
+    if (_controller->start_www() == Controller::WebServerStart::port_in_use)
+        throw std::runtime_error("the web server's port is taken");
     _window = std::make_unique<MainWindow>(*_controller);
     settle();
 }

@@ -10,7 +10,8 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/labels.h"
+#include "model/live_data.h"
 #include "ui/widgets/image_view.h"
 #include "ui/widgets/session_log_model.h"
 #include "ui/widgets/slider.h"
@@ -150,6 +151,15 @@ TEST_F(MainWindowTest, SessionStateDrivesTheControls) {
     EXPECT_TRUE(boxes().empty()) << "an empty stack stops without confirmation";
 }
 
+TEST_F(MainWindowTest, StackingModeListShowsLabelsAndHandsTheStackerAValue) {
+    QComboBox* modes = child<QComboBox>("cb_stacking_mode");
+    EXPECT_EQ(modes->currentText(), label_of(StackingMode::mean));
+    modes->setCurrentIndex(modes->findText(label_of(StackingMode::sum)));
+    EXPECT_EQ(controller->get_stacking_mode(), StackingMode::sum);
+    modes->setCurrentIndex(modes->findText(label_of(StackingMode::mean)));
+    EXPECT_EQ(controller->get_stacking_mode(), StackingMode::mean);
+}
+
 TEST_F(MainWindowTest, ResumeKeepsTheLogAndTheImageButANewSessionClearsThem) {
     const auto first_item_pixmap_width = [this] {
         return qgraphicsitem_cast<QGraphicsPixmapItem*>(child<ImageView>("image_view")->scene()->items().first())
@@ -228,9 +238,7 @@ TEST_F(MainWindowTest, WarningsRaiseTheIssueIndicatorsUntilAcknowledged) {
 }
 
 TEST_F(MainWindowTest, IssuesOnlyFilter) {
-    const auto hidden = [this](const QString& text) {
-        return log().is_hidden(log_lines_with(text).at(0));
-    };
+    const auto hidden = [this](const QString& text) { return log().is_hidden(log_lines_with(text).at(0)); };
     const QString info = QStringLiteral("t INFO frame stacked");
     const QString lower = QStringLiteral("t WARNING more information needed");
     window->on_message(info);

@@ -6,7 +6,7 @@
 
 #include "core/config.h"
 #include "core/messaging.h"
-#include "model/data.h"
+#include "model/live_data.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/preferences_dialog.h"
 #include "ui/dialogs/qr_code.h"
@@ -44,13 +44,13 @@ std::string first_bright_pixel(const QImage& picture, const QRect& excluded = QR
             if (excluded.contains(x, y)) continue;
             const QRgb pixel = image.pixel(x, y);
             const int grey_limit = std::max(qRed(pixel), GREY_LIMIT);
-            if (luminance(pixel) > limit || qGreen(pixel) > grey_limit || qBlue(pixel) > grey_limit)
-            {
+            if (luminance(pixel) > limit || qGreen(pixel) > grey_limit || qBlue(pixel) > grey_limit) {
                 const QWidget* where = shown ? shown->childAt(x, y) : nullptr;
                 return QStringLiteral("(%1, %2) is %3 in %4 %5")
                     .arg(x)
                     .arg(y)
-                    .arg(QColor(pixel).name(), where ? QString::fromLatin1(where->metaObject()->className()) : QString(),
+                    .arg(QColor(pixel).name(),
+                         where ? QString::fromLatin1(where->metaObject()->className()) : QString(),
                          where ? where->objectName() : QString())
                     .toStdString();
             }

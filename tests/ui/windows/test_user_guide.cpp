@@ -6,7 +6,8 @@
 
 #include "core/config.h"
 #include "logic/controller.h"
-#include "model/data.h"
+#include "model/labels.h"
+#include "model/live_data.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/user_guide.h"
 #include "ui/windows/main_window.h"
@@ -94,8 +95,8 @@ TEST_P(HelpMenu, OpensTheGuidesStartPageInTheWindowsLanguage) {
     ASSERT_EQ(browser.opened.size(), 1);
     expect_page_exists(browser.opened.front());
     // Run from the build folder, the program finds the source tree's pages.
-    const QString expected = language == QLatin1String("en") ? QStringLiteral("index.html")
-                                                             : QStringLiteral("index.%1.html").arg(language);
+    const QString expected =
+        language == QLatin1String("en") ? QStringLiteral("index.html") : QStringLiteral("index.%1.html").arg(language);
     EXPECT_EQ(browser.opened.front().toLocalFile(), QDir(SOURCE_GUIDE).filePath(expected));
     QCoreApplication::removeTranslator(&translator);
     window.close_without_confirmation();

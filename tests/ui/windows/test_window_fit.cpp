@@ -3,6 +3,7 @@
 
 #include "on_screen_fixture.h"
 
+#include "model/live_data.h"
 #include "ui/widgets/elided_label.h"
 
 #include <QAbstractButton>
@@ -84,9 +85,9 @@ TEST_P(WindowFit, EverythingWithinA1024x600Screen) {
         EXPECT_EQ(control->size(), control->size().expandedTo(control->minimumSizeHint()))
             << qPrintable(control->objectName()) << " is squeezed";
     }
-    for (const char* name : {"btn_session_start", "sld_align_threshold", "btn_web_stop", "chk_save_every_image",
-                             "btn_follow_logs", "sld_stretch_strength", "btn_levels_apply", "sld_rgb_saturation",
-                             "btn_rgb_apply", "btn_drop_last_frame"})
+    for (const char* name :
+         {"btn_session_start", "sld_align_threshold", "btn_web_stop", "chk_save_every_image", "btn_follow_logs",
+          "sld_stretch_strength", "btn_levels_apply", "sld_rgb_saturation", "btn_rgb_apply", "btn_drop_last_frame"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
 
     // Status labels: within the window, cut where needed with the whole text in the tip.

@@ -1,6 +1,6 @@
 #include "window_test_support.h"
 
-#include "model/data.h"
+#include "model/live_data.h"
 
 #include <QDir>
 #include <QFile>

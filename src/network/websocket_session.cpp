@@ -1,0 +1,89 @@
+#include "websocket_session.h"
+
+namespace nightloom {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using boost::system::error_code;
+
+WebSocketSession::WebSocketSession(beast::tcp_stream&& stream, std::string peer_address, ServingContext& context)
+    : Connection(std::move(peer_address)), _ws(std::move(stream)), _context(context) {
+    // A browser that joins is owed its first message (the news of an image) before it may go.
+    set_awaiting_service(true);
+}
+
+void WebSocketSession::run(beast::http::request<beast::http::string_body> request) {
+    // The WebSocket layer keeps its own time: a handshake must end soon, and a browser that
+    // answers no ping for a minute is gone.
+    beast::get_lowest_layer(_ws).expires_never();
+    _ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), std::chrono::seconds(60), true});
+    _ws.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& response) { response.set(beast::http::field::server, "Nightloom"); }));
+    _ws.read_message_max(MAX_INCOMING_MESSAGE_BYTES);
+    _ws.text(true);
+    _ws.async_accept(request, [self = shared_from_this()](error_code error) {
+        if (error) return;
+        self->_joined = true;
+        self->_context.clients.push_back(self);
+        self->_read();
+    });
+}
+
+void WebSocketSession::_read() {
+    _ws.async_read(_buffer, [self = shared_from_this()](error_code error, std::size_t) {
+        if (error) {
+            self->_leave();
+            return;
+        }
+        self->mark_active();
+        if (self->_ws.got_text())
+            self->send(std::make_shared<const std::string>(beast::buffers_to_string(self->_buffer.data())));
+        self->_buffer.consume(self->_buffer.size());
+        self->_read();
+    });
+}
+
+void WebSocketSession::send(std::shared_ptr<const std::string> text) {
+    if (_queue.size() >= MAX_QUEUED_MESSAGES) {
+        _context.slow_reader_log.warning(
+            QStringLiteral("A browser reads too slowly: its WebSocket connection is dropped"));
+        close();
+        return;
+    }
+    _queue.push_back(std::move(text));
+    if (!_writing) _write_next();
+}
+
+void WebSocketSession::_write_next() {
+    _writing = true;
+    _ws.async_write(boost::asio::buffer(*_queue.front()), [self = shared_from_this()](error_code error, std::size_t) {
+        self->_writing = false;
+        if (error) {
+            self->_queue.clear();
+            self->close();
+            return;
+        }
+        self->set_awaiting_service(false);
+        self->_queue.pop_front();
+        if (!self->_queue.empty()) self->_write_next();
+    });
+}
+
+void WebSocketSession::_close_socket() {
+    error_code ignored;
+    auto& socket = beast::get_lowest_layer(_ws).socket();
+    socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+    _leave();
+}
+
+void WebSocketSession::_leave() {
+    if (!_joined) return;
+    _joined = false;
+    std::erase_if(_context.clients, [this](const auto& client) {
+        const auto locked = client.lock();
+        return !locked || locked.get() == this;
+    });
+}
+
+}  // namespace nightloom

@@ -1,0 +1,156 @@
+#include "image_writer.h"
+
+#include "core/trace.h"
+#include "core/write_all.h"
+#include "model/array_utils.h"
+#include "processing/display/eight_bit.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = "nightloom.streams.output";
+constexpr int PNG_COMPRESSION = 9;
+constexpr int JPEG_QUALITY = 85;
+
+bool is_colour_last(const cv::Mat& data) { return data.dims == 3 && data.size[2] == 3 && data.channels() == 1; }
+
+bool is_output_layout(const cv::Mat& data) {
+    return data.depth() == CV_16U && data.isContinuous() &&
+           (is_colour_last(data) || (data.dims == 2 && data.channels() == 1));
+}
+
+cv::Mat to_bgr(const cv::Mat& data) {
+    cv::Mat bgr;
+    if (is_colour_last(data))
+        cv::cvtColor(arrays::as_interleaved(data), bgr, cv::COLOR_RGB2BGR);
+    else
+        cv::cvtColor(data, bgr, cv::COLOR_GRAY2BGR);
+    return bgr;
+}
+
+QString system_reason(int error) { return QString::fromStdString(std::generic_category().message(error)); }
+
+// Writes every byte to a new file at path, or removes what it wrote: a full disk leaves no
+// truncated file behind. The reason of a failure is the system's.
+WriteOutcome write_bytes(const QString& path, const std::vector<std::uint8_t>& bytes) {
+    const QByteArray name = QFile::encodeName(path);
+    const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) return {false, system_reason(errno)};
+    int error = write_all(file, bytes.data(), bytes.size());
+    if (::close(file) != 0 && !error) error = errno;
+    if (!error) return {true, QString()};
+    ::unlink(name.constData());
+    return {false, system_reason(error)};
+}
+
+// The image is encoded in memory first: OpenCV's file writer gives no reason for a failure,
+// while our own write can name it (no space left, permission denied).
+WriteOutcome write_with_opencv(const QString& target_path, const char* extension, const cv::Mat& bgr,
+                               const std::vector<int>& parameters) {
+    std::vector<std::uint8_t> encoded;
+    try {
+        if (!cv::imencode(extension, bgr, encoded, parameters))
+            return {false, QStringLiteral("the image could not be encoded")};
+    } catch (const cv::Exception& exception) {
+        return {false, QString::fromStdString(exception.err)};
+    }
+    return write_bytes(target_path, encoded);
+}
+
+WriteOutcome not_in_output_layout(const cv::Mat& data) {
+    return {false, QStringLiteral("Image data is %1 %2, not uint16 rows by columns (by 3)")
+                       .arg(arrays::shape_text(data), arrays::dtype_name(data))};
+}
+}  // namespace
+
+// Straight from the 16-bit red-green-blue samples, in one pass.
+cv::Mat _jpeg_samples(const cv::Mat& data) {
+    const cv::Mat samples = is_colour_last(data) ? arrays::as_interleaved(data) : data;
+    cv::Mat bgr(samples.rows, samples.cols, CV_8UC3);
+    to_eight_bit_bgr(samples, bgr.data, bgr.step, 3);
+    return bgr;
+}
+
+WriteOutcome _save_image_as_tiff(const cv::Mat& data, const QString& target_path) {
+    NL_TRACE(arrays::shape_text(data), target_path);
+    if (!is_output_layout(data)) return not_in_output_layout(data);
+    return write_with_opencv(target_path, ".tiff", to_bgr(data), {});
+}
+
+WriteOutcome _save_image_as_png(const cv::Mat& data, const QString& target_path) {
+    NL_TRACE(arrays::shape_text(data), target_path);
+    if (!is_output_layout(data)) return not_in_output_layout(data);
+    return write_with_opencv(target_path, ".png", to_bgr(data), {cv::IMWRITE_PNG_COMPRESSION, PNG_COMPRESSION});
+}
+
+WriteOutcome _save_image_as_jpg(const cv::Mat& data, const QString& target_path) {
+    NL_TRACE(arrays::shape_text(data), target_path);
+    if (!is_output_layout(data)) return not_in_output_layout(data);
+    return write_with_opencv(target_path, ".jpg", _jpeg_samples(data), {cv::IMWRITE_JPEG_QUALITY, JPEG_QUALITY});
+}
+
+QString temporary_path_for(const QString& destination) {
+    const QFileInfo info(destination);
+    return info.dir().filePath(QStringLiteral("NTQ") + info.fileName());
+}
+
+int remove_temporary_files(const QString& folder, const QStringList& base_names) {
+    NL_TRACE(folder, base_names);
+    if (folder.isEmpty()) return 0;
+    QStringList patterns;
+    for (const QString& base : base_names)
+        for (const char* extension : {"jpg", "png", "tiff", "fits"})
+            patterns << QStringLiteral("NTQ%1*.%2").arg(base, QLatin1String(extension));
+    int removed = 0;
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden | QDir::System))
+        if (dir.remove(name)) ++removed;
+    return removed;
+}
+
+WriteOutcome write_image_file(const cv::Mat& data, const QString& destination) {
+    NL_TRACE(arrays::shape_text(data), destination);
+    const QString temporary = temporary_path_for(destination);
+    WriteOutcome outcome{false, QString()};
+    if (destination.endsWith(QStringLiteral(".tiff")))
+        outcome = _save_image_as_tiff(data, temporary);
+    else if (destination.endsWith(QStringLiteral(".png")))
+        outcome = _save_image_as_png(data, temporary);
+    else if (destination.endsWith(QStringLiteral(".jpg")))
+        outcome = _save_image_as_jpg(data, temporary);
+    else
+        return {false, QStringLiteral("Unsupported File format for ") + destination};
+    if (!outcome.success) return outcome;
+    return move_into_place(temporary, destination);
+}
+
+WriteOutcome move_into_place(const QString& temporary, const QString& destination) {
+    // POSIX rename replaces the destination in one step.
+    const std::filesystem::path temporary_file(QFile::encodeName(temporary).toStdString());
+    std::error_code error;
+    std::filesystem::rename(temporary_file, std::filesystem::path(QFile::encodeName(destination).toStdString()), error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_file, ignored);
+        return {false, system_reason(error.value())};
+    }
+    return {true, QString()};
+}
+
+}  // namespace nightloom

@@ -1,0 +1,72 @@
+#include "auto_stretch.h"
+
+#include "core/log.h"
+#include "core/trace.h"
+#include "model/array_utils.h"
+#include "model/labels.h"
+#include "processing/display/crunching.h"
+#include "processing/enhancement/stretch.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = PROCESSING_LOGGER;
+constexpr double SIXTEEN_BITS_MAX_VALUE = 65535;
+}  // namespace
+
+std::vector<cv::Mat> channel_planes(const cv::Mat& data) {
+    if (data.dims == 2 && data.channels() == 1) return {data};
+    if (data.dims == 3 && data.size[0] == 3 && data.channels() == 1)
+        return {arrays::plane(data, 0), arrays::plane(data, 1), arrays::plane(data, 2)};
+    throw ProcessingError(
+        QStringLiteral("Expected a grey or a colour-first image, got %1").arg(arrays::shape_text(data)));
+}
+
+AutoStretch::AutoStretch() {
+    _parameters.push_back(
+        std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_STRETCH_ACTIVE, true));
+    _parameters.push_back(
+        std::make_shared<RangeParameter>(QStringLiteral("strength"), I18n::TOOLTIP_STRETCH_STRENGTH, 0.18, 0, 1));
+}
+
+ImagePtr AutoStretch::process_image(const QueueItem& item) {
+    NL_TRACE(this, item_text(item));
+    const ImagePtr image = image_in(item);
+    if (!image) return nullptr;
+    static const NightloomLogAdapter log(LOGGER_NAME);
+    for (const ParameterPtr& parameter : _parameters)
+        log.debug(QStringLiteral("Autostretch param %1 = %2").arg(parameter->name, to_trace_text(parameter->value())));
+    if (!_parameters[0]->flag()) return image->clone();
+
+    log.debug(QStringLiteral("Performing Autostretch..."));
+    // The stretched pixels are the copy: nothing of the stack is copied beforehand.
+    ImagePtr result = image->clone(true);
+    cv::Mat source = image->data;
+    if (source.depth() != CV_32F) image->data.convertTo(source, CV_32F);
+    const std::vector<cv::Mat> planes = channel_planes(source);
+    result->data = arrays::make(arrays::shape(source), CV_32F);
+    const std::vector<cv::Mat> stretched = channel_planes(result->data);
+
+    // Rescaling the whole image onto 0 … 65535 and then normalising each channel by its own
+    // maximum comes down to reading each channel as (x - global minimum) / (channel maximum -
+    // global minimum): the global rescale cancels out, and both steps fold into the stretch pass.
+    std::vector<ChannelStatistics> statistics;
+    double zero = std::numeric_limits<double>::infinity();
+    for (const cv::Mat& plane : planes) {
+        statistics.push_back(channel_statistics(plane));
+        if (statistics.back().range.count > 0) zero = std::min(zero, statistics.back().range.minimum);
+    }
+    // Slider values are not bound to their range; beyond 0 … 1 the transfer function has poles.
+    const double strength = std::clamp(_parameters[1]->number(), 0.0, 1.0);
+    for (std::size_t k = 0; k < planes.size(); ++k) {
+        cv::Mat output = stretched[k];
+        Stretch(strength).stretch_into(planes[k], statistics[k], zero, SIXTEEN_BITS_MAX_VALUE, output);
+    }
+    log.debug(QStringLiteral("Autostretch Done"));
+    return _trace.result(result);
+}
+
+}  // namespace nightloom

@@ -1,0 +1,22 @@
+#pragma once
+// First stage of the post-process chain: copies the stack result and brightens each channel
+// so that its sky background lands at the chosen strength.
+
+#include "workers/pipeline.h"
+
+namespace nightloom {
+
+class AutoStretch : public ImageProcessor {
+public:
+    // Parameters, in order: "active" (on), "strength" (0.18, 0 … 1).
+    AutoStretch();
+
+    // A new image that shares nothing with the given one: stretched (float32, 0 … 65535, same
+    // layout) when active, else an exact copy.
+    ImagePtr process_image(const QueueItem& item) override;
+};
+
+// Channels of a grey (rows, cols) or colour-first (3, rows, cols) array as 2-D views.
+std::vector<cv::Mat> channel_planes(const cv::Mat& data);
+
+}  // namespace nightloom

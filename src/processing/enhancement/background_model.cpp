@@ -1,0 +1,520 @@
+#include "background_model.h"
+
+#include <opencv2/core/hal/intrin.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace nightloom {
+
+namespace {
+
+// A binned copy about this wide keeps a few hundred pixels per grid cell: enough for robust
+// medians, and small enough that masking and fitting cost little beside the full-size pass.
+constexpr int BINNED_LONG_SIDE = 320;
+constexpr int CELLS_ON_LONG_SIDE = 24;
+constexpr int MIN_CELL_SIDE = 8;
+// A cell mostly covered by stars or an object says little about the sky beneath.
+constexpr double MIN_CELL_COVERAGE = 0.4;
+// Binned pixels this far above the fitted sky belong to stars or objects. Nothing is masked
+// below it: while an object still lifts the surface, the true sky lies there.
+constexpr double MASK_HIGH_SIGMAS = 2.5;
+constexpr int MASK_PASSES = 3;
+// Every third binned pixel across and down: some ten thousand values per plane, plenty for the
+// noise's spread, and a ninth of the work of reading them all.
+constexpr int NOISE_SAMPLE_STEP = 3;
+// Faint extended light (the outskirts of a nebula or a galaxy) hides in the noise of single
+// binned pixels but not in their local mean: the residual is also read averaged over this many
+// binned pixels across, against its own, lower noise.
+constexpr int EXTENDED_LIGHT_BOX = 15;
+// Stricter than for single pixels: each detection is grown by the box, noise peaks included.
+constexpr double EXTENDED_LIGHT_SIGMAS = 4.0;
+constexpr double CELL_REJECTION_SIGMAS = 2.5;
+// In units of the spread of the kept cells about the surface.
+constexpr double MISFIT_SIGMAS = 3.0;
+constexpr int CELL_REJECTION_ROUNDS = 4;
+constexpr double MAD_TO_SIGMA = 1.4826;
+
+struct Term {
+    int x_power;
+    int y_power;
+};
+
+std::vector<Term> polynomial_terms(int degree) {
+    std::vector<Term> terms;
+    for (int i = 0; i <= degree; ++i)
+        for (int j = 0; j <= degree - i; ++j) terms.push_back({i, j});
+    return terms;
+}
+
+double normalised(double position, int size) { return size > 1 ? 2 * position / (size - 1) - 1 : 0; }
+
+// The powers of a point's coordinates up to the degree, each taken once rather than once per
+// term: the fit evaluates them for every cell, round after round.
+struct Powers {
+    double x[BACKGROUND_MAX_DEGREE + 1];
+    double y[BACKGROUND_MAX_DEGREE + 1];
+
+    Powers(double x_value, double y_value, int degree) {
+        for (int i = 0; i <= degree; ++i) {
+            x[i] = std::pow(x_value, i);
+            y[i] = std::pow(y_value, i);
+        }
+    }
+};
+
+double median_of(std::vector<float>& values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Median and Gaussian-equivalent deviation from the median absolute deviation.
+std::pair<double, double> median_and_sigma(std::vector<float>& values, std::vector<float>& scratch) {
+    const double median = median_of(values);
+    scratch.resize(values.size());
+    std::transform(values.begin(), values.end(), scratch.begin(),
+                   [median](float v) { return static_cast<float>(std::abs(v - median)); });
+    return {median, MAD_TO_SIGMA * median_of(scratch)};
+}
+
+// Median after rejecting, a few times over, values far from it; the high side more strictly,
+// since what spoils a sky sample is mostly light that is not sky. The spread is read once,
+// before any rejection: read again on what is left, it would shrink round after round.
+double clipped_median(std::vector<float>& values, std::vector<float>& scratch) {
+    if (values.empty()) return 0;
+    auto [median, sigma] = median_and_sigma(values, scratch);
+    if (sigma <= 0) return median;
+    for (int round = 0; round < 3; ++round) {
+        const double low = median - 3 * sigma;
+        const double high = median + 2.5 * sigma;
+        const std::size_t before = values.size();
+        std::erase_if(values, [low, high](float v) { return v < low || v > high; });
+        if (values.size() == before || values.empty()) break;
+        median = median_of(values);
+    }
+    return median;
+}
+
+struct BinnedPlanes {
+    std::vector<cv::Mat> planes;
+    int factor = 1;
+};
+
+// One binned row: the mean of a bin's pixels over the rows read, summed row by row into a
+// full-width line so that every pixel is read once, in memory order.
+void bin_row(const cv::Mat& plane, int top, int factor, int row_step, std::vector<float>& line, float* binned,
+             int count) {
+    const int width = count * factor;
+    line.assign(width, 0.f);
+    float* sums = line.data();
+    int rows_read = 0;
+    for (int r = top; r < top + factor; r += row_step, ++rows_read) {
+        const float* values = plane.ptr<float>(r);
+        int c = 0;
+#if CV_SIMD
+        for (; c + cv::v_float32::nlanes <= width; c += cv::v_float32::nlanes)
+            cv::v_store(sums + c, cv::vx_load(sums + c) + cv::vx_load(values + c));
+#endif
+        for (; c < width; ++c) sums[c] += values[c];
+    }
+    const float scale = 1.f / static_cast<float>(rows_read * factor);
+    for (int c = 0; c < count; ++c) {
+        const float* bin = line.data() + static_cast<std::ptrdiff_t>(c) * factor;
+        float sum = 0;
+        for (int k = 0; k < factor; ++k) sum += bin[k];
+        binned[c] = sum * scale;
+    }
+}
+
+BinnedPlanes bin(const std::vector<cv::Mat>& planes) {
+    BinnedPlanes binned;
+    const int rows = planes[0].rows;
+    const int cols = planes[0].cols;
+    binned.factor = std::max(1, std::max(rows, cols) / BINNED_LONG_SIDE);
+    const int b = binned.factor;
+    if (b == 1) {
+        binned.planes = planes;
+        return binned;
+    }
+    // Some four rows of a large bin are enough for the sky's level: the cell medians over
+    // hundreds of bins average the noise down anyway, and reading the stack is the binning's cost.
+    const int row_step = std::max(1, b / 4);
+    const int binned_rows = rows / b;
+    const int binned_cols = cols / b;
+    for (std::size_t p = 0; p < planes.size(); ++p) binned.planes.emplace_back(binned_rows, binned_cols, CV_32F);
+    const int plane_count = static_cast<int>(planes.size());
+    // Reading the stack is most of the binning's work, and its rows are independent.
+    cv::parallel_for_(cv::Range(0, plane_count * binned_rows), [&](const cv::Range& range) {
+        std::vector<float> line;
+        for (int index = range.start; index < range.end; ++index) {
+            const int p = index / binned_rows;
+            const int r = index % binned_rows;
+            bin_row(planes[p], r * b, b, row_step, line, binned.planes[p].ptr<float>(r), binned_cols);
+        }
+    });
+    return binned;
+}
+
+struct SkySample {
+    double row = 0;  // full-size pixel coordinates of the cell's used pixels' centroid
+    double col = 0;
+    std::vector<double> levels;  // per plane
+};
+
+// The sky samples of every grid cell (none where too little sky is left), with the mask they
+// were taken under: a later pass reuses the cells whose mask it did not change.
+struct CellSamples {
+    std::vector<std::optional<SkySample>> cells;
+    cv::Mat mask;
+
+    std::vector<SkySample> samples() const {
+        std::vector<SkySample> taken;
+        for (const std::optional<SkySample>& cell : cells)
+            if (cell) taken.push_back(*cell);
+        return taken;
+    }
+};
+
+bool same_mask(const cv::Mat& mask, const cv::Mat& previous, const cv::Rect& cell) {
+    if (previous.empty()) return false;
+    for (int r = cell.y; r < cell.y + cell.height; ++r)
+        if (std::memcmp(mask.ptr<uchar>(r) + cell.x, previous.ptr<uchar>(r) + cell.x, cell.width) != 0) return false;
+    return true;
+}
+
+CellSamples sample_cells(const BinnedPlanes& binned, const cv::Mat& mask, const CellSamples& previous) {
+    const int rows = binned.planes[0].rows;
+    const int cols = binned.planes[0].cols;
+    const int cell = std::max(MIN_CELL_SIDE, (std::max(rows, cols) + CELLS_ON_LONG_SIDE - 1) / CELLS_ON_LONG_SIDE);
+    const double b = binned.factor;
+    // Cells whose last row or column would hold less than half a cell are left out.
+    const int cell_rows = rows >= cell / 2 ? (rows - cell / 2) / cell + 1 : 0;
+    const int cell_cols = cols >= cell / 2 ? (cols - cell / 2) / cell + 1 : 0;
+    CellSamples sampled;
+    sampled.mask = mask.clone();
+    sampled.cells.resize(static_cast<std::size_t>(cell_rows) * cell_cols);
+    // The medians are most of the fit's work: rows of cells in parallel, each into its own slot
+    // so that the samples keep their order whatever the threads.
+    cv::parallel_for_(cv::Range(0, cell_rows), [&](const cv::Range& range) {
+        std::vector<std::vector<float>> values(binned.planes.size());
+        std::vector<float> scratch;
+        for (int cell_row = range.start; cell_row < range.end; ++cell_row) {
+            const int top = cell_row * cell;
+            const int bottom = std::min(rows, top + cell);
+            for (int cell_col = 0; cell_col < cell_cols; ++cell_col) {
+                const int left = cell_col * cell;
+                const int right = std::min(cols, left + cell);
+                const std::size_t slot = static_cast<std::size_t>(cell_row) * cell_cols + cell_col;
+                if (same_mask(mask, previous.mask, cv::Rect(left, top, right - left, bottom - top))) {
+                    sampled.cells[slot] = previous.cells[slot];
+                    continue;
+                }
+                for (auto& v : values) v.clear();
+                double row_sum = 0, col_sum = 0;
+                int used = 0;
+                for (int r = top; r < bottom; ++r) {
+                    const uchar* masked = mask.ptr<uchar>(r);
+                    for (int c = left; c < right; ++c) {
+                        if (masked[c]) continue;
+                        for (std::size_t p = 0; p < values.size(); ++p)
+                            values[p].push_back(binned.planes[p].at<float>(r, c));
+                        row_sum += r;
+                        col_sum += c;
+                        ++used;
+                    }
+                }
+                if (used < MIN_CELL_COVERAGE * (bottom - top) * (right - left)) continue;
+                SkySample sample;
+                sample.row = (row_sum / used + 0.5) * b - 0.5;
+                sample.col = (col_sum / used + 0.5) * b - 0.5;
+                for (auto& v : values) sample.levels.push_back(clipped_median(v, scratch));
+                sampled.cells[slot] = std::move(sample);
+            }
+        }
+    });
+    return sampled;
+}
+
+// Least squares over the samples, dropping cells whose level stands above the surface (an
+// object larger than the mask caught, a satellite trail).
+std::vector<std::vector<double>> fit_surface(std::vector<SkySample>& samples, int degree, int rows, int cols) {
+    const std::vector<Term> terms = polynomial_terms(degree);
+    const int t = static_cast<int>(terms.size());
+    const int planes = static_cast<int>(samples.front().levels.size());
+    Eigen::MatrixXd solution;
+    for (int round = 0; round <= CELL_REJECTION_ROUNDS; ++round) {
+        const int n = static_cast<int>(samples.size());
+        if (n < 2 * t) return {};
+        Eigen::MatrixXd design(n, t);
+        Eigen::MatrixXd levels(n, planes);
+        for (int s = 0; s < n; ++s) {
+            const double x = normalised(samples[s].col, cols);
+            const double y = normalised(samples[s].row, rows);
+            const Powers powers(x, y, degree);
+            for (int k = 0; k < t; ++k) design(s, k) = powers.x[terms[k].x_power] * powers.y[terms[k].y_power];
+            for (int p = 0; p < planes; ++p) levels(s, p) = samples[s].levels[p];
+        }
+        solution = design.colPivHouseholderQr().solve(levels);
+        if (round == CELL_REJECTION_ROUNDS) break;
+        const Eigen::MatrixXd residuals = design * solution - levels;
+        std::vector<double> limits(planes);
+        std::vector<float> column(n), scratch;
+        for (int p = 0; p < planes; ++p) {
+            for (int s = 0; s < n; ++s) column[s] = static_cast<float>(residuals(s, p));
+            limits[p] = CELL_REJECTION_SIGMAS * median_and_sigma(column, scratch).second;
+        }
+        std::vector<SkySample> kept;
+        for (int s = 0; s < n; ++s) {
+            bool fits = true;
+            for (int p = 0; p < planes; ++p) fits = fits && -residuals(s, p) <= limits[p];
+            if (fits) kept.push_back(std::move(samples[s]));
+        }
+        const bool none_dropped = kept.size() == samples.size();
+        samples = std::move(kept);
+        if (none_dropped) break;
+    }
+    std::vector<std::vector<double>> coefficients(planes, std::vector<double>(t));
+    for (int p = 0; p < planes; ++p)
+        for (int k = 0; k < t; ++k) coefficients[p][k] = solution(k, p);
+    return coefficients;
+}
+
+// Normalised coordinates of the columns of a row of the given pixel pitch (full size: pitch 1;
+// binned: the bin size).
+std::vector<float> column_positions(int count, double pitch, int cols) {
+    std::vector<float> positions(count);
+    for (int c = 0; c < count; ++c) positions[c] = static_cast<float>(normalised((c + 0.5) * pitch - 0.5, cols));
+    return positions;
+}
+
+// The polynomial of x that one row of the surface is: its coefficients for x^0 … x^degree.
+std::vector<double> row_polynomial(const std::vector<double>& coefficients, int degree, double y) {
+    const std::vector<Term> terms = polynomial_terms(degree);
+    std::vector<double> polynomial(degree + 1, 0.0);
+    for (std::size_t k = 0; k < terms.size(); ++k)
+        polynomial[terms[k].x_power] += coefficients[k] * std::pow(y, terms[k].y_power);
+    return polynomial;
+}
+
+// out[c] = in[c] - (surface along the row at x[c] - offset), in one pass: the whole stack goes
+// through here, so memory, not arithmetic, should bound it. Pixels at exactly 0, where an
+// aligned frame left no data, stay 0. Streaming writes bypass the cache: a full-size result is
+// far larger than any cache, and reading its lines in before overwriting them would cost a
+// third of the pass.
+template <bool Streaming>
+void remove_row_sky(const std::vector<double>& polynomial, double offset, const float* x, const float* in, float* out,
+                    int count) {
+    std::vector<float> factors(polynomial.begin(), polynomial.end());
+    factors[0] = static_cast<float>(polynomial[0] - offset);
+    const int highest = static_cast<int>(factors.size()) - 1;
+    const auto scalar = [&](int c) {
+        float sky = factors[highest];
+        for (int i = highest - 1; i >= 0; --i) sky = sky * x[c] + factors[i];
+        out[c] = in[c] == 0.f ? 0.f : in[c] - sky;
+    };
+    int c = 0;
+#if CV_SIMD
+    constexpr int lanes = cv::v_float32::nlanes;
+    if constexpr (Streaming)
+        for (; c < count && reinterpret_cast<std::uintptr_t>(out + c) % (lanes * sizeof(float)) != 0; ++c) scalar(c);
+    const cv::v_float32 zero = cv::vx_setzero_f32();
+    for (; c + lanes <= count; c += lanes) {
+        const cv::v_float32 position = cv::vx_load(x + c);
+        cv::v_float32 sky = cv::vx_setall_f32(factors[highest]);
+        for (int i = highest - 1; i >= 0; --i) sky = cv::v_muladd(sky, position, cv::vx_setall_f32(factors[i]));
+        const cv::v_float32 value = cv::vx_load(in + c);
+        const cv::v_float32 result = cv::v_select(value == zero, zero, value - sky);
+        if constexpr (Streaming)
+            cv::v_store_aligned_nocache(out + c, result);
+        else
+            cv::v_store(out + c, result);
+    }
+#endif
+    for (; c < count; ++c) scalar(c);
+}
+
+// Binned pixels that are not sky: far above or below the current surface in any plane (in
+// units of each plane's own noise), not finite, and the pixels around them.
+cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model, const std::vector<double>& misfits) {
+    const int rows = binned.planes[0].rows;
+    const int cols = binned.planes[0].cols;
+    const std::vector<float> x = column_positions(cols, binned.factor, model.cols);
+    const int plane_count = static_cast<int>(binned.planes.size());
+    std::vector<cv::Mat> residuals(plane_count);
+    std::vector<double> sigmas(plane_count);
+    cv::parallel_for_(cv::Range(0, plane_count), [&](const cv::Range& range) {
+        std::vector<float> sample, scratch;
+        for (int p = range.start; p < range.end; ++p) {
+            cv::Mat residual(rows, cols, CV_32F);
+            for (int r = 0; r < rows; ++r) {
+                const double y = normalised((r + 0.5) * binned.factor - 0.5, model.rows);
+                remove_row_sky<false>(row_polynomial(model.coefficients[p], model.degree, y), 0, x.data(),
+                                      binned.planes[p].ptr<float>(r), residual.ptr<float>(r), cols);
+            }
+            // The noise of the sky alone (empty borders are no sky), read on a sparser grid.
+            sample.clear();
+            for (int r = 0; r < rows; r += NOISE_SAMPLE_STEP) {
+                const float* values = residual.ptr<float>(r);
+                const float* in = binned.planes[p].ptr<float>(r);
+                for (int c = 0; c < cols; c += NOISE_SAMPLE_STEP)
+                    if (std::isfinite(values[c]) && in[c] != 0.f) sample.push_back(values[c]);
+            }
+            sigmas[p] = median_and_sigma(sample, scratch).second;
+            residuals[p] = residual;
+        }
+    });
+    cv::Mat mask(rows, cols, CV_8U, cv::Scalar(0));
+    cv::Mat extended(rows, cols, CV_8U, cv::Scalar(0));
+    // Nothing within the surface's own misfit of it counts as light: where the sky is not the
+    // polynomial, that misfit would otherwise be masked as nebulosity, region after region,
+    // until too few cells are left to hold the surface.
+    const auto mark_into = [&](cv::Mat& mask, const cv::Mat& residual, double threshold, double misfit) {
+        const float high = static_cast<float>(std::max(threshold, MISFIT_SIGMAS * misfit));
+        for (int r = 0; r < rows; ++r) {
+            const float* values = residual.ptr<float>(r);
+            uchar* masked = mask.ptr<uchar>(r);
+            for (int c = 0; c < cols; ++c)
+                if (!(values[c] <= high)) masked[c] = 1;
+        }
+    };
+    for (std::size_t p = 0; p < residuals.size(); ++p)
+        mark_into(mask, residuals[p], MASK_HIGH_SIGMAS * sigmas[p], misfits[p]);
+    cv::dilate(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
+    // The local mean is taken over the sky left unmasked, so that stars do not spread into it.
+    cv::Mat sky_weight;
+    mask.convertTo(sky_weight, CV_32F, -1, 1);
+    const cv::Size box(EXTENDED_LIGHT_BOX, EXTENDED_LIGHT_BOX);
+    // The box means are the costliest part of the mask: each plane's, and the weights', at once.
+    std::vector<cv::Mat> local_means(plane_count);
+    cv::Mat weight_sum;
+    cv::parallel_for_(cv::Range(0, plane_count + 1), [&](const cv::Range& range) {
+        for (int p = range.start; p < range.end; ++p) {
+            if (p == plane_count) {
+                cv::blur(sky_weight, weight_sum, box, {-1, -1}, cv::BORDER_REFLECT);
+                continue;
+            }
+            cv::Mat weighted = residuals[p].mul(sky_weight);
+            cv::patchNaNs(weighted, 0);
+            cv::blur(weighted, local_means[p], box, {-1, -1}, cv::BORDER_REFLECT);
+        }
+    });
+    const cv::Mat weight_floor = cv::max(weight_sum, 1e-3);
+    for (int p = 0; p < plane_count; ++p) {
+        cv::divide(local_means[p], weight_floor, local_means[p]);
+        // Averaging lowers the noise by the box's side when pixels are independent.
+        mark_into(extended, local_means[p], EXTENDED_LIGHT_SIGMAS * sigmas[p] / EXTENDED_LIGHT_BOX, misfits[p]);
+    }
+    // The faint outskirts of an object go on beyond where its local mean stands out.
+    cv::dilate(extended, extended,
+               cv::getStructuringElement(cv::MORPH_ELLIPSE, {EXTENDED_LIGHT_BOX, EXTENDED_LIGHT_BOX}));
+    mask |= extended;
+    return mask;
+}
+
+// Bins that hold no sky: not finite, or at exactly 0 where the alignment left no data.
+cv::Mat no_data_mask(const BinnedPlanes& binned) {
+    cv::Mat mask(binned.planes[0].size(), CV_8U, cv::Scalar(0));
+    for (const cv::Mat& plane : binned.planes)
+        for (int r = 0; r < plane.rows; ++r) {
+            const float* values = plane.ptr<float>(r);
+            uchar* masked = mask.ptr<uchar>(r);
+            for (int c = 0; c < plane.cols; ++c)
+                if (!std::isfinite(values[c]) || values[c] == 0.f) masked[c] = 1;
+        }
+    return mask;
+}
+
+// Per plane, the spread of the samples about the surface: their noise, and where the sky is no
+// polynomial of the model's degree, the model's misfit.
+std::vector<double> misfit_of(const std::vector<SkySample>& samples, const BackgroundModel& model) {
+    std::vector<double> misfits;
+    std::vector<float> residuals, scratch;
+    for (std::size_t p = 0; p < model.coefficients.size(); ++p) {
+        residuals.clear();
+        for (const SkySample& sample : samples)
+            residuals.push_back(
+                static_cast<float>(sample.levels[p] - model.value_at(static_cast<int>(p), sample.row, sample.col)));
+        misfits.push_back(median_and_sigma(residuals, scratch).second);
+    }
+    return misfits;
+}
+
+double median_sky(const std::vector<SkySample>& samples, std::size_t plane) {
+    std::vector<float> levels;
+    for (const SkySample& sample : samples) levels.push_back(static_cast<float>(sample.levels[plane]));
+    return median_of(levels);
+}
+
+}  // namespace
+
+double BackgroundModel::value_at(int plane, double row, double col) const {
+    const Powers powers(normalised(col, cols), normalised(row, rows), degree);
+    const std::vector<Term> terms = polynomial_terms(degree);
+    double value = 0;
+    for (std::size_t k = 0; k < terms.size(); ++k)
+        value += coefficients[plane][k] * powers.x[terms[k].x_power] * powers.y[terms[k].y_power];
+    return value;
+}
+
+BackgroundModel fit_background(const std::vector<cv::Mat>& planes, int degree) {
+    BackgroundModel model;
+    if (planes.empty() || planes[0].empty()) return model;
+    model.degree = std::clamp(degree, BACKGROUND_MIN_DEGREE, BACKGROUND_MAX_DEGREE);
+    model.rows = planes[0].rows;
+    model.cols = planes[0].cols;
+    const BinnedPlanes binned = bin(planes);
+    const cv::Mat no_data = no_data_mask(binned);
+    cv::Mat mask = no_data;
+    // Each pass fits the sky, then masks what stands above it for the next; a pass left with
+    // too little sky keeps the previous pass's surface.
+    std::vector<SkySample> fitted_samples;
+    CellSamples cells;
+    for (int pass = 0; pass <= MASK_PASSES; ++pass) {
+        cells = sample_cells(binned, mask, cells);
+        std::vector<SkySample> samples = cells.samples();
+        std::vector<std::vector<double>> coefficients;
+        if (!samples.empty()) coefficients = fit_surface(samples, model.degree, model.rows, model.cols);
+        if (coefficients.empty()) break;
+        model.coefficients = std::move(coefficients);
+        fitted_samples = std::move(samples);
+        if (pass < MASK_PASSES) mask = mask_non_sky(binned, model, misfit_of(fitted_samples, model)) | no_data;
+    }
+    if (model.coefficients.empty()) return {};
+    model.cells_used = static_cast<int>(fitted_samples.size());
+    double pedestal = 0;
+    for (std::size_t p = 0; p < planes.size(); ++p) pedestal += median_sky(fitted_samples, p);
+    model.pedestal = pedestal / static_cast<double>(planes.size());
+    return model;
+}
+
+void subtract_background(const std::vector<cv::Mat>& planes, const BackgroundModel& model,
+                         std::vector<cv::Mat>& outputs) {
+    outputs.resize(planes.size());
+    for (std::size_t p = 0; p < planes.size(); ++p) outputs[p].create(planes[p].size(), CV_32F);
+    const int rows = model.rows;
+    const int cols = model.cols;
+    const std::vector<float> x = column_positions(cols, 1, cols);
+    const int plane_count = static_cast<int>(planes.size());
+    cv::parallel_for_(
+        cv::Range(0, plane_count * rows),
+        [&](const cv::Range& range) {
+            for (int index = range.start; index < range.end; ++index) {
+                const int p = index / rows;
+                const int r = index % rows;
+                remove_row_sky<true>(row_polynomial(model.coefficients[p], model.degree, normalised(r, rows)),
+                                     model.pedestal, x.data(), planes[p].ptr<float>(r), outputs[p].ptr<float>(r), cols);
+            }
+        },
+        plane_count * 8);
+}
+
+}  // namespace nightloom

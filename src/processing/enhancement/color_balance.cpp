@@ -1,0 +1,120 @@
+#include "color_balance.h"
+
+#include "core/log.h"
+#include "core/trace.h"
+#include "model/labels.h"
+#include "processing/display/crunching.h"
+#include "processing/enhancement/auto_stretch.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = PROCESSING_LOGGER;
+constexpr float SIXTEEN_BITS_MAX_VALUE = 65535;
+// Stand-in for a gain of 0 or less, which would erase the channel.
+constexpr double LOWEST_GAIN = 0.1;
+
+const EqualBins& luminance_bins() {
+    static const EqualBins bins(ColorBalance::HISTOGRAM_BIN_COUNT, 0, 65535);
+    return bins;
+}
+}  // namespace
+
+ColorBalance::ColorBalance() {
+    _parameters.push_back(std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_RGB_ACTIVE, true));
+    _parameters.push_back(std::make_shared<RangeParameter>(QStringLiteral("red"), I18n::TOOLTIP_RED_LEVEL, 1LL, 0, 2));
+    _parameters.push_back(
+        std::make_shared<RangeParameter>(QStringLiteral("green"), I18n::TOOLTIP_GREEN_LEVEL, 1LL, 0, 2));
+    _parameters.push_back(
+        std::make_shared<RangeParameter>(QStringLiteral("blue"), I18n::TOOLTIP_BLUE_LEVEL, 1LL, 0, 2));
+    _parameters.push_back(
+        std::make_shared<RangeParameter>(QStringLiteral("saturation"), I18n::TOOLTIP_SATURATION_LEVEL, 1LL, 0, 2));
+}
+
+double ColorBalance::_saturation_threshold(const std::vector<int>& luminance_histogram) {
+    NL_TRACE(luminance_histogram.size());
+    const int bin_count = static_cast<int>(luminance_histogram.size());
+    const int peak = static_cast<int>(std::max_element(luminance_histogram.begin(), luminance_histogram.end()) -
+                                      luminance_histogram.begin());
+    int end_of_descent = peak + 1;
+    while (end_of_descent < bin_count && luminance_histogram[end_of_descent] < luminance_histogram[end_of_descent - 1])
+        ++end_of_descent;
+    return _trace.result(luminance_bins().edge(end_of_descent));
+}
+
+ImagePtr ColorBalance::process_image(const QueueItem& item) {
+    NL_TRACE(this, item_text(item));
+    const ImagePtr image = image_in(item);
+    if (!image) return nullptr;
+    static const NightloomLogAdapter log(LOGGER_NAME);
+    for (const ParameterPtr& parameter : _parameters)
+        log.debug(
+            QStringLiteral("Color balance param %1 = %2").arg(parameter->name, to_trace_text(parameter->value())));
+    if (!_parameters[0]->flag() || !image->is_color()) return image;
+
+    std::array<float, 3> gains{1, 1, 1};
+    bool changes = false;
+    for (int k = 0; k < 3; ++k) {
+        const ProcessingParameter& gain = *_parameters[1 + k];
+        if (gain.is_default()) continue;
+        gains[k] = static_cast<float>(gain.number() <= 0 ? LOWEST_GAIN : gain.number());
+        changes = true;
+    }
+    const ProcessingParameter& saturation_parameter = *_parameters[4];
+    const bool saturate = !saturation_parameter.is_default();
+    if (!changes && !saturate) return image;
+
+    if (image->data.depth() != CV_32F) image->data.convertTo(image->data, CV_32F);
+    std::vector<cv::Mat> planes = channel_planes(image->data);
+    const int rows = planes[0].rows;
+    const int cols = planes[0].cols;
+    const float s = static_cast<float>(saturation_parameter.number());
+
+    // Raised saturation touches only the pixels above the background, found from the histogram
+    // of the gained luminance: one counting pass before the pass that changes the pixels.
+    // Lowered saturation greys every pixel: threshold -inf.
+    double threshold = -HUGE_VAL;
+    if (saturate && s > 1) {
+        std::vector<int> histogram(HISTOGRAM_BIN_COUNT, 0);
+        std::mutex merge_mutex;
+        cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+            std::vector<int> local(HISTOGRAM_BIN_COUNT, 0);
+            for (int r = range.start; r < range.end; ++r) {
+                const float* red = planes[0].ptr<float>(r);
+                const float* green = planes[1].ptr<float>(r);
+                const float* blue = planes[2].ptr<float>(r);
+                for (int i = 0; i < cols; ++i) {
+                    const float luminance = (gains[0] * red[i] + gains[1] * green[i] + gains[2] * blue[i]) / 3;
+                    const int bin = luminance_bins().index_of(luminance);
+                    if (bin >= 0) ++local[bin];
+                }
+            }
+            std::lock_guard lock(merge_mutex);
+            for (int b = 0; b < HISTOGRAM_BIN_COUNT; ++b) histogram[b] += local[b];
+        });
+        threshold = _saturation_threshold(histogram);
+    }
+
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+        for (int r = range.start; r < range.end; ++r) {
+            std::array<float*, 3> channel{planes[0].ptr<float>(r), planes[1].ptr<float>(r), planes[2].ptr<float>(r)};
+            for (int i = 0; i < cols; ++i) {
+                std::array<float, 3> c{gains[0] * channel[0][i], gains[1] * channel[1][i], gains[2] * channel[2][i]};
+                if (saturate) {
+                    const float luminance = (c[0] + c[1] + c[2]) / 3;
+                    if (static_cast<double>(luminance) >= threshold)
+                        for (float& value : c) value = luminance + (value - luminance) * s;
+                }
+                for (int k = 0; k < 3; ++k) channel[k][i] = std::clamp(c[k], 0.f, SIXTEEN_BITS_MAX_VALUE);
+            }
+        }
+    });
+    return _trace.result(image);
+}
+
+}  // namespace nightloom

@@ -1,0 +1,25 @@
+#include "post_process.h"
+
+#include "processing/display/histogram_computer.h"
+#include "processing/display/qimage_generator.h"
+#include "processing/enhancement/auto_stretch.h"
+#include "processing/enhancement/background_extraction.h"
+#include "processing/enhancement/color_balance.h"
+#include "processing/enhancement/convert_for_output.h"
+#include "processing/enhancement/levels.h"
+
+namespace nightloom {
+
+PostProcessStages make_post_process_stages() {
+    return {{std::make_shared<BackgroundExtraction>(), std::make_shared<AutoStretch>(), std::make_shared<Levels>(),
+             std::make_shared<ColorBalance>()},
+            {std::make_shared<ConvertForOutput>(), std::make_shared<HistogramComputer>(),
+             std::make_shared<QImageGenerator>()}};
+}
+
+PostProcessStages make_last_frame_stages() {
+    return {{std::make_shared<AutoStretch>()},
+            {std::make_shared<ConvertForOutput>(), std::make_shared<LastFrameImageGenerator>()}};
+}
+
+}  // namespace nightloom

@@ -1,0 +1,24 @@
+#include "pre_process.h"
+
+#include "debayer.h"
+#include "file_reader.h"
+#include "hot_pixel_remover.h"
+#include "remove_dark.h"
+#include "remove_flat.h"
+#include "standardize.h"
+
+namespace nightloom {
+
+std::vector<ProcessorPtr> make_pre_process_stages(const RunningProfile& profile, const CalibrationSettings& calibration,
+                                                  std::shared_ptr<UnfinishedFrames> unfinished,
+                                                  std::shared_ptr<FrameFingerprints> fingerprints) {
+    const Demosaic demosaic = profile.prefers_sharp_demosaic() ? Demosaic::gradient_corrected : Demosaic::bilinear;
+    return {std::make_shared<FileReader>(profile, std::move(unfinished), std::move(fingerprints)),
+            std::make_shared<HotPixelRemover>(calibration),
+            std::make_shared<RemoveDark>(calibration),
+            std::make_shared<RemoveFlat>(calibration),
+            std::make_shared<Debayer>(calibration, demosaic),
+            std::make_shared<Standardize>()};
+}
+
+}  // namespace nightloom

@@ -1,0 +1,321 @@
+// FITS frames through cfitsio. Paths are opened as plain disk files, so brackets or other
+// characters of cfitsio's extended file-name syntax in a frame's name mean nothing.
+
+#include "readers.h"
+
+#include "disk_image_reader.h"
+#include "fits_compression_check.h"
+#include "fits_header_walk.h"
+#include "fits_orientation.h"
+
+#include "core/text_forms.h"
+#include "core/trace.h"
+#include "model/array_utils.h"
+
+#include <fitsio.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = STREAMS_INPUT_LOGGER;
+
+struct FitsCloser {
+    void operator()(fitsfile* file) const {
+        int status = 0;
+        fits_close_file(file, &status);
+    }
+};
+using FitsFile = std::unique_ptr<fitsfile, FitsCloser>;
+
+QString status_text(int status) {
+    char text[FLEN_STATUS] = {};
+    fits_get_errstatus(status, text);
+    return QString::fromLatin1(text);
+}
+
+void check(int status) {
+    if (status != 0) throw ReadError(status_text(status));
+}
+
+// How cfitsio hands out the pixels of an image of that equivalent type (BZERO and BSCALE
+// applied): the cfitsio data type and the array depth. cv::Mat has no unsigned 32-bit nor
+// 64-bit integers: those come as float64.
+struct PixelType {
+    int fits_type;
+    int depth;
+};
+
+PixelType pixel_type_for(int equivalent_bitpix) {
+    switch (equivalent_bitpix) {
+        case BYTE_IMG: return {TBYTE, CV_8U};
+        case SBYTE_IMG: return {TSBYTE, CV_8S};
+        case SHORT_IMG: return {TSHORT, CV_16S};
+        case USHORT_IMG: return {TUSHORT, CV_16U};
+        case LONG_IMG: return {TINT, CV_32S};
+        case FLOAT_IMG: return {TFLOAT, CV_32F};
+        case ULONG_IMG:
+        case LONGLONG_IMG:
+        case ULONGLONG_IMG:
+        case DOUBLE_IMG: return {TDOUBLE, CV_64F};
+        default: throw ReadError(QStringLiteral("unsupported BITPIX %1").arg(equivalent_bitpix));
+    }
+}
+
+int image_dimensions(fitsfile* file) {
+    int status = 0;
+    int naxis = 0;
+    fits_get_img_dim(file, &naxis, &status);
+    check(status);
+    return naxis;
+}
+
+// True when the file starts as a FITS file whose primary header has no END card yet.
+bool primary_header_unfinished(const QString& path) {
+    static const QByteArray simple("SIMPLE  =");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!simple.startsWith(file.peek(simple.size()))) return false;
+    for (QByteArray card = file.read(80); card.size() == 80; card = file.read(80))
+        if (card.startsWith("END     ")) return false;
+    return true;
+}
+
+bool extensions_announced(fitsfile* file) {
+    int extend = 0;
+    int status = 0;
+    fits_read_key(file, TLOGICAL, "EXTEND", &extend, nullptr, &status);
+    return status == 0 && extend != 0;
+}
+
+// Moves to the first HDU holding an image: the primary one, else the first image extension
+// (tile-compressed images always sit in an extension). Gives its number. The units are
+// those of the walk, so that no compressed unit is entered before its keywords are checked.
+int move_to_image(fitsfile* file, const HeaderWalk& walk, std::int64_t file_size) {
+    if (image_dimensions(file) > 0) return 1;
+    const bool extended = extensions_announced(file);
+    for (int number = 2; number <= static_cast<int>(walk.units.size()); ++number) {
+        const HeaderUnit& unit = walk.units[number - 1];
+        const bool compressed = unit.is_compressed_image();
+        if (compressed) check_compression_keywords(unit, file_size);
+        int type = 0;
+        int status = 0;
+        fits_movabs_hdu(file, number, &type, &status);
+        check(status);
+        if (type != IMAGE_HDU || image_dimensions(file) == 0) continue;
+        if (compressed) check_compressed_tiles(file, unit);
+        return number;
+    }
+    // Writers put the empty primary unit first and the image extension behind it.
+    if (walk.stops_short || (walk.units.size() == 1 && extended))
+        throw IncompleteFileError(QStringLiteral("truncated file: no image data before the end of the file"));
+    throw ReadError(QStringLiteral("no image data in file"));
+}
+
+std::optional<QString> text_keyword(fitsfile* file, const char* name) {
+    char value[FLEN_VALUE] = {};
+    int status = 0;
+    if (fits_read_key(file, TSTRING, name, value, nullptr, &status) != 0) return std::nullopt;
+    return QString::fromLatin1(value).trimmed();
+}
+
+std::optional<double> number_keyword(fitsfile* file, const char* name) {
+    double value = 0;
+    int status = 0;
+    if (fits_read_key(file, TDOUBLE, name, &value, nullptr, &status) != 0) return std::nullopt;
+    return value;
+}
+
+std::optional<int> integer_keyword(fitsfile* file, const char* name) {
+    int value = 0;
+    int status = 0;
+    if (fits_read_key(file, TINT, name, &value, nullptr, &status) != 0) return std::nullopt;
+    return value;
+}
+
+// What a frame's header tells beyond its pixels.
+struct Keywords {
+    std::optional<QString> bayer_pattern;
+    std::optional<double> exposure_time;  // EXPTIME, or EXPOSURE as some capture programs write
+    std::optional<QString> row_order;
+    std::optional<int> x_bayer_offset;
+    std::optional<int> y_bayer_offset;
+    std::optional<QString> date_obs;  // start of the exposure; DATE-BEG in newer headers
+    std::optional<QString> time_obs;  // older headers: the time apart from a DATE-OBS date
+    std::optional<QString> date_end;
+    std::optional<double> pixel_size_um;    // XPIXSZ as capture programs write it, binning included
+    std::optional<double> focal_length_mm;  // FOCALLEN
+
+    void fill_from(fitsfile* file) {
+        const auto keep = [](auto& field, auto value) {
+            if (!field) field = value;
+        };
+        keep(bayer_pattern, text_keyword(file, "BAYERPAT"));
+        keep(exposure_time, number_keyword(file, "EXPTIME"));
+        keep(exposure_time, number_keyword(file, "EXPOSURE"));
+        keep(row_order, text_keyword(file, "ROWORDER"));
+        keep(x_bayer_offset, integer_keyword(file, "XBAYROFF"));
+        keep(y_bayer_offset, integer_keyword(file, "YBAYROFF"));
+        keep(date_obs, text_keyword(file, "DATE-OBS"));
+        keep(date_obs, text_keyword(file, "DATE-BEG"));
+        keep(time_obs, text_keyword(file, "TIME-OBS"));
+        keep(date_end, text_keyword(file, "DATE-END"));
+        keep(pixel_size_um, number_keyword(file, "XPIXSZ"));
+        keep(pixel_size_um, number_keyword(file, "PIXSIZE1"));
+        keep(focal_length_mm, number_keyword(file, "FOCALLEN"));
+    }
+
+    FitsLayout layout() const {
+        return {row_order && row_order->compare(QLatin1String("BOTTOM-UP"), Qt::CaseInsensitive) == 0,
+                x_bayer_offset.value_or(0), y_bayer_offset.value_or(0)};
+    }
+};
+
+// From the image's own header; an image in an extension may leave them to the primary header.
+Keywords read_keywords(fitsfile* file, int image_hdu) {
+    Keywords keywords;
+    keywords.fill_from(file);
+    if (image_hdu != 1) {
+        int status = 0;
+        fits_movabs_hdu(file, 1, nullptr, &status);
+        check(status);
+        keywords.fill_from(file);
+        fits_movabs_hdu(file, image_hdu, nullptr, &status);
+        check(status);
+    }
+    return keywords;
+}
+
+// "2024-01-15T21:03:04.123" in UTC, with any number of decimals, or the date alone and the time
+// in TIME-OBS as older headers write them. Anything else gives no time.
+std::optional<QDateTime> fits_time(const std::optional<QString>& date, const std::optional<QString>& time) {
+    if (!date) return std::nullopt;
+    static const QRegularExpression FORMAT(
+        QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d(?:\.\d+)?)Z?$)"));
+    const QString text = date->contains(QLatin1Char('T')) || !time ? *date : *date + QLatin1Char('T') + *time;
+    const QRegularExpressionMatch match = FORMAT.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QTime minute(match.captured(4).toInt(), match.captured(5).toInt());
+    const double seconds = match.captured(6).toDouble();
+    if (!day.isValid() || !minute.isValid() || seconds >= 61) return std::nullopt;
+    return QDateTime(day, minute, Qt::UTC).addMSecs(std::llround(seconds * 1000));
+}
+
+void log_bayer_pattern(const QString& path, const QString& header_pattern, const QString& used,
+                       const FitsLayout& layout) {
+    QString how = QStringLiteral("Bayer pattern of %1: %2").arg(path, used);
+    if (used != header_pattern || layout.bottom_up || layout.x_bayer_offset != 0 || layout.y_bayer_offset != 0)
+        how += QStringLiteral(" (BAYERPAT %1, rows stored %2, XBAYROFF %3, YBAYROFF %4)")
+                   .arg(header_pattern, layout.bottom_up ? QStringLiteral("bottom-up") : QStringLiteral("top-down"))
+                   .arg(layout.x_bayer_offset)
+                   .arg(layout.y_bayer_offset);
+    NightloomLogAdapter(LOGGER_NAME).info(how);
+}
+
+// Rows and columns, with the colour planes first for a cube: the file's axes, slowest first.
+std::vector<int> array_shape(fitsfile* file) {
+    int status = 0;
+    int bitpix = 0;
+    int naxis = 0;
+    LONGLONG naxes[3] = {0, 0, 0};
+    fits_get_img_paramll(file, 3, &bitpix, &naxis, naxes, &status);
+    check(status);
+    if (naxis < 2 || naxis > 3)
+        throw ReadError(QStringLiteral("unsupported image with %1 axes, 2 or 3 expected").arg(naxis));
+    for (int axis = 0; axis < naxis; ++axis) {
+        if (naxes[axis] <= 0 || naxes[axis] > INT_MAX)
+            throw ReadError(QStringLiteral("invalid size %1 of axis %2").arg(naxes[axis]).arg(axis + 1));
+    }
+    std::vector<int> shape{static_cast<int>(naxes[1]), static_cast<int>(naxes[0])};
+    if (naxis == 3 && naxes[2] != 1) {
+        if (naxes[2] != 3)
+            throw ReadError(QStringLiteral("unsupported cube of %1 planes, 3 colour planes expected").arg(naxes[2]));
+        shape.insert(shape.begin(), 3);
+    }
+    return shape;
+}
+
+// A header may claim any size: refuse what the file cannot hold before allocating anything.
+void check_size(fitsfile* file, std::int64_t file_size, const std::vector<int>& shape, int depth,
+                const MemoryBudget& budget, bool colour) {
+    int status = 0;
+    const int compressed = fits_is_compressed_image(file, &status);
+    check(status);
+    // A compressed image was checked against the file on the way in.
+    if (!compressed) {
+        long double elements = 1;
+        for (int size : shape) elements *= size;
+        int bitpix = 0;
+        fits_get_img_type(file, &bitpix, &status);
+        LONGLONG header_start = 0, data_start = 0, data_end = 0;
+        fits_get_hduaddrll(file, &header_start, &data_start, &data_end, &status);
+        check(status);
+        const long double stored_end = data_start + elements * (bitpix < 0 ? -bitpix : bitpix) / 8;
+        if (stored_end > file_size)
+            throw IncompleteFileError(
+                QStringLiteral("truncated file: the image data ends at byte %1, the file has %2 bytes")
+                    .arg(static_cast<double>(stored_end), 0, 'f', 0)
+                    .arg(file_size));
+    }
+    const int planes = shape.size() == 3 ? shape[0] : 1;
+    check_decoded_size(shape.back(), shape[shape.size() - 2], planes, CV_ELEM_SIZE1(depth), budget, colour);
+}
+}  // namespace
+
+ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
+    NL_TRACE(path);
+    const std::int64_t file_size = QFileInfo(path).size();
+    const HeaderWalk walk = walk_fits_headers(path, file_size);
+    int status = 0;
+    fitsfile* opened = nullptr;
+    fits_open_diskfile(&opened, QFile::encodeName(path).constData(), READONLY, &status);
+    if (status != 0 && primary_header_unfinished(path))
+        throw IncompleteFileError(QStringLiteral("truncated file: the header has no END card"));
+    check(status);
+    FitsFile file(opened);
+    const int image_hdu = move_to_image(file.get(), walk, file_size);
+    const std::vector<int> shape = array_shape(file.get());
+    int equivalent_bitpix = 0;
+    fits_get_img_equivtype(file.get(), &equivalent_bitpix, &status);
+    check(status);
+    const PixelType pixels = pixel_type_for(equivalent_bitpix);
+    const Keywords keywords = read_keywords(file.get(), image_hdu);
+    check_size(file.get(), file_size, shape, pixels.depth, budget,
+               shape.size() == 3 || keywords.bayer_pattern.has_value());
+
+    cv::Mat data = arrays::make(shape, pixels.depth);
+    int any_null = 0;
+    fits_read_img(file.get(), pixels.fits_type, 1, static_cast<LONGLONG>(data.total()), nullptr, data.data, &any_null,
+                  &status);
+    check(status);
+    file.reset();
+
+    const FitsLayout layout = keywords.layout();
+    to_top_down(data, layout);
+    auto image = std::make_shared<Image>(data);
+    if (keywords.bayer_pattern) {
+        image->bayer_pattern = bayer_pattern_in_use(*keywords.bayer_pattern, layout);
+        log_bayer_pattern(path, *keywords.bayer_pattern, image->bayer_pattern, layout);
+    }
+    image->observation_start = fits_time(keywords.date_obs, keywords.time_obs);
+    image->observation_end = fits_time(keywords.date_end, std::nullopt);
+    image->pixel_size_um = keywords.pixel_size_um;
+    image->focal_length_mm = keywords.focal_length_mm;
+    if (keywords.exposure_time) {
+        image->exposure_time = *keywords.exposure_time;
+        NightloomLogAdapter(LOGGER_NAME)
+            .debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") + text_of(image->exposure_time));
+    }
+    return _trace.result(image);
+}
+
+}  // namespace nightloom

@@ -1,0 +1,187 @@
+#include "tree_snapshot.h"
+
+#include "core/log.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <unordered_map>
+
+namespace nightloom {
+
+namespace {
+const NightloomLogAdapter& log_adapter() {
+    static const NightloomLogAdapter adapter("nightloom.streams.input");
+    return adapter;
+}
+
+QString without_trailing_slashes(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return path;
+}
+}  // namespace
+
+TreeSnapshot::TreeSnapshot(const QString& root) : _root(without_trailing_slashes(root)) {
+    Listing listing;
+    int error = 0;
+    if (!_list(_root, listing, error))
+        throw std::system_error(error, std::generic_category(), ("'" + _root + "'").toStdString());
+    _listings[_root] = listing;
+    // Everything present now is the starting point, not news.
+    Pending ignored;
+    Changes unused;
+    for (auto it = listing.cbegin(); it != listing.cend(); ++it)
+        if (it->is_directory) _add_subtree(_child_path(_root, it.key()), ignored, unused);
+}
+
+std::vector<QString> TreeSnapshot::folders() const {
+    std::vector<QString> paths;
+    paths.reserve(_listings.size());
+    for (const auto& [path, listing] : _listings) paths.push_back(path);
+    return paths;
+}
+
+std::vector<QString> TreeSnapshot::files() const {
+    std::vector<QString> paths;
+    for (const auto& [folder, listing] : _listings)
+        for (auto entry = listing.cbegin(); entry != listing.cend(); ++entry)
+            if (!entry->is_directory) paths.push_back(_child_path(folder, entry.key()));
+    return paths;
+}
+
+QString TreeSnapshot::_child_path(const QString& folder, const QString& name) const {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+bool TreeSnapshot::_list(const QString& folder, Listing& listing, int& error) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) {
+        error = errno;
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        Entry item{entry->d_ino, entry->d_type == DT_DIR};
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            item = {status.st_ino, S_ISDIR(status.st_mode)};
+        }
+        listing.insert(QFile::decodeName(entry->d_name), item);
+        errno = 0;
+    }
+    error = errno;
+    ::closedir(dir);
+    return error == 0;
+}
+
+void TreeSnapshot::_report_unreadable(const QString& folder, int error) {
+    if (_unreadable.contains(folder)) return;
+    _unreadable.insert(folder);
+    log_adapter().warning(QStringLiteral("Watched folder '%1' cannot be read : %2")
+                              .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+void TreeSnapshot::_add_subtree(const QString& folder, Pending& pending, Changes& changes) {
+    Listing listing;
+    int error = 0;
+    if (!_list(folder, listing, error)) {
+        // A folder that vanished right after it appeared is no news; one that is there but
+        // closed to us is, and its listing is tried again at every full rescan.
+        if (error != ENOENT && error != ENOTDIR) {
+            _report_unreadable(folder, error);
+            _listings[folder] = Listing{};
+        }
+        return;
+    }
+    _listings[folder] = listing;
+    changes.new_folders.push_back(folder);
+    for (auto it = listing.cbegin(); it != listing.cend(); ++it) {
+        const QString path = _child_path(folder, it.key());
+        pending.created.emplace_back(path, *it);
+        if (it->is_directory) _add_subtree(path, pending, changes);
+    }
+}
+
+void TreeSnapshot::_drop_subtree(const QString& folder, Pending& pending, Changes& changes) {
+    const auto drop = [&](std::map<QString, Listing>::iterator position) {
+        for (auto it = position->second.cbegin(); it != position->second.cend(); ++it)
+            pending.deleted.emplace_back(_child_path(position->first, it.key()), *it);
+        changes.gone_folders.push_back(position->first);
+        _unreadable.remove(position->first);
+        return _listings.erase(position);
+    };
+    if (auto own = _listings.find(folder); own != _listings.end()) drop(own);
+    // Every path below the folder shares the prefix, so they sit together in the map.
+    const QString prefix = _child_path(folder, QString());
+    for (auto it = _listings.lower_bound(prefix); it != _listings.end() && it->first.startsWith(prefix);) it = drop(it);
+}
+
+void TreeSnapshot::_rescan_folder(const QString& folder, Pending& pending, Changes& changes) {
+    const auto known = _listings.find(folder);
+    if (known == _listings.end()) return;
+    Listing fresh;
+    int error = 0;
+    if (!_list(folder, fresh, error)) {
+        // A vanished subfolder shows up in its parent's listing; the root has no parent.
+        if (folder == _root || (error != ENOENT && error != ENOTDIR)) {
+            if (!_unreadable.contains(folder)) changes.gone_folders.push_back(folder);
+            _report_unreadable(folder, error);
+        }
+        return;
+    }
+    if (_unreadable.remove(folder)) {
+        log_adapter().info(QStringLiteral("Watched folder '%1' can be read again").arg(folder));
+        changes.new_folders.push_back(folder);
+    }
+    const Listing previous = known->second;
+    known->second = fresh;
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+        const auto now = fresh.constFind(it.key());
+        if (now != fresh.cend() && now->inode == it->inode) continue;
+        const QString path = _child_path(folder, it.key());
+        pending.deleted.emplace_back(path, *it);
+        if (it->is_directory) _drop_subtree(path, pending, changes);
+    }
+    for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
+        const auto before = previous.constFind(it.key());
+        if (before != previous.cend() && before->inode == it->inode) continue;
+        const QString path = _child_path(folder, it.key());
+        pending.created.emplace_back(path, *it);
+        if (it->is_directory) _add_subtree(path, pending, changes);
+    }
+}
+
+TreeSnapshot::Changes TreeSnapshot::rescan(const std::vector<QString>& folders) {
+    Pending pending;
+    Changes changes;
+    for (const QString& folder : folders) _rescan_folder(folder, pending, changes);
+
+    // Files arrive in name order, which is the order capture software numbers its frames.
+    std::sort(pending.created.begin(), pending.created.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::unordered_multimap<ino_t, std::size_t> deleted_by_inode;
+    for (std::size_t i = 0; i < pending.deleted.size(); ++i)
+        deleted_by_inode.emplace(pending.deleted[i].second.inode, i);
+    for (const auto& [path, entry] : pending.created) {
+        const auto source = deleted_by_inode.find(entry.inode);
+        if (source == deleted_by_inode.end()) {
+            changes.events.push_back({FileSystemEventKind::created, path, QString(), entry.is_directory});
+            continue;
+        }
+        changes.events.push_back(
+            {FileSystemEventKind::moved, pending.deleted[source->second].first, path, entry.is_directory});
+        deleted_by_inode.erase(source);
+    }
+    return changes;
+}
+
+}  // namespace nightloom

@@ -1,0 +1,133 @@
+#pragma once
+// Worker threads that drain one queue each, the chain of stages a pipeline runs on every
+// item, and the base of every processing stage.
+
+#include "core/messaging.h"
+#include "core/signaling_queue.h"
+#include "model/image.h"
+#include "model/params.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nightloom {
+
+inline constexpr const char* PROCESSING_LOGGER = "nightloom.processing";
+
+// Raised by a stage that cannot process the image in hand; the pipeline drops the item.
+class ProcessingError : public std::runtime_error {
+public:
+    explicit ProcessingError(const QString& message);
+    explicit ProcessingError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The image carried by a chain value; nothing for a path or a dropped frame.
+ImagePtr image_in(const QueueItem& item);
+// A path as it is, an image by its text form (for messages).
+QString item_text(const QueueItem& item);
+// A path as it is, an image by its origin.
+QString item_origin(const QueueItem& item);
+// An origin in a user message: the program's own record names and the "FILE : " of a frame read
+// from disk are shown translated.
+MessageValue origin_value(const QString& origin);
+
+class ImageProcessor {
+public:
+    ImageProcessor();
+    virtual ~ImageProcessor() = default;
+    ImageProcessor(const ImageProcessor&) = delete;
+    ImageProcessor& operator=(const ImageProcessor&) = delete;
+
+    // The stage's own list, shared with the controls that change the values in place.
+    ParameterList& get_parameters() { return _parameters; }
+
+    // The processed image (the same object changed, or a new one), or nothing when the frame
+    // is dropped. Receives a path (first pre-process stage), an image, or nothing.
+    // Throws ProcessingError.
+    virtual ImagePtr process_image(const QueueItem& item) = 0;
+
+    // "Debayer", "FileReader", ...: the stage's class name for messages.
+    QString class_name() const;
+
+protected:
+    ParameterList _parameters;
+};
+
+using ProcessorPtr = std::shared_ptr<ImageProcessor>;
+
+class FrameSlots;
+
+class QueueConsumer : public QThread {
+    Q_OBJECT
+public:
+    QueueConsumer(QString name, SignalingQueue& queue);
+
+    // Asks the loop to end once the item in hand is done; does not wait.
+    void stop();
+    const QString& name() const { return _name; }
+
+    // The three below are set only before the thread starts.
+    // Takes one of frame_slots before each item; the slot goes on with the result handed on, or back
+    // when there is none. Until one is free, the items wait in the queue.
+    void take_slot_per_item(FrameSlots& frame_slots);
+    // Gives one of frame_slots back after each item: for the consumer where frames end their journey.
+    void free_slot_per_item(FrameSlots& frame_slots);
+    // Items are taken only while open() gives true; it is asked again every polling period.
+    void set_gate(std::function<bool()> open);
+
+signals:
+    void new_result_signal(nightloom::ImagePtr image);
+    void busy_signal();
+    void waiting_signal();
+
+protected:
+    virtual void _handle_item(const QueueItem& item) = 0;
+    void run() override;
+    // Emits new_result_signal: subclasses hand their results on through it.
+    void _hand_on(ImagePtr result);
+
+    const QString _name;
+    SignalingQueue& _queue;
+    std::atomic<bool> _stop_asked{false};
+
+private:
+    // Whether an item may be taken now; takes its slot when it may.
+    bool _ready_for_item();
+
+    FrameSlots* _slots_taken = nullptr;
+    FrameSlots* _slots_freed = nullptr;
+    std::function<bool()> _gate;
+    // Worker thread only: the item in hand, and its origin as it was when handed on.
+    const QueueItem* _item_in_hand = nullptr;
+    bool _handed_on = false;
+    QString _origin_when_handed_on;
+};
+
+class Pipeline : public QueueConsumer {
+    Q_OBJECT
+public:
+    Pipeline(QString name, SignalingQueue& queue, std::vector<ProcessorPtr> final_processes);
+
+    // Only before the thread starts.
+    void add_process(ProcessorPtr process);
+    // New final stages, for the items taken from now on (those of a new session); an item in
+    // hand goes on through the stages it started with.
+    void replace_final_processes(std::vector<ProcessorPtr> final_processes);
+
+protected:
+    void _handle_item(const QueueItem& item) override;
+
+private:
+    std::vector<ProcessorPtr> _processes;
+    mutable std::mutex _final_processes_mutex;
+    std::vector<ProcessorPtr> _final_processes;
+};
+
+}  // namespace nightloom

@@ -1,0 +1,137 @@
+// FITS frames of every BITPIX, scaled data, colour cubes, keywords, compressed extensions.
+
+#include "image_fixtures.h"
+#include "message_recorder.h"
+
+#include "model/array_utils.h"
+#include "readers/disk_image_reader.h"
+
+#include <fitsio.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace nightloom;
+
+namespace {
+double value_at(const cv::Mat& data, int index) {
+    cv::Mat values;
+    arrays::flat_view(data).convertTo(values, CV_64F);
+    return values.at<double>(0, index);
+}
+}  // namespace
+
+TEST(FitsReader, EveryBitpixGivesItsElementTypeWithTheStoredValues) {
+    struct Case {
+        int bitpix;
+        int written_depth;
+        double first;
+        double step;
+        const char* dtype;
+    };
+    // Unsigned and 64-bit integers have no cv::Mat depth of their own: they come as float64.
+    const std::vector<Case> cases{
+        {BYTE_IMG, CV_8U, 0, 17, "uint8"},
+        {SBYTE_IMG, CV_16S, -128, 17, "int8"},
+        {SHORT_IMG, CV_16S, -32768, 4369, "int16"},
+        {USHORT_IMG, CV_32S, 0, 4369, "uint16"},
+        {LONG_IMG, CV_32S, -2147483647, 2e8, "int32"},
+        {ULONG_IMG, CV_64F, 0, 2.8e8, "float64"},
+        {LONGLONG_IMG, CV_64F, -1e12, 1e11, "float64"},
+        {FLOAT_IMG, CV_32F, -1.5, 0.25, "float32"},
+        {DOUBLE_IMG, CV_64F, -1e300, 1e299, "float64"},
+    };
+    QTemporaryDir dir;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.bitpix);
+        const QString path = dir.filePath(QStringLiteral("frame_%1.fits").arg(test.bitpix + 100));
+        // 3 rows by 5 columns: a transposed read would show in the shape and the values.
+        const cv::Mat written = fixtures::ramp(3, 5, test.written_depth, test.first, test.step);
+        fixtures::write_fits(path, written, test.bitpix);
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(3, 5)"));
+        EXPECT_EQ(arrays::dtype_name(image->data), QString::fromLatin1(test.dtype));
+        for (int index : {0, 6, 14}) EXPECT_DOUBLE_EQ(value_at(image->data, index), value_at(written, index));
+    }
+}
+
+TEST(FitsReader, UnsignedSixteenBitsKeepTheirFullRange) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("u16.fits"));
+    cv::Mat written(2, 2, CV_16U);
+    written.at<std::uint16_t>(0, 0) = 0;
+    written.at<std::uint16_t>(0, 1) = 32767;
+    written.at<std::uint16_t>(1, 0) = 32768;
+    written.at<std::uint16_t>(1, 1) = 65535;
+    fixtures::write_fits(path, written, USHORT_IMG);  // BITPIX 16 with BZERO 32768
+    const ImagePtr image = read_disk_image(path);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->data.depth(), CV_16U);
+    EXPECT_EQ(cv::countNonZero(image->data != written), 0);
+}
+
+TEST(FitsReader, ScaledIntegersComeAsFloatingPoint) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scaled.fits"));
+    fixtures::write_fits(path, fixtures::ramp(2, 2, CV_32F, 0, 0.5), SHORT_IMG, {.bscale = 0.5});
+    const ImagePtr image = read_disk_image(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(arrays::dtype_name(image->data), QStringLiteral("float32"));
+    EXPECT_FLOAT_EQ(image->data.at<float>(1, 1), 1.5F);
+}
+
+TEST(FitsReader, KeywordsGiveBayerPatternAndExposure) {
+    QTemporaryDir dir;
+    const QString with = dir.filePath(QStringLiteral("with.fits"));
+    const QString without = dir.filePath(QStringLiteral("without.fits"));
+    fixtures::write_fits(with, fixtures::ramp(4, 4, CV_16U), USHORT_IMG,
+                         {.bayer_pattern = "GRBG", .exposure_time = 30});
+    fixtures::write_fits(without, fixtures::ramp(4, 4, CV_16U), USHORT_IMG);
+
+    const ImagePtr declared = read_disk_image(with);
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->bayer_pattern, QStringLiteral("GRBG"));
+    EXPECT_EQ(declared->exposure_time, 30.0);
+    EXPECT_TRUE(declared->needs_debayering());
+
+    const ImagePtr plain = read_disk_image(without);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->bayer_pattern.isEmpty());
+    EXPECT_EQ(plain->exposure_time, -1.0);
+}
+
+TEST(FitsReader, ColourCubeKeepsItsPlanesFirst) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cube.fits"));
+    const int sizes[] = {3, 4, 5};
+    cv::Mat cube(3, sizes, CV_16U);
+    for (int k = 0; k < 3; ++k) arrays::plane(cube, k).setTo(1000 * (k + 1));
+    fixtures::write_fits(path, cube, USHORT_IMG);
+    const ImagePtr image = read_disk_image(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(3, 4, 5)"));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(arrays::plane(image->data, k).at<std::uint16_t>(3, 4), 1000 * (k + 1));
+    EXPECT_TRUE(image->is_color());
+}
+
+TEST(FitsReader, ImageInACompressedExtensionIsRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("compressed.fits"));
+    const cv::Mat written = fixtures::ramp(20, 30, CV_16U, 100, 7);
+    fixtures::write_compressed_fits(path, written, {.bayer_pattern = "RGGB", .exposure_time = 2.5});
+    const ImagePtr image = read_disk_image(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(arrays::dtype_name(image->data), QStringLiteral("uint16"));
+    EXPECT_EQ(cv::countNonZero(image->data != written), 0);
+    EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
+    EXPECT_EQ(image->exposure_time, 2.5);
+}
+
+TEST(FitsReader, BracketsInTheNameAreNoFileNameSyntax) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m42[1].fits"));
+    fixtures::write_fits(path, fixtures::ramp(2, 2, CV_8U), BYTE_IMG);
+    EXPECT_TRUE(read_disk_image(path));
+}

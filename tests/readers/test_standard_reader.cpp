@@ -1,0 +1,116 @@
+// JPEG, PNG and TIFF as stored: depth kept, channels in R, G, B order, alpha dropped; the EXIF
+// exposure time.
+
+#include "image_fixtures.h"
+#include "message_recorder.h"
+
+#include "model/array_utils.h"
+#include "readers/disk_image_reader.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace nightloom;
+
+namespace {
+// A frame whose blue, green and red channels (OpenCV's order) hold distinct levels.
+cv::Mat bgr_frame(int depth, int channels) {
+    const double scale = depth == CV_16U ? 257 : 1;
+    std::vector<cv::Mat> planes;
+    const double levels[] = {30, 120, 220, 255};  // blue, green, red, alpha
+    for (int c = 0; c < channels; ++c) planes.emplace_back(6, 8, CV_MAKETYPE(depth, 1), cv::Scalar(levels[c] * scale));
+    cv::Mat merged;
+    cv::merge(planes, merged);
+    return merged;
+}
+}  // namespace
+
+TEST(StandardReader, FormatsDepthsAndChannels) {
+    struct Case {
+        const char* name;
+        int depth;
+        int channels;
+        const char* shape;
+        const char* dtype;
+    };
+    const std::vector<Case> cases{
+        {"grey.png", CV_8U, 1, "(6, 8)", "uint8"},           {"grey16.png", CV_16U, 1, "(6, 8)", "uint16"},
+        {"colour.png", CV_8U, 3, "(6, 8, 3)", "uint8"},      {"colour16.png", CV_16U, 3, "(6, 8, 3)", "uint16"},
+        {"alpha.png", CV_8U, 4, "(6, 8, 3)", "uint8"},       {"grey.tif", CV_8U, 1, "(6, 8)", "uint8"},
+        {"colour16.tiff", CV_16U, 3, "(6, 8, 3)", "uint16"}, {"grey.jpg", CV_8U, 1, "(6, 8)", "uint8"},
+        {"colour.jpeg", CV_8U, 3, "(6, 8, 3)", "uint8"},
+    };
+    QTemporaryDir dir;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString path = dir.filePath(QLatin1String(test.name));
+        ASSERT_TRUE(cv::imwrite(path.toStdString(), bgr_frame(test.depth, test.channels)));
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(arrays::shape_text(image->data), QLatin1String(test.shape));
+        EXPECT_EQ(arrays::dtype_name(image->data), QLatin1String(test.dtype));
+        EXPECT_TRUE(image->bayer_pattern.isEmpty());
+        EXPECT_EQ(image->exposure_time, -1.0);
+        cv::Mat values;
+        arrays::flat_view(image->data).convertTo(values, CV_64F, test.depth == CV_16U ? 1.0 / 257 : 1.0);
+        if (test.channels == 1) {
+            EXPECT_NEAR(values.at<double>(0, 0), 30, 2);
+        } else {
+            // Red first: the decoder's blue-first order is turned around, in every pixel.
+            const cv::Mat samples = values.reshape(1, 1);
+            for (const int pixel : {0, static_cast<int>(samples.total() / 3) - 1}) {
+                EXPECT_NEAR(samples.at<double>(0, 3 * pixel), 220, 2) << pixel;
+                EXPECT_NEAR(samples.at<double>(0, 3 * pixel + 1), 120, 2) << pixel;
+                EXPECT_NEAR(samples.at<double>(0, 3 * pixel + 2), 30, 2) << pixel;
+            }
+        }
+    }
+}
+
+TEST(StandardReader, FloatingPointTiffKeepsItsValues) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("float.tif"));
+    cv::Mat frame(3, 4, CV_32FC1, cv::Scalar(0.25));
+    ASSERT_TRUE(cv::imwrite(path.toStdString(), frame));
+    const ImagePtr image = read_disk_image(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(arrays::dtype_name(image->data), QStringLiteral("float32"));
+    EXPECT_FLOAT_EQ(image->data.at<float>(2, 3), 0.25F);
+}
+
+// JPEG goes through libjpeg itself: the pixels must be those OpenCV's decoder gives.
+TEST(StandardReader, JpegPixelsAreThoseOfOpenCvsDecoder) {
+    QTemporaryDir dir;
+    cv::Mat noise(61, 83, CV_8UC3);
+    cv::randu(noise, 0, 255);
+    for (const auto& [name, frame] : {std::pair{"colour.jpg", noise}, {"grey.jpg", cv::Mat()}}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        cv::Mat written = frame.empty() ? cv::Mat(noise.rows, noise.cols, CV_8U) : frame;
+        if (frame.empty()) cv::randu(written, 0, 255);
+        ASSERT_TRUE(cv::imwrite(path.toStdString(), written, {cv::IMWRITE_JPEG_QUALITY, 80}));
+        cv::Mat expected = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+        if (expected.channels() == 3) cv::cvtColor(expected, expected, cv::COLOR_BGR2RGB);
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(cv::norm(arrays::flat_view(image->data), expected.reshape(1, 1), cv::NORM_INF), 0);
+    }
+}
+
+// Capture programs and cameras write the exposure into the EXIF data of JPEG, PNG and TIFF too.
+TEST(StandardReader, ExposureTimeFromExif) {
+    QTemporaryDir dir;
+    for (const char* name : {"frame.jpg", "frame.tif", "frame.png"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(cv::imwrite(path.toStdString(), bgr_frame(CV_8U, 3)));
+        fixtures::add_exif_exposure_time(path, 1, 250);
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        EXPECT_DOUBLE_EQ(image->exposure_time, 0.004);
+    }
+}

@@ -113,7 +113,8 @@ void BM_NewFrameReport(benchmark::State& state) {
     log.clear();
     f.window->update_display(false);
     const auto report = [](std::size_t index) {
-        FrameReport made{QStringLiteral("frame_%1.fits").arg(index)};
+        FrameReport made;
+        made.frame = QStringLiteral("frame_%1.fits").arg(index);
         made.verdict = index % 17 == 0 ? FrameVerdict::rejected : FrameVerdict::accepted;
         made.quality.star_count = 120;
         made.quality.fwhm = 3.0 + 0.01 * static_cast<double>(index % 50);

@@ -130,7 +130,8 @@ void Stacker::_handle_item(const QueueItem& item) {
     StackState state = _snapshot();
     if (state.generation != _failures_generation || state.size != 1) _failures_on_lone_reference = 0;
     _failures_generation = state.generation;
-    FrameReport report{QFileInfo(frame->ticket.isEmpty() ? frame->origin : frame->ticket).fileName()};
+    FrameReport report;
+    report.frame = QFileInfo(frame->ticket.isEmpty() ? frame->origin : frame->ticket).fileName();
     std::optional<FrameReport> replaced_reference;
     bool new_reference = false;
     int new_size = 0;

@@ -104,8 +104,9 @@ TEST_F(QualityGateTest, KeepsOutExactlyTheBadFramesOfANight) {
             const int index = report.frame.mid(6, 2).toInt();
             if (report.verdict == FrameVerdict::rejected) rejected.insert(index);
             if (report.verdict == FrameVerdict::failed) failed.insert(index);
-            if (report.verdict == FrameVerdict::rejected || report.verdict == FrameVerdict::failed)
+            if (report.verdict == FrameVerdict::rejected || report.verdict == FrameVerdict::failed) {
                 EXPECT_FALSE(report.reason.isEmpty());
+            }
         }
         EXPECT_EQ(rejected, c.rejected);
         EXPECT_EQ(failed, c.failed);

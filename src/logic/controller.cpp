@@ -201,10 +201,7 @@ void Controller::start_session() {
             DYNAMIC_DATA.set_last_frame_qimage(nullptr);
             // Nothing of the previous session may be shown, saved as this one's final result
             // or served again.
-            DYNAMIC_DATA.post_processor_result = nullptr;
-            DYNAMIC_DATA.set_post_processor_result_qimage(nullptr);
-            DYNAMIC_DATA.set_histogram_container(nullptr);
-            _newest_stack_unenhanced = false;
+            _forget_shown_result();
             _since_stack_enhanced.invalidate();
             _image_timings.clear();
             DYNAMIC_DATA.last_timing = 0;
@@ -339,8 +336,16 @@ void Controller::on_frame_reported(const FrameReport& report) {
                             quality.eccentricity ? text_of(*quality.eccentricity) : QStringLiteral("-"),
                             quality.sky_level() ? text_of(*quality.sky_level()) : QStringLiteral("-")));
     DYNAMIC_DATA.frame_log.add(report);
-    write_stack_info_json();
+    // A stacked frame's counts reach data.json with its result; a frame kept out brings none.
+    if (!is_stacked(report.verdict)) write_stack_info_json();
     _notify_model_observers();
+}
+
+void Controller::_forget_shown_result() {
+    DYNAMIC_DATA.post_processor_result = nullptr;
+    DYNAMIC_DATA.set_post_processor_result_qimage(nullptr);
+    DYNAMIC_DATA.set_histogram_container(nullptr);
+    _newest_stack_unenhanced = false;
 }
 
 bool Controller::can_drop_last_frame() const { return _stacker->can_drop_last_frame(); }
@@ -361,10 +366,7 @@ bool Controller::drop_last_frame() {
         // The reference itself was taken out: nothing is left to show, and the next frame
         // starts the stack.
         DYNAMIC_DATA.total_exposure_time = 0;
-        DYNAMIC_DATA.post_processor_result = nullptr;
-        DYNAMIC_DATA.set_post_processor_result_qimage(nullptr);
-        DYNAMIC_DATA.set_histogram_container(nullptr);
-        _newest_stack_unenhanced = false;
+        _forget_shown_result();
     }
     write_stack_info_json();
     _notify_model_observers();

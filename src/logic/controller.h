@@ -168,6 +168,8 @@ private:
     void _check_image_save_format();
     void _remove_leftover_temporary_files();
     void _add_exposure(const Image& frame_result);
+    // Nothing of a stack that is gone may be shown, saved as a final result or served again.
+    void _forget_shown_result();
     // The GUI thread's part of a web server stop, once the stopper thread has ended.
     void _finish_www_stop();
     void _expect_final_save(const QString& destination);

@@ -165,12 +165,7 @@ void Stacker::_handle_item(const QueueItem& item) {
             const std::optional<QString> bad_reference =
                 gate && state.size == 1 ? state.gate.judge_reference(report.quality, limits) : std::nullopt;
             if (bad_reference) {
-                replaced_reference = state.reference_report;
-                replaced_reference->verdict = FrameVerdict::rejected;
-                replaced_reference->reason = *bad_reference;
-                MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
-                                             QT_TRANSLATE_NOOP("", "Reference image {} is replaced by {}: {}"),
-                                             {replaced_reference->frame, report.frame, *bad_reference});
+                replaced_reference = _replaced_reference(state, report, *bad_reference);
                 _start_stack(frame, state, report);
                 new_reference = true;
             } else {
@@ -179,10 +174,7 @@ void Stacker::_handle_item(const QueueItem& item) {
                 state.gate.note_accepted(report.quality);
             }
         }
-        _note_frame(state, *frame);
-        frame->stack_record = state.record;
-        state.last_result = frame;
-        new_size = _commit(std::move(state), new_reference);
+        new_size = _take_into_stack(frame, std::move(state), new_reference);
     } catch (const std::exception& error) {
         MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
                                      QT_TRANSLATE_NOOP("", "Could not stack image {} : {}. Image is DISCARDED"),
@@ -203,19 +195,13 @@ bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report)
     StackState state = _snapshot();
     if (state.size != 1 || state.generation != _failures_generation || !quality_gate_active()) return false;
     if (++_failures_on_lone_reference < 2) return false;
-    FrameReport replaced = state.reference_report;
-    replaced.verdict = FrameVerdict::rejected;
-    replaced.reason = QStringLiteral("the frames after it could not be aligned on it");
     try {
         StackState fresh;
         fresh.generation = state.generation;
         _start_stack(frame, fresh, report);
-        _note_frame(fresh, *frame);
-        frame->stack_record = fresh.record;
-        fresh.last_result = frame;
-        const int size = _commit(std::move(fresh), true);
-        MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Reference image {} is replaced by {}: {}"),
-                                     {replaced.frame, report.frame, replaced.reason});
+        const int size = _take_into_stack(frame, std::move(fresh), true);
+        const FrameReport replaced =
+            _replaced_reference(state, report, QStringLiteral("the frames after it could not be aligned on it"));
         _failures_on_lone_reference = 0;
         _report(replaced);
         _report(report);
@@ -226,6 +212,22 @@ bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report)
         // The newer frame is no better: it stays failed and the reference stays.
         return false;
     }
+}
+
+int Stacker::_take_into_stack(const ImagePtr& frame, StackState state, bool new_reference) {
+    _note_frame(state, *frame);
+    frame->stack_record = state.record;
+    state.last_result = frame;
+    return _commit(std::move(state), new_reference);
+}
+
+FrameReport Stacker::_replaced_reference(const StackState& state, const FrameReport& by, const QString& reason) {
+    FrameReport replaced = state.reference_report;
+    replaced.verdict = FrameVerdict::rejected;
+    replaced.reason = reason;
+    MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Reference image {} is replaced by {}: {}"),
+                                 {replaced.frame, by.frame, reason});
+    return replaced;
 }
 
 void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport& report) {

@@ -128,6 +128,10 @@ private:
     // alone in its stack (gate on) tell that the reference is the bad one, and the newer starts
     // the stack again. Gives whether it did.
     bool _restart_after_failure(const ImagePtr& frame, FrameReport& report);
+    // The frame becomes the stack's newest result: its record noted and the state committed.
+    int _take_into_stack(const ImagePtr& frame, StackState state, bool new_reference);
+    // The reference reported again as rejected, replaced by a newer frame; says so in the log.
+    static FrameReport _replaced_reference(const StackState& state, const FrameReport& by, const QString& reason);
     void _report(const FrameReport& report);
     // The reference's anchor stars, found once per stack.
     static const stelmatch::AnchorStars& _reference_anchors(StackState& state);

@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -76,23 +77,46 @@ void excess_and_light_row(const PlaneModel& plane, const cv::Mat& counts, const 
 double neighbourhood_gain(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint) {
     const int step = std::max(1, static_cast<int>(std::sqrt(counts.total() / NOISE_SAMPLES)));
     std::vector<float> sums, variances;
+    // The excess rows around the sampled row, mirrored at the frame's edges as the strips'
+    // filters mirror them; sampled rows a step or two apart share rows, which are made once.
     cv::Mat excess(NEIGHBOURHOOD, counts.cols, CV_32F), light(NEIGHBOURHOOD, counts.cols, CV_32F);
+    std::array<int, NEIGHBOURHOOD> held{-1, -1, -1};  // the source row in each slot
+    std::array<const float*, NEIGHBOURHOOD> rows{};
     int filled_row = -1;
     for_each_covered(counts, footprint, step, step, [&](int y, int i, int count) {
-        // The rows around y, mirrored at the frame's edges as the strips' filters mirror them.
         if (filled_row != y) {
+            std::array<int, NEIGHBOURHOOD> wanted{};
+            for (int d = 0; d < NEIGHBOURHOOD; ++d)
+                wanted[d] = cv::borderInterpolate(y + d - NEIGHBOURHOOD / 2, counts.rows, cv::BORDER_REFLECT_101);
+            const auto wanted_row = [&](int row) {
+                return std::find(wanted.begin(), wanted.end(), row) != wanted.end();
+            };
             for (int d = 0; d < NEIGHBOURHOOD; ++d) {
-                const int source =
-                    cv::borderInterpolate(y + d - NEIGHBOURHOOD / 2, counts.rows, cv::BORDER_REFLECT_101);
-                excess_and_light_row(plane, counts, footprint, source, excess.ptr<float>(d), light.ptr<float>(d));
+                const auto slot = std::find(held.begin(), held.end(), wanted[d]);
+                if (slot != held.end()) {
+                    rows[d] = excess.ptr<float>(static_cast<int>(slot - held.begin()));
+                    continue;
+                }
+                // A slot whose row this sample does not need.
+                int free = 0;
+                while (wanted_row(held[free])) ++free;
+                excess_and_light_row(plane, counts, footprint, wanted[d], excess.ptr<float>(free),
+                                     light.ptr<float>(free));
+                held[free] = wanted[d];
+                rows[d] = excess.ptr<float>(free);
             }
             filled_row = y;
         }
         double sum = 0;
-        for (int d = 0; d < NEIGHBOURHOOD; ++d)
-            for (int c = 0; c < NEIGHBOURHOOD; ++c)
-                sum += excess.at<float>(
-                    d, cv::borderInterpolate(i + c - NEIGHBOURHOOD / 2, counts.cols, cv::BORDER_REFLECT_101));
+        const bool inside = i >= NEIGHBOURHOOD / 2 && i + NEIGHBOURHOOD / 2 < counts.cols;
+        for (int d = 0; d < NEIGHBOURHOOD; ++d) {
+            for (int c = 0; c < NEIGHBOURHOOD; ++c) {
+                const int column =
+                    inside ? i + c - NEIGHBOURHOOD / 2
+                           : cv::borderInterpolate(i + c - NEIGHBOURHOOD / 2, counts.cols, cv::BORDER_REFLECT_101);
+                sum += rows[d][column];
+            }
+        }
         sums.push_back(static_cast<float>(sum));
         variances.push_back(static_cast<float>(plane.frame_variance + plane.stack_variance / count));
     });

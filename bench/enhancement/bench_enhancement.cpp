@@ -2,6 +2,7 @@
 //   bench_enhancement --benchmark_filter=Chain
 
 #include "model/array_utils.h"
+#include "model/live_data.h"
 #include "output/image_writer.h"
 #include "processing/enhancement/background_model.h"
 #include "processing/enhancement/post_process.h"
@@ -56,14 +57,16 @@ ImagePtr run(const std::vector<ProcessorPtr>& stages, ImagePtr image) {
 
 ImagePtr stack_copy() { return stack_result().clone(); }
 
-std::vector<ProcessorPtr> whole_chain() {
-    PostProcessStages stages = make_post_process_stages();
+// The closing stages publish into the given live data.
+std::vector<ProcessorPtr> whole_chain(DynamicData& live_data) {
+    PostProcessStages stages = make_post_process_stages(live_data);
     stages.processes.insert(stages.processes.end(), stages.final_processes.begin(), stages.final_processes.end());
     return stages.processes;
 }
 
 void BM_ChainWithDefaults(benchmark::State& state) {
-    const std::vector<ProcessorPtr> chain = whole_chain();
+    DynamicData live_data;
+    const std::vector<ProcessorPtr> chain = whole_chain(live_data);
     const ImagePtr stack = stack_copy();
     for (auto _ : state) benchmark::DoNotOptimize(run(chain, stack));
 }
@@ -72,7 +75,8 @@ BENCHMARK(BM_ChainWithDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
 // One stage of the chain on what the stages before it hand on; stages that work in place get a
 // fresh copy outside the timing.
 void bench_stage(benchmark::State& state, int position, void (*configure)(ImageProcessor&)) {
-    const std::vector<ProcessorPtr> chain = whole_chain();
+    DynamicData live_data;
+    const std::vector<ProcessorPtr> chain = whole_chain(live_data);
     const ImagePtr input = run({chain.begin(), chain.begin() + position}, stack_copy());
     if (configure) configure(*chain[position]);
     ImagePtr image;
@@ -150,7 +154,8 @@ BENCHMARK(BM_HistogramComputer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QImageGenerator)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void bench_save(benchmark::State& state, const char* file_name) {
-    const ImagePtr result = run(whole_chain(), stack_copy());
+    DynamicData live_data;
+    const ImagePtr result = run(whole_chain(live_data), stack_copy());
     QTemporaryDir dir;
     const QString destination = dir.filePath(QLatin1String(file_name));
     for (auto _ : state)

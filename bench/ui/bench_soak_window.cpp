@@ -53,11 +53,12 @@ int main(int argc, char** argv) {
     config::set_work_folder_path(folders.filePath(QStringLiteral("work")));
     config::set_web_folder_path(folders.filePath(QStringLiteral("web")));
     I18n::setup();
-    DYNAMIC_DATA.is_first_run = false;
+    DynamicData live_data;
+    live_data.is_first_run = false;
     soak.staging_folder = folders.path();
     soak.scan_folder = folders.filePath(QStringLiteral("scan"));
 
-    Controller controller;
+    Controller controller(live_data);
     QJsonObject figures;
     {
         MainWindow window(controller);

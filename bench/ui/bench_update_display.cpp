@@ -31,21 +31,22 @@ constexpr int HEIGHT = 2822;
 // A colour result in the output layout (rows, columns, 3; uint16) with a sky gradient and
 // noise, published as the post-process worker publishes it.
 struct PublishedResult {
-    explicit PublishedResult(unsigned seed) {
+    PublishedResult(DynamicData& live_data, unsigned seed) : live_data(live_data) {
         cv::Mat pixels(HEIGHT, WIDTH, CV_16UC3);
         cv::randn(pixels, cv::Scalar(9000, 10000, 11000), cv::Scalar(2500, 2500, 2500));
         pixels += cv::Scalar(seed * 500.0, 0, 0);
         const int shape[] = {HEIGHT, WIDTH, 3};
         image = std::make_shared<Image>(cv::Mat(3, shape, CV_16U, pixels.data).clone());
         screen = std::make_shared<const QImage>(make_screen_image(image->data));
-        HistogramComputer().process_image(image);
-        histograms = DYNAMIC_DATA.histogram_container();
+        HistogramComputer(live_data).process_image(image);
+        histograms = live_data.histogram_container();
     }
     void publish() const {
-        DYNAMIC_DATA.post_processor_result = image;
-        DYNAMIC_DATA.set_post_processor_result_qimage(screen);
-        DYNAMIC_DATA.set_histogram_container(histograms);
+        live_data.post_processor_result = image;
+        live_data.set_post_processor_result_qimage(screen);
+        live_data.set_histogram_container(histograms);
     }
+    DynamicData& live_data;
     ImagePtr image;
     std::shared_ptr<const QImage> screen;
     std::shared_ptr<const HistogramContainer> histograms;
@@ -60,7 +61,7 @@ struct Fixture : ShownWindow {
     HistogramView* histogram_view = nullptr;
     ImageView* image_view = nullptr;
     // Two results taken in turn, so that each refresh shows a picture the view has not shown.
-    std::array<PublishedResult, 2> results{PublishedResult(0), PublishedResult(1)};
+    std::array<PublishedResult, 2> results{PublishedResult(live_data, 0), PublishedResult(live_data, 1)};
 };
 
 // Made by the first benchmark, ended before the application object goes.
@@ -109,7 +110,7 @@ BENCHMARK(BM_FullRefresh)->Unit(benchmark::kMicrosecond);
 // panel costs the refresh that follows every frame, with the panel shown and painted.
 void BM_NewFrameReport(benchmark::State& state) {
     Fixture& f = fixture();
-    FrameLog& log = DYNAMIC_DATA.frame_log;
+    FrameLog& log = f.live_data.frame_log;
     log.clear();
     f.window->update_display(false);
     const auto report = [](std::size_t index) {

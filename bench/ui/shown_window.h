@@ -21,8 +21,8 @@ struct ShownWindow {
         qputenv("HOME", home.path().toLocal8Bit());
         config::setup();
         I18n::setup();
-        DYNAMIC_DATA.is_first_run = false;
-        controller = std::make_unique<Controller>();
+        live_data.is_first_run = false;
+        controller = std::make_unique<Controller>(live_data);
         window = std::make_unique<MainWindow>(*controller);
         window->resize(1600, 1000);
         // Painting reaches the screen only once the window is exposed.
@@ -34,6 +34,7 @@ struct ShownWindow {
         controller->shutdown();
     }
     QTemporaryDir home;
+    DynamicData live_data;
     std::unique_ptr<Controller> controller;
     std::unique_ptr<MainWindow> window;
 };

@@ -153,7 +153,7 @@ int main(int argc, char* argv[]) {
     const auto translators = startup::install_translators(startup::choose_language_prefix());
     I18n::setup();
     logger.debug(QStringLiteral("Building and showing main window"));
-    Controller controller;
+    Controller controller(DYNAMIC_DATA);
     int return_code = 1;
     {
         MainWindow window(controller);

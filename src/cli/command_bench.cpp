@@ -248,7 +248,8 @@ int bench(const QStringList& arguments) {
             full_time_s.values.push_back(full.captured(1).toDouble());
     });
 
-    Controller controller;
+    DynamicData& live_data = DYNAMIC_DATA;
+    Controller controller(live_data);
     const StackingChoice choice =
         *stacking_choice(mode, *Controller::profiles().at(profile == QLatin1String("photo") ? Controller::PHOTO_PROFILE
                                                                                             : Controller::EAA_PROFILE));
@@ -276,7 +277,7 @@ int bench(const QStringList& arguments) {
     // Detection time: from the rename into the scan folder to the path reaching the queue.
     Samples detect_ms;
     QElapsedTimer since_rename;
-    QObject::connect(&DYNAMIC_DATA.pre_process_queue, &SignalingQueue::size_changed_signal, [&](int size) {
+    QObject::connect(&live_data.pre_process_queue, &SignalingQueue::size_changed_signal, [&](int size) {
         if (size > 0 && since_rename.isValid()) {
             detect_ms.values.push_back(since_rename.nsecsElapsed() / 1e6);
             since_rename.invalidate();
@@ -314,7 +315,7 @@ int bench(const QStringList& arguments) {
         rss_mb_after_frame.append(static_cast<double>(current_rss_mb()));
     }
     controller.stop_session();
-    const int stacked = DYNAMIC_DATA.stack_size;
+    const int stacked = live_data.stack_size;
     controller.shutdown();
 
     QJsonObject stages;

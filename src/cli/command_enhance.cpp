@@ -124,7 +124,8 @@ int enhance(const QStringList& arguments) {
 
     if (!load_settings()) return 1;
     I18n::setup();
-    PostProcessStages post = make_post_process_stages();
+    DynamicData& live_data = DYNAMIC_DATA;
+    PostProcessStages post = make_post_process_stages(live_data);
     if (const QString problem = apply_options(parser, post); !problem.isEmpty()) return usage_error(USAGE, problem);
 
     ImagePtr result;
@@ -156,7 +157,7 @@ int enhance(const QStringList& arguments) {
         {{QStringLiteral("shape"), shape},
          {QStringLiteral("dtype"), arrays::dtype_name(result->data)},
          {QStringLiteral("median"), channel_medians(result->data)},
-         {QStringLiteral("global_maximum"), static_cast<double>(DYNAMIC_DATA.histogram_container()->global_maximum)}});
+         {QStringLiteral("global_maximum"), static_cast<double>(live_data.histogram_container()->global_maximum)}});
     std::printf("%s\n", qPrintable(description));
     return 0;
 }

@@ -137,9 +137,10 @@ int run(const QStringList& arguments) {
     I18n::setup();
     if (const auto refusal = refuse_unusable_settings()) return *refusal;
     const NightloomLogAdapter logger(LOGGER_NAME);
+    DynamicData& live_data = DYNAMIC_DATA;
     // Declared first, so that it outlives the controller that tells it.
-    FrameReportPrinter frame_reports(stdout);
-    Controller controller;
+    FrameReportPrinter frame_reports(live_data.frame_log, stdout);
+    Controller controller(live_data);
     controller.add_model_observer(&frame_reports);
     try {
         controller.start_session();
@@ -166,9 +167,9 @@ int run(const QStringList& arguments) {
         return *refusal;
     }
     int status = EXIT_DONE;
-    on_termination_signal([&controller, &logger, &status] {
+    on_termination_signal([&controller, &live_data, &logger, &status] {
         controller.stop_session();
-        if (config::get_save_on_stop() && DYNAMIC_DATA.post_processor_result) controller.save_post_process_result(true);
+        if (config::get_save_on_stop() && live_data.post_processor_result) controller.save_post_process_result(true);
         // Every pending save, the final one included, is written while the web server still
         // runs, so that the browsers hear of the last files too.
         controller.wait_for_pending_saves();

@@ -63,36 +63,36 @@ const std::map<int, const RunningProfile*>& Controller::profiles() {
     return table;
 }
 
-Controller::Controller() : _profile(profile_from_settings()) {
+Controller::Controller(DynamicData& live_data) : _live_data(live_data), _profile(profile_from_settings()) {
     NL_TRACE(this);
-    DYNAMIC_DATA.session.set_status(Session::stopped);
-    DYNAMIC_DATA.web_server_is_running = false;
-    DYNAMIC_DATA.pre_processor_busy = false;
-    DYNAMIC_DATA.stacker_busy = false;
-    DYNAMIC_DATA.post_processor_busy = false;
-    DYNAMIC_DATA.saver_busy = false;
-    DYNAMIC_DATA.last_timing = 0;
+    _live_data.session.set_status(Session::stopped);
+    _live_data.web_server_is_running = false;
+    _live_data.pre_processor_busy = false;
+    _live_data.stacker_busy = false;
+    _live_data.post_processor_busy = false;
+    _live_data.saver_busy = false;
+    _live_data.last_timing = 0;
 
     _input_scanner = InputScanner::create_scanner();
 
     // A frame still being written waits aside and comes back to the end of the queue.
-    _unfinished_frames =
-        UnfinishedFrames::for_profile(_profile, [](const QString& path) { DYNAMIC_DATA.pre_process_queue.put(path); });
+    _unfinished_frames = UnfinishedFrames::for_profile(
+        _profile, [&queue = _live_data.pre_process_queue](const QString& path) { queue.put(path); });
     _frame_fingerprints = std::make_shared<FrameFingerprints>();
     _pre_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "pre-process")),
-                                                DYNAMIC_DATA.pre_process_queue, _make_pre_process_stages());
+                                                _live_data.pre_process_queue, _make_pre_process_stages());
     _pre_processor->take_slot_per_item(_frame_slots);
     _pre_processor->start(static_cast<QThread::Priority>(_profile.get_pre_process_priority()));
 
-    _stacker = std::make_unique<Stacker>(DYNAMIC_DATA.stacker_queue, _profile);
+    _stacker = std::make_unique<Stacker>(_live_data.stacker_queue, _profile);
     _stacker->set_align_before_stack(true);
     _stacker->free_slot_per_item(_frame_slots);
     _stacker->set_gate([this] { return _stacker_may_go_on(); });
     _stacker->start(static_cast<QThread::Priority>(_profile.get_stacking_priority()));
 
-    PostProcessStages post_process = make_post_process_stages();
+    PostProcessStages post_process = make_post_process_stages(_live_data);
     _post_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "post-process")),
-                                                 DYNAMIC_DATA.process_queue, post_process.final_processes);
+                                                 _live_data.process_queue, post_process.final_processes);
     _background = post_process.processes.at(0);
     _autostretch = post_process.processes.at(1);
     _levels = post_process.processes.at(2);
@@ -100,19 +100,19 @@ Controller::Controller() : _profile(profile_from_settings()) {
     for (const ProcessorPtr& stage : post_process.processes) _post_processor->add_process(stage);
     _post_processor->start(static_cast<QThread::Priority>(_profile.get_post_process_priority()));
 
-    PostProcessStages last_frame = make_last_frame_stages();
+    PostProcessStages last_frame = make_last_frame_stages(_live_data);
     _last_frame_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "last frame")),
                                                        _last_frame_queue, last_frame.final_processes);
     for (const ProcessorPtr& stage : last_frame.processes) _last_frame_processor->add_process(stage);
     _last_frame_processor->start(QThread::LowPriority);
 
-    _saver = std::make_unique<ImageSaver>(DYNAMIC_DATA.save_queue, [this] { notify_browsers_about_new_image(); });
+    _saver = std::make_unique<ImageSaver>(_live_data.save_queue, [this] { notify_browsers_about_new_image(); });
     _saver->start(QThread::LowPriority);
 
     _web_server = std::make_unique<Server>(config::get_web_folder_path());
 
     _wire();
-    connect(&DYNAMIC_DATA.session, &Session::status_changed_signal, this, [this] { _notify_model_observers(); });
+    connect(&_live_data.session, &Session::status_changed_signal, this, [this] { _notify_model_observers(); });
     _metrics_timer.setInterval(2000);
     connect(&_metrics_timer, &QTimer::timeout, this, &Controller::collect_metrics);
     _metrics_timer.start();
@@ -130,13 +130,13 @@ void Controller::_wire() {
     connect(_last_frame_processor.get(), &Pipeline::new_result_signal, this, [this] {
         if (_show_last_frame) _notify_model_observers(true);
     });
-    connect(&DYNAMIC_DATA.pre_process_queue, &SignalingQueue::size_changed_signal, this,
+    connect(&_live_data.pre_process_queue, &SignalingQueue::size_changed_signal, this,
             &Controller::on_pre_process_queue_size_changed);
-    connect(&DYNAMIC_DATA.stacker_queue, &SignalingQueue::size_changed_signal, this,
+    connect(&_live_data.stacker_queue, &SignalingQueue::size_changed_signal, this,
             &Controller::on_stacker_queue_size_changed);
-    connect(&DYNAMIC_DATA.process_queue, &SignalingQueue::size_changed_signal, this,
+    connect(&_live_data.process_queue, &SignalingQueue::size_changed_signal, this,
             &Controller::on_post_processor_queue_size_changed);
-    connect(&DYNAMIC_DATA.save_queue, &SignalingQueue::size_changed_signal, this,
+    connect(&_live_data.save_queue, &SignalingQueue::size_changed_signal, this,
             &Controller::on_saver_queue_size_changed);
     connect(_pre_processor.get(), &Pipeline::busy_signal, this, &Controller::on_pre_processor_busy);
     connect(_pre_processor.get(), &Pipeline::waiting_signal, this, &Controller::on_pre_processor_waiting);
@@ -172,10 +172,10 @@ void Controller::_notify_model_observers(bool image_only) {
 
 void Controller::apply_processing() {
     NL_TRACE(this);
-    if (_stacker->size() <= 0 || !DYNAMIC_DATA.process_queue.empty() || !_last_stacking_result) return;
+    if (_stacker->size() <= 0 || !_live_data.process_queue.empty() || !_last_stacking_result) return;
     ImagePtr request = _last_stacking_result->clone(true);
     request->ticket = QStringLiteral("NTQ");
-    DYNAMIC_DATA.process_queue.put(request);
+    _live_data.process_queue.put(request);
 }
 
 bool Controller::get_align_before_stack() const { return _stacker->align_before_stack(); }
@@ -192,20 +192,20 @@ std::vector<ProcessorPtr> Controller::_make_pre_process_stages() const {
 void Controller::start_session() {
     NL_TRACE(this);
     try {
-        if (DYNAMIC_DATA.session.is_stopped()) {
+        if (_live_data.session.is_stopped()) {
             MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Starting new session..."));
-            DYNAMIC_DATA.has_new_warnings = false;
+            _live_data.has_new_warnings = false;
             _stacker->reset();
             _last_stacking_result.reset();
-            DYNAMIC_DATA.frame_log.clear();
-            DYNAMIC_DATA.set_last_frame_qimage(nullptr);
+            _live_data.frame_log.clear();
+            _live_data.set_last_frame_qimage(nullptr);
             // Nothing of the previous session may be shown, saved as this one's final result
             // or served again.
             _forget_shown_result();
             _since_stack_enhanced.invalidate();
             _image_timings.clear();
-            DYNAMIC_DATA.last_timing = 0;
-            DYNAMIC_DATA.total_exposure_time = 0;
+            _live_data.last_timing = 0;
+            _live_data.total_exposure_time = 0;
             _unusable_exposure_reported = false;
             _pre_processor->replace_final_processes(_make_pre_process_stages());
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
@@ -234,34 +234,34 @@ void Controller::start_session() {
     }
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session running in mode {} with alignment {}"),
                               {label_of(_stacker->stacking_mode()), text_of(_stacker->align_before_stack())});
-    DYNAMIC_DATA.session.set_status(Session::running);
+    _live_data.session.set_status(Session::running);
 }
 
 void Controller::stop_session() {
     NL_TRACE(this);
-    if (DYNAMIC_DATA.session.is_stopped()) return;
+    if (_live_data.session.is_stopped()) return;
     _image_timings.clear();
-    DYNAMIC_DATA.session.set_status(Session::stopped);
+    _live_data.session.set_status(Session::stopped);
     _input_scanner->stop();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Input scanner stopped"));
     _unfinished_frames->clear();
     _frame_fingerprints->clear();
-    DYNAMIC_DATA.pre_process_queue.clear();
-    _frame_slots.release(DYNAMIC_DATA.stacker_queue.clear());
+    _live_data.pre_process_queue.clear();
+    _frame_slots.release(_live_data.stacker_queue.clear());
     // Nothing waits any more: the stack as it stands is shown.
-    if (DYNAMIC_DATA.process_queue.clear() > 0) _newest_stack_unenhanced = true;
+    if (_live_data.process_queue.clear() > 0) _newest_stack_unenhanced = true;
     _enhance_newest_stack_when_due();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session stopped"));
 }
 
 void Controller::pause_session() {
     NL_TRACE(this);
-    if (DYNAMIC_DATA.session.is_running()) {
+    if (_live_data.session.is_running()) {
         _input_scanner->stop();
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Input scanner stopped"));
     }
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session paused"));
-    DYNAMIC_DATA.session.set_status(Session::paused);
+    _live_data.session.set_status(Session::paused);
 }
 
 void Controller::shutdown() {
@@ -269,8 +269,8 @@ void Controller::shutdown() {
     if (_shut_down) return;
     _shut_down = true;
     _metrics_timer.stop();
-    if (!DYNAMIC_DATA.session.is_stopped()) stop_session();
-    if (DYNAMIC_DATA.web_server_is_running) stop_www();
+    if (!_live_data.session.is_stopped()) stop_session();
+    if (_live_data.web_server_is_running) stop_www();
     const std::array<QueueConsumer*, 5> workers{_pre_processor.get(), _stacker.get(), _post_processor.get(),
                                                 _last_frame_processor.get(), _saver.get()};
     for (QueueConsumer* worker : workers) worker->stop();
@@ -282,11 +282,10 @@ void Controller::shutdown() {
 bool Controller::wait_until_idle(int timeout_ms) {
     QElapsedTimer clock;
     clock.start();
-    const auto idle = [] {
-        return DYNAMIC_DATA.pre_process_queue.empty() && DYNAMIC_DATA.stacker_queue.empty() &&
-               DYNAMIC_DATA.process_queue.empty() && DYNAMIC_DATA.save_queue.empty() &&
-               !DYNAMIC_DATA.pre_processor_busy && !DYNAMIC_DATA.stacker_busy && !DYNAMIC_DATA.post_processor_busy &&
-               !DYNAMIC_DATA.saver_busy;
+    const auto idle = [this] {
+        return _live_data.pre_process_queue.empty() && _live_data.stacker_queue.empty() &&
+               _live_data.process_queue.empty() && _live_data.save_queue.empty() && !_live_data.pre_processor_busy &&
+               !_live_data.stacker_busy && !_live_data.post_processor_busy && !_live_data.saver_busy;
     };
     while (clock.elapsed() < timeout_ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -303,7 +302,7 @@ bool Controller::wait_until_idle(int timeout_ms) {
 void Controller::on_new_image_path(const QString& path) {
     NL_TRACE(this, path);
     _image_timings.insert(path, now_seconds());
-    DYNAMIC_DATA.pre_process_queue.put(path);
+    _live_data.pre_process_queue.put(path);
 }
 
 void Controller::on_new_pre_processed_image(ImagePtr image) {
@@ -313,7 +312,7 @@ void Controller::on_new_pre_processed_image(ImagePtr image) {
         _last_frame_queue.clear();
         _last_frame_queue.put(image->clone(true));
     }
-    DYNAMIC_DATA.stacker_queue.put(image);
+    _live_data.stacker_queue.put(image);
 }
 
 void Controller::set_show_last_frame(bool show) {
@@ -321,7 +320,7 @@ void Controller::set_show_last_frame(bool show) {
     _show_last_frame = show;
     if (!show) {
         _last_frame_queue.clear();
-        DYNAMIC_DATA.set_last_frame_qimage(nullptr);
+        _live_data.set_last_frame_qimage(nullptr);
     }
     _notify_model_observers(true);
 }
@@ -335,16 +334,16 @@ void Controller::on_frame_reported(const FrameReport& report) {
                        .arg(quality.fwhm ? text_of(*quality.fwhm) : QStringLiteral("-"),
                             quality.eccentricity ? text_of(*quality.eccentricity) : QStringLiteral("-"),
                             quality.sky_level() ? text_of(*quality.sky_level()) : QStringLiteral("-")));
-    DYNAMIC_DATA.frame_log.add(report);
+    _live_data.frame_log.add(report);
     // A stacked frame's counts reach data.json with its result; a frame kept out brings none.
     if (!is_stacked(report.verdict)) write_stack_info_json();
     _notify_model_observers();
 }
 
 void Controller::_forget_shown_result() {
-    DYNAMIC_DATA.post_processor_result = nullptr;
-    DYNAMIC_DATA.set_post_processor_result_qimage(nullptr);
-    DYNAMIC_DATA.set_histogram_container(nullptr);
+    _live_data.post_processor_result = nullptr;
+    _live_data.set_post_processor_result_qimage(nullptr);
+    _live_data.set_histogram_container(nullptr);
     _newest_stack_unenhanced = false;
 }
 
@@ -353,19 +352,19 @@ bool Controller::can_drop_last_frame() const { return _stacker->can_drop_last_fr
 bool Controller::drop_last_frame() {
     NL_TRACE(this);
     if (!_stacker->drop_last_frame()) return false;
-    const QString dropped = DYNAMIC_DATA.frame_log.mark_last_stacked_dropped().value_or(QString());
+    const QString dropped = _live_data.frame_log.mark_last_stacked_dropped().value_or(QString());
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image {} is taken out of the stack"), {dropped});
     _last_stacking_result = _stacker->last_stack();
-    DYNAMIC_DATA.process_queue.clear();
+    _live_data.process_queue.clear();
     if (_last_stacking_result) {
-        DYNAMIC_DATA.total_exposure_time = _last_stacking_result->stack_record.value_or(StackRecord{}).total_exposure;
+        _live_data.total_exposure_time = _last_stacking_result->stack_record.value_or(StackRecord{}).total_exposure;
         _newest_stack_unenhanced = true;
         _since_stack_enhanced.invalidate();
         _enhance_newest_stack_when_due();
     } else {
         // The reference itself was taken out: nothing is left to show, and the next frame
         // starts the stack.
-        DYNAMIC_DATA.total_exposure_time = 0;
+        _live_data.total_exposure_time = 0;
         _forget_shown_result();
     }
     write_stack_info_json();
@@ -375,7 +374,7 @@ bool Controller::drop_last_frame() {
 
 void Controller::on_stack_size_changed(int size) {
     NL_TRACE(this, size);
-    DYNAMIC_DATA.stack_size = size;
+    _live_data.stack_size = size;
     _notify_model_observers();
 }
 
@@ -386,10 +385,10 @@ void Controller::on_new_stack_result(ImagePtr image) {
     _add_exposure(*image);
     // The stack's own record counts: a reference that was replaced, or a frame taken out,
     // is not in it.
-    if (image->stack_record) DYNAMIC_DATA.total_exposure_time = image->stack_record->total_exposure;
+    if (image->stack_record) _live_data.total_exposure_time = image->stack_record->total_exposure;
     if (_save_every_image) {
         // Each stack has a file of its own: none is dropped, and the stacker waits for room.
-        DYNAMIC_DATA.process_queue.put(image);
+        _live_data.process_queue.put(image);
         return;
     }
     _newest_stack_unenhanced = true;
@@ -398,17 +397,17 @@ void Controller::on_new_stack_result(ImagePtr image) {
 
 void Controller::_enhance_newest_stack_when_due() {
     if (!_newest_stack_unenhanced || !_last_stacking_result) return;
-    const bool frames_wait = !DYNAMIC_DATA.pre_process_queue.empty() || !DYNAMIC_DATA.stacker_queue.empty();
+    const bool frames_wait = !_live_data.pre_process_queue.empty() || !_live_data.stacker_queue.empty();
     if (frames_wait && _since_stack_enhanced.isValid() && _since_stack_enhanced.elapsed() < CATCH_UP_REFRESH_MS) return;
     _newest_stack_unenhanced = false;
     _since_stack_enhanced.start();
-    DYNAMIC_DATA.process_queue.clear();
-    DYNAMIC_DATA.process_queue.put(_last_stacking_result);
+    _live_data.process_queue.clear();
+    _live_data.process_queue.put(_last_stacking_result);
 }
 
 bool Controller::_stacker_may_go_on() const {
     return !_save_every_image ||
-           (DYNAMIC_DATA.process_queue.empty() && DYNAMIC_DATA.save_queue.qsize() <= MOST_WAITING_SAVES);
+           (_live_data.process_queue.empty() && _live_data.save_queue.qsize() <= MOST_WAITING_SAVES);
 }
 
 void Controller::_add_exposure(const Image& frame_result) {
@@ -423,7 +422,7 @@ void Controller::_add_exposure(const Image& frame_result) {
 
 void Controller::on_new_post_processor_result(ImagePtr image) {
     NL_TRACE(this, image);
-    if (!DYNAMIC_DATA.process_queue.empty()) {
+    if (!_live_data.process_queue.empty()) {
         // A newer stack waits for its enhancement: this one is only saved in its own file.
         if (_save_every_image)
             save_image(image, config::get_image_save_format(), config::get_work_folder_path(),
@@ -434,12 +433,12 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
     if (timing != _image_timings.constEnd()) {
         const double elapsed = std::round((now_seconds() - timing.value()) * 1000.0) / 1000.0;
         logger().debug(QStringLiteral("*SD-FRMTIME* Total frame processing time: %1").arg(text_of(elapsed)));
-        DYNAMIC_DATA.last_timing = elapsed;
+        _live_data.last_timing = elapsed;
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "* Full processing time for '{}' : {} s"),
                                   {image->ticket, seconds_text(elapsed)});
     }
     image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Process result"));
-    DYNAMIC_DATA.post_processor_result = image;
+    _live_data.post_processor_result = image;
     _notify_model_observers(true);
     write_stack_info_json();
     save_post_process_result();
@@ -466,45 +465,45 @@ void Controller::on_saver_queue_size_changed(int size) {
 }
 
 void Controller::on_pre_processor_busy() {
-    DYNAMIC_DATA.pre_processor_busy = true;
+    _live_data.pre_processor_busy = true;
     _notify_model_observers();
 }
 
 void Controller::on_pre_processor_waiting() {
-    DYNAMIC_DATA.pre_processor_busy = false;
+    _live_data.pre_processor_busy = false;
     // A frame that did not make it to the stacker no longer holds the newest stack back.
     _enhance_newest_stack_when_due();
     _notify_model_observers();
 }
 
 void Controller::on_stacker_busy() {
-    DYNAMIC_DATA.stacker_busy = true;
+    _live_data.stacker_busy = true;
     _notify_model_observers();
 }
 
 void Controller::on_stacker_waiting() {
-    DYNAMIC_DATA.stacker_busy = false;
+    _live_data.stacker_busy = false;
     _enhance_newest_stack_when_due();
     _notify_model_observers();
 }
 
 void Controller::on_post_processor_busy() {
-    DYNAMIC_DATA.post_processor_busy = true;
+    _live_data.post_processor_busy = true;
     _notify_model_observers();
 }
 
 void Controller::on_post_processor_waiting() {
-    DYNAMIC_DATA.post_processor_busy = false;
+    _live_data.post_processor_busy = false;
     _notify_model_observers();
 }
 
 void Controller::on_saver_busy() {
-    DYNAMIC_DATA.saver_busy = true;
+    _live_data.saver_busy = true;
     _notify_model_observers();
 }
 
 void Controller::on_saver_waiting() {
-    DYNAMIC_DATA.saver_busy = false;
+    _live_data.saver_busy = false;
     _notify_model_observers();
 }
 

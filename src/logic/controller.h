@@ -28,6 +28,7 @@ class QThread;
 
 namespace nightloom {
 
+class DynamicData;
 class InputScanner;
 class UnfinishedFrames;
 class FrameFingerprints;
@@ -57,8 +58,13 @@ public:
     static constexpr int MOST_WAITING_SAVES = 4;
     static const std::map<int, const RunningProfile*>& profiles();
 
-    Controller();
+    // The controller fills the live data and tells its observers after each change; the record
+    // outlives it.
+    explicit Controller(DynamicData& live_data);
     ~Controller() override;
+
+    // The live data this controller keeps current, for those that show it.
+    DynamicData& live_data() const { return _live_data; }
 
     ParameterList& get_background_parameters();
     ParameterList& get_autostretch_parameters();
@@ -184,6 +190,7 @@ private:
     // The intake stages, following the calibration settings as they are now.
     std::vector<ProcessorPtr> _make_pre_process_stages() const;
 
+    DynamicData& _live_data;
     const RunningProfile& _profile;
     std::unique_ptr<InputScanner> _input_scanner;
     std::shared_ptr<UnfinishedFrames> _unfinished_frames;

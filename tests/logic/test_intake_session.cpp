@@ -117,7 +117,8 @@ TEST(IntakeSession, EveryFrameWrittenSlowlyOrUnderATemporaryNameIsStackedExactly
     const QString hostile_source = folders.filePath(QStringLiteral("staging/compressed.fits"));
     fixtures::write_compressed_fits(hostile_source, fixtures::ramp(40, 48, CV_16U), {}, RICE_1);
 
-    Controller controller;
+    DynamicData live_data;
+    Controller controller(live_data);
     SessionMessages messages;
     controller.start_session();
 
@@ -161,7 +162,7 @@ TEST(IntakeSession, EveryFrameWrittenSlowlyOrUnderATemporaryNameIsStackedExactly
     });
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline && !(captured && DYNAMIC_DATA.stack_size >= 6)) {
+    while (std::chrono::steady_clock::now() < deadline && !(captured && live_data.stack_size >= 6)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
@@ -170,7 +171,7 @@ TEST(IntakeSession, EveryFrameWrittenSlowlyOrUnderATemporaryNameIsStackedExactly
     QThread::msleep(1500);  // a late duplicate would show up by now
     ASSERT_TRUE(controller.wait_until_idle(30000));
 
-    EXPECT_EQ(DYNAMIC_DATA.stack_size, 6);
+    EXPECT_EQ(live_data.stack_size, 6);
     for (const QString& frame : frames) {
         SCOPED_TRACE(frame.toStdString());
         const QString real = QFileInfo(frame).canonicalFilePath();
@@ -200,7 +201,8 @@ TEST(IntakeSession, AFrameWhoseWriterStallsIsReadLateAndACopyIsStackedOnce) {
     const QString copy = QDir(scan).filePath(QStringLiteral("light_0_copy.fits"));
     const QByteArray stalled_bytes = sky.frame_bytes(1);
 
-    Controller controller;
+    DynamicData live_data;
+    Controller controller(live_data);
     SessionMessages messages;
     controller.start_session();
     const auto process_until = [&](const std::function<bool()>& condition, int seconds) {
@@ -220,20 +222,19 @@ TEST(IntakeSession, AFrameWhoseWriterStallsIsReadLateAndACopyIsStackedOnce) {
     writer.flush();
     const QString stalled_error = QStringLiteral("Error reading from file ") + QFileInfo(stalled).canonicalFilePath();
     ASSERT_TRUE(process_until([&] { return !messages.containing(stalled_error).isEmpty(); }, 30));
-    EXPECT_EQ(DYNAMIC_DATA.stack_size, 1);
+    EXPECT_EQ(live_data.stack_size, 1);
     // The writer finishes after all, and the first frame is copied under a second name.
     writer.write(stalled_bytes.mid(stalled_bytes.size() / 2));
     writer.close();
     ASSERT_TRUE(QFile::copy(first, copy));
     ASSERT_TRUE(process_until(
         [&] {
-            return DYNAMIC_DATA.stack_size >= 2 &&
-                   !messages.containing(QStringLiteral("holds the same pixels")).isEmpty();
+            return live_data.stack_size >= 2 && !messages.containing(QStringLiteral("holds the same pixels")).isEmpty();
         },
         30));
     ASSERT_TRUE(controller.wait_until_idle(30000));
 
-    EXPECT_EQ(DYNAMIC_DATA.stack_size, 2);
+    EXPECT_EQ(live_data.stack_size, 2);
     EXPECT_EQ(messages.containing(QStringLiteral("File %1 arrived late: read after all").arg(stalled)).size(), 1);
     EXPECT_EQ(messages.containing(stalled_error).size(), 1);
     EXPECT_EQ(messages

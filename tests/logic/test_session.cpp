@@ -71,7 +71,7 @@ protected:
     // Drops a frame in and waits until the scanner reported it and every worker is idle again.
     void drop_frame(Controller& controller, int index, std::uint64_t seed = 0,
                     double exposure = simulator::EXPOSURE_TIME) {
-        QSignalSpy queued(&DYNAMIC_DATA.pre_process_queue, &SignalingQueue::size_changed_signal);
+        QSignalSpy queued(&live_data.pre_process_queue, &SignalingQueue::size_changed_signal);
         write_frame(index, seed, exposure);
         ASSERT_TRUE(queued.wait(5000)) << "frame " << index << " not reported";
         ASSERT_TRUE(controller.wait_until_idle(30000));
@@ -107,6 +107,7 @@ protected:
     QTemporaryDir root;
     simulator::StarFieldParameters stars;
     int frames_written = 0;
+    DynamicData live_data;
 };
 
 QStringList warnings_in(const QSignalSpy& messages) {
@@ -119,9 +120,9 @@ QStringList warnings_in(const QSignalSpy& messages) {
 }  // namespace
 
 TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
-    Controller controller;
+    Controller controller(live_data);
     EXPECT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);  // the namespace has loopback only
-    EXPECT_TRUE(DYNAMIC_DATA.web_server_is_running);
+    EXPECT_TRUE(live_data.web_server_is_running);
     EXPECT_TRUE(QFile::exists(in("web", QStringLiteral("index.html"))));
     WsClient browser(PORT);
 
@@ -136,7 +137,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         drop_frame(controller, index);
         EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})")) << index;
     }
-    EXPECT_EQ(DYNAMIC_DATA.stack_size, 3);
+    EXPECT_EQ(live_data.stack_size, 3);
     // The newest frame's star size comes last, as measured.
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 3, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 3, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
@@ -155,10 +156,10 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     write_frame(4);
     QThread::msleep(1500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(DYNAMIC_DATA.stack_size, 4);
+    EXPECT_EQ(live_data.stack_size, 4);
     controller.start_session();
     drop_frame(controller, 5);
-    EXPECT_EQ(DYNAMIC_DATA.stack_size, 5);
+    EXPECT_EQ(live_data.stack_size, 5);
 
     // A frame of another sky is discarded with its warning; the stack goes on.
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
@@ -166,7 +167,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     ASSERT_EQ(warnings_in(messages).size(), 1);
     EXPECT_TRUE(warnings_in(messages).first().contains(QStringLiteral("Image is DISCARDED")));
     drop_frame(controller, 7);
-    EXPECT_EQ(DYNAMIC_DATA.stack_size, 6);
+    EXPECT_EQ(live_data.stack_size, 6);
 
     // The final save of a stopped session, then a fresh start resets the stack.
     controller.stop_session();
@@ -174,13 +175,13 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     ASSERT_TRUE(controller.wait_until_idle(10000));
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     controller.start_session();
-    EXPECT_EQ(DYNAMIC_DATA.stack_size, 0);
+    EXPECT_EQ(live_data.stack_size, 0);
     EXPECT_EQ(
         data_json(),
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
     drop_frame(controller, 8);
-    EXPECT_EQ(DYNAMIC_DATA.stack_size, 1);
+    EXPECT_EQ(live_data.stack_size, 1);
 
     controller.stop_session();
     controller.stop_www();
@@ -193,14 +194,14 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         SCOPED_TRACE(save_every_frame ? "every frame saved" : "only the newest saved");
         for (const QString& name : work_files()) QFile::remove(in("work", name));
         QStringList lines;  // outlives the controller, whose end is told too
-        Controller controller;
+        Controller controller(live_data);
         controller.set_save_every_image(save_every_frame);
         controller.start_session();
         int deepest_pre_process_queue = 0;
         int deepest_stacker_queue = 0;
-        QObject::connect(&DYNAMIC_DATA.pre_process_queue, &SignalingQueue::size_changed_signal, &controller,
+        QObject::connect(&live_data.pre_process_queue, &SignalingQueue::size_changed_signal, &controller,
                          [&](int size) { deepest_pre_process_queue = std::max(deepest_pre_process_queue, size); });
-        QObject::connect(&DYNAMIC_DATA.stacker_queue, &SignalingQueue::size_changed_signal, &controller,
+        QObject::connect(&live_data.stacker_queue, &SignalingQueue::size_changed_signal, &controller,
                          [&](int size) { deepest_stacker_queue = std::max(deepest_stacker_queue, size); });
         // Collected in this thread: the workers dispatch from theirs, all at once.
         QObject::connect(&MESSAGE_HUB, &MessageHub::message_signal, &controller,
@@ -222,13 +223,13 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         }
         QElapsedTimer waited;
         waited.start();
-        while (DYNAMIC_DATA.stack_size < FRAMES && waited.elapsed() < 60000) {
+        while (live_data.stack_size < FRAMES && waited.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(10);
         }
         ASSERT_TRUE(controller.wait_until_idle(30000));
 
-        EXPECT_EQ(DYNAMIC_DATA.stack_size, FRAMES);
+        EXPECT_EQ(live_data.stack_size, FRAMES);
         static const QRegularExpression stacked(QStringLiteral("End stack on FILE : (.*) in "));
         static const QRegularExpression enhanced(QStringLiteral("End post-process on "));
         QStringList stacked_frames;
@@ -245,8 +246,8 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         EXPECT_GT(deepest_pre_process_queue, Controller::FRAMES_IN_FLIGHT) << "the backlog waits as file names";
         EXPECT_LE(deepest_stacker_queue, Controller::FRAMES_IN_FLIGHT) << "decoded frames are few";
 
-        ASSERT_NE(DYNAMIC_DATA.post_processor_result, nullptr);
-        EXPECT_EQ(QFileInfo(DYNAMIC_DATA.post_processor_result->ticket).fileName(), stacked_frames.last())
+        ASSERT_NE(live_data.post_processor_result, nullptr);
+        EXPECT_EQ(QFileInfo(live_data.post_processor_result->ticket).fileName(), stacked_frames.last())
             << "the newest stack is shown";
         const QStringList timestamped = work_files().filter(QRegularExpression(QStringLiteral("^stack_image-")));
         if (save_every_frame) {
@@ -262,7 +263,7 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
 }
 
 TEST_F(SessionTest, FolderErrorsStopTheStartAndLeaveTheSessionStopped) {
-    Controller controller;
+    Controller controller(live_data);
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
     config::set_scan_folder_path(QString());
     try {
@@ -271,23 +272,23 @@ TEST_F(SessionTest, FolderErrorsStopTheStartAndLeaveTheSessionStopped) {
     } catch (const FolderSetupError& error) {
         EXPECT_EQ(error.message, QStringLiteral("Missing scan folder"));
     }
-    EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
-    EXPECT_EQ(DYNAMIC_DATA.stack_size, 0);
+    EXPECT_TRUE(live_data.session.is_stopped());
+    EXPECT_EQ(live_data.stack_size, 0);
     EXPECT_TRUE(messages.last().at(0).toString().endsWith(
         QStringLiteral("ERROR   : Session start error: Missing scan folder")));
 
     config::set_scan_folder_path(folder("scan"));
     config::set_work_folder_path(folder("scan"));
     EXPECT_THROW(controller.start_session(), FolderSetupError);
-    EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
+    EXPECT_TRUE(live_data.session.is_stopped());
 }
 
 TEST_F(SessionTest, WebServerIsRefusedOnABusyPortBeforeAnythingIsWritten) {
     QTcpServer squatter;
     ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.1")), PORT));
-    Controller controller;
+    Controller controller(live_data);
     EXPECT_EQ(controller.start_www(), Controller::WebServerStart::port_in_use);
-    EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running);
     EXPECT_FALSE(QFile::exists(in("web", QStringLiteral("index.html"))));
 }
 
@@ -302,7 +303,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
         page.write("mine");
     }
     config::set_web_folder_path(QString());
-    Controller controller;
+    Controller controller(live_data);
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
     try {
         (void)controller.start_www();
@@ -310,7 +311,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
     } catch (const NightloomException& error) {
         EXPECT_TRUE(error.details.contains(QStringLiteral("web_folder_path"))) << error.details.toStdString();
     }
-    EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running);
     controller.write_stack_info_json();
     const auto image = std::make_shared<Image>(cv::Mat_<std::uint16_t>(4, 4, std::uint16_t{1000}));
     EXPECT_TRUE(controller.save_image(image, QStringLiteral("jpg"), QString(), QStringLiteral("stack_image")).isNull());
@@ -333,7 +334,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
         } catch (const NightloomException& error) {
             EXPECT_TRUE(error.details.contains(QStringLiteral("1 to 65535"))) << port;
         }
-        EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running) << port;
+        EXPECT_FALSE(live_data.web_server_is_running) << port;
     }
     // Once set, the web folder is served without a restart.
     config::set_www_server_port_number(PORT);
@@ -358,7 +359,7 @@ TEST_F(SessionTest, SessionStartReadsTheSaveFormatKindlyAndRemovesOurUnfinishedF
         QFile file(root.filePath(QLatin1String(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    Controller controller;
+    Controller controller(live_data);
     const struct {
         const char* stored;
         const char* used;
@@ -381,14 +382,14 @@ TEST_F(SessionTest, SessionStartReadsTheSaveFormatKindlyAndRemovesOurUnfinishedF
 }
 
 TEST_F(SessionTest, OnlyUsableExposuresCountAndTheOthersGiveOneWarning) {
-    Controller controller;
+    Controller controller(live_data);
     controller.start_session();
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
     drop_frame(controller, 0, 0, 10.0);
     drop_frame(controller, 1, 0, -25.0);
     drop_frame(controller, 2, 0, 1e30);
     drop_frame(controller, 3, 0, 20.0);
-    EXPECT_EQ(DYNAMIC_DATA.stack_size, 4);
+    EXPECT_EQ(live_data.stack_size, 4);
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 4, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 4, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
         << data_json().toStdString();
@@ -397,7 +398,7 @@ TEST_F(SessionTest, OnlyUsableExposuresCountAndTheOthersGiveOneWarning) {
 }
 
 TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestampedSaveIsWritten) {
-    Controller controller;
+    Controller controller(live_data);
     // A big PNG keeps the saver busy while the requests below pile up.
     cv::Mat big(2400, 3200, CV_16UC3);
     cv::randu(big, 0, 65535);
@@ -408,14 +409,14 @@ TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestam
     for (int i = 0; i < 20; ++i) {
         controller.save_image(small, QStringLiteral("jpg"), work, QStringLiteral("web_image"));
         controller.save_image(small, QStringLiteral("png"), work, QStringLiteral("stack_image"));
-        EXPECT_LE(DYNAMIC_DATA.save_queue.qsize(), 3) << i;  // the slow one may still wait too
+        EXPECT_LE(live_data.save_queue.qsize(), 3) << i;  // the slow one may still wait too
     }
     for (int i = 0; i < 3; ++i) {
         controller.save_image(small, QStringLiteral("png"), work, QStringLiteral("stack_image"), true);
         QThread::usleep(10);
     }
     controller.wait_for_pending_saves();
-    EXPECT_TRUE(DYNAMIC_DATA.save_queue.empty());
+    EXPECT_TRUE(live_data.save_queue.empty());
     QStringList files = work_files();
     EXPECT_EQ(files.filter(QRegularExpression(QStringLiteral("^stack_image-.*\\.png$"))).size(), 3)
         << files.join(' ').toStdString();
@@ -425,12 +426,12 @@ TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestam
 
 // A save into a folder that is gone fails within a millisecond, before anyone waits for it.
 TEST_F(SessionTest, SavesThatEndedBeforeTheWaitAreNotWaitedFor) {
-    Controller controller;
+    Controller controller(live_data);
     const auto image = std::make_shared<Image>(cv::Mat_<std::uint16_t>(8, 8, std::uint16_t{30000}));
     const QString gone = folder("gone");
     controller.save_image(image, QStringLiteral("jpg"), folder("work"), QStringLiteral("stack_image"));
     controller.save_image(image, QStringLiteral("fits"), gone, QStringLiteral("stack_linear"));
-    for (int i = 0; i < 200 && !DYNAMIC_DATA.save_queue.empty(); ++i) QThread::msleep(10);
+    for (int i = 0; i < 200 && !live_data.save_queue.empty(); ++i) QThread::msleep(10);
     QThread::msleep(200);  // the last save ends, and its news waits for this thread
     bool waited_in_vain = false;
     QTimer::singleShot(10s, &controller, [&] {

@@ -1,5 +1,5 @@
+#include "core/signaling_queue.h"
 #include "model/array_utils.h"
-#include "model/live_data.h"
 #include "model/program_names.h"
 #include "output/image_saver.h"
 #include "output/linear_fits_writer.h"
@@ -118,7 +118,8 @@ TEST(LinearFitsWriter, GreyStackReplacesTheFileAndFailuresLeaveNothing) {
 
 TEST(LinearFitsWriter, TheSaverWritesFitsDestinationsAsLinearStacks) {
     TempHome home;
-    ImageSaver saver(DYNAMIC_DATA.save_queue, {});
+    SignalingQueue save_queue;
+    ImageSaver saver(save_queue, {});
     const ImagePtr stack = colour_stack();
     stack->destination = home.file(QStringLiteral("stack_linear.fits"));
     ASSERT_TRUE(saver._save_image(*stack));

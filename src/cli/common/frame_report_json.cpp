@@ -1,7 +1,6 @@
 #include "frame_report_json.h"
 
 #include "core/json_text.h"
-#include "model/live_data.h"
 
 #include <QJsonArray>
 
@@ -39,7 +38,7 @@ QJsonObject frame_report_json(const FrameReport& report) {
 
 void FrameReportPrinter::update_display(bool image_only) {
     if (image_only) return;
-    const std::vector<FrameReport>& reports = DYNAMIC_DATA.frame_log.reports();
+    const std::vector<FrameReport>& reports = _frames.reports();
     // A new session starts a new log.
     if (reports.size() < _printed) _printed = 0;
     for (; _printed < reports.size(); ++_printed) {

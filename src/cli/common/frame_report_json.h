@@ -19,10 +19,12 @@ QJsonObject frame_report_json(const FrameReport& report);
 // One JSON line per frame report, with the frame's name, as the session's frame log grows.
 class FrameReportPrinter : public ModelObserver {
 public:
-    explicit FrameReportPrinter(std::FILE* output) : _output(output) {}
+    // The log is the live data's, which the controller fills before it tells its observers.
+    FrameReportPrinter(const FrameLog& frames, std::FILE* output) : _frames(frames), _output(output) {}
     void update_display(bool image_only) override;
 
 private:
+    const FrameLog& _frames;
     std::FILE* _output;
     std::size_t _printed = 0;
 };

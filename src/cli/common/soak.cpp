@@ -70,6 +70,7 @@ std::optional<QString> soak_pool_problem(const QStringList& pool, int arrivals) 
 }
 
 QJsonObject run_soak(Controller& controller, const SoakSettings& settings) {
+    const DynamicData& live_data = controller.live_data();
     std::vector<double> stack_ms;
     std::vector<double> pre_process_ms;
     std::vector<double> post_process_ms;
@@ -97,7 +98,7 @@ QJsonObject run_soak(Controller& controller, const SoakSettings& settings) {
             post_process_ms.push_back(ms);
         }
     });
-    QObject::connect(&DYNAMIC_DATA.pre_process_queue, &SignalingQueue::size_changed_signal, &receiver,
+    QObject::connect(&live_data.pre_process_queue, &SignalingQueue::size_changed_signal, &receiver,
                      [&](int size) { deepest_waiting_paths = std::max(deepest_waiting_paths, size); });
 
     QJsonArray memory;  // [seconds, resident MB, frames waiting]
@@ -159,7 +160,7 @@ QJsonObject run_soak(Controller& controller, const SoakSettings& settings) {
     return {
         {QStringLiteral("arrived"), arrived},
         {QStringLiteral("delivery_failures"), failed_deliveries},
-        {QStringLiteral("stacked"), DYNAMIC_DATA.stack_size},
+        {QStringLiteral("stacked"), live_data.stack_size},
         {QStringLiteral("stacking_runs"), static_cast<int>(stack_ms.size())},
         {QStringLiteral("discarded"), discarded},
         {QStringLiteral("enhanced"), static_cast<int>(post_process_ms.size())},

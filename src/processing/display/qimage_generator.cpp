@@ -28,7 +28,7 @@ ImagePtr QImageGenerator::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     const ImagePtr image = image_in(item);
     if (!image) return nullptr;
-    DYNAMIC_DATA.set_post_processor_result_qimage(std::make_shared<const QImage>(make_screen_image(image->data)));
+    _live_data.set_post_processor_result_qimage(std::make_shared<const QImage>(make_screen_image(image->data)));
     return _trace.result(image);
 }
 
@@ -36,7 +36,7 @@ ImagePtr LastFrameImageGenerator::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     const ImagePtr image = image_in(item);
     if (!image) return nullptr;
-    DYNAMIC_DATA.set_last_frame_qimage(std::make_shared<const QImage>(make_screen_image(image->data)));
+    _live_data.set_last_frame_qimage(std::make_shared<const QImage>(make_screen_image(image->data)));
     return _trace.result(image);
 }
 

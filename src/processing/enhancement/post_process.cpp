@@ -10,16 +10,16 @@
 
 namespace nightloom {
 
-PostProcessStages make_post_process_stages() {
+PostProcessStages make_post_process_stages(DynamicData& live_data) {
     return {{std::make_shared<BackgroundExtraction>(), std::make_shared<AutoStretch>(), std::make_shared<Levels>(),
              std::make_shared<ColorBalance>()},
-            {std::make_shared<ConvertForOutput>(), std::make_shared<HistogramComputer>(),
-             std::make_shared<QImageGenerator>()}};
+            {std::make_shared<ConvertForOutput>(), std::make_shared<HistogramComputer>(live_data),
+             std::make_shared<QImageGenerator>(live_data)}};
 }
 
-PostProcessStages make_last_frame_stages() {
+PostProcessStages make_last_frame_stages(DynamicData& live_data) {
     return {{std::make_shared<AutoStretch>()},
-            {std::make_shared<ConvertForOutput>(), std::make_shared<LastFrameImageGenerator>()}};
+            {std::make_shared<ConvertForOutput>(), std::make_shared<LastFrameImageGenerator>(live_data)}};
 }
 
 }  // namespace nightloom

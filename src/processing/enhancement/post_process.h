@@ -10,15 +10,19 @@
 
 namespace nightloom {
 
+class DynamicData;
+
 struct PostProcessStages {
     std::vector<ProcessorPtr> processes;  // each with its parameter list
     std::vector<ProcessorPtr> final_processes;
 };
 
-PostProcessStages make_post_process_stages();
+// The closing stages publish the result's histograms and screen image into the live data.
+PostProcessStages make_post_process_stages(DynamicData& live_data);
 
 // The newest frame made ready to be looked at in place of the stack, for focusing and framing:
-// autostretched with its own default values, converted, and turned into the last-frame image.
-PostProcessStages make_last_frame_stages();
+// autostretched with its own default values, converted, and turned into the live data's
+// last-frame image.
+PostProcessStages make_last_frame_stages(DynamicData& live_data);
 
 }  // namespace nightloom

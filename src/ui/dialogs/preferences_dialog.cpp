@@ -50,13 +50,14 @@ void select_item_with_code(QComboBox* combo, const QString& code) { combo->setCu
 constexpr std::array<std::optional<bool>, 3> QUALITY_GATE_CHOICES = {std::nullopt, true, false};
 }  // namespace
 
-PreferencesDialog::PreferencesDialog(QWidget* parent) : QDialog(parent), _ui(std::make_unique<Ui_PrefsDialog>()) {
+PreferencesDialog::PreferencesDialog(const DynamicData& live_data, QWidget* parent)
+    : QDialog(parent), _ui(std::make_unique<Ui_PrefsDialog>()) {
     NL_TRACE(this, parent);
     _ui->setupUi(this);
     _ui->tabWidget->setCurrentWidget(_ui->generalTab);
 
-    const bool session_stopped = DYNAMIC_DATA.session.is_stopped();
-    const bool server_running = DYNAMIC_DATA.web_server_is_running;
+    const bool session_stopped = live_data.session.is_stopped();
+    const bool server_running = live_data.web_server_is_running;
     _ui->scannerBox->setEnabled(session_stopped);
     _ui->preprocessBox->setEnabled(session_stopped);
     _ui->pathsBox->setEnabled(session_stopped && !server_running);

@@ -15,10 +15,13 @@ class Ui_PrefsDialog;
 
 namespace nightloom {
 
+class DynamicData;
+
 class PreferencesDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit PreferencesDialog(QWidget* parent = nullptr);
+    // What may change now follows the live data's session and web server state.
+    explicit PreferencesDialog(const DynamicData& live_data, QWidget* parent = nullptr);
     ~PreferencesDialog() override;
 
     // The OK handler: validates, stores, writes the settings file, then closes as accepted.

@@ -29,7 +29,8 @@ int title_bar_width(const QWidget& window) {
 }
 }  // namespace
 
-QRDisplay::QRDisplay(QWidget* parent) : QDialog(parent), _ui(std::make_unique<Ui_QrDialog>()) {
+QRDisplay::QRDisplay(const DynamicData& live_data, QWidget* parent)
+    : QDialog(parent), _live_data(live_data), _ui(std::make_unique<Ui_QrDialog>()) {
     setWindowFlags((windowFlags() | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint) &
                    ~Qt::WindowContextHelpButtonHint);
     _ui->setupUi(this);
@@ -42,9 +43,9 @@ QRDisplay::~QRDisplay() = default;
 
 void QRDisplay::update_code() {
     NL_TRACE(this);
-    if (!DYNAMIC_DATA.web_server_is_running) return;
+    if (!_live_data.web_server_is_running) return;
     const QImage code =
-        make_qr_code_image(web_server_url(DYNAMIC_DATA.web_server_ip, config::get_www_server_port_number()),
+        make_qr_code_image(web_server_url(_live_data.web_server_ip, config::get_www_server_port_number()),
                            night_mode::is_active() ? night_qr_look() : QrLook{});
     if (code.isNull()) return;
     _ui->lblQR->setPixmap(QPixmap::fromImage(code));

@@ -11,10 +11,13 @@ class Ui_QrDialog;
 
 namespace nightloom {
 
+class DynamicData;
+
 class QRDisplay : public QDialog {
     Q_OBJECT
 public:
-    explicit QRDisplay(QWidget* parent = nullptr);
+    // The web server's state and address come from the live data, which outlives the window.
+    explicit QRDisplay(const DynamicData& live_data, QWidget* parent = nullptr);
     ~QRDisplay() override;
 
     // Renews the code for the current address (in night colours in night mode) while the web
@@ -29,6 +32,7 @@ signals:
     void visibility_changed_signal(bool visible);
 
 private:
+    const DynamicData& _live_data;
     std::unique_ptr<Ui_QrDialog> _ui;
     QRect _geometry;
 };

@@ -43,7 +43,7 @@ void SaveWaitDialog::update_display(bool image_only) {
 
 int SaveWaitDialog::count_remaining_images() const {
     NL_TRACE(this);
-    return _trace.result(count_remaining_saves(DYNAMIC_DATA, _controller.get_save_every_image()));
+    return _trace.result(count_remaining_saves(_controller.live_data(), _controller.get_save_every_image()));
 }
 
 void SaveWaitDialog::on_btn_quit_clicked() {

@@ -1,6 +1,6 @@
 #include "histogram_view.h"
 
-#include "model/live_data.h"
+#include "model/histogram_container.h"
 #include "ui/looks/night_mode.h"
 
 #include <QCoreApplication>
@@ -81,17 +81,21 @@ void HistogramView::_draw_clipping_marks(const HistogramContainer& container) {
 
 HistogramView::HistogramView(QWidget* parent) : QWidget(parent) {}
 
+void HistogramView::show_histograms(std::shared_ptr<const HistogramContainer> container) {
+    if (container == _container) return;
+    _container = std::move(container);
+    update();
+}
+
 void HistogramView::paintEvent(QPaintEvent*) {
     const int w = width();
     const int h = height();
     _painter.begin(this);
     _painter.fillRect(rect(), BACKGROUND);
-    // One reference for the whole paint: a newer container may be published meanwhile.
-    const std::shared_ptr<const HistogramContainer> container = DYNAMIC_DATA.histogram_container();
-    const long long maximum = container ? container->global_maximum : 0;
-    if (container && !container->get_histograms().empty() && maximum > 0) {
-        const auto& histograms = container->get_histograms();
-        const int bins = container->bin_count();
+    const long long maximum = _container ? _container->global_maximum : 0;
+    if (_container && !_container->get_histograms().empty() && maximum > 0) {
+        const auto& histograms = _container->get_histograms();
+        const int bins = _container->bin_count();
         static const std::array<QPen, 3> colour_pens{QPen(Qt::red, PEN_WIDTH), QPen(Qt::green, PEN_WIDTH),
                                                      QPen(Qt::blue, PEN_WIDTH)};
         // At night the channels are three reds, painted over one another from the dimmest
@@ -121,7 +125,7 @@ void HistogramView::paintEvent(QPaintEvent*) {
             _painter.restore();
         }
     }
-    if (container) _draw_clipping_marks(*container);
+    if (_container) _draw_clipping_marks(*_container);
     _painter.end();
 }
 

@@ -37,15 +37,18 @@ namespace nightloom {
 namespace {
 const NightloomLogAdapter logger("nightloom.ui");
 
-QString session_status_text() {
-    if (DYNAMIC_DATA.session.is_running()) return I18n::RUNNING_F;
-    if (DYNAMIC_DATA.session.is_paused()) return I18n::PAUSED;
+QString session_status_text(const Session& session) {
+    if (session.is_running()) return I18n::RUNNING_F;
+    if (session.is_paused()) return I18n::PAUSED;
     return I18n::STOPPED_F;
 }
 }  // namespace
 
 MainWindow::MainWindow(Controller& controller, QWidget* parent)
-    : QMainWindow(parent), _controller(controller), _ui(std::make_unique<Ui::stack_window>()) {
+    : QMainWindow(parent),
+      _controller(controller),
+      _live_data(controller.live_data()),
+      _ui(std::make_unique<Ui::stack_window>()) {
     _warning_sign_on = _warning_icon();
     setWindowIcon(QIcon(QStringLiteral(":/icons/nightloom_logo.png")));
 
@@ -65,7 +68,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _log_follow_timer.setInterval(0);
     connect(&_log_follow_timer, &QTimer::timeout, _ui->log, &QListView::scrollToBottom);
 
-    _qrDisplay = new QRDisplay(this);
+    _qrDisplay = new QRDisplay(_live_data, this);
     _qrDisplay->hide();
     connect(_qrDisplay, &QRDisplay::visibility_changed_signal, this, &MainWindow::on_qr_display_visibility_changed);
 
@@ -101,7 +104,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _setup_statusbar();
     _ui->action_night_red_image->setChecked(config::get_night_red_image());
     _ui->action_night_mode->setChecked(config::get_night_mode_active());
-    if (DYNAMIC_DATA.is_first_run) _show_first_run_welcome();
+    if (_live_data.is_first_run) _show_first_run_welcome();
     update_display();
     MESSAGE_HUB.add_receiver(this);
 
@@ -208,26 +211,26 @@ void MainWindow::_setup_statusbar() {
 }
 
 void MainWindow::update_display(bool image_only) {
+    _ui->histogram_view->show_histograms(_live_data.histogram_container());
     if (image_only) {
         _update_image();
-        _ui->histogram_view->update();
         return;
     }
     QString web_status = I18n::STOPPED_M;
     if (_controller.is_www_stopping()) {
         web_status = I18n::STOPPING;
-    } else if (DYNAMIC_DATA.web_server_is_running) {
-        const QString address = web_server_url(DYNAMIC_DATA.web_server_ip, config::get_www_server_port_number());
+    } else if (_live_data.web_server_is_running) {
+        const QString address = web_server_url(_live_data.web_server_ip, config::get_www_server_port_number());
         web_status = I18n::RUNNING_M + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
     }
-    _ui->action_qrcode->setEnabled(DYNAMIC_DATA.web_server_is_running && !_controller.is_www_stopping());
-    const QString session_status = session_status_text();
+    _ui->action_qrcode->setEnabled(_live_data.web_server_is_running && !_controller.is_www_stopping());
+    const QString session_status = session_status_text(_live_data.session);
     _refresh_session_controls(session_status, web_status);
     _refresh_labels(session_status, web_status);
     _refresh_workers();
     _refresh_issue_indicators();
-    _ui->frames_panel->refresh(DYNAMIC_DATA.frame_log, _controller.can_drop_last_frame());
-    if (const ImagePtr result = DYNAMIC_DATA.post_processor_result) _ui->rgbProcessBox->setEnabled(result->is_color());
+    _ui->frames_panel->refresh(_live_data.frame_log, _controller.can_drop_last_frame());
+    if (const ImagePtr result = _live_data.post_processor_result) _ui->rgbProcessBox->setEnabled(result->is_color());
 
     const int stored_threshold = config::get_minimum_match_count();
     _ui->sld_align_threshold->setValue(stored_threshold);
@@ -241,24 +244,24 @@ void MainWindow::update_display(bool image_only) {
 void MainWindow::_refresh_session_controls(const QString& session_status, const QString& web_status) {
     _ui->lbl_web_server_status_main->setText(web_status);
     _ui->lbl_session_status->setText(session_status);
-    const Session& session = DYNAMIC_DATA.session;
+    const Session& session = _live_data.session;
     _ui->btn_session_start->setEnabled(session.is_stopped() || session.is_paused());
     _ui->btn_session_stop->setEnabled(session.is_running() || session.is_paused());
     _ui->btn_session_pause->setEnabled(session.is_running());
     _ui->chk_align->setEnabled(session.is_stopped());
     _ui->cb_stacking_mode->setEnabled(session.is_stopped());
-    _ui->btn_web_start->setEnabled(!DYNAMIC_DATA.web_server_is_running);
-    _ui->btn_web_stop->setEnabled(DYNAMIC_DATA.web_server_is_running && !_controller.is_www_stopping());
+    _ui->btn_web_start->setEnabled(!_live_data.web_server_is_running);
+    _ui->btn_web_stop->setEnabled(_live_data.web_server_is_running && !_controller.is_www_stopping());
 }
 
 void MainWindow::_refresh_labels(const QString& session_status, const QString& web_status) {
-    const QString stack_size = QString::number(DYNAMIC_DATA.stack_size);
-    const QString exposure = format_duration(DYNAMIC_DATA.total_exposure_time);
+    const QString stack_size = QString::number(_live_data.stack_size);
+    const QString exposure = format_duration(_live_data.total_exposure_time);
     _ui->lbl_stack_size->setText(stack_size);
     _ui->lbl_stack_exposure->setText(exposure);
     _lbl_statusbar_scanner_status->setText(I18n::SCANNER + QLatin1Char(' ') + I18n::OF + QLatin1Char(' ') +
                                            config::get_scan_folder_path() + QStringLiteral(" : ") +
-                                           (DYNAMIC_DATA.session.is_running() ? I18n::RUNNING_M : I18n::STOPPED_M));
+                                           (_live_data.session.is_running() ? I18n::RUNNING_M : I18n::STOPPED_M));
     _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER + QStringLiteral(" : ") + web_status);
     _lbl_statusbar_session_status->setText(I18n::SESSION + QLatin1Char(' ') + session_status);
     _lbl_statusbar_stack_size->setText(I18n::STACK_SIZE + QStringLiteral(" : ") + stack_size);
@@ -266,23 +269,23 @@ void MainWindow::_refresh_labels(const QString& session_status, const QString& w
         fill_placeholders(QCoreApplication::translate("MainWindow", "Total stack exp. time: {}"), {exposure}));
     _lbl_statusbar_frame_total_proc->setText(
         fill_placeholders(QCoreApplication::translate("MainWindow", "Total frame proc. time: {} s"),
-                          {QStringLiteral("%1").arg(DYNAMIC_DATA.last_timing, 6, 'f', 1)}));
+                          {QStringLiteral("%1").arg(_live_data.last_timing, 6, 'f', 1)}));
 }
 
 void MainWindow::_refresh_workers() {
-    _ui->lbl_pre_process_queue_size->setNum(DYNAMIC_DATA.pre_process_queue.qsize());
-    _ui->lbl_stack_queue_size->setNum(DYNAMIC_DATA.stacker_queue.qsize());
-    _ui->lbl_process_queue_size->setNum(DYNAMIC_DATA.process_queue.qsize());
-    _ui->lbl_save_queue_size->setNum(DYNAMIC_DATA.save_queue.qsize());
+    _ui->lbl_pre_process_queue_size->setNum(_live_data.pre_process_queue.qsize());
+    _ui->lbl_stack_queue_size->setNum(_live_data.stacker_queue.qsize());
+    _ui->lbl_process_queue_size->setNum(_live_data.process_queue.qsize());
+    _ui->lbl_save_queue_size->setNum(_live_data.save_queue.qsize());
     const auto status = [](bool busy) { return busy ? I18n::WORKER_STATUS_BUSY : WORKER_STATUS_IDLE; };
-    _ui->lbl_pre_processor_status->setText(status(DYNAMIC_DATA.pre_processor_busy));
-    _ui->lbl_stacker_status->setText(status(DYNAMIC_DATA.stacker_busy));
-    _ui->lbl_post_processor_status->setText(status(DYNAMIC_DATA.post_processor_busy));
-    _ui->lbl_saver_status->setText(status(DYNAMIC_DATA.saver_busy));
+    _ui->lbl_pre_processor_status->setText(status(_live_data.pre_processor_busy));
+    _ui->lbl_stacker_status->setText(status(_live_data.stacker_busy));
+    _ui->lbl_post_processor_status->setText(status(_live_data.post_processor_busy));
+    _ui->lbl_saver_status->setText(status(_live_data.saver_busy));
 }
 
 void MainWindow::_refresh_issue_indicators() {
-    const bool issues = DYNAMIC_DATA.has_new_warnings;
+    const bool issues = _live_data.has_new_warnings;
     _ui->action_ack_issues->setEnabled(issues);
     _ui->btn_issues_ack->setEnabled(issues);
     _ui->btn_issues->setEnabled(issues);
@@ -298,7 +301,7 @@ void MainWindow::_update_issues_button_visibility() {
 
 void MainWindow::on_message(const QString& text) {
     if (text.contains(QLatin1String("WARNING")) || text.contains(QLatin1String("ERROR")))
-        DYNAMIC_DATA.has_new_warnings = true;
+        _live_data.has_new_warnings = true;
     _log_model->append(text, text.contains(INFO_LOG_TAG) && _ui->btn_issues_only->isChecked());
     if (_ui->btn_follow_logs->isChecked() && _ui->log->isVisible()) _follow_log();
 }
@@ -332,15 +335,13 @@ void MainWindow::on_btn_session_stop_clicked() {
 }
 
 void MainWindow::_start_session(bool is_retry) {
-    const bool new_session = DYNAMIC_DATA.session.is_stopped();
+    const bool new_session = _live_data.session.is_stopped();
     if (new_session) {
         _log_model->clear();
         reset_image_view();
     }
     try {
         _controller.start_session();
-        // The previous session's histogram is gone with its result.
-        if (new_session) _ui->histogram_view->update();
         if (is_retry)
             message_box(QCoreApplication::translate("MainWindow", "Session started"),
                         QCoreApplication::translate("MainWindow", "Session successfully started after retry"));
@@ -357,10 +358,10 @@ void MainWindow::_start_session(bool is_retry) {
 }
 
 void MainWindow::_stop_session(bool ask_confirmation) {
-    if (DYNAMIC_DATA.session.is_stopped()) return;
+    if (_live_data.session.is_stopped()) return;
     SessionStopDialog dialog(this);
-    if (ask_confirmation && DYNAMIC_DATA.stack_size > 0 && dialog.exec() != QDialog::Accepted) return;
-    if (dialog.save_on_stop() && DYNAMIC_DATA.post_processor_result) _controller.save_post_process_result(true);
+    if (ask_confirmation && _live_data.stack_size > 0 && dialog.exec() != QDialog::Accepted) return;
+    if (dialog.save_on_stop() && _live_data.post_processor_result) _controller.save_post_process_result(true);
     _controller.stop_session();
 }
 
@@ -375,7 +376,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     config::set_night_red_image(_ui->action_night_red_image->isChecked());
     _save_config();
     _stop_session(_ask_stop_confirmation);
-    if (!DYNAMIC_DATA.session.is_stopped()) {
+    if (!_live_data.session.is_stopped()) {
         event->ignore();
         return;
     }
@@ -404,7 +405,7 @@ void MainWindow::_save_config() {
 bool MainWindow::_open_preferences() {
     const bool extraction_before = config::get_background_extraction();
     const int degree_before = config::get_background_degree();
-    PreferencesDialog dialog(this);
+    PreferencesDialog dialog(_live_data, this);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (!accepted) return false;
     // New starting values of the background extraction reach the panel at once; unchanged
@@ -436,9 +437,9 @@ void MainWindow::reset_image_view() {
 
 void MainWindow::_update_image() {
     std::shared_ptr<const QImage> image;
-    if (_controller.is_showing_last_frame()) image = DYNAMIC_DATA.last_frame_qimage();
+    if (_controller.is_showing_last_frame()) image = _live_data.last_frame_qimage();
     const bool showing_frame = image != nullptr;
-    if (!image) image = DYNAMIC_DATA.post_processor_result_qimage();
+    if (!image) image = _live_data.post_processor_result_qimage();
     _show_picture_caption(showing_frame);
     if (!image) {
         // No stack to go back to from the frame: the artwork again, rather than a frame that

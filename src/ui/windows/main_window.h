@@ -40,7 +40,8 @@ public:
     explicit MainWindow(Controller& controller, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Image only: the picture and the histogram; otherwise every text and state, never the picture.
+    // Image only: the picture and the histogram; otherwise every text and state and the histogram,
+    // never the picture.
     void update_display(bool image_only = false) override;
     // One line of the session log, as formed by the message hub.
     void on_message(const QString& text);
@@ -163,6 +164,7 @@ private:
     static void _reload_group(const ControlGroup& group);
 
     Controller& _controller;
+    DynamicData& _live_data;  // the controller's
     std::unique_ptr<Ui::stack_window> _ui;
     QRDisplay* _qrDisplay = nullptr;
     SessionLogModel* _log_model = nullptr;

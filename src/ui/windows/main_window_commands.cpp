@@ -91,7 +91,7 @@ void MainWindow::on_cb_stacking_mode_currentIndexChanged(int index) {
 void MainWindow::on_chk_align_toggled(bool checked) { _controller.set_align_before_stack(checked); }
 
 void MainWindow::on_pbSave_clicked() {
-    if (const ImagePtr result = DYNAMIC_DATA.post_processor_result) {
+    if (const ImagePtr result = _live_data.post_processor_result) {
         _controller.save_image(result, config::get_image_save_format(), config::get_work_folder_path(),
                                STACKED_IMAGE_FILE_NAME_BASE, true);
         // The linear stack beside it, for processing in other tools.
@@ -228,7 +228,7 @@ void MainWindow::on_btn_issues_clicked() {
 void MainWindow::on_btn_issues_ack_clicked() { _ui->action_ack_issues->trigger(); }
 
 void MainWindow::on_action_ack_issues_triggered() {
-    DYNAMIC_DATA.has_new_warnings = false;
+    _live_data.has_new_warnings = false;
     update_display();
 }
 

@@ -113,10 +113,12 @@ TEST(DisplayHistograms, ClippedPixelsCountedOncePerPixel) {
 }
 
 TEST(HistogramComputer, PublishesANewContainer) {
-    const auto before = DYNAMIC_DATA.histogram_container();
+    DynamicData live_data;
+    live_data.set_histogram_container(std::make_shared<HistogramContainer>());
+    const auto before = live_data.histogram_container();
     const ImagePtr image = output_image(sixteen_bits(1, 3, {300, 300, 9000}));
-    EXPECT_EQ(HistogramComputer().process_image(image), image);
-    const auto published = DYNAMIC_DATA.histogram_container();
+    EXPECT_EQ(HistogramComputer(live_data).process_image(image), image);
+    const auto published = live_data.histogram_container();
     ASSERT_TRUE(published);
     EXPECT_NE(published, before);
     EXPECT_EQ(published->get_histograms()[0][2], 2);
@@ -127,8 +129,10 @@ TEST(QImageGenerator, ScalesSixteenBitsOntoEightAndSharesNothing) {
         (cv::Mat_<cv::Vec<std::uint16_t, 3>>(1, 3) << cv::Vec<std::uint16_t, 3>(65535, 65535, 65535),
          cv::Vec<std::uint16_t, 3>(0, 0, 0), cv::Vec<std::uint16_t, 3>(65535, 25700, 256)));
     const ImagePtr image = output_image(data);
-    EXPECT_EQ(QImageGenerator().process_image(image), image);
-    const auto screen = DYNAMIC_DATA.post_processor_result_qimage();
+    DynamicData live_data;
+    QImageGenerator generator(live_data);
+    EXPECT_EQ(generator.process_image(image), image);
+    const auto screen = live_data.post_processor_result_qimage();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->format(), QImage::Format_RGB32);
     EXPECT_EQ(screen->size(), QSize(3, 1));
@@ -138,8 +142,8 @@ TEST(QImageGenerator, ScalesSixteenBitsOntoEightAndSharesNothing) {
     image->data.setTo(0);
     EXPECT_EQ(screen->pixel(0, 0), qRgb(255, 255, 255));
 
-    QImageGenerator().process_image(output_image(sixteen_bits(1, 2, {65535, 12850})));
-    EXPECT_EQ(DYNAMIC_DATA.post_processor_result_qimage()->pixel(1, 0), qRgb(50, 50, 50));
+    generator.process_image(output_image(sixteen_bits(1, 2, {65535, 12850})));
+    EXPECT_EQ(live_data.post_processor_result_qimage()->pixel(1, 0), qRgb(50, 50, 50));
 }
 
 TEST(PostProcessStages, ParametersInOrderWithDefaultsAndRanges) {
@@ -149,7 +153,8 @@ TEST(PostProcessStages, ParametersInOrderWithDefaultsAndRanges) {
         double value, minimum, maximum;
         bool is_switch;
     };
-    const PostProcessStages stages = make_post_process_stages();
+    DynamicData live_data;
+    const PostProcessStages stages = make_post_process_stages(live_data);
     ASSERT_EQ(stages.processes.size(), 4u);
     ASSERT_EQ(stages.final_processes.size(), 3u);
     // The background extraction comes first, on the linear stack; off with a quadratic sky by
@@ -230,7 +235,8 @@ TEST(PostProcessChain, UndefinedCasesGiveFiniteValuesAllAlong) {
         {"saturation on negative values", colour_image(ramp, flat, ramp), "AutoStretch", "active", false},
     };
     for (const Case& c : cases) {
-        PostProcessStages stages = make_post_process_stages();
+        DynamicData live_data;
+        PostProcessStages stages = make_post_process_stages(live_data);
         for (const ProcessorPtr& stage : stages.processes)
             if (stage->class_name() == QLatin1String(c.stage)) set_parameter(*stage, c.parameter, c.value);
         set_parameter(*stages.processes[0], "active", true);

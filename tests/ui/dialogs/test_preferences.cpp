@@ -50,22 +50,19 @@ protected:
         config::set_web_folder_path(folder("web"));
         config::set_www_use_dedicated_folder(true);
     }
-    void TearDown() override {
-        DYNAMIC_DATA.session.set_status(Session::stopped);
-        DYNAMIC_DATA.web_server_is_running = false;
-    }
 
     QString folder(const char* name) const { return home.file(QLatin1String(name)); }
     template <typename Widget>
     Widget* child(const char* name) {
         return dialog->findChild<Widget*>(QLatin1String(name));
     }
-    void open() { dialog = std::make_unique<PreferencesDialog>(); }
+    void open() { dialog = std::make_unique<PreferencesDialog>(live_data); }
     // Presses OK; the message boxes it shows are answered and kept in answerer.boxes.
     void press_ok() { dialog->accept(); }
 
     TempHome home;
     ModalAnswerer answerer;
+    DynamicData live_data;
     std::unique_ptr<PreferencesDialog> dialog;
 };
 
@@ -275,8 +272,8 @@ TEST_F(PreferencesTest, ARunningSessionOrServerLocksItsGroups) {
                           Case{Session::paused, false, false, false, false, true},
                           Case{Session::stopped, true, true, true, false, false}}) {
         SCOPED_TRACE(testing::Message() << "session " << c.session << " server " << c.server);
-        DYNAMIC_DATA.session.set_status(c.session);
-        DYNAMIC_DATA.web_server_is_running = c.server;
+        live_data.session.set_status(c.session);
+        live_data.web_server_is_running = c.server;
         open();
         EXPECT_EQ(child<QGroupBox>("scannerBox")->isEnabled(), c.scanner);
         EXPECT_EQ(child<QGroupBox>("preprocessBox")->isEnabled(), c.preprocess);
@@ -284,7 +281,7 @@ TEST_F(PreferencesTest, ARunningSessionOrServerLocksItsGroups) {
         EXPECT_EQ(child<QGroupBox>("serverBox")->isEnabled(), c.server_box);
     }
     // A locked folder that vanished meanwhile does not block the other settings.
-    DYNAMIC_DATA.session.set_status(Session::running);
+    live_data.session.set_status(Session::running);
     QDir(folder("scan")).removeRecursively();
     open();
     child<QCheckBox>("chk_save_on_stop")->setChecked(false);

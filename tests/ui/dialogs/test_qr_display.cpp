@@ -29,12 +29,14 @@ QImage with_margin(const QImage& picture) {
     return framed;
 }
 
+// The web server running on an address for the lifetime of the object.
 struct ServerState {
-    ServerState(const QString& ip) {
-        DYNAMIC_DATA.web_server_ip = ip;
-        DYNAMIC_DATA.web_server_is_running = true;
+    ServerState(DynamicData& live_data, const QString& ip) : live_data(live_data) {
+        live_data.web_server_ip = ip;
+        live_data.web_server_is_running = true;
     }
-    ~ServerState() { DYNAMIC_DATA.web_server_is_running = false; }
+    ~ServerState() { live_data.web_server_is_running = false; }
+    DynamicData& live_data;
 };
 }  // namespace
 
@@ -70,12 +72,13 @@ TEST(QrCode, NightCodeIsBlackOnTheNightRedAndDecodesOnADarkWindow) {
 TEST(QrDisplay, ShowsTheCurrentAddressAndKeepsTheLastCodeWhileTheServerIsStopped) {
     TempHome home;
     config::set_www_server_port_number(8123);
-    QRDisplay window;
+    DynamicData live_data;
+    QRDisplay window(live_data);
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblQR"))->text().toStdString(), "TextLabel");
 
     auto shown_code = [&window] { return window.findChild<QLabel*>(QStringLiteral("lblQR"))->pixmap().toImage(); };
     {
-        ServerState server(QStringLiteral("10.0.0.5"));
+        ServerState server(live_data, QStringLiteral("10.0.0.5"));
         window.show();
         EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.5:8123");
         window.hide();
@@ -84,7 +87,7 @@ TEST(QrDisplay, ShowsTheCurrentAddressAndKeepsTheLastCodeWhileTheServerIsStopped
     EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.5:8123");
     window.hide();
     {
-        ServerState server(QStringLiteral("10.0.0.9"));
+        ServerState server(live_data, QStringLiteral("10.0.0.9"));
         window.show();
         EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.9:8123");
     }
@@ -92,7 +95,8 @@ TEST(QrDisplay, ShowsTheCurrentAddressAndKeepsTheLastCodeWhileTheServerIsStopped
 
 TEST(QrDisplay, TellsEveryVisibilityChangeAndReappearsWhereItWasLeft) {
     TempHome home;
-    QRDisplay window;
+    const DynamicData live_data;
+    QRDisplay window(live_data);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowDoesNotAcceptFocus);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowContextHelpButtonHint);

@@ -60,21 +60,22 @@ TEST(SaveWaitCount, CountsWaitingResultsTwiceWhenEveryImageIsSaved) {
 
 TEST(SaveWaitDialog, FollowsTheControllerAndClosesItselfAtZero) {
     TempHome home;
-    Controller controller;
-    DYNAMIC_DATA.saver_busy = true;
+    DynamicData live_data;
+    Controller controller(live_data);
+    live_data.saver_busy = true;
     {
         SaveWaitDialog dialog(controller);
         dialog.show();
         const auto* remaining = dialog.findChild<QLabel*>(QStringLiteral("lbl_remaining_saves"));
         EXPECT_EQ(remaining->text().toStdString(), "1");
 
-        DYNAMIC_DATA.saver_busy = false;
+        live_data.saver_busy = false;
         controller._notify_model_observers();
         EXPECT_EQ(remaining->text().toStdString(), "0");
         EXPECT_FALSE(dialog.isVisible());
     }
     // Discarding the remaining saves closes at once; the dialog is then gone for the controller.
-    DYNAMIC_DATA.saver_busy = true;
+    live_data.saver_busy = true;
     {
         SaveWaitDialog dialog(controller);
         dialog.show();
@@ -82,5 +83,4 @@ TEST(SaveWaitDialog, FollowsTheControllerAndClosesItselfAtZero) {
         EXPECT_FALSE(dialog.isVisible());
     }
     controller._notify_model_observers();
-    DYNAMIC_DATA.saver_busy = false;
 }

@@ -1,6 +1,7 @@
 // The binding between enhancement parameters and the processing panel's controls.
 
 #include "model/labels.h"
+#include "model/live_data.h"
 #include "processing/enhancement/post_process.h"
 #include "ui/params_utils.h"
 #include "ui/widgets/slider.h"
@@ -20,11 +21,12 @@ namespace {
 struct Stages {
     Stages() {
         I18n::setup();
-        stages = make_post_process_stages();
+        stages = make_post_process_stages(live_data);
     }
     ParameterList& autostretch() { return stages.processes.at(1)->get_parameters(); }
     ParameterList& levels() { return stages.processes.at(2)->get_parameters(); }
     ParameterList& rgb() { return stages.processes.at(3)->get_parameters(); }
+    DynamicData live_data;
     PostProcessStages stages;
 };
 

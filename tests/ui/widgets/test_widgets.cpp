@@ -1,7 +1,7 @@
 // The central view's zoom, the histogram drawing with its clipping marks and the
 // default-remembering slider.
 
-#include "model/live_data.h"
+#include "model/histogram_container.h"
 #include "ui/looks/night_mode.h"
 #include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"
@@ -94,9 +94,7 @@ protected:
     static constexpr int W = 100;
     static constexpr int H = 50;
 
-    void TearDown() override { DYNAMIC_DATA.set_histogram_container(nullptr); }
-
-    static void publish(std::vector<std::vector<int>> histograms) {
+    void publish(std::vector<std::vector<int>> histograms) {
         auto container = std::make_shared<HistogramContainer>();
         long long maximum = 0;
         for (auto& histogram : histograms) {
@@ -104,7 +102,7 @@ protected:
             container->add_histogram(std::move(histogram));
         }
         container->global_maximum = maximum;
-        DYNAMIC_DATA.set_histogram_container(container);
+        shown = container;
     }
 
     static std::vector<int> bins(std::initializer_list<std::pair<int, int>> values) {
@@ -113,8 +111,9 @@ protected:
         return histogram;
     }
 
-    QImage paint() {
+    QImage paint() const {
         HistogramView view;
+        view.show_histograms(shown);
         view.resize(W, H);
         return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
@@ -125,6 +124,8 @@ protected:
                 if (image.pixelColor(x, y) != QColor(0x22, 0x22, 0x22)) return false;
         return true;
     }
+
+    std::shared_ptr<const HistogramContainer> shown;
 };
 
 TEST_F(HistogramViewTest, NothingButTheBackgroundWithoutUsableData) {
@@ -187,11 +188,10 @@ TEST(HistogramClippingMarks, CountsShownInTheCornersWarningWhenNotableAndRedAtNi
         container->pixel_count = 1'000'000;
         container->black_clipped = 50'000;  // 5 %: notable
         container->white_clipped = 3;       // a few star cores
-        DYNAMIC_DATA.set_histogram_container(container);
         HistogramView view;
+        view.show_histograms(container);
         view.resize(300, 80);
         const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        DYNAMIC_DATA.set_histogram_container(nullptr);
         night_mode::set_active(false);
 
         const QRect black_mark(0, 0, 140, 20), white_mark(160, 0, 140, 20);

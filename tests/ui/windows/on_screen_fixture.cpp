@@ -5,7 +5,6 @@
 #include "app/startup.h"
 #include "core/config.h"
 #include "model/labels.h"
-#include "model/live_data.h"
 #include "ui/looks/night_mode.h"
 
 #include <QDir>
@@ -26,11 +25,10 @@ OnScreenWindow::OnScreenWindow(const QString& lang, const QString& extra_setting
                                   "www_dedicated_folder = 1\nlang = %4\n%5")
                        .arg(_scan_folder, home.filePath("work"), home.filePath("web"), lang, extra_settings));
     config::setup();
-    DYNAMIC_DATA.is_first_run = false;
+    _live_data.is_first_run = false;
     _translators = startup::install_translators(lang);
     I18n::setup();
-    clear_live_data();
-    _controller = std::make_unique<Controller>();
+    _controller = std::make_unique<Controller>(_live_data);
     // Reachable on loopback only in a test's network namespace, which serves the pictures as well.
     if (_controller->start_www() == Controller::WebServerStart::port_in_use)
         throw std::runtime_error("the web server's port is taken");
@@ -42,7 +40,6 @@ OnScreenWindow::~OnScreenWindow() {
     _window.reset();
     _controller->shutdown();
     _controller.reset();
-    clear_live_data();
     night_mode::set_active(false);
     _translators.clear();
     I18n::setup();

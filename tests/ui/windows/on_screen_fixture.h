@@ -7,6 +7,7 @@
 #include "temp_home.h"
 
 #include "logic/controller.h"
+#include "model/live_data.h"
 #include "ui/windows/main_window.h"
 
 #include <QTranslator>
@@ -22,6 +23,7 @@ public:
 
     nightloom::MainWindow& window() const { return *_window; }
     nightloom::Controller& controller() const { return *_controller; }
+    nightloom::DynamicData& live_data() { return _live_data; }
     QString scan_folder() const { return _scan_folder; }
 
     template <typename T>
@@ -37,6 +39,7 @@ private:
     ModalAnswerer _answerer;
     std::vector<std::unique_ptr<QTranslator>> _translators;
     QString _scan_folder;
+    nightloom::DynamicData _live_data;
     std::unique_ptr<nightloom::Controller> _controller;
     std::unique_ptr<nightloom::MainWindow> _window;
 };

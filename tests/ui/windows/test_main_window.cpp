@@ -12,6 +12,7 @@
 #include "logic/controller.h"
 #include "model/labels.h"
 #include "model/live_data.h"
+#include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"
 #include "ui/widgets/session_log_model.h"
 #include "ui/widgets/slider.h"
@@ -62,10 +63,9 @@ protected:
                                                        "web_folder_path = %3\nwww_dedicated_folder = 1\n")
                                             .arg(dir.filePath("scan"), dir.filePath("work"), dir.filePath("web")));
         }
-        DYNAMIC_DATA.is_first_run = config::setup();
+        live_data.is_first_run = config::setup();
         I18n::setup();
-        clear_live_data();
-        controller = std::make_unique<Controller>();
+        controller = std::make_unique<Controller>(live_data);
         window = std::make_unique<MainWindow>(*controller);
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -75,7 +75,6 @@ protected:
         window.reset();
         controller->shutdown();
         controller.reset();
-        clear_live_data();
     }
 
     template <typename T>
@@ -120,6 +119,7 @@ protected:
     // close the dialog unless the dialog closes by itself.
     std::function<void(QDialog*)> on_dialog = [](QDialog* dialog) { dialog->reject(); };
     QStringList dialogs;
+    DynamicData live_data;
     std::unique_ptr<Controller> controller;
     std::unique_ptr<MainWindow> window;
 };
@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, SessionStateDrivesTheControls) {
         QTest::mouseClick(button(step.button), Qt::LeftButton);
         settle();
         SCOPED_TRACE(step.button);
-        EXPECT_EQ(DYNAMIC_DATA.session.status(), step.status);
+        EXPECT_EQ(live_data.session.status(), step.status);
         EXPECT_EQ(button("btn_session_start")->isEnabled(), step.start);
         EXPECT_EQ(button("btn_session_pause")->isEnabled(), step.pause);
         EXPECT_EQ(button("btn_session_stop")->isEnabled(), step.stop);
@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, ResumeKeepsTheLogAndTheImageButANewSessionClearsThem) {
     window->on_message(QStringLiteral("a line of this session"));
     auto image = std::make_shared<QImage>(64, 32, QImage::Format_RGB32);
     image->fill(Qt::darkCyan);
-    DYNAMIC_DATA.set_post_processor_result_qimage(image);
+    live_data.set_post_processor_result_qimage(image);
     window->update_display(true);
     EXPECT_EQ(first_item_pixmap_width(), 64);
 
@@ -197,12 +197,12 @@ TEST_F(MainWindowTest, RefreshTexts) {
     EXPECT_EQ(status_text("lbl_statusbar_session_status"), I18n::SESSION + QLatin1Char(' ') + I18n::STOPPED_F);
     EXPECT_EQ(status_text("lbl_statusbar_current_profile"), I18n::PROFILE + QStringLiteral(" : ") + I18n::VISUAL);
 
-    DYNAMIC_DATA.total_exposure_time = 90061;
-    DYNAMIC_DATA.last_timing = 12.34;
-    DYNAMIC_DATA.stack_size = 7;
-    DYNAMIC_DATA.stacker_busy = true;
+    live_data.total_exposure_time = 90061;
+    live_data.last_timing = 12.34;
+    live_data.stack_size = 7;
+    live_data.stacker_busy = true;
     window->update_display();
-    DYNAMIC_DATA.stacker_busy = false;
+    live_data.stacker_busy = false;
     EXPECT_EQ(child<QLabel>("lbl_stack_exposure")->text(), QStringLiteral("1 day, 1:01:01"));
     EXPECT_EQ(status_text("lbl_statusbar_frame_total_proc"), QStringLiteral("Total frame proc. time:   12.3 s"));
     EXPECT_EQ(child<QLabel>("lbl_stack_size")->text(), QStringLiteral("7"));
@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, WarningsRaiseTheIssueIndicatorsUntilAcknowledged) {
     EXPECT_FALSE(action("action_ack_issues")->isEnabled());
     MESSAGE_HUB.dispatch_warning("nightloom.test", "Something odd");
     settle();
-    EXPECT_TRUE(DYNAMIC_DATA.has_new_warnings);
+    EXPECT_TRUE(live_data.has_new_warnings);
     EXPECT_FALSE(button("btn_issues_ack")->isEnabled()) << "indicators change at the next full refresh";
     window->update_display();
     EXPECT_TRUE(action("action_ack_issues")->isEnabled());
@@ -228,13 +228,13 @@ TEST_F(MainWindowTest, WarningsRaiseTheIssueIndicatorsUntilAcknowledged) {
     QTest::mouseClick(button("btn_issues"), Qt::LeftButton);
     EXPECT_TRUE(child<QDockWidget>("log_dock")->isVisible());
     QTest::mouseClick(button("btn_issues_ack"), Qt::LeftButton);
-    EXPECT_FALSE(DYNAMIC_DATA.has_new_warnings);
+    EXPECT_FALSE(live_data.has_new_warnings);
     EXPECT_FALSE(action("action_ack_issues")->isEnabled());
     EXPECT_TRUE(button("btn_issues_ack")->icon().isNull());
 
     // Any message level counts: the text decides.
     window->on_message(QStringLiteral("12:00:00 INFO a file said ERROR in its name"));
-    EXPECT_TRUE(DYNAMIC_DATA.has_new_warnings);
+    EXPECT_TRUE(live_data.has_new_warnings);
 }
 
 TEST_F(MainWindowTest, IssuesOnlyFilter) {
@@ -261,18 +261,18 @@ TEST_F(MainWindowTest, IssuesOnlyFilter) {
 
 TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
     press(Qt::Key_R);
-    EXPECT_TRUE(DYNAMIC_DATA.session.is_running());
+    EXPECT_TRUE(live_data.session.is_running());
     press(Qt::Key_R);
-    EXPECT_TRUE(DYNAMIC_DATA.session.is_paused());
+    EXPECT_TRUE(live_data.session.is_paused());
     press(Qt::Key_R);
-    EXPECT_TRUE(DYNAMIC_DATA.session.is_running());
+    EXPECT_TRUE(live_data.session.is_running());
     press(Qt::Key_X);
-    EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
+    EXPECT_TRUE(live_data.session.is_stopped());
 
     // In this network namespace the server can only run on the loopback address: it starts
     // with a warning box.
     press(Qt::Key_W);
-    ASSERT_TRUE(DYNAMIC_DATA.web_server_is_running);
+    ASSERT_TRUE(live_data.web_server_is_running);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, QStringLiteral("Warning : Web server access is limited"));
     const QString link =
@@ -281,7 +281,7 @@ TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
     EXPECT_TRUE(status_text("lbl_statusbar_web_server_status").endsWith(link));
     EXPECT_TRUE(action("action_qrcode")->isEnabled());
     press(Qt::Key_W);
-    QTRY_VERIFY_WITH_TIMEOUT(!DYNAMIC_DATA.web_server_is_running, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!live_data.web_server_is_running, 10000);
     EXPECT_FALSE(action("action_qrcode")->isEnabled());
 
     // Menu shortcuts.
@@ -294,7 +294,7 @@ TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
     press(Qt::Key_C);
     ASSERT_FALSE(child<QDockWidget>("session_dock")->isVisible());
     press(Qt::Key_R);
-    EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
+    EXPECT_TRUE(live_data.session.is_stopped());
     press(Qt::Key_C);
     EXPECT_TRUE(child<QDockWidget>("session_dock")->isVisible());
 }
@@ -302,10 +302,10 @@ TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
 TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldToGo) {
     QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
     settle();
-    ASSERT_TRUE(DYNAMIC_DATA.web_server_is_running);
+    ASSERT_TRUE(live_data.web_server_is_running);
     QTest::mouseClick(button("btn_web_stop"), Qt::LeftButton);
     // The click has returned while the server still gives the browsers their time.
-    EXPECT_TRUE(DYNAMIC_DATA.web_server_is_running);
+    EXPECT_TRUE(live_data.web_server_is_running);
     EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING);
     EXPECT_FALSE(button("btn_web_start")->isEnabled());
     EXPECT_FALSE(button("btn_web_stop")->isEnabled());
@@ -314,7 +314,7 @@ TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldT
     EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING);
     EXPECT_FALSE(button("btn_web_stop")->isEnabled());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!DYNAMIC_DATA.web_server_is_running, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!live_data.web_server_is_running, 10000);
     EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPED_M);
     EXPECT_TRUE(button("btn_web_start")->isEnabled());
     EXPECT_EQ(log_lines_with(QStringLiteral("Web server stopped"), false).size(), 1u);
@@ -322,10 +322,10 @@ TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldT
     // Started again at once after a stop, and stopped while a stop is under way.
     QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
     settle();
-    ASSERT_TRUE(DYNAMIC_DATA.web_server_is_running);
+    ASSERT_TRUE(live_data.web_server_is_running);
     controller->stop_www_in_background();
     controller->stop_www();
-    EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running);
     EXPECT_FALSE(controller->is_www_stopping());
     settle();
     EXPECT_EQ(log_lines_with(QStringLiteral("Web server stopped"), false).size(), 2u);
@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, ShowLastFrameShowsTheNewestFrameAndSaysSoUntilTurnedOff) 
         image->fill(colour);
         return image;
     };
-    DYNAMIC_DATA.set_post_processor_result_qimage(picture(Qt::darkCyan));
+    live_data.set_post_processor_result_qimage(picture(Qt::darkCyan));
     window->update_display(true);
     ASSERT_EQ(shown_colour(), QColor(Qt::darkCyan));
     EXPECT_EQ(view->caption(), QString());
@@ -350,7 +350,7 @@ TEST_F(MainWindowTest, ShowLastFrameShowsTheNewestFrameAndSaysSoUntilTurnedOff) 
     ASSERT_TRUE(controller->is_showing_last_frame());
     EXPECT_EQ(shown_colour(), QColor(Qt::darkCyan)) << "no frame yet: the stack, and the caption says so";
     EXPECT_FALSE(view->caption().isEmpty());
-    DYNAMIC_DATA.set_last_frame_qimage(picture(Qt::darkYellow));
+    live_data.set_last_frame_qimage(picture(Qt::darkYellow));
     window->update_display(true);
     EXPECT_EQ(shown_colour(), QColor(Qt::darkYellow));
     EXPECT_TRUE(view->caption().contains(QStringLiteral("not the stack"))) << qPrintable(view->caption());
@@ -366,7 +366,7 @@ TEST_F(MainWindowTest, FramesPanelShowsTheLogAndDropFollowsTheController) {
     report.frame = QStringLiteral("m42_001.fits");
     report.verdict = FrameVerdict::reference;
     report.quality.fwhm = 2.5;
-    DYNAMIC_DATA.frame_log.add(report);
+    live_data.frame_log.add(report);
     window->update_display();
     auto* table = child<QTableView>("frame_table");
     ASSERT_EQ(table->model()->rowCount(), 1);
@@ -382,7 +382,7 @@ TEST_F(MainWindowTest, FirstPictureOfEachSessionIsFittedThenTheUserZoomIsKept) {
     const auto publish = [this](int width, int height) {
         auto image = std::make_shared<QImage>(width, height, QImage::Format_RGB32);
         image->fill(Qt::darkCyan);
-        DYNAMIC_DATA.set_post_processor_result_qimage(image);
+        live_data.set_post_processor_result_qimage(image);
         window->update_display(true);
         settle();
     };
@@ -407,17 +407,31 @@ TEST_F(MainWindowTest, FirstPictureOfEachSessionIsFittedThenTheUserZoomIsKept) {
 }
 
 TEST_F(MainWindowTest, ANewSessionShowsAndSavesNothingOfThePreviousOne) {
-    // What the previous session left: its result, screen image and histogram.
-    DYNAMIC_DATA.post_processor_result = std::make_shared<Image>(cv::Mat(16, 16, CV_16U, cv::Scalar(30000)));
-    DYNAMIC_DATA.set_post_processor_result_qimage(std::make_shared<QImage>(16, 16, QImage::Format_RGB32));
-    DYNAMIC_DATA.set_histogram_container(std::make_shared<HistogramContainer>());
+    const auto histogram_drawn = [this] {
+        const QImage shot =
+            child<HistogramView>("histogram_view")->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) != QColor(0x22, 0x22, 0x22)) return true;
+        return false;
+    };
+    // What the previous session left, and the window showed: its result, screen image and histogram.
+    live_data.post_processor_result = std::make_shared<Image>(cv::Mat(16, 16, CV_16U, cv::Scalar(30000)));
+    live_data.set_post_processor_result_qimage(std::make_shared<QImage>(16, 16, QImage::Format_RGB32));
+    auto histograms = std::make_shared<HistogramContainer>();
+    histograms->add_histogram(std::vector<int>(512, 1000));
+    histograms->global_maximum = 1000;
+    live_data.set_histogram_container(histograms);
+    window->update_display(true);
+    ASSERT_TRUE(histogram_drawn());
     config::set_save_on_stop(true);
 
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(DYNAMIC_DATA.post_processor_result, nullptr);
-    EXPECT_EQ(DYNAMIC_DATA.post_processor_result_qimage(), nullptr);
-    EXPECT_EQ(DYNAMIC_DATA.histogram_container(), nullptr);
+    EXPECT_EQ(live_data.post_processor_result, nullptr);
+    EXPECT_EQ(live_data.post_processor_result_qimage(), nullptr);
+    EXPECT_EQ(live_data.histogram_container(), nullptr);
+    EXPECT_FALSE(histogram_drawn());
 
     QTest::mouseClick(button("btn_session_stop"), Qt::LeftButton);
     settle();
@@ -437,7 +451,7 @@ TEST_F(MainWindowTest, BusyPortGivesOneErrorLineAndOneBox) {
     ASSERT_TRUE(squatter.listen(QHostAddress::Any, 8000));
     QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(DYNAMIC_DATA.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, QStringLiteral("Error : Could not start web server"));
     EXPECT_TRUE(boxes()[0].text.startsWith(QStringLiteral("Port 8000 is already in use.")));
@@ -523,10 +537,10 @@ TEST_F(MainWindowTest, ClosingWithNothingPendingClosesAtOnce) {
 }
 
 TEST_F(MainWindowTest, ClosingWaitsForPendingSaves) {
-    DYNAMIC_DATA.saver_busy = true;
+    live_data.saver_busy = true;
     on_dialog = [this](QDialog*) {
         // The saver finishes: the dialog counts again and closes itself.
-        DYNAMIC_DATA.saver_busy = false;
+        live_data.saver_busy = false;
         controller->_notify_model_observers();
     };
     EXPECT_TRUE(window->close());
@@ -536,13 +550,13 @@ TEST_F(MainWindowTest, ClosingWaitsForPendingSaves) {
 TEST_F(MainWindowTest, DecliningTheStopKeepsTheWindowAndTheSessionButSavesTheSettings) {
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     settle();
-    DYNAMIC_DATA.stack_size = 3;
+    live_data.stack_size = 3;
     window->setGeometry(60, 120, 1500, 1000);
     action("action_night_mode")->setChecked(true);
     EXPECT_FALSE(window->close());
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("nightloom::SessionStopDialog")});
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(DYNAMIC_DATA.session.is_running());
+    EXPECT_TRUE(live_data.session.is_running());
     QFile saved(home.file(QStringLiteral(".nightloom.cfg")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray text = saved.readAll();
@@ -553,9 +567,9 @@ TEST_F(MainWindowTest, DecliningTheStopKeepsTheWindowAndTheSessionButSavesTheSet
 TEST_F(MainWindowTest, TerminationStopsWithoutAskingAndWritesTheFinalSave) {
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     settle();
-    DYNAMIC_DATA.stack_size = 3;
+    live_data.stack_size = 3;
     auto result = std::make_shared<Image>(cv::Mat(16, 16, CV_16U, cv::Scalar(30000)));
-    DYNAMIC_DATA.post_processor_result = result;
+    live_data.post_processor_result = result;
     // The wait dialog closes by itself once the final save is written.
     on_dialog = [](QDialog* dialog) {
         if (!QString::fromLatin1(dialog->metaObject()->className()).endsWith(QLatin1String("SaveWaitDialog")))
@@ -563,7 +577,7 @@ TEST_F(MainWindowTest, TerminationStopsWithoutAskingAndWritesTheFinalSave) {
     };
     window->close_without_confirmation();
     EXPECT_FALSE(dialogs.contains(QStringLiteral("nightloom::SessionStopDialog")));
-    EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
+    EXPECT_TRUE(live_data.session.is_stopped());
     const QDir work(home.file(QStringLiteral("work")));
     QTRY_COMPARE_WITH_TIMEOUT(work.entryList({QStringLiteral("stack_image_final-*.jpg")}).size(), 1, 10000);
 }
@@ -597,7 +611,7 @@ TEST_F(FirstRunTest, WelcomeThenPreferencesAndAUsableWindowAfterCancel) {
     settle();
     ASSERT_EQ(boxes().size(), 2u);
     EXPECT_TRUE(boxes()[1].text.contains(QStringLiteral("Do you want to fix the issue in Nightloom preferences ?")));
-    EXPECT_TRUE(DYNAMIC_DATA.session.is_stopped());
+    EXPECT_TRUE(live_data.session.is_stopped());
     EXPECT_TRUE(button("btn_session_start")->isEnabled());
 }
 

@@ -83,8 +83,8 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     MESSAGE_HUB.dispatch_warning("nightloom.test", "A frame could not be aligned");
     auto stack = std::make_shared<QImage>(800, 600, QImage::Format_RGB32);
     stack->fill(QColor(0xF0, 0xF0, 0xFF));
-    DYNAMIC_DATA.set_post_processor_result_qimage(stack);
-    DYNAMIC_DATA.set_histogram_container(colour_histograms());
+    fixture.live_data().set_post_processor_result_qimage(stack);
+    fixture.live_data().set_histogram_container(colour_histograms());
     // The frames panel's table and plot, stacked and kept-out frames both.
     for (int i = 0; i < 30; ++i) {
         FrameReport report;
@@ -92,7 +92,7 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
         report.verdict = i % 7 == 3 ? FrameVerdict::rejected : FrameVerdict::accepted;
         report.quality.fwhm = 2.4 + (i % 7 == 3 ? 2.0 : 0.02 * (i % 5));
         report.quality.background = {900.0 + 10 * i, 950.0 + 10 * i, 880.0 + 10 * i};
-        DYNAMIC_DATA.frame_log.add(report);
+        fixture.live_data().frame_log.add(report);
     }
     window.update_display(true);
     window.update_display();
@@ -116,7 +116,7 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     const QImage code_window = qr->grab().toImage();
     EXPECT_EQ(first_bright_pixel(code_window), std::string());
     EXPECT_EQ(decode_qr_code(code_window),
-              web_server_url(DYNAMIC_DATA.web_server_ip, config::get_www_server_port_number()).toStdString());
+              web_server_url(fixture.live_data().web_server_ip, config::get_www_server_port_number()).toStdString());
 
     AboutDialog about(&window);
     about.show();
@@ -124,7 +124,7 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     EXPECT_EQ(first_bright_pixel(about.grab().toImage(), QRect(), &about), std::string()) << "about box";
     about.hide();
 
-    PreferencesDialog preferences(&window);
+    PreferencesDialog preferences(fixture.live_data(), &window);
     preferences.show();
     OnScreenWindow::settle();
     EXPECT_EQ(first_bright_pixel(preferences.grab().toImage(), QRect(), &preferences), std::string()) << "preferences";

@@ -84,9 +84,10 @@ TEST_P(HelpMenu, OpensTheGuidesStartPageInTheWindowsLanguage) {
     config::set_work_folder_path(dir.filePath("work"));
     config::set_web_folder_path(dir.filePath("web"));
     config::save();
-    DYNAMIC_DATA.is_first_run = config::setup();
+    DynamicData live_data;
+    live_data.is_first_run = config::setup();
     I18n::setup();
-    Controller controller;
+    Controller controller(live_data);
     MainWindow window(controller);
     BrowserStandIn browser;
 

@@ -2,10 +2,10 @@
 #include "demo_frames.h"
 #include "demo_sky.h"
 
+#include "app/program_live_data.h"
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/messaging.h"
-#include "model/live_data.h"
 #include "model/program_names.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 // labels, the controller and the main window, then the event loop.
 
 #include "app/demo.h"
+#include "app/program_live_data.h"
 #include "app/startup.h"
 #include "core/config.h"
 #include "core/errors.h"
@@ -12,7 +13,6 @@
 #include "core/timer.h"
 #include "logic/controller.h"
 #include "model/labels.h"
-#include "model/live_data.h"
 #include "model/program_names.h"
 #include "ui/windows/main_window.h"
 

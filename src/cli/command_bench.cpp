@@ -7,6 +7,7 @@
 // photographed nebula under a dense star field (--sky picture, from --picture IMAGE, by default
 // the Stellarium data package's NGC 7000), or the plain star field (--sky stars).
 
+#include "app/program_live_data.h"
 #include "cli/command.h"
 #include "cli/common/process_memory.h"
 #include "cli/common/progress.h"
@@ -18,7 +19,6 @@
 #include "core/messaging.h"
 #include "logic/controller.h"
 #include "model/labels.h"
-#include "model/live_data.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 // nightloom-cli enhance: one file through the reading and calibration chain and the
 // enhancement chain, written out like the saver writes the stack.
 
+#include "app/program_live_data.h"
 #include "cli/command.h"
 #include "cli/common/pre_processing.h"
 #include "core/json_text.h"
 #include "model/array_utils.h"
 #include "model/labels.h"
-#include "model/live_data.h"
 #include "output/image_writer.h"
 #include "processing/display/crunching.h"
 #include "processing/enhancement/post_process.h"

@@ -1,5 +1,6 @@
 // nightloom-cli run: the live-stacking engine without windows, for observatory computers and tests.
 
+#include "app/program_live_data.h"
 #include "cli/command.h"
 #include "cli/common/frame_report_json.h"
 #include "core/config.h"
@@ -9,7 +10,6 @@
 #include "logic/controller.h"
 #include "logic/master_checks.h"
 #include "model/labels.h"
-#include "model/live_data.h"
 #include "network/server.h"
 
 #include <QCoreApplication>

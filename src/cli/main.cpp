@@ -1,10 +1,10 @@
 // nightloom-cli: the engine without windows, for tools, tests and observatory computers.
 // Every command answers --help here, so that no command's own parser has to.
 
+#include "app/program_live_data.h"
 #include "cli/command.h"
 #include "core/config.h"
 #include "core/memory_tuning.h"
-#include "model/live_data.h"
 #include "model/program_names.h"
 
 #include <QCoreApplication>

@@ -34,9 +34,4 @@ void DynamicData::set_last_frame_qimage(std::shared_ptr<const QImage> image) {
     _last_frame_qimage = std::move(image);
 }
 
-DynamicData& dynamic_data() {
-    static DynamicData instance;
-    return instance;
-}
-
 }  // namespace nightloom

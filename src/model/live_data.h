@@ -1,5 +1,8 @@
 #pragma once
-// Live data shared by the controller, the workers and the display, with the work queues.
+// The live figures of a run, with the work queues. The program has one such record, alive
+// for the whole run; its entry points hand it to the controller, which keeps it current, tells
+// its observers after each change and lends it to the window and dialogs. The display stages
+// publish into the record they are built with. Tests make records of their own.
 
 #include "core/signaling_queue.h"
 #include "frame_quality.h"
@@ -56,8 +59,5 @@ private:
     std::shared_ptr<const QImage> _post_processor_result_qimage;
     std::shared_ptr<const QImage> _last_frame_qimage;
 };
-
-DynamicData& dynamic_data();
-#define DYNAMIC_DATA (::nightloom::dynamic_data())
 
 }  // namespace nightloom

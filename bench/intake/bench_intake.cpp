@@ -59,7 +59,7 @@ const Frames& frames() {
     return instance;
 }
 
-CalibrationSettings calibration(bool on) { return {on, on, frames().dark_path(), on, frames().flat_path()}; }
+IntakeSettings calibration(bool on) { return {on, on, frames().dark_path(), on, frames().flat_path()}; }
 
 // Runs one stage on a fresh copy of the input each iteration; the copy is not timed.
 void run_stage(benchmark::State& state, ImageProcessor& stage, const std::function<ImagePtr()>& input) {

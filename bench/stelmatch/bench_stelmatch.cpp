@@ -129,7 +129,7 @@ void BM_FrameMeasures(benchmark::State& state) {
     for (auto _ : state) {
         quality =
             nightloom::measure_frame(frame, green, state.range(0) ? aligned.frame_stars : stelmatch::ControlPoints{},
-                                     static_cast<int>(aligned.anchor_pairs));
+                                     static_cast<int>(aligned.anchor_pairs), {});
         benchmark::DoNotOptimize(quality);
     }
     state.counters["stars_measured"] = static_cast<double>(aligned.frame_stars.size());

@@ -107,7 +107,7 @@ int stack(const QStringList& arguments) {
     const RunningProfile& profile = *Controller::profiles().at(
         profile_name == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::EAA_PROFILE);
 
-    const std::vector<ProcessorPtr> stages = make_pre_process_stages(profile, CalibrationSettings::current());
+    const std::vector<ProcessorPtr> stages = make_pre_process_stages(profile, IntakeSettings::current());
     SignalingQueue unused_queue;
     DirectStacker stacker(unused_queue, profile);
     const StackingChoice choice = *stacking_choice(parser.value(mode_option), profile);

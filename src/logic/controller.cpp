@@ -185,8 +185,13 @@ void Controller::set_stacking_mode(StackingMode mode) { _stacker->set_stacking_m
 void Controller::set_sigma_clipping(bool clipping) { _stacker->set_sigma_clipping(clipping); }
 int Controller::get_stack_size() const { return _stacker->size(); }
 
+void Controller::apply_settings() {
+    _pre_processor->replace_final_processes(_make_pre_process_stages());
+    _stacker->set_settings(StackingSettings::current());
+}
+
 std::vector<ProcessorPtr> Controller::_make_pre_process_stages() const {
-    return make_pre_process_stages(_profile, CalibrationSettings::current(), _unfinished_frames, _frame_fingerprints);
+    return make_pre_process_stages(_profile, IntakeSettings::current(), _unfinished_frames, _frame_fingerprints);
 }
 
 void Controller::start_session() {
@@ -207,7 +212,7 @@ void Controller::start_session() {
             _live_data.last_timing = 0;
             _live_data.total_exposure_time = 0;
             _unusable_exposure_reported = false;
-            _pre_processor->replace_final_processes(_make_pre_process_stages());
+            apply_settings();
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
                                   config::get_web_folder_path());
             _check_image_save_format();

@@ -75,6 +75,9 @@ public:
     void remove_model_observer(ModelObserver* observer);
 
     void apply_processing();
+    // The intake stages and the stacker follow the settings as they now are, from the next
+    // frame on; the window calls it once the user has changed them.
+    void apply_settings();
     bool get_save_every_image() const { return _save_every_image; }
     void set_save_every_image(bool save) { _save_every_image = save; }
     bool get_align_before_stack() const;
@@ -187,7 +190,7 @@ private:
     bool _stacker_may_go_on() const;
     static void _setup_web_waiting_image();
     static void _setup_web_static_content();
-    // The intake stages, following the calibration settings as they are now.
+    // The intake stages, following the settings as they are now.
     std::vector<ProcessorPtr> _make_pre_process_stages() const;
 
     DynamicData& _live_data;

@@ -1,7 +1,5 @@
 #include "quality_gate.h"
 
-#include "core/config.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -28,11 +26,6 @@ std::optional<double> sky_noise_of(const FrameQuality& frame) { return frame.sky
 QString figure(double value) { return QString::number(value, 'f', value < 100 ? 2 : 0); }
 
 }  // namespace
-
-QualityLimits QualityLimits::from_settings() {
-    return {config::get_quality_fwhm_factor(), config::get_quality_star_fraction(),
-            config::get_quality_background_factor()};
-}
 
 std::optional<QString> QualityGate::_judge_against(const FrameQuality& frame, std::optional<double> median_fwhm,
                                                    std::optional<double> median_background, double noise,

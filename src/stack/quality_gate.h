@@ -16,7 +16,6 @@ struct QualityLimits {
     double fwhm_factor = 1.5;        // of the running median FWHM
     double star_fraction = 0.5;      // of the reference's star count
     double background_factor = 2.0;  // of the running median sky level
-    static QualityLimits from_settings();
 };
 
 class QualityGate {

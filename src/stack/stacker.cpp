@@ -2,7 +2,6 @@
 
 #include "alignment.h"
 #include "combine.h"
-#include "core/config.h"
 #include "core/messaging.h"
 #include "core/text_forms.h"
 #include "core/timer.h"
@@ -36,9 +35,11 @@ QString point_text(const cv::Point2d& point) {
 }
 }  // namespace
 
-Stacker::Stacker(SignalingQueue& queue, const RunningProfile& profile)
+Stacker::Stacker(SignalingQueue& queue, const RunningProfile& profile, StackingSettings settings)
     : QueueConsumer(QString::fromLatin1(QT_TRANSLATE_NOOP("", "stack")), queue),
       _profile(profile),
+      _settings(settings),
+      _frame_settings(std::move(settings)),
       _sigma_clipping(profile.is_sigma_clipping_enabled().value_or(false)) {}
 
 int Stacker::size() const {
@@ -85,8 +86,14 @@ int Stacker::_commit(StackState state, bool new_reference) {
     return _state.size;
 }
 
-bool Stacker::quality_gate_active() const {
-    return config::get_quality_gate().value_or(_profile.is_quality_gate_enabled_by_default());
+StackingSettings Stacker::settings() const {
+    std::lock_guard lock(_settings_mutex);
+    return _settings;
+}
+
+void Stacker::set_settings(const StackingSettings& settings) {
+    std::lock_guard lock(_settings_mutex);
+    _settings = settings;
 }
 
 bool Stacker::can_drop_last_frame() const {
@@ -127,6 +134,7 @@ void Stacker::_handle_item(const QueueItem& item) {
     _last_alignment.reset();
     _last_rejected_fraction.reset();
     _last_report.reset();
+    _frame_settings = settings();
     StackState state = _snapshot();
     if (state.generation != _failures_generation || state.size != 1) _failures_on_lone_reference = 0;
     _failures_generation = state.generation;
@@ -149,8 +157,8 @@ void Stacker::_handle_item(const QueueItem& item) {
             const std::optional<alignment::Alignment> aligned =
                 _align_before_stack ? std::optional(_find_alignment(*frame, state)) : std::nullopt;
             report.quality = _measure(*frame, aligned);
-            const bool gate = quality_gate_active();
-            const QualityLimits limits = QualityLimits::from_settings();
+            const bool gate = _frame_gate_active();
+            const QualityLimits& limits = _frame_settings.quality_limits;
             if (gate) {
                 if (const std::optional<QString> reason = state.gate.judge(report.quality, limits)) {
                     report.verdict = FrameVerdict::rejected;
@@ -193,7 +201,7 @@ void Stacker::_handle_item(const QueueItem& item) {
 
 bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report) {
     StackState state = _snapshot();
-    if (state.size != 1 || state.generation != _failures_generation || !quality_gate_active()) return false;
+    if (state.size != 1 || state.generation != _failures_generation || !_frame_gate_active()) return false;
     if (++_failures_on_lone_reference < 2) return false;
     try {
         StackState fresh;
@@ -239,8 +247,8 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     if (_sigma_clipping)
         _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
     const stelmatch::AnchorStars& anchors = _reference_anchors(state);
-    report.quality =
-        measure_frame(*frame, detection_plane(*frame), anchors.positions, static_cast<int>(anchors.positions.size()));
+    report.quality = measure_frame(*frame, detection_plane(*frame), anchors.positions,
+                                   static_cast<int>(anchors.positions.size()), _frame_settings.optics);
     report.verdict = FrameVerdict::reference;
     report.reason.clear();
     state.reference_report = report;
@@ -248,9 +256,10 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
 }
 
 FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment::Alignment>& aligned) const {
-    if (!aligned) return measure_frame(frame, detection_plane(frame), {}, 0);
+    if (!aligned) return measure_frame(frame, detection_plane(frame), {}, 0, _frame_settings.optics);
     const int star_count = static_cast<int>(aligned->anchor_pairs > 0 ? aligned->anchor_pairs : aligned->match_count);
-    FrameQuality quality = measure_frame(frame, detection_plane(frame), aligned->frame_stars, star_count);
+    FrameQuality quality =
+        measure_frame(frame, detection_plane(frame), aligned->frame_stars, star_count, _frame_settings.optics);
     quality.match_count = static_cast<int>(aligned->match_count);
     // How far the frame lies from the reference: where its centre lands.
     const cv::Size size = detection_plane(frame).size();
@@ -314,7 +323,7 @@ combine::Footprint Stacker::_warp(Image& frame, const StackState& state,
 
 alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& state) {
     Timer search_timer;
-    const int minimum_match_count = config::get_minimum_match_count();
+    const int minimum_match_count = _frame_settings.minimum_match_count;
     logger().debug(QStringLiteral("*SD-REQ* configured minimum match count: %1").arg(minimum_match_count));
     const Image& last = *state.last_result;
     const cv::Mat frame_plane = detection_plane(frame);

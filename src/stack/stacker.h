@@ -8,6 +8,7 @@
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
 #include "quality_gate.h"
+#include "stacking_settings.h"
 #include "workers/pipeline.h"
 
 #include <stelmatch/stelmatch.h>
@@ -33,7 +34,8 @@ public:
 class Stacker : public QueueConsumer {
     Q_OBJECT
 public:
-    Stacker(SignalingQueue& queue, const RunningProfile& profile);
+    Stacker(SignalingQueue& queue, const RunningProfile& profile,
+            StackingSettings settings = StackingSettings::current());
 
     // Written by the GUI thread while no session runs, read by the worker for each frame.
     StackingMode stacking_mode() const { return _stacking_mode; }
@@ -64,8 +66,9 @@ public:
     // What became of the last frame, with its figures; read it in the stacker's own thread.
     const std::optional<FrameReport>& last_report() const { return _last_report; }
 
-    // Whether the quality gate keeps bad frames out: the settings' choice, else the profile's.
-    bool quality_gate_active() const;
+    // From the GUI thread at any moment: the frame in progress keeps the values it began with.
+    StackingSettings settings() const;
+    void set_settings(const StackingSettings& settings);
 
     // Whether the newest frame can be taken out again (one frame back).
     bool can_drop_last_frame() const;
@@ -133,6 +136,10 @@ private:
     // The reference reported again as rejected, replaced by a newer frame; says so in the log.
     static FrameReport _replaced_reference(const StackState& state, const FrameReport& by, const QString& reason);
     void _report(const FrameReport& report);
+    // Whether the quality gate keeps bad frames out: the settings' choice, else the profile's.
+    bool _frame_gate_active() const {
+        return _frame_settings.quality_gate.value_or(_profile.is_quality_gate_enabled_by_default());
+    }
     // The reference's anchor stars, found once per stack.
     static const stelmatch::AnchorStars& _reference_anchors(StackState& state);
     void _combine(Image& frame, StackState& state, StackingMode mode, const combine::Footprint& footprint);
@@ -145,6 +152,9 @@ private:
     int _commit(StackState state, bool new_reference);
 
     const RunningProfile& _profile;
+    mutable std::mutex _settings_mutex;
+    StackingSettings _settings;
+    StackingSettings _frame_settings;  // stacker thread only: the values of the frame in progress
 
     // Held while a frame is stacked, so that a drop never meets one half done.
     mutable std::mutex _work_mutex;

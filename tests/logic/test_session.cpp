@@ -397,6 +397,23 @@ TEST_F(SessionTest, OnlyUsableExposuresCountAndTheOthersGiveOneWarning) {
     EXPECT_LE(warnings_in(messages).filter(QStringLiteral("Exposure time")).size(), 1);
 }
 
+TEST_F(SessionTest, SettingsChangedDuringASessionApplyFromTheNextFrame) {
+    Controller controller(live_data);
+    controller.start_session();
+    drop_frame(controller, 0);
+    drop_frame(controller, 1);
+    EXPECT_EQ(live_data.stack_size, 2);
+    // More matches than these frames have stars: the next frame cannot be aligned.
+    config::set_minimum_match_count(1000);
+    controller.apply_settings();
+    drop_frame(controller, 2);
+    EXPECT_EQ(live_data.stack_size, 2);
+    config::set_minimum_match_count(10);
+    controller.apply_settings();
+    drop_frame(controller, 3);
+    EXPECT_EQ(live_data.stack_size, 3);
+}
+
 TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestampedSaveIsWritten) {
     Controller controller(live_data);
     // A big PNG keeps the saver busy while the requests below pile up.

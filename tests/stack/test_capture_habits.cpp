@@ -91,8 +91,7 @@ cv::Mat upside_down(const cv::Mat& data) {
 // Runs the frames through the pre-process chain and the stacker; gives the last stack result.
 class SessionChain {
 public:
-    SessionChain()
-        : _stages(make_pre_process_stages(_profile, CalibrationSettings::current())), _stacker(_queue, _profile) {
+    SessionChain() : _stages(make_pre_process_stages(_profile, IntakeSettings::current())), _stacker(_queue, _profile) {
         _stacker.set_align_before_stack(false);
     }
 

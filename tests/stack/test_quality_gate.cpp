@@ -154,8 +154,9 @@ TEST_F(QualityGateTest, FiguresOfEachFrame) {
     EXPECT_FALSE(frame.fwhm_arcsec);
 
     // With the optics known, sizes on the sky: 3.76 µm pixels behind 500 mm, 1.551"/px.
-    config::set_pixel_size_um(3.76);
-    config::set_focal_length_mm(500);
+    StackingSettings settings = stacker.settings();
+    settings.optics = {3.76, 500};
+    stacker.set_settings(settings);
     stacker.step(night_frame(2, {}));
     const FrameQuality& known = reports_of(spy).back().quality;
     ASSERT_TRUE(known.fwhm_arcsec);

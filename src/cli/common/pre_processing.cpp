@@ -15,9 +15,8 @@ namespace {
 const std::vector<ProcessorPtr>& stages_of_settings() {
     static const VisualProfile visual;
     static const PhotoProfile photo;
-    static const std::vector<ProcessorPtr> stages =
-        make_pre_process_stages(config::get_profile() == 1 ? static_cast<const RunningProfile&>(photo) : visual,
-                                CalibrationSettings::current());
+    static const std::vector<ProcessorPtr> stages = make_pre_process_stages(
+        config::get_profile() == 1 ? static_cast<const RunningProfile&>(photo) : visual, IntakeSettings::current());
     return stages;
 }
 

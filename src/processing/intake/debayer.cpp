@@ -46,7 +46,7 @@ std::optional<int> debayer_conversion_for(const QString& pattern) {
 }
 
 bool will_be_debayered(const Image& image, const QString& forced_pattern) {
-    return image.needs_debayering() || forced_pattern != CalibrationSettings::AUTO_PATTERN;
+    return image.needs_debayering() || forced_pattern != IntakeSettings::AUTO_PATTERN;
 }
 
 ImagePtr Debayer::process_image(const QueueItem& item) {
@@ -57,7 +57,7 @@ ImagePtr Debayer::process_image(const QueueItem& item) {
     if (!will_be_debayered(*image, preferred)) return _trace.result(image);
 
     QString pattern = image->bayer_pattern;
-    if (preferred != CalibrationSettings::AUTO_PATTERN) {
+    if (preferred != IntakeSettings::AUTO_PATTERN) {
         if (image->needs_debayering() && image->bayer_pattern != preferred)
             MESSAGE_HUB.dispatch_warning(
                 LOGGER_NAME,

@@ -1,7 +1,7 @@
 #pragma once
 // Turns a raw colour-filter mosaic into red, green and blue planes (colour last).
 
-#include "processing/intake/calibration_settings.h"
+#include "processing/intake/intake_settings.h"
 #include "workers/pipeline.h"
 
 #include <optional>
@@ -16,12 +16,12 @@ enum class Demosaic { bilinear, gradient_corrected };
 
 class Debayer : public ImageProcessor {
 public:
-    explicit Debayer(CalibrationSettings settings, Demosaic method = Demosaic::bilinear)
+    explicit Debayer(IntakeSettings settings, Demosaic method = Demosaic::bilinear)
         : _settings(std::move(settings)), _method(method) {}
     ImagePtr process_image(const QueueItem& item) override;
 
 private:
-    const CalibrationSettings _settings;
+    const IntakeSettings _settings;
     Demosaic _method;
 };
 

@@ -1,6 +1,5 @@
 #include "file_reader.h"
 
-#include "core/config.h"
 #include "core/messaging.h"
 #include "core/system_resources.h"
 #include "core/text_forms.h"
@@ -39,17 +38,18 @@ std::int64_t resident_memory() {
 }
 }  // namespace
 
-FileReader::FileReader(const RunningProfile& profile, std::shared_ptr<UnfinishedFrames> unfinished,
-                       std::shared_ptr<FrameFingerprints> fingerprints,
+FileReader::FileReader(const RunningProfile& profile, int preserved_memory_code,
+                       std::shared_ptr<UnfinishedFrames> unfinished, std::shared_ptr<FrameFingerprints> fingerprints,
                        std::function<std::int64_t()> available_memory_query)
     : _profile(profile),
+      _preserved_memory_code(preserved_memory_code),
       _unfinished(std::move(unfinished)),
       _fingerprints(std::move(fingerprints)),
       _available_memory(available_memory_query ? std::move(available_memory_query) : available_memory) {}
 
 std::int64_t FileReader::_wait_for_memory() const {
     // A hand-edited code outside the table keeps the nearest amount.
-    const int code = std::clamp(config::get_preserved_mem(), 0, static_cast<int>(MEMORY_CODES_MAPPING.size()) - 1);
+    const int code = std::clamp(_preserved_memory_code, 0, static_cast<int>(MEMORY_CODES_MAPPING.size()) - 1);
     const std::int64_t to_preserve = MEMORY_CODES_MAPPING[code];
     const NightloomLogAdapter logger(LOGGER_NAME);
     std::int64_t available = _available_memory();

@@ -22,13 +22,14 @@ public:
     static constexpr std::array<std::int64_t, 4> MEMORY_CODES_MAPPING{268435456LL, 536870912LL, 1073741824LL,
                                                                       2147483648LL};
 
-    // unfinished: where files still being written wait; without it (a one-off read of files
+    // preserved_memory_code: an index into MEMORY_CODES_MAPPING (one beyond it keeps the
+    // nearest amount). unfinished: where files still being written wait; without it (a one-off read of files
     // that are already there) such a file is reported at once. fingerprints: the frames read
     // so far, so that a copy under another name is not stacked twice. available_memory_query
     // replaces the system's memory figure (tests).
-    explicit FileReader(const RunningProfile& profile, std::shared_ptr<UnfinishedFrames> unfinished = {},
-                        std::shared_ptr<FrameFingerprints> fingerprints = {},
-                        std::function<std::int64_t()> available_memory_query = {});
+    FileReader(const RunningProfile& profile, int preserved_memory_code,
+               std::shared_ptr<UnfinishedFrames> unfinished = {}, std::shared_ptr<FrameFingerprints> fingerprints = {},
+               std::function<std::int64_t()> available_memory_query = {});
 
     ImagePtr process_image(const QueueItem& item) override;
 
@@ -47,6 +48,7 @@ private:
     ImagePtr _stacked_once(const ImagePtr& image) const;
 
     const RunningProfile _profile;
+    const int _preserved_memory_code;
     const std::shared_ptr<UnfinishedFrames> _unfinished;
     const std::shared_ptr<FrameFingerprints> _fingerprints;
     const std::function<std::int64_t()> _available_memory;

@@ -2,18 +2,18 @@
 // Replaces isolated over-bright pixels of a grey frame or a raw mosaic by the mean of their
 // same-colour neighbours.
 
-#include "processing/intake/calibration_settings.h"
+#include "processing/intake/intake_settings.h"
 #include "workers/pipeline.h"
 
 namespace nightloom {
 
 class HotPixelRemover : public ImageProcessor {
 public:
-    explicit HotPixelRemover(CalibrationSettings settings) : _settings(std::move(settings)) {}
+    explicit HotPixelRemover(IntakeSettings settings) : _settings(std::move(settings)) {}
     ImagePtr process_image(const QueueItem& item) override;
 
 private:
-    const CalibrationSettings _settings;
+    const IntakeSettings _settings;
 };
 
 // How the photosites of a frame are laid out: a grey frame's neighbours are adjacent, a colour

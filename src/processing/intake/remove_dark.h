@@ -2,7 +2,7 @@
 // Subtracts the master dark chosen in the preferences; the path is read for every frame, the
 // file again only when it changed.
 
-#include "processing/intake/calibration_settings.h"
+#include "processing/intake/intake_settings.h"
 #include "processing/intake/master_file.h"
 #include "workers/pipeline.h"
 
@@ -14,7 +14,7 @@ namespace nightloom {
 
 class RemoveDark : public ImageProcessor {
 public:
-    explicit RemoveDark(CalibrationSettings settings) : _settings(std::move(settings)) {}
+    explicit RemoveDark(IntakeSettings settings) : _settings(std::move(settings)) {}
     ImagePtr process_image(const QueueItem& item) override;
 
 private:
@@ -27,7 +27,7 @@ private:
         cv::Mat data;
     };
 
-    const CalibrationSettings _settings;
+    const IntakeSettings _settings;
     MasterFile _master;
     ConformedDark _conformed;
 };

@@ -2,7 +2,7 @@
 // Divides by the master flat chosen in the preferences; the path is read for every frame, the
 // file again only when it changed.
 
-#include "processing/intake/calibration_settings.h"
+#include "processing/intake/intake_settings.h"
 #include "processing/intake/master_file.h"
 #include "workers/pipeline.h"
 
@@ -12,11 +12,11 @@ namespace nightloom {
 
 class RemoveFlat : public ImageProcessor {
 public:
-    explicit RemoveFlat(CalibrationSettings settings) : _settings(std::move(settings)) {}
+    explicit RemoveFlat(IntakeSettings settings) : _settings(std::move(settings)) {}
     ImagePtr process_image(const QueueItem& item) override;
 
 private:
-    const CalibrationSettings _settings;
+    const IntakeSettings _settings;
     MasterFile _master;
 };
 

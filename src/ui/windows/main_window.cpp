@@ -237,8 +237,10 @@ void MainWindow::update_display(bool image_only) {
     _ui->lbl_align_threshold->setNum(_ui->sld_align_threshold->value());
     // The slider clamps a stored value out of its range; the setting follows it even when the
     // clamped position was already shown and no change was signalled.
-    if (_ui->sld_align_threshold->value() != stored_threshold)
+    if (_ui->sld_align_threshold->value() != stored_threshold) {
         config::set_minimum_match_count(_ui->sld_align_threshold->value());
+        _controller.apply_settings();
+    }
 }
 
 void MainWindow::_refresh_session_controls(const QString& session_status, const QString& web_status) {
@@ -408,6 +410,7 @@ bool MainWindow::_open_preferences() {
     PreferencesDialog dialog(_live_data, this);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (!accepted) return false;
+    _controller.apply_settings();
     // New starting values of the background extraction reach the panel at once; unchanged
     // ones leave what the user set there alone.
     if (config::get_background_extraction() != extraction_before || config::get_background_degree() != degree_before) {

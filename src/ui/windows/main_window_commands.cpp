@@ -82,7 +82,10 @@ void MainWindow::on_btn_rgb_reload_clicked() { _reload_group(_rgb_group); }
 
 // Stacking and saving.
 
-void MainWindow::on_sld_align_threshold_valueChanged(int value) { config::set_minimum_match_count(value); }
+void MainWindow::on_sld_align_threshold_valueChanged(int value) {
+    config::set_minimum_match_count(value);
+    _controller.apply_settings();
+}
 
 void MainWindow::on_cb_stacking_mode_currentIndexChanged(int index) {
     _controller.set_stacking_mode(_ui->cb_stacking_mode->itemData(index).value<StackingMode>());

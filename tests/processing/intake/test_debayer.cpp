@@ -26,7 +26,7 @@ cv::Mat rggb_mosaic(int rows = 8, int cols = 10) {
     return mosaic;
 }
 
-QString error_of(const ImagePtr& image, const CalibrationSettings& settings = {}) {
+QString error_of(const ImagePtr& image, const IntakeSettings& settings = {}) {
     try {
         Debayer(settings).process_image(image);
     } catch (const ProcessingError& error) {
@@ -86,7 +86,7 @@ TEST(Debayer, AutoLeavesGreyAndColourFramesAlone) {
 }
 
 TEST(Debayer, PreferredPatternWinsWithAWarningOnMismatch) {
-    CalibrationSettings settings;
+    IntakeSettings settings;
     settings.bayer_pattern = QStringLiteral("GRBG");
     const cv::Mat mosaic = rggb_mosaic();
     cv::Mat expected;
@@ -121,7 +121,7 @@ TEST(Debayer, FailuresAreProcessingErrors) {
         error_of(image_of(float_mosaic, QStringLiteral("RGGB"))).startsWith(QStringLiteral("Debayering error : ")));
 
     // Forced pattern: a frame already in colour is refused by the conversion itself.
-    CalibrationSettings forced;
+    IntakeSettings forced;
     forced.bayer_pattern = QStringLiteral("RGGB");
     const ImagePtr colour_last = image_of(arrays::from_interleaved(cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
     EXPECT_TRUE(error_of(colour_last, forced).startsWith(QStringLiteral("Debayering error : ")));

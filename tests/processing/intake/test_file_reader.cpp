@@ -41,7 +41,7 @@ public:
     explicit IntakeBench(double give_up_after_s)
         : unfinished(std::make_shared<UnfinishedFrames>(0.05, give_up_after_s,
                                                         [this](const QString& path) { queue.put(path); })),
-          reader(TestProfile(0.01), unfinished, {}, plenty_of_memory) {}
+          reader(TestProfile(0.01), 1, unfinished, {}, plenty_of_memory) {}
 
     // Reads until `count` frames came, or nothing is left to wait for; gives their tickets.
     QStringList drain(int count, std::chrono::seconds limit = std::chrono::seconds(20)) {
@@ -114,7 +114,7 @@ TEST(FileReader, ReadsTheFileAndTicketsItWithThePathAsReceived) {
     TempHome home;
     const QString path = home.file(QStringLiteral("light.fits"));
     fixtures::write_fits(path, fixtures::ramp(4, 4, CV_16U), USHORT_IMG);
-    FileReader reader(TestProfile(0.01), {}, {}, plenty_of_memory);
+    FileReader reader(TestProfile(0.01), 1, {}, {}, plenty_of_memory);
     const QString as_received = QDir(home.path()).filePath(QStringLiteral("./light.fits"));
     const ImagePtr image = reader.process_image(as_received);
     ASSERT_TRUE(image);
@@ -211,7 +211,7 @@ TEST(FileReader, WithoutASessionAFileCutShortIsReportedAtOnce) {
     TempHome home;
     const QString cut = home.file(QStringLiteral("cut.jpg"));
     fixtures::write_bytes(cut, frame_bytes(home.path(), QStringLiteral(".jpg")).left(2000));
-    FileReader reader(TestProfile(0.01), {}, {}, plenty_of_memory);
+    FileReader reader(TestProfile(0.01), 1, {}, {}, plenty_of_memory);
     MessageRecorder messages;
     EXPECT_FALSE(reader.process_image(cut));
     EXPECT_EQ(
@@ -236,9 +236,8 @@ TEST(FileReader, WaitsWhileMemoryIsShortLoggingEveryLook) {
     logger->sinks().push_back(sink);
     // Code 3 keeps 2 GiB free; codes beyond the table keep the largest amount.
     for (int code : {3, 9}) {
-        config::set_preserved_mem(code);
         int looks = 0;
-        FileReader reader(TestProfile(0.01), {}, {}, [&looks] { return ++looks <= 2 ? 1536 * MiB : 4096 * MiB; });
+        FileReader reader(TestProfile(0.01), code, {}, {}, [&looks] { return ++looks <= 2 ? 1536 * MiB : 4096 * MiB; });
         const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(reader.process_image(path));
         EXPECT_GE(looks, 3);
@@ -259,8 +258,7 @@ TEST(FileReader, AFrameWhoseWorkingSetDoesNotFitIsRefusedBeforeItIsRead) {
     const QString path = home.file(QStringLiteral("huge.fits"));
     fixtures::write_fits_header_only(path, 20000, 10000);
     QFile(path).resize(2880 + 20000LL * 10000 * 2);
-    config::set_preserved_mem(0);
-    FileReader reader(TestProfile(0.01), {}, {}, [] { return 2048 * MiB; });
+    FileReader reader(TestProfile(0.01), 0, {}, {}, [] { return 2048 * MiB; });
     MessageRecorder messages;
     EXPECT_FALSE(reader.process_image(path));
     const QStringList errors = messages.texts(QStringLiteral("ERROR"));

@@ -23,7 +23,7 @@ double at(const cv::Mat& data, int row, int col) {
 }  // namespace
 
 TEST(HotPixelRemover, OnlyPixelsAboveTwiceTheMeanAreReplaced) {
-    CalibrationSettings settings;
+    IntakeSettings settings;
     settings.remove_hot_pixels = true;
     cv::Mat frame = flat_field(CV_16U, 100);
     frame.at<std::uint16_t>(4, 4) = 1000;
@@ -80,7 +80,7 @@ TEST(HotPixelRemover, EveryElementTypeFollowsTheDivisionRules) {
 }
 
 TEST(HotPixelRemover, ColourFramesNothingAndSwitchedOffPassUnchanged) {
-    CalibrationSettings settings;
+    IntakeSettings settings;
     settings.remove_hot_pixels = true;
     cv::Mat colour(4, 5, CV_8UC3, cv::Scalar(10, 10, 10));
     colour.at<cv::Vec3b>(2, 2) = {250, 250, 250};
@@ -142,7 +142,7 @@ TEST(HotPixelRemover, LoneHotPhotositesGoStarPeaksAndColourLevelsStay) {
 }
 
 TEST(HotPixelRemover, MosaicFramesAreComparedColourByColour) {
-    CalibrationSettings settings;
+    IntakeSettings settings;
     settings.remove_hot_pixels = true;
     const ImagePtr image = image_of(star_and_hot_pixel(Layout::mosaic, 0.75), QStringLiteral("RGGB"));
     HotPixelRemover(settings).process_image(image);

@@ -42,8 +42,8 @@ TEST(PreProcessChain, CalibratedBayerFrameEndsInTheStandardLayout) {
     fixtures::write_fits(home.file(QStringLiteral("dark.fits")), cv::Mat(16, 20, CV_16U, cv::Scalar(1000)), USHORT_IMG);
     fixtures::write_fits(home.file(QStringLiteral("flat.fits")), cv::Mat(16, 20, CV_16U, cv::Scalar(30000)),
                          USHORT_IMG);
-    const CalibrationSettings calibration{true, true, home.file(QStringLiteral("dark.fits")), true,
-                                          home.file(QStringLiteral("flat.fits"))};
+    const IntakeSettings calibration{true, true, home.file(QStringLiteral("dark.fits")), true,
+                                     home.file(QStringLiteral("flat.fits"))};
 
     MessageRecorder messages;
     const ImagePtr image = run_chain(make_pre_process_stages(VisualProfile(), calibration), light_path);

@@ -26,7 +26,7 @@ protected:
     }
     TempHome home;
     const QString dark_path = home.file(QStringLiteral("master_dark.fits"));
-    CalibrationSettings settings;
+    IntakeSettings settings;
 };
 }  // namespace
 

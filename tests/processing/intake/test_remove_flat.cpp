@@ -27,7 +27,7 @@ protected:
     }
     TempHome home;
     const QString flat_path = home.file(QStringLiteral("master_flat.fits"));
-    CalibrationSettings settings;
+    IntakeSettings settings;
 };
 }  // namespace
 

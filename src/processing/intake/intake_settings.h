@@ -1,12 +1,13 @@
 #pragma once
-// The settings the calibration stages follow, taken when a session starts: the preferences
-// change them only between sessions, so the frames of one session are all calibrated alike.
+// The settings the intake stages follow. The controller builds the stages afresh with a new
+// copy whenever the user changes them, so that a change applies from the next frame, and each
+// frame is read and calibrated by one set of values throughout.
 
 #include <QString>
 
 namespace nightloom {
 
-struct CalibrationSettings {
+struct IntakeSettings {
     // The bayer_pattern setting's value for "the pattern the file tells".
     static inline const QString AUTO_PATTERN = QStringLiteral("AUTO");
 
@@ -17,9 +18,11 @@ struct CalibrationSettings {
     QString master_flat_path;
     // A pattern that overrides the files' own (and debayers frames that tell none), or AUTO.
     QString bayer_pattern = AUTO_PATTERN;
+    // Which of the file reader's amounts of memory to keep free before a frame is read.
+    int preserved_memory_code = 1;
 
     // The settings as they are now.
-    static CalibrationSettings current();
+    static IntakeSettings current();
 };
 
 }  // namespace nightloom

@@ -113,6 +113,7 @@ cv::Point2d full_scale(const cv::Point2d& binned_position, int factor) {
 // Objects far wider than the median one (most objects are faint stars) are no stars.
 double widest_star(const std::vector<Source>& sources) {
     std::vector<double> sizes;
+    sizes.reserve(sources.size());
     for (const Source& source : sources) sizes.push_back(source.size);
     return sizes.empty() ? 0.0 : EXTENDED_FACTOR * middle_value(std::move(sizes));
 }

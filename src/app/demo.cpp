@@ -35,7 +35,7 @@ const QStringList SIMULATION_ARGUMENTS{
 
 // Beside this program once installed; in a build tree, where the build put it.
 QString simulator_path() {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(SIMULATOR));
+    QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(SIMULATOR));
     if (QFileInfo(beside).isExecutable()) return beside;
 #ifdef NIGHTLOOM_CLI_BUILD_PATH
     if (QFileInfo(QStringLiteral(NIGHTLOOM_CLI_BUILD_PATH)).isExecutable())

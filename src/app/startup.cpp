@@ -86,7 +86,7 @@ void log_sys_info() {
 
 QString choose_language_prefix() {
     const NightloomLogAdapter logger(LOGGER_NAME);
-    const QString lang = config::get_lang();
+    QString lang = config::get_lang();
     if (lang != QLatin1String("sys")) return lang;
     const QString locale_name = system_locale_name();
     if (locale_name.isEmpty()) {
@@ -94,7 +94,7 @@ QString choose_language_prefix() {
         return QStringLiteral("en");
     }
     logger.debug(QStringLiteral("Detected system locale = ") + locale_name);
-    const QString prefix = locale_name.section(QLatin1Char('_'), 0, 0);
+    QString prefix = locale_name.section(QLatin1Char('_'), 0, 0);
     logger.debug(QStringLiteral("System locale prefix = ") + prefix);
     return prefix;
 }

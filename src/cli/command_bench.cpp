@@ -34,6 +34,7 @@
 
 #include <sys/resource.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -83,7 +84,7 @@ struct Samples {
         if (values.empty()) return 0;
         std::vector<double> sorted = values;
         std::sort(sorted.begin(), sorted.end());
-        return sorted[static_cast<std::size_t>(q * (sorted.size() - 1) + 0.5)];
+        return sorted[static_cast<std::size_t>(std::lround(q * static_cast<double>(sorted.size() - 1)))];
     }
     double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
 };

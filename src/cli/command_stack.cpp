@@ -90,7 +90,7 @@ int stack(const QStringList& arguments) {
     if (positional.size() < 2) return usage_error(USAGE, QStringLiteral("OUT.fits and at least one FRAME are needed"));
     if (parser.isSet(mode_option) && !is_stacking_choice_name(parser.value(mode_option)))
         return usage_error(USAGE, QStringLiteral("--mode is mean, clip or sum"));
-    const QString output = positional.first();
+    const QString& output = positional.first();
     const QStringList frames = positional.mid(1);
     for (const QString& frame : frames)
         if (same_file(output, frame))

@@ -220,7 +220,7 @@ QByteArray read_settings_file(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ConfigParseError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()).toStdString());
-    const QByteArray bytes = file.read(MAX_SETTINGS_FILE_BYTES + 1);
+    QByteArray bytes = file.read(MAX_SETTINGS_FILE_BYTES + 1);
     if (bytes.size() > MAX_SETTINGS_FILE_BYTES)
         throw ConfigParseError(QStringLiteral("'%1' is larger than %2: a settings file holds a few dozen lines. "
                                               "Remove or rename it to start with default settings.")

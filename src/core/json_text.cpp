@@ -42,8 +42,10 @@ QString value_text(const QJsonValue& value) {
             return QString::number(number, 'g', QLocale::FloatingPointShortest);
         }
         case QJsonValue::Array: {
+            // Iterated const: a shared array's mutable iterators would copy it first.
+            const QJsonArray array = value.toArray();
             QStringList items;
-            for (const QJsonValue& item : value.toArray()) items << value_text(item);
+            for (const auto& item : array) items << value_text(item);
             return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
         }
         case QJsonValue::Object: {

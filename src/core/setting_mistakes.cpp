@@ -31,7 +31,7 @@ Check flag(std::function<bool()> getter) {
 }
 
 Check whole_number(int low, int high, const QString& meaning, std::function<int()> getter) {
-    return [=](const QString& value) -> std::optional<QString> {
+    return [low, high, meaning, getter = std::move(getter)](const QString& value) -> std::optional<QString> {
         bool ok = false;
         const long long number = value.trimmed().toLongLong(&ok);
         if (ok && number >= low && number <= high) return std::nullopt;
@@ -40,7 +40,7 @@ Check whole_number(int low, int high, const QString& meaning, std::function<int(
 }
 
 Check decimal(double low, double high, std::function<double()> getter) {
-    return [=](const QString& value) -> std::optional<QString> {
+    return [low, high, getter = std::move(getter)](const QString& value) -> std::optional<QString> {
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);
         if (ok && number >= low && number <= high) return std::nullopt;

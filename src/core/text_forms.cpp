@@ -32,7 +32,7 @@ QString format_duration(double seconds) {
     const auto total = static_cast<long long>(std::nearbyint(seconds));  // ties to even
     const long long days = total / 86400;
     const long long rest = total % 86400;
-    const QString clock = QString::asprintf("%lld:%02lld:%02lld", rest / 3600, (rest % 3600) / 60, rest % 60);
+    QString clock = QString::asprintf("%lld:%02lld:%02lld", rest / 3600, (rest % 3600) / 60, rest % 60);
     if (days == 0) return clock;
     return QStringLiteral("%1 %2, %3").arg(days).arg(days == 1 ? "day" : "days", clock);
 }

@@ -74,6 +74,7 @@ cv::Mat colour_last_to_first(const cv::Mat& colour_last) {
 
 cv::Mat colour_first_to_last(const cv::Mat& colour_first) {
     std::vector<cv::Mat> planes;
+    planes.reserve(static_cast<std::size_t>(colour_first.size[0]));
     for (int k = 0; k < colour_first.size[0]; ++k) planes.push_back(plane(colour_first, k));
     cv::Mat merged;
     cv::merge(planes, merged);

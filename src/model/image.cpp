@@ -73,6 +73,7 @@ void Image::set_color_axis_as(int wanted_axis) {
         order.erase(order.begin() + current);
         order.insert(order.begin() + wanted_axis, current);
         std::vector<int> new_sizes;
+        new_sizes.reserve(order.size());
         for (int axis : order) new_sizes.push_back(sizes[axis]);
         cv::Mat moved = arrays::make(new_sizes, data.depth());
         const cv::Mat source = data.isContinuous() ? data : data.clone();

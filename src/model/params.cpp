@@ -26,7 +26,7 @@ ProcessingParameter::ProcessingParameter(QString name_, QString description_, Pa
     : name(std::move(name_)),
       description(std::move(description_)),
       default_value(default_value_),
-      _value(default_value_) {
+      _value(std::move(default_value_)) {
     NL_TRACE(this, name, description, default_value);
 }
 
@@ -66,12 +66,13 @@ bool ProcessingParameter::is_default() const {
 
 RangeParameter::RangeParameter(QString name_, QString description_, ParameterValue default_value_, double minimum_,
                                double maximum_)
-    : ProcessingParameter(std::move(name_), std::move(description_), default_value_),
+    : ProcessingParameter(std::move(name_), std::move(description_), std::move(default_value_)),
       minimum(minimum_),
       maximum(maximum_) {}
 
 ListParameter::ListParameter(QString name_, QString description_, ParameterValue default_value_, QStringList choices_)
-    : ProcessingParameter(std::move(name_), std::move(description_), default_value_), choices(std::move(choices_)) {}
+    : ProcessingParameter(std::move(name_), std::move(description_), std::move(default_value_)),
+      choices(std::move(choices_)) {}
 
 SwitchParameter::SwitchParameter(QString name_, QString description_, bool default_value_)
     : ProcessingParameter(std::move(name_), std::move(description_), default_value_) {}

@@ -71,7 +71,7 @@ void HttpSession::_handle(Request&& request) {
         }
         auto session = std::make_shared<WebSocketSession>(std::move(_stream), peer_address(), _context);
         _context.connections.push_back(session);
-        session->run(std::move(request));
+        session->run(request);
         return;
     }
     if (request.method() != http::verb::get && request.method() != http::verb::head) {

@@ -12,7 +12,7 @@ WebSocketSession::WebSocketSession(beast::tcp_stream&& stream, std::string peer_
     set_awaiting_service(true);
 }
 
-void WebSocketSession::run(beast::http::request<beast::http::string_body> request) {
+void WebSocketSession::run(const beast::http::request<beast::http::string_body>& request) {
     // The WebSocket layer keeps its own time: a handshake must end soon, and a browser that
     // answers no ping for a minute is gone.
     beast::get_lowest_layer(_ws).expires_never();

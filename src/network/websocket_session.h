@@ -23,7 +23,7 @@ public:
     WebSocketSession(boost::beast::tcp_stream&& stream, std::string peer_address, ServingContext& context);
 
     // Completes the handshake of this upgrade request, then joins the clients.
-    void run(boost::beast::http::request<boost::beast::http::string_body> request);
+    void run(const boost::beast::http::request<boost::beast::http::string_body>& request);
     void send(std::shared_ptr<const std::string> text);
 
 private:

@@ -194,6 +194,9 @@ struct TileBytes {
     std::vector<LONGLONG> offsets;
 };
 
+// cfitsio numbers the rows of a table from 1.
+LONGLONG table_row(std::size_t index) { return static_cast<LONGLONG>(index) + 1; }
+
 // The heap places of every tile in one column, each checked to lie inside the heap.
 TileBytes tile_bytes(fitsfile* file, int column, long long rows, long long heap_size) {
     int status = 0;
@@ -223,8 +226,8 @@ void check_hcompress_streams(fitsfile* file, const TileBytes& tiles, const Tilin
             throw ReadError(QStringLiteral("invalid compressed image: HCOMPRESS tile %1 is too short").arg(row + 1));
         unsigned char header[HCOMPRESS_HEADER_BYTES] = {};
         int status = 0;
-        fits_read_col(file, TBYTE, tiles.column, static_cast<LONGLONG>(row + 1), 1, HCOMPRESS_HEADER_BYTES, nullptr,
-                      header, nullptr, &status);
+        fits_read_col(file, TBYTE, tiles.column, table_row(row), 1, HCOMPRESS_HEADER_BYTES, nullptr, header, nullptr,
+                      &status);
         if (status != 0)
             throw ReadError(QStringLiteral("invalid compressed image: HCOMPRESS tile %1 cannot be read").arg(row + 1));
         const auto big_endian = [&](int at) {
@@ -313,8 +316,8 @@ void check_rice_streams(fitsfile* file, const TileBytes& tiles, const Tiling& ti
         for (std::size_t axis = 2; axis < tiling.tiles.size(); ++axis) pixels *= tiling.tiles[axis];
         stream.resize(static_cast<std::size_t>(tiles.lengths[row]));
         int status = 0;
-        fits_read_col(file, TBYTE, tiles.column, static_cast<LONGLONG>(row + 1), 1, tiles.lengths[row], nullptr,
-                      stream.data(), nullptr, &status);
+        fits_read_col(file, TBYTE, tiles.column, table_row(row), 1, tiles.lengths[row], nullptr, stream.data(), nullptr,
+                      &status);
         if (status != 0 || !rice_stream_is_whole(stream, pixels, rice))
             throw ReadError(
                 QStringLiteral("invalid compressed image: Rice tile %1 is damaged or cut short").arg(row + 1));
@@ -330,8 +333,8 @@ void check_plio_streams(fitsfile* file, const TileBytes& tiles) {
         if (tiles.lengths[row] == 0) continue;
         list.resize(static_cast<std::size_t>(tiles.lengths[row]));
         int status = 0;
-        fits_read_col(file, TSHORT, tiles.column, static_cast<LONGLONG>(row + 1), 1, tiles.lengths[row], nullptr,
-                      list.data(), nullptr, &status);
+        fits_read_col(file, TSHORT, tiles.column, table_row(row), 1, tiles.lengths[row], nullptr, list.data(), nullptr,
+                      &status);
         // As the decoder reads the header: a short list's length in word 2, a long one's in
         // words 4 and 5, and where its instructions start (1-based).
         bool whole = status == 0 && list.size() >= HEADER_WORDS;
@@ -363,8 +366,8 @@ void check_gzip_streams(fitsfile* file, const TileBytes& tiles, const Tiling& ti
         const auto most_bytes = static_cast<unsigned long long>(pixels) * sizeof(double);
         compressed.resize(static_cast<std::size_t>(tiles.lengths[row]));
         int status = 0;
-        fits_read_col(file, TBYTE, tiles.column, static_cast<LONGLONG>(row + 1), 1, tiles.lengths[row], nullptr,
-                      compressed.data(), nullptr, &status);
+        fits_read_col(file, TBYTE, tiles.column, table_row(row), 1, tiles.lengths[row], nullptr, compressed.data(),
+                      nullptr, &status);
         z_stream stream{};
         stream.next_in = compressed.data();
         stream.avail_in = static_cast<uInt>(compressed.size());

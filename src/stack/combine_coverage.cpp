@@ -56,6 +56,7 @@ Footprint warped_footprint(const cv::Matx33d& output_to_source, cv::Size source_
 std::vector<cv::Mat> planes_of(const cv::Mat& data) {
     if (data.dims == 2) return {data};
     std::vector<cv::Mat> planes;
+    planes.reserve(static_cast<std::size_t>(data.size[0]));
     for (int k = 0; k < data.size[0]; ++k) planes.push_back(arrays::plane(data, k));
     return planes;
 }

@@ -47,6 +47,9 @@ CubicTable make_cubic_table() {
     return table;
 }
 
+// Rows of a float32 matrix, even a view into a wider one, start whole floats apart.
+std::size_t row_step_in_floats(const cv::Mat& data) { return data.step[0] / sizeof(float); }
+
 // One output row and what it is interpolated from.
 struct CubicRow {
     const float* source;
@@ -273,7 +276,7 @@ VectorUnit best_vector_unit() {
 bool suits_cubic_kernel(const cv::Mat& data, const cv::Matx23d& map) {
     constexpr double NEAR_SHIFT = 0.05;
     return data.depth() == CV_32F && data.cols < SHRT_MAX && data.rows < SHRT_MAX &&
-           static_cast<double>(data.step[0] / sizeof(float)) * data.rows < INT_MAX &&
+           static_cast<double>(row_step_in_floats(data)) * data.rows < INT_MAX &&
            std::abs(map(0, 0) - 1) < NEAR_SHIFT && std::abs(map(1, 1) - 1) < NEAR_SHIFT &&
            std::abs(map(0, 1)) < NEAR_SHIFT && std::abs(map(1, 0)) < NEAR_SHIFT;
 }
@@ -297,7 +300,7 @@ void warp_cubic(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, fl
     row.source = data.ptr<float>();
     row.source_cols = data.cols;
     row.source_rows = data.rows;
-    row.step = static_cast<int>(data.step[0] / sizeof(float));
+    row.step = static_cast<int>(row_step_in_floats(data));
     row.inner_width = std::max(data.cols - 3, 0);
     row.inner_height = std::max(data.rows - 3, 0);
     row.weights = table.data();

@@ -87,9 +87,12 @@ constexpr double MIN_CENTROID_WINDOW_PX = 1.0;
 constexpr double MAX_CENTROID_WINDOW_PX = 4.0;
 
 int binning_factor(cv::Size size) {
-    int factor = 1;
-    while (static_cast<double>(size.width / factor) * (size.height / factor) > DETECTION_PIXEL_BUDGET) ++factor;
-    return factor;
+    for (int factor = 1;; ++factor) {
+        // Whole blocks only, as binned() makes them.
+        const int binned_width = size.width / factor;
+        const int binned_height = size.height / factor;
+        if (static_cast<double>(binned_width) * binned_height <= DETECTION_PIXEL_BUDGET) return factor;
+    }
 }
 
 // The mean of each factor by factor block (a last partial row or column of blocks is dropped).
@@ -113,6 +116,7 @@ cv::Point2d full_scale(const cv::Point2d& binned_position, int factor) {
 // Objects far wider than the median one (most objects are faint stars) are no stars.
 double widest_star(const std::vector<Source>& sources) {
     std::vector<double> sizes;
+    sizes.reserve(sources.size());
     for (const Source& source : sources) sizes.push_back(source.size);
     return sizes.empty() ? 0.0 : EXTENDED_FACTOR * middle_value(std::move(sizes));
 }

@@ -106,7 +106,8 @@ AnchorStars find_anchor_stars(const cv::Mat& image, Side side) {
     for (const Source& star : *sources) {
         const int column = std::clamp(static_cast<int>(star.position.x * GRID_CELLS / image.cols), 0, GRID_CELLS - 1);
         const int row = std::clamp(static_cast<int>(star.position.y * GRID_CELLS / image.rows), 0, GRID_CELLS - 1);
-        std::size_t& count = taken[static_cast<std::size_t>(row * GRID_CELLS + column)];
+        const int cell = row * GRID_CELLS + column;
+        std::size_t& count = taken[static_cast<std::size_t>(cell)];
         if (count == ANCHORS_PER_CELL || star.size > MAX_WIDTH_RATIO * typical_width ||
             !isolated(star, *sources, isolation))
             continue;

@@ -11,7 +11,7 @@ SimulatedSession::SimulatedSession(SessionSettings settings) : _settings(std::mo
 
 QString SimulatedSession::write_frame(const QDir& folder, int frame_index) const {
     const cv::Mat frame = render_frame(_settings.field, frame_index, layout_of(_settings.format), _picture.get());
-    const QString path = QDir::cleanPath(folder.absoluteFilePath(
+    QString path = QDir::cleanPath(folder.absoluteFilePath(
         QStringLiteral("frame_%1").arg(frame_index + 1, 4, 10, QLatin1Char('0')) + extension_of(_settings.format)));
     simulator::write_frame(frame, _settings.format, EXPOSURE_TIME, path);
     return path;

@@ -23,7 +23,9 @@ constexpr int MARGIN = 2;
 // quarter shifted by a cell or two, so the arithmetic runs over contiguous memory.
 struct Quarters {
     std::array<cv::Mat, 4> planes;
-    const cv::Mat& at(int a, int b) const { return planes[static_cast<std::size_t>(2 * a + b)]; }
+    const cv::Mat& at(int a, int b) const { return planes[index(a, b)]; }
+    cv::Mat& at(int a, int b) { return planes[index(a, b)]; }
+    static std::size_t index(int a, int b) { return 2 * static_cast<std::size_t>(a) + static_cast<std::size_t>(b); }
 };
 
 template <typename T>
@@ -37,8 +39,8 @@ Quarters quarters_of(const cv::Mat& mosaic) {
         for (int i = rows.start; i < rows.end; ++i)
             for (int a = 0; a < 2; ++a) {
                 const T* source = padded.ptr<T>(2 * i + a);
-                float* even = quarters.planes[static_cast<std::size_t>(2 * a)].ptr<float>(i);
-                float* odd = quarters.planes[static_cast<std::size_t>(2 * a + 1)].ptr<float>(i);
+                float* even = quarters.at(a, 0).ptr<float>(i);
+                float* odd = quarters.at(a, 1).ptr<float>(i);
                 for (int j = 0; j < padded.cols / 2; ++j) {
                     even[j] = source[2 * j];
                     odd[j] = source[2 * j + 1];

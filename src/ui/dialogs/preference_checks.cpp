@@ -46,7 +46,7 @@ std::optional<QString> check_existing_folder(const QString& role, const QString&
 }
 
 std::optional<QString> check_writable_folder(const QString& role, const QString& path) {
-    if (const auto missing = check_existing_folder(role, path)) return missing;
+    if (auto missing = check_existing_folder(role, path)) return missing;
     // access() asks the system, which knows about read-only mounts and access lists.
     if (path.isEmpty() || ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0) return std::nullopt;
     return fill_placeholders(

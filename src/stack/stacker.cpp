@@ -39,7 +39,7 @@ Stacker::Stacker(SignalingQueue& queue, const RunningProfile& profile, StackingS
     : QueueConsumer(QString::fromLatin1(QT_TRANSLATE_NOOP("", "stack")), queue),
       _profile(profile),
       _settings(settings),
-      _frame_settings(std::move(settings)),
+      _frame_settings(settings),
       _sigma_clipping(profile.is_sigma_clipping_enabled().value_or(false)) {}
 
 int Stacker::size() const {
@@ -353,7 +353,7 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
                     QStringLiteral("Alignment matches count is lower than configured threshold : %1 < %2.")
                         .arg(match_count)
                         .arg(minimum_match_count));
-            const alignment::Alignment aligned =
+            alignment::Alignment aligned =
                 alignment::whole_frame_alignment(match, subset.tl(), frame_plane, _reference_anchors(state));
             logger().debug(QStringLiteral("*SD-ALIGNOK* Image matching vs ref: Accepted"));
             logger().debug(

@@ -165,7 +165,7 @@ void MainWindow::_show_window_as_configured() {
 }
 
 QIcon MainWindow::_warning_icon() {
-    const QIcon icon(QStringLiteral(":/icons/warning_sign.svg"));
+    QIcon icon(QStringLiteral(":/icons/warning_sign.svg"));
     if (!night_mode::is_active()) return icon;
     return QIcon(QPixmap::fromImage(night_mode::red_tinted(icon.pixmap(64).toImage())));
 }

@@ -49,9 +49,6 @@ class Controller : public QObject {
 public:
     static constexpr int EAA_PROFILE = 0;
     static constexpr int PHOTO_PROFILE = 1;
-    // Frames holding decoded pixels at once, from the start of their reading to the end of their
-    // stacking: one stacked while the next is read. Any more wait as file names.
-    static constexpr int FRAMES_IN_FLIGHT = 2;
     // While frames wait, the newest stack is still enhanced and shown this often.
     static constexpr int CATCH_UP_REFRESH_MS = 10000;
     // With every frame saved, the stacker waits while more saves than this wait.
@@ -87,6 +84,8 @@ public:
     // Outlier rejection in mean mode; the running profile's choice until set.
     void set_sigma_clipping(bool clipping);
     int get_stack_size() const;
+    // How many frames may hold decoded pixels of their own at once.
+    int frames_in_flight() const { return _frame_slots.capacity(); }
 
     // Whether the newest stacked frame can be taken out of the stack again: one frame back, for
     // a frame the user saw was bad (a bump, a car's lights) after it was stacked.
@@ -216,7 +215,8 @@ private:
     std::vector<ModelObserver*> _model_observers;
     QHash<QString, double> _image_timings;
     std::atomic<bool> _save_every_image{false};  // also read by the stacker's thread
-    FrameSlots _frame_slots{FRAMES_IN_FLIGHT};
+    // Frames holding decoded pixels of their own; any more wait as file names.
+    FrameSlots _frame_slots{_profile.frames_in_flight()};
     bool _newest_stack_unenhanced = false;
     QElapsedTimer _since_stack_enhanced;
     int _saves_requested = 0;

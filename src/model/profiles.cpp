@@ -10,7 +10,8 @@ constexpr const char* LOGGER_NAME = "nightloom.model";
 
 RunningProfile::RunningProfile(std::vector<double> ratios, int pre_process_priority, int stacking_priority,
                                int post_process_priority, double file_read_size_polling_period,
-                               std::optional<bool> sigma_clipping, bool sharp_demosaic, bool quality_gate)
+                               std::optional<bool> sigma_clipping, bool sharp_demosaic, bool quality_gate,
+                               int frames_in_flight)
     : _ratios(std::move(ratios)),
       _pre_process_priority(pre_process_priority),
       _stacking_priority(stacking_priority),
@@ -18,7 +19,8 @@ RunningProfile::RunningProfile(std::vector<double> ratios, int pre_process_prior
       _file_read_size_polling_period(file_read_size_polling_period),
       _sigma_clipping(sigma_clipping),
       _sharp_demosaic(sharp_demosaic),
-      _quality_gate(quality_gate) {}
+      _quality_gate(quality_gate),
+      _frames_in_flight(frames_in_flight) {}
 
 RunningProfile::RunningProfile() : RunningProfile({}, -1, -1, -1, -1, std::nullopt) { NL_TRACE(this); }
 
@@ -30,8 +32,8 @@ VisualProfile::VisualProfile()
 }
 
 PhotoProfile::PhotoProfile()
-    : RunningProfile({1.0}, QThread::LowPriority, QThread::LowPriority, QThread::HighestPriority, 1.5, true, true,
-                     true) {
+    : RunningProfile({1.0}, QThread::LowPriority, QThread::LowPriority, QThread::HighestPriority, 1.5, true, true, true,
+                     1) {
     NL_TRACE(this);
 }
 

@@ -22,11 +22,17 @@ public:
     // Whether bad frames are kept out of the stack unless the settings say otherwise: quality
     // first in the photo profile; every frame counts for an observer.
     bool is_quality_gate_enabled_by_default() const { return _quality_gate; }
+    // Frames holding decoded pixels of their own at once, each from the start of its reading
+    // until its pixels are in the stack. With one, the next frame is read while the one before
+    // is combined: enough where the combination (with clipping) takes longer than a reading,
+    // and a frame's worth of memory less. With two, the next is read while the one before is
+    // aligned too, so that the quick stacking of the visual profile never waits for a reading.
+    int frames_in_flight() const { return _frames_in_flight; }
 
 protected:
     RunningProfile(std::vector<double> ratios, int pre_process_priority, int stacking_priority,
                    int post_process_priority, double file_read_size_polling_period, std::optional<bool> sigma_clipping,
-                   bool sharp_demosaic = false, bool quality_gate = false);
+                   bool sharp_demosaic = false, bool quality_gate = false, int frames_in_flight = 2);
 
 public:
     RunningProfile();
@@ -40,6 +46,7 @@ private:
     std::optional<bool> _sigma_clipping;
     bool _sharp_demosaic;
     bool _quality_gate;
+    int _frames_in_flight;
 };
 
 class VisualProfile : public RunningProfile {

@@ -19,7 +19,7 @@ ImageSaver::ImageSaver(SignalingQueue& save_queue, NotifyBrowsers notify_browser
     NL_TRACE(this);
 }
 
-void ImageSaver::_handle_item(const QueueItem& item) {
+void ImageSaver::_handle_item(QueueItem item) {
     NL_TRACE(this, item_text(item));
     const ImagePtr image = image_in(item);
     if (!image) return;

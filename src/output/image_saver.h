@@ -20,7 +20,7 @@ public:
 
     // Saves one queued image, then notifies when its destination begins with the web folder
     // path of the settings as they are now.
-    void _handle_item(const QueueItem& item) override;
+    void _handle_item(QueueItem item) override;
 
     // Writes one image and tells the user how it went; true when the file is in place.
     bool _save_image(const Image& image);

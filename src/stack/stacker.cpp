@@ -126,7 +126,7 @@ void Stacker::_report(const FrameReport& report) {
     emit frame_reported_signal(report);
 }
 
-void Stacker::_handle_item(const QueueItem& item) {
+void Stacker::_handle_item(QueueItem item) {
     NL_TRACE(this, item_text(item));
     const ImagePtr frame = image_in(item);
     if (!frame) return;
@@ -277,6 +277,10 @@ void Stacker::_stack(Image& frame, StackState& state, const std::optional<alignm
     Recycled recycled = _recycle_previous();
     const combine::Footprint footprint = aligned ? _warp(frame, state, aligned->transform, std::move(recycled.pixels))
                                                  : combine::whole_frame(state.counts.size());
+    // Unaligned, the frame's pixels become the stack's and the old stack's are not needed.
+    recycled.pixels.release();
+    // The frame has no pixels of its own any more: the next one may be read while this one is combined.
+    _give_frame_slot_back();
     // The stack before this frame keeps its own counts, for a drop.
     state.counts.copyTo(recycled.counts);
     state.counts = recycled.counts;

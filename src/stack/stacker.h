@@ -86,7 +86,7 @@ signals:
     void frame_reported_signal(nightloom::FrameReport report);
 
 protected:
-    void _handle_item(const QueueItem& item) override;
+    void _handle_item(QueueItem item) override;
 
 private:
     struct StackState {

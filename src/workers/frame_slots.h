@@ -1,7 +1,7 @@
 #pragma once
-// A fixed number of places for frames that hold decoded pixels. A frame takes a place before it
-// is read and gives it back once it has been stacked or dropped, so that frames arriving faster
-// than they stack wait as file names, not as pixels.
+// A fixed number of places for frames that hold decoded pixels of their own. A frame takes a
+// place before it is read and gives it back once its pixels are in the stack or it is dropped,
+// so that frames arriving faster than they stack wait as file names, not as pixels.
 
 #include <condition_variable>
 #include <mutex>

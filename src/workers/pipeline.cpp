@@ -80,11 +80,14 @@ void QueueConsumer::free_slot_per_item(FrameSlots& frame_slots) { _slots_freed =
 void QueueConsumer::set_gate(std::function<bool()> open) { _gate = std::move(open); }
 
 void QueueConsumer::_hand_on(ImagePtr result) {
-    // Once handed on, a record that is also the item (the stacker's frame becomes the stack)
-    // belongs to the receiver, which renames its origin: read it for the end message now.
     _handed_on = true;
-    if (_item_in_hand) _origin_when_handed_on = item_origin(*_item_in_hand);
     emit new_result_signal(std::move(result));
+}
+
+void QueueConsumer::_give_frame_slot_back() {
+    if (!_slots_freed || _frame_slot_given_back) return;
+    _frame_slot_given_back = true;
+    _slots_freed->release();
 }
 
 bool QueueConsumer::_ready_for_item() {
@@ -113,22 +116,24 @@ void QueueConsumer::run() {
             emit waiting_signal();
             continue;
         }
-        QueueItem& item = *taken;
+        // Read now for the end message too: once handed on, a record that is also the item (the
+        // stacker's frame becomes the stack) belongs to the receiver, which renames its origin.
+        const QString origin = item_origin(*taken);
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Start {} on {}"),
-                                  {own_name_value(_name), origin_value(item_origin(item))});
+                                  {own_name_value(_name), origin_value(origin)});
         Timer timer;
         _handed_on = false;
-        _item_in_hand = &item;
-        _handle_item(item);
-        _item_in_hand = nullptr;
+        _frame_slot_given_back = false;
+        // Handed over, not kept here: a chain lets go of a stack as soon as it has made its own
+        // pixels from it, so that the stacker can reuse the arrays.
+        _handle_item(std::move(*taken));
+        taken.reset();
         timer.stop();
         // Given back before waiting_signal, so that whoever hears it sees the frame gone.
         if (_slots_taken && !_handed_on) _slots_taken->release();
-        if (_slots_freed) _slots_freed->release();
-        MESSAGE_HUB.dispatch_info(
-            LOGGER_NAME, QT_TRANSLATE_NOOP("", "End {} on {} in {} ms"),
-            {own_name_value(_name), origin_value(_handed_on ? _origin_when_handed_on : item_origin(item)),
-             timer.elapsed_in_milli_as_str});
+        _give_frame_slot_back();
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "End {} on {} in {} ms"),
+                                  {own_name_value(_name), origin_value(origin), timer.elapsed_in_milli_as_str});
         emit waiting_signal();
     }
 }
@@ -147,9 +152,9 @@ void Pipeline::replace_final_processes(std::vector<ProcessorPtr> final_processes
     _final_processes.swap(final_processes);
 }
 
-void Pipeline::_handle_item(const QueueItem& item) {
+void Pipeline::_handle_item(QueueItem item) {
     NL_TRACE(this, item_text(item));
-    QueueItem current = item;
+    QueueItem current = std::move(item);
     std::vector<ProcessorPtr> final_processes;
     {
         std::lock_guard lock(_final_processes_mutex);

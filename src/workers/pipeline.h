@@ -77,7 +77,8 @@ public:
     // Takes one of frame_slots before each item; the slot goes on with the result handed on, or back
     // when there is none. Until one is free, the items wait in the queue.
     void take_slot_per_item(FrameSlots& frame_slots);
-    // Gives one of frame_slots back after each item: for the consumer where frames end their journey.
+    // Gives one of frame_slots back after each item, or earlier through _give_frame_slot_back():
+    // for the consumer where frames end their journey.
     void free_slot_per_item(FrameSlots& frame_slots);
     // Items are taken only while open() gives true; it is asked again every polling period.
     void set_gate(std::function<bool()> open);
@@ -88,10 +89,13 @@ signals:
     void waiting_signal();
 
 protected:
-    virtual void _handle_item(const QueueItem& item) = 0;
+    virtual void _handle_item(QueueItem item) = 0;
     void run() override;
     // Emits new_result_signal: subclasses hand their results on through it.
     void _hand_on(ImagePtr result);
+    // Gives the item's frame slot back before the item ends, once its own pixels are gone (the
+    // stacker's frame, once they are in the stack), so that the next frame may be read meanwhile.
+    void _give_frame_slot_back();
 
     const QString _name;
     SignalingQueue& _queue;
@@ -104,10 +108,9 @@ private:
     FrameSlots* _slots_taken = nullptr;
     FrameSlots* _slots_freed = nullptr;
     std::function<bool()> _gate;
-    // Worker thread only: the item in hand, and its origin as it was when handed on.
-    const QueueItem* _item_in_hand = nullptr;
+    // Worker thread only: whether the item in hand was handed on, and its slot given back.
     bool _handed_on = false;
-    QString _origin_when_handed_on;
+    bool _frame_slot_given_back = false;
 };
 
 class Pipeline : public QueueConsumer {
@@ -122,7 +125,7 @@ public:
     void replace_final_processes(std::vector<ProcessorPtr> final_processes);
 
 protected:
-    void _handle_item(const QueueItem& item) override;
+    void _handle_item(QueueItem item) override;
 
 private:
     std::vector<ProcessorPtr> _processes;

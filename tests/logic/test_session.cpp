@@ -243,8 +243,8 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         each_once.sort();
         EXPECT_EQ(each_once.join(QLatin1Char(' ')).toStdString(), arrived.join(QLatin1Char(' ')).toStdString())
             << "every frame stacked exactly once";
-        EXPECT_GT(deepest_pre_process_queue, Controller::FRAMES_IN_FLIGHT) << "the backlog waits as file names";
-        EXPECT_LE(deepest_stacker_queue, Controller::FRAMES_IN_FLIGHT) << "decoded frames are few";
+        EXPECT_GT(deepest_pre_process_queue, controller.frames_in_flight()) << "the backlog waits as file names";
+        EXPECT_LE(deepest_stacker_queue, controller.frames_in_flight()) << "decoded frames are few";
 
         ASSERT_NE(live_data.post_processor_result, nullptr);
         EXPECT_EQ(QFileInfo(live_data.post_processor_result->ticket).fileName(), stacked_frames.last())

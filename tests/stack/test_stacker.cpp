@@ -6,7 +6,9 @@
 #include "model/labels.h"
 #include "star_field.h"
 #include "temp_home.h"
+#include "workers/frame_slots.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -117,6 +119,26 @@ TEST_F(StackerTest, RejectionsLeaveTheStackUnchangedWithOneWarning) {
         QStringLiteral("Could not stack image FILE : /frames/5.fits : Image dimensions or color don't match stack "
                        "content. New image shape : (8, 10) <=> Reference shape : (3, 8, 10). Image is DISCARDED")));
     EXPECT_TRUE(messages.at(1).at(0).toString().contains(QStringLiteral("WARNING : Could not stack image")));
+}
+
+TEST_F(StackerTest, EachFrameGivesItsSlotBackOnceWhateverBecomesOfIt) {
+    // Four frames read: a reference, one stacked, one of another shape, and one still waiting.
+    // A slot given back twice would let more frames be read than there are places for.
+    FrameSlots places(4);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(places.try_acquire(0));
+    Stacker stacker(queue, visual);
+    stacker.set_align_before_stack(false);
+    stacker.free_slot_per_item(places);
+    stacker.start();
+    for (const auto& frame : {constant_frame(10), constant_frame(20), constant_frame(30, {3, 4, 4})}) queue.put(frame);
+    QElapsedTimer waited;
+    waited.start();
+    while (places.in_use() > 1 && waited.elapsed() < 10000) QThread::msleep(5);
+    QThread::msleep(100);
+    stacker.stop();
+    stacker.wait();
+    EXPECT_EQ(places.in_use(), 1);
+    EXPECT_EQ(stacker.size(), 2);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -86,20 +87,53 @@ std::pair<double, double> median_and_sigma(std::vector<float>& values, std::vect
     return {median, MAD_TO_SIGMA * median_of(scratch)};
 }
 
+// Of values in ascending order, the deviation from their median of the given rank, as
+// median_and_sigma() takes them: those below the median and those above form two ascending runs
+// of deviations, and the rank splits between the runs where neither run's last taken deviation
+// exceeds the other's first left.
+double deviation_of_rank(const std::vector<float>& sorted, double median, std::size_t rank) {
+    const auto deviation = [median](float v) { return static_cast<float>(std::abs(v - median)); };
+    const std::ptrdiff_t middle = static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    const std::ptrdiff_t below_count = middle;
+    const std::ptrdiff_t above_count = static_cast<std::ptrdiff_t>(sorted.size()) - middle;
+    const auto below = [&](std::ptrdiff_t i) { return deviation(sorted[middle - 1 - i]); };
+    const auto above = [&](std::ptrdiff_t j) { return deviation(sorted[middle + j]); };
+    const std::ptrdiff_t taken = static_cast<std::ptrdiff_t>(rank) + 1;
+    std::ptrdiff_t low = std::max<std::ptrdiff_t>(0, taken - above_count);
+    std::ptrdiff_t high = std::min(taken, below_count);
+    while (true) {
+        const std::ptrdiff_t i = (low + high) / 2;
+        const std::ptrdiff_t j = taken - i;
+        if (i < below_count && j > 0 && above(j - 1) > below(i))
+            low = i + 1;
+        else if (i > 0 && j < above_count && below(i - 1) > above(j))
+            high = i - 1;
+        else
+            return std::max(i > 0 ? below(i - 1) : 0.f, j > 0 ? above(j - 1) : 0.f);
+    }
+}
+
 // Median after rejecting, a few times over, values far from it; the high side more strictly,
 // since what spoils a sky sample is mostly light that is not sky. The spread is read once,
 // before any rejection: read again on what is left, it would shrink round after round.
-double clipped_median(std::vector<float>& values, std::vector<float>& scratch) {
-    if (values.empty()) return 0;
-    auto [median, sigma] = median_and_sigma(values, scratch);
+// The values come in ascending order, so what each round keeps is a run of them and every
+// median is read off at the run's middle instead of selected anew.
+double clipped_median(const std::vector<float>& sorted) {
+    if (sorted.empty()) return 0;
+    auto first = sorted.begin();
+    auto last = sorted.end();
+    double median = sorted[sorted.size() / 2];
+    const double sigma = MAD_TO_SIGMA * deviation_of_rank(sorted, median, sorted.size() / 2);
     if (sigma <= 0) return median;
     for (int round = 0; round < 3; ++round) {
         const double low = median - 3 * sigma;
         const double high = median + 2.5 * sigma;
-        const std::size_t before = values.size();
-        std::erase_if(values, [low, high](float v) { return v < low || v > high; });
-        if (values.size() == before || values.empty()) break;
-        median = median_of(values);
+        const auto kept_first = std::partition_point(first, last, [low](float v) { return v < low; });
+        const auto kept_last = std::partition_point(kept_first, last, [high](float v) { return !(v > high); });
+        if (kept_last - kept_first == last - first || kept_first == kept_last) break;
+        first = kept_first;
+        last = kept_last;
+        median = first[(last - first) / 2];
     }
     return median;
 }
@@ -108,6 +142,15 @@ struct BinnedPlanes {
     std::vector<cv::Mat> planes;
     int factor = 1;
 };
+
+// The means of consecutive bins of a row's column sums, each summed in the order of its columns.
+template <int Bins>
+void sum_bins(const float* sums, int factor, float scale, float* binned) {
+    float bin_sums[Bins] = {};
+    for (int k = 0; k < factor; ++k)
+        for (int i = 0; i < Bins; ++i) bin_sums[i] += sums[i * factor + k];
+    for (int i = 0; i < Bins; ++i) binned[i] = bin_sums[i] * scale;
+}
 
 // One binned row: the mean of a bin's pixels over the rows read, summed row by row into a
 // full-width line so that every pixel is read once, in memory order.
@@ -127,12 +170,12 @@ void bin_row(const cv::Mat& plane, int top, int factor, int row_step, std::vecto
         for (; c < width; ++c) sums[c] += values[c];
     }
     const float scale = 1.f / static_cast<float>(rows_read * factor);
-    for (int c = 0; c < count; ++c) {
-        const float* bin = line.data() + static_cast<std::ptrdiff_t>(c) * factor;
-        float sum = 0;
-        for (int k = 0; k < factor; ++k) sum += bin[k];
-        binned[c] = sum * scale;
-    }
+    // Eight bins side by side: a bin's sum is a chain of additions, each waiting on the last.
+    int c = 0;
+    for (; c + 8 <= count; c += 8)
+        sum_bins<8>(line.data() + static_cast<std::ptrdiff_t>(c) * factor, factor, scale, binned + c);
+    for (; c < count; ++c)
+        sum_bins<1>(line.data() + static_cast<std::ptrdiff_t>(c) * factor, factor, scale, binned + c);
 }
 
 BinnedPlanes bin(const std::vector<cv::Mat>& planes) {
@@ -191,52 +234,158 @@ bool same_mask(const cv::Mat& mask, const cv::Mat& previous, const cv::Rect& cel
     return true;
 }
 
-CellSamples sample_cells(const BinnedPlanes& binned, const cv::Mat& mask, const CellSamples& previous) {
-    const int rows = binned.planes[0].rows;
-    const int cols = binned.planes[0].cols;
-    const int cell = std::max(MIN_CELL_SIDE, (std::max(rows, cols) + CELLS_ON_LONG_SIDE - 1) / CELLS_ON_LONG_SIDE);
-    const double b = binned.factor;
-    // Cells whose last row or column would hold less than half a cell are left out.
-    const int cell_rows = rows >= cell / 2 ? (rows - cell / 2) / cell + 1 : 0;
-    const int cell_cols = cols >= cell / 2 ? (cols - cell / 2) / cell + 1 : 0;
+// The grid of cells the sky is sampled on, over the binned copy.
+struct CellGrid {
+    int rows = 0;  // the binned copy's size
+    int cols = 0;
+    int side = 0;
+    int cell_rows = 0;
+    int cell_cols = 0;
+
+    CellGrid(int binned_rows, int binned_cols)
+        : rows(binned_rows),
+          cols(binned_cols),
+          side(std::max(MIN_CELL_SIDE, (std::max(rows, cols) + CELLS_ON_LONG_SIDE - 1) / CELLS_ON_LONG_SIDE)) {
+        // Cells whose last row or column would hold less than half a cell are left out.
+        cell_rows = rows >= side / 2 ? (rows - side / 2) / side + 1 : 0;
+        cell_cols = cols >= side / 2 ? (cols - side / 2) / side + 1 : 0;
+    }
+    std::size_t count() const { return static_cast<std::size_t>(cell_rows) * cell_cols; }
+    cv::Rect cell(int cell_row, int cell_col) const {
+        const int top = cell_row * side;
+        const int left = cell_col * side;
+        return {left, top, std::min(cols, left + side) - left, std::min(rows, top + side) - top};
+    }
+};
+
+// Float bits as an unsigned integer of the same order, and back.
+std::uint32_t ordered_bits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+float from_ordered_bits(std::uint32_t ordered) {
+    const std::uint32_t bits = ordered & 0x80000000u ? ordered & 0x7fffffffu : ~ordered;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Sorts a cell's pixels by their ordered value bits, byte by byte: a cell holds a few hundred,
+// too few and too alike for a comparison sort to keep its branches predictable.
+void sort_by_value(std::vector<std::uint32_t>& keys, std::vector<std::uint16_t>& offsets,
+                   std::vector<std::uint32_t>& key_scratch, std::vector<std::uint16_t>& offset_scratch) {
+    const std::size_t count = keys.size();
+    key_scratch.resize(count);
+    offset_scratch.resize(count);
+    for (int shift = 0; shift < 32 && count > 1; shift += 8) {
+        std::array<std::size_t, 256> starts{};
+        for (const std::uint32_t key : keys) ++starts[(key >> shift) & 0xff];
+        // Sky levels share their high bytes: most of those passes would only copy.
+        if (starts[(keys[0] >> shift) & 0xff] == count) continue;
+        std::size_t start = 0;
+        for (std::size_t& bucket : starts) start += std::exchange(bucket, start);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t place = starts[(keys[k] >> shift) & 0xff]++;
+            key_scratch[place] = keys[k];
+            offset_scratch[place] = offsets[k];
+        }
+        keys.swap(key_scratch);
+        offsets.swap(offset_scratch);
+    }
+}
+
+// Every cell's binned pixels of every plane in ascending order, with where each lies in the
+// cell. Sorted once, they give each mask pass its medians by a scan of the pixels left unmasked,
+// where selecting them anew, pass after pass and round after round, was most of the fit's work.
+struct SortedCells {
+    CellGrid grid;
+    int planes = 0;
+    // Indexed by cell * planes + plane; offsets count row by row within the cell (a binned copy
+    // is less than 640 pixels across, its cells less than 30).
+    std::vector<std::vector<float>> values;
+    std::vector<std::vector<std::uint16_t>> offsets;
+
+    explicit SortedCells(const BinnedPlanes& binned)
+        : grid(binned.planes[0].rows, binned.planes[0].cols), planes(static_cast<int>(binned.planes.size())) {
+        values.resize(grid.count() * planes);
+        offsets.resize(values.size());
+        cv::parallel_for_(cv::Range(0, grid.cell_rows), [&](const cv::Range& range) {
+            std::vector<std::uint32_t> keys, key_scratch;
+            std::vector<std::uint16_t> cell_offsets, offset_scratch;
+            for (int cell_row = range.start; cell_row < range.end; ++cell_row)
+                for (int cell_col = 0; cell_col < grid.cell_cols; ++cell_col) {
+                    const cv::Rect cell = grid.cell(cell_row, cell_col);
+                    for (int p = 0; p < planes; ++p) {
+                        keys.clear();
+                        cell_offsets.clear();
+                        for (int r = 0; r < cell.height; ++r) {
+                            const float* row = binned.planes[p].ptr<float>(cell.y + r) + cell.x;
+                            for (int c = 0; c < cell.width; ++c) {
+                                keys.push_back(ordered_bits(row[c]));
+                                cell_offsets.push_back(static_cast<std::uint16_t>(r * cell.width + c));
+                            }
+                        }
+                        sort_by_value(keys, cell_offsets, key_scratch, offset_scratch);
+                        const std::size_t slot =
+                            (static_cast<std::size_t>(cell_row) * grid.cell_cols + cell_col) * planes + p;
+                        values[slot].resize(keys.size());
+                        std::transform(keys.begin(), keys.end(), values[slot].begin(), from_ordered_bits);
+                        offsets[slot] = cell_offsets;
+                    }
+                }
+        });
+    }
+};
+
+CellSamples sample_cells(const SortedCells& sorted, double factor, const cv::Mat& mask, const CellSamples& previous) {
+    const CellGrid& grid = sorted.grid;
     CellSamples sampled;
     sampled.mask = mask.clone();
-    sampled.cells.resize(static_cast<std::size_t>(cell_rows) * cell_cols);
-    // The medians are most of the fit's work: rows of cells in parallel, each into its own slot
-    // so that the samples keep their order whatever the threads.
-    cv::parallel_for_(cv::Range(0, cell_rows), [&](const cv::Range& range) {
-        std::vector<std::vector<float>> values(binned.planes.size());
-        std::vector<float> scratch;
+    sampled.cells.resize(grid.count());
+    // Rows of cells in parallel, each into its own slot so that the samples keep their order
+    // whatever the threads.
+    cv::parallel_for_(cv::Range(0, grid.cell_rows), [&](const cv::Range& range) {
+        std::vector<uchar> cell_mask;
+        std::vector<float> unmasked;
         for (int cell_row = range.start; cell_row < range.end; ++cell_row) {
-            const int top = cell_row * cell;
-            const int bottom = std::min(rows, top + cell);
-            for (int cell_col = 0; cell_col < cell_cols; ++cell_col) {
-                const int left = cell_col * cell;
-                const int right = std::min(cols, left + cell);
-                const std::size_t slot = static_cast<std::size_t>(cell_row) * cell_cols + cell_col;
-                if (same_mask(mask, previous.mask, cv::Rect(left, top, right - left, bottom - top))) {
+            for (int cell_col = 0; cell_col < grid.cell_cols; ++cell_col) {
+                const cv::Rect cell = grid.cell(cell_row, cell_col);
+                const std::size_t slot = static_cast<std::size_t>(cell_row) * grid.cell_cols + cell_col;
+                if (same_mask(mask, previous.mask, cell)) {
                     sampled.cells[slot] = previous.cells[slot];
                     continue;
                 }
-                for (auto& v : values) v.clear();
+                cell_mask.resize(cell.area());
                 double row_sum = 0, col_sum = 0;
                 int used = 0;
-                for (int r = top; r < bottom; ++r) {
+                for (int r = cell.y; r < cell.y + cell.height; ++r) {
                     const uchar* masked = mask.ptr<uchar>(r);
-                    for (int c = left; c < right; ++c) {
+                    for (int c = cell.x; c < cell.x + cell.width; ++c) {
+                        cell_mask[(r - cell.y) * cell.width + (c - cell.x)] = masked[c];
                         if (masked[c]) continue;
-                        for (std::size_t p = 0; p < values.size(); ++p)
-                            values[p].push_back(binned.planes[p].at<float>(r, c));
                         row_sum += r;
                         col_sum += c;
                         ++used;
                     }
                 }
-                if (used < MIN_CELL_COVERAGE * (bottom - top) * (right - left)) continue;
+                if (used < MIN_CELL_COVERAGE * cell.area()) continue;
                 SkySample sample;
-                sample.row = (row_sum / used + 0.5) * b - 0.5;
-                sample.col = (col_sum / used + 0.5) * b - 0.5;
-                for (auto& v : values) sample.levels.push_back(clipped_median(v, scratch));
+                sample.row = (row_sum / used + 0.5) * factor - 0.5;
+                sample.col = (col_sum / used + 0.5) * factor - 0.5;
+                for (int p = 0; p < sorted.planes; ++p) {
+                    const std::vector<float>& values = sorted.values[slot * sorted.planes + p];
+                    const std::vector<std::uint16_t>& offsets = sorted.offsets[slot * sorted.planes + p];
+                    // Without a branch: which pixels are masked follows no pattern.
+                    unmasked.resize(values.size());
+                    std::size_t kept = 0;
+                    for (std::size_t k = 0; k < values.size(); ++k) {
+                        unmasked[kept] = values[k];
+                        kept += cell_mask[offsets[k]] == 0;
+                    }
+                    unmasked.resize(kept);
+                    sample.levels.push_back(clipped_median(unmasked));
+                }
                 sampled.cells[slot] = std::move(sample);
             }
         }
@@ -382,7 +531,21 @@ cv::Mat mask_non_sky(const BinnedPlanes& binned, const BackgroundModel& model, c
         for (int r = 0; r < rows; ++r) {
             const float* values = residual.ptr<float>(r);
             uchar* masked = mask.ptr<uchar>(r);
-            for (int c = 0; c < cols; ++c)
+            int c = 0;
+#if CV_SIMD
+            // Which pixels stand out follows no pattern: a branch per pixel would mostly miss.
+            constexpr int lanes = cv::v_float32::nlanes;
+            const cv::v_float32 limit = cv::vx_setall_f32(high);
+            const cv::v_uint8 one = cv::vx_setall_u8(1);
+            for (; c + 4 * lanes <= cols; c += 4 * lanes) {
+                const auto within = [&](int k) {
+                    return cv::v_reinterpret_as_u32(cv::vx_load(values + c + k * lanes) <= limit);
+                };
+                const cv::v_uint8 kept = cv::v_pack_b(within(0), within(1), within(2), within(3));
+                cv::v_store(masked + c, cv::vx_load(masked + c) | (~kept & one));
+            }
+#endif
+            for (; c < cols; ++c)
                 if (!(values[c] <= high)) masked[c] = 1;
         }
     };
@@ -477,9 +640,10 @@ BackgroundModel fit_background(const std::vector<cv::Mat>& planes, int degree) {
     // Each pass fits the sky, then masks what stands above it for the next; a pass left with
     // too little sky keeps the previous pass's surface.
     std::vector<SkySample> fitted_samples;
+    const SortedCells sorted(binned);
     CellSamples cells;
     for (int pass = 0; pass <= MASK_PASSES; ++pass) {
-        cells = sample_cells(binned, mask, cells);
+        cells = sample_cells(sorted, binned.factor, mask, cells);
         std::vector<SkySample> samples = cells.samples();
         std::vector<std::vector<double>> coefficients;
         if (!samples.empty()) coefficients = fit_surface(samples, model.degree, model.rows, model.cols);

@@ -48,11 +48,16 @@ struct Term {
     int y_power;
 };
 
-std::vector<Term> polynomial_terms(int degree) {
-    std::vector<Term> terms;
-    for (int i = 0; i <= degree; ++i)
-        for (int j = 0; j <= degree - i; ++j) terms.push_back({i, j});
-    return terms;
+// Made once per degree: the sky is evaluated term by term for every sample and binned row.
+const std::vector<Term>& polynomial_terms(int degree) {
+    static const auto all_terms = [] {
+        std::array<std::vector<Term>, BACKGROUND_MAX_DEGREE + 1> by_degree;
+        for (int d = 0; d <= BACKGROUND_MAX_DEGREE; ++d)
+            for (int i = 0; i <= d; ++i)
+                for (int j = 0; j <= d - i; ++j) by_degree[d].push_back({i, j});
+        return by_degree;
+    }();
+    return all_terms[degree];
 }
 
 double normalised(double position, int size) { return size > 1 ? 2 * position / (size - 1) - 1 : 0; }
@@ -71,11 +76,54 @@ struct Powers {
     }
 };
 
+// Float bits as an unsigned integer of the same order, and back.
+std::uint32_t ordered_bits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+float from_ordered_bits(std::uint32_t ordered) {
+    const std::uint32_t bits = ordered & 0x80000000u ? ordered & 0x7fffffffu : ~ordered;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Above this many values, a selection counts their leading bits first: nth_element's
+// partitions mispredict most of their branches, and selecting among the binned planes' noise
+// samples was the larger part of each mask pass.
+constexpr std::size_t COUNTED_SELECTION_FROM = 2048;
+constexpr int COUNTED_BITS = 11;
+
+// The value of the given rank (0 for the smallest) among finite values, which it reorders.
+float value_of_rank(std::vector<float>& values, std::size_t rank) {
+    if (values.size() < COUNTED_SELECTION_FROM) {
+        const auto place = values.begin() + static_cast<std::ptrdiff_t>(rank);
+        std::nth_element(values.begin(), place, values.end());
+        return *place;
+    }
+    constexpr int shift = 32 - COUNTED_BITS;
+    std::vector<std::uint32_t> counts(std::size_t{1} << COUNTED_BITS, 0);
+    for (const float v : values) ++counts[ordered_bits(v) >> shift];
+    std::uint32_t bucket = 0;
+    std::size_t below = 0;
+    while (below + counts[bucket] <= rank) below += counts[bucket++];
+    // The values of the bucket holding the rank, swapped to the front without a branch.
+    std::size_t gathered = 0;
+    for (float& v : values) {
+        const float value = v;
+        v = values[gathered];
+        values[gathered] = value;
+        gathered += (ordered_bits(value) >> shift) == bucket;
+    }
+    const auto place = values.begin() + static_cast<std::ptrdiff_t>(rank - below);
+    std::nth_element(values.begin(), place, values.begin() + static_cast<std::ptrdiff_t>(gathered));
+    return *place;
+}
+
 double median_of(std::vector<float>& values) {
     if (values.empty()) return 0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+    return value_of_rank(values, values.size() / 2);
 }
 
 // Median and Gaussian-equivalent deviation from the median absolute deviation.
@@ -258,19 +306,6 @@ struct CellGrid {
     }
 };
 
-// Float bits as an unsigned integer of the same order, and back.
-std::uint32_t ordered_bits(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
-}
-float from_ordered_bits(std::uint32_t ordered) {
-    const std::uint32_t bits = ordered & 0x80000000u ? ordered & 0x7fffffffu : ~ordered;
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 // Sorts a cell's pixels by their ordered value bits, byte by byte: a cell holds a few hundred,
 // too few and too alike for a comparison sort to keep its branches predictable.
 void sort_by_value(std::vector<std::uint32_t>& keys, std::vector<std::uint16_t>& offsets,
@@ -396,7 +431,7 @@ CellSamples sample_cells(const SortedCells& sorted, double factor, const cv::Mat
 // Least squares over the samples, dropping cells whose level stands above the surface (an
 // object larger than the mask caught, a satellite trail).
 std::vector<std::vector<double>> fit_surface(std::vector<SkySample>& samples, int degree, int rows, int cols) {
-    const std::vector<Term> terms = polynomial_terms(degree);
+    const std::vector<Term>& terms = polynomial_terms(degree);
     const int t = static_cast<int>(terms.size());
     const int planes = static_cast<int>(samples.front().levels.size());
     Eigen::MatrixXd solution;
@@ -447,7 +482,7 @@ std::vector<float> column_positions(int count, double pitch, int cols) {
 
 // The polynomial of x that one row of the surface is: its coefficients for x^0 … x^degree.
 std::vector<double> row_polynomial(const std::vector<double>& coefficients, int degree, double y) {
-    const std::vector<Term> terms = polynomial_terms(degree);
+    const std::vector<Term>& terms = polynomial_terms(degree);
     std::vector<double> polynomial(degree + 1, 0.0);
     for (std::size_t k = 0; k < terms.size(); ++k)
         polynomial[terms[k].x_power] += coefficients[k] * std::pow(y, terms[k].y_power);
@@ -621,7 +656,7 @@ double median_sky(const std::vector<SkySample>& samples, std::size_t plane) {
 
 double BackgroundModel::value_at(int plane, double row, double col) const {
     const Powers powers(normalised(col, cols), normalised(row, rows), degree);
-    const std::vector<Term> terms = polynomial_terms(degree);
+    const std::vector<Term>& terms = polynomial_terms(degree);
     double value = 0;
     for (std::size_t k = 0; k < terms.size(); ++k)
         value += coefficients[plane][k] * powers.x[terms[k].x_power] * powers.y[terms[k].y_power];

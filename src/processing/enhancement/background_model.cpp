@@ -313,15 +313,18 @@ void sort_by_value(std::vector<std::uint32_t>& keys, std::vector<std::uint16_t>&
     const std::size_t count = keys.size();
     key_scratch.resize(count);
     offset_scratch.resize(count);
-    for (int shift = 0; shift < 32 && count > 1; shift += 8) {
-        std::array<std::size_t, 256> starts{};
-        for (const std::uint32_t key : keys) ++starts[(key >> shift) & 0xff];
+    // Every byte's counts in one reading of the keys.
+    std::array<std::array<std::uint32_t, 256>, 4> starts{};
+    for (const std::uint32_t key : keys)
+        for (int b = 0; b < 4; ++b) ++starts[b][(key >> (8 * b)) & 0xff];
+    for (int b = 0; b < 4 && count > 1; ++b) {
+        const int shift = 8 * b;
         // Sky levels share their high bytes: most of those passes would only copy.
-        if (starts[(keys[0] >> shift) & 0xff] == count) continue;
-        std::size_t start = 0;
-        for (std::size_t& bucket : starts) start += std::exchange(bucket, start);
+        if (starts[b][(keys[0] >> shift) & 0xff] == count) continue;
+        std::uint32_t start = 0;
+        for (std::uint32_t& bucket : starts[b]) start += std::exchange(bucket, start);
         for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t place = starts[(keys[k] >> shift) & 0xff]++;
+            const std::uint32_t place = starts[b][(keys[k] >> shift) & 0xff]++;
             key_scratch[place] = keys[k];
             offset_scratch[place] = offsets[k];
         }

@@ -483,12 +483,18 @@ std::vector<float> column_positions(int count, double pitch, int cols) {
     return positions;
 }
 
-// The polynomial of x that one row of the surface is: its coefficients for x^0 … x^degree.
-std::vector<double> row_polynomial(const std::vector<double>& coefficients, int degree, double y) {
+// The polynomial of x that one row of the surface is: its coefficients for x^0 … x^degree, on
+// the stack, since every row of the stack makes one.
+struct RowPolynomial {
+    int degree = 0;
+    double coefficients[BACKGROUND_MAX_DEGREE + 1] = {};
+};
+
+RowPolynomial row_polynomial(const std::vector<double>& coefficients, int degree, double y) {
     const std::vector<Term>& terms = polynomial_terms(degree);
-    std::vector<double> polynomial(degree + 1, 0.0);
+    RowPolynomial polynomial{degree};
     for (std::size_t k = 0; k < terms.size(); ++k)
-        polynomial[terms[k].x_power] += coefficients[k] * std::pow(y, terms[k].y_power);
+        polynomial.coefficients[terms[k].x_power] += coefficients[k] * std::pow(y, terms[k].y_power);
     return polynomial;
 }
 
@@ -498,11 +504,12 @@ std::vector<double> row_polynomial(const std::vector<double>& coefficients, int 
 // far larger than any cache, and reading its lines in before overwriting them would cost a
 // third of the pass.
 template <bool Streaming>
-void remove_row_sky(const std::vector<double>& polynomial, double offset, const float* x, const float* in, float* out,
+void remove_row_sky(const RowPolynomial& polynomial, double offset, const float* x, const float* in, float* out,
                     int count) {
-    std::vector<float> factors(polynomial.begin(), polynomial.end());
-    factors[0] = static_cast<float>(polynomial[0] - offset);
-    const int highest = static_cast<int>(factors.size()) - 1;
+    const int highest = polynomial.degree;
+    float factors[BACKGROUND_MAX_DEGREE + 1];
+    for (int i = 0; i <= highest; ++i) factors[i] = static_cast<float>(polynomial.coefficients[i]);
+    factors[0] = static_cast<float>(polynomial.coefficients[0] - offset);
     const auto scalar = [&](int c) {
         float sky = factors[highest];
         for (int i = highest - 1; i >= 0; --i) sky = sky * x[c] + factors[i];

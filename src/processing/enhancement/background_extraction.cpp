@@ -31,7 +31,7 @@ BackgroundExtraction::BackgroundExtraction() {
 
 ImagePtr BackgroundExtraction::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
-    const ImagePtr image = image_in(item);
+    ImagePtr image = image_in(item);
     if (!image) return nullptr;
     static const NightloomLogAdapter log(LOGGER_NAME);
     if (!_parameters[0]->flag()) return image;

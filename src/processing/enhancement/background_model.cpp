@@ -411,6 +411,7 @@ CellSamples sample_cells(const SortedCells& sorted, double factor, const cv::Mat
                 SkySample sample;
                 sample.row = (row_sum / used + 0.5) * factor - 0.5;
                 sample.col = (col_sum / used + 0.5) * factor - 0.5;
+                sample.levels.reserve(static_cast<std::size_t>(sorted.planes));
                 for (int p = 0; p < sorted.planes; ++p) {
                     const std::vector<float>& values = sorted.values[slot * sorted.planes + p];
                     const std::vector<std::uint16_t>& offsets = sorted.offsets[slot * sorted.planes + p];
@@ -658,6 +659,7 @@ std::vector<double> misfit_of(const std::vector<SkySample>& samples, const Backg
 
 double median_sky(const std::vector<SkySample>& samples, std::size_t plane) {
     std::vector<float> levels;
+    levels.reserve(samples.size());
     for (const SkySample& sample : samples) levels.push_back(static_cast<float>(sample.levels[plane]));
     return median_of(levels);
 }

@@ -49,7 +49,7 @@ double ColorBalance::_saturation_threshold(const std::vector<int>& luminance_his
 
 ImagePtr ColorBalance::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
-    const ImagePtr image = image_in(item);
+    ImagePtr image = image_in(item);
     if (!image) return nullptr;
     static const NightloomLogAdapter log(LOGGER_NAME);
     for (const ParameterPtr& parameter : _parameters)

@@ -43,7 +43,7 @@ Levels::Levels() {
 
 ImagePtr Levels::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
-    const ImagePtr image = image_in(item);
+    ImagePtr image = image_in(item);
     if (!image) return nullptr;
     static const NightloomLogAdapter log(LOGGER_NAME);
     for (const ParameterPtr& parameter : _parameters)

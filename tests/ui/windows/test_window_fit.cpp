@@ -99,9 +99,10 @@ TEST_P(WindowFit, EverythingWithinA1024x600Screen) {
     ASSERT_TRUE(scanner->is_elided());
     // The path gives way first: another label is cut only once the path is down to its minimum.
     for (const ElidedLabel* label : labels) {
-        if (label != scanner && label->is_elided())
+        if (label != scanner && label->is_elided()) {
             EXPECT_LE(scanner->width(), scanner->minimumSizeHint().width())
                 << qPrintable(label->objectName()) << " is cut while the path has room to give";
+        }
     }
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), scanner->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(scanner, &help);

@@ -109,7 +109,7 @@ int stack(const QStringList& arguments) {
 
     const std::vector<ProcessorPtr> stages = make_pre_process_stages(profile, IntakeSettings::current());
     SignalingQueue unused_queue;
-    DirectStacker stacker(unused_queue, profile);
+    DirectStacker stacker(unused_queue, profile, StackingSettings::current());
     const StackingChoice choice = *stacking_choice(parser.value(mode_option), profile);
     stacker.set_stacking_mode(choice.mode);
     stacker.set_sigma_clipping(choice.sigma_clipping);

@@ -84,7 +84,7 @@ Controller::Controller(DynamicData& live_data) : _live_data(live_data), _profile
     _pre_processor->take_slot_per_item(_frame_slots);
     _pre_processor->start(static_cast<QThread::Priority>(_profile.get_pre_process_priority()));
 
-    _stacker = std::make_unique<Stacker>(_live_data.stacker_queue, _profile);
+    _stacker = std::make_unique<Stacker>(_live_data.stacker_queue, _profile, StackingSettings::current());
     _stacker->set_align_before_stack(true);
     _stacker->free_slot_per_item(_frame_slots);
     _stacker->set_gate([this] { return _stacker_may_go_on(); });

@@ -34,8 +34,7 @@ public:
 class Stacker : public QueueConsumer {
     Q_OBJECT
 public:
-    Stacker(SignalingQueue& queue, const RunningProfile& profile,
-            StackingSettings settings = StackingSettings::current());
+    Stacker(SignalingQueue& queue, const RunningProfile& profile, StackingSettings settings);
 
     // Written by the GUI thread while no session runs, read by the worker for each frame.
     StackingMode stacking_mode() const { return _stacking_mode; }

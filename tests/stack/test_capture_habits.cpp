@@ -6,6 +6,7 @@
 
 #include "image_fixtures.h"
 #include "message_recorder.h"
+#include "step_stacker.h"
 #include "temp_home.h"
 
 #include "core/config.h"
@@ -14,7 +15,6 @@
 #include "output/linear_fits_writer.h"
 #include "processing/intake/pre_process.h"
 #include "readers/fits_orientation.h"
-#include "stack/stacker.h"
 
 #include <fitsio.h>
 #include <opencv2/imgcodecs.hpp>
@@ -108,12 +108,6 @@ public:
     }
 
 private:
-    class StepStacker : public Stacker {
-    public:
-        using Stacker::Stacker;
-        void step(const ImagePtr& frame) { _handle_item(frame); }
-    };
-
     VisualProfile _profile;
     SignalingQueue _queue;
     std::vector<ProcessorPtr> _stages;

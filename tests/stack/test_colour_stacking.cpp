@@ -4,13 +4,11 @@
 
 #include "step_stacker.h"
 
-#include "core/config.h"
 #include "model/array_utils.h"
 #include "model/labels.h"
 #include "mosaic_field.h"
 #include "processing/intake/debayer.h"
 #include "processing/intake/standardize.h"
-#include "temp_home.h"
 
 #include <QSignalSpy>
 
@@ -76,7 +74,7 @@ struct Stacked {
 
 Stacked stack_of(const ColourSequence& sequence, const RunningProfile& profile, bool clipping) {
     SignalingQueue queue;
-    StepStacker stacker(queue, profile);
+    StepStacker stacker(queue, profile, with_minimum_match_count(8));
     stacker.set_sigma_clipping(clipping);
     QSignalSpy results(&stacker, &Stacker::new_result_signal);
     Debayer debayer({}, profile.prefers_sharp_demosaic() ? Demosaic::gradient_corrected : Demosaic::bilinear);
@@ -136,12 +134,7 @@ double star_core_noise(const Stacked& stacked, const ColourSequence& sequence, c
 
 class ColourStackingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        config::setup();
-        I18n::setup();
-        config::set_minimum_match_count(8);
-    }
-    TempHome home;
+    void SetUp() override { I18n::setup(); }
     PhotoProfile photo;
 };
 

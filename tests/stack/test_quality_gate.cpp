@@ -1,9 +1,7 @@
 #include "step_stacker.h"
 
-#include "core/config.h"
 #include "model/labels.h"
 #include "star_field.h"
-#include "temp_home.h"
 
 #include <QSignalSpy>
 
@@ -57,12 +55,8 @@ std::vector<FrameReport> reports_of(QSignalSpy& spy) {
 
 class QualityGateTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        config::setup();
-        I18n::setup();
-        config::set_minimum_match_count(10);
-    }
-    TempHome home;
+    void SetUp() override { I18n::setup(); }
+    const StackingSettings settings = with_minimum_match_count(10);
     SignalingQueue queue;
     VisualProfile visual;
     PhotoProfile photo;
@@ -88,7 +82,7 @@ TEST_F(QualityGateTest, KeepsOutExactlyTheBadFramesOfANight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StepStacker stacker(queue, photo);
+        StepStacker stacker(queue, photo, settings);
         QSignalSpy spy(&stacker, &Stacker::frame_reported_signal);
         for (int i = 0; i < 10; ++i) {
             const auto trouble = c.troubles.find(i);
@@ -117,15 +111,16 @@ TEST_F(QualityGateTest, KeepsOutExactlyTheBadFramesOfANight) {
 
 TEST_F(QualityGateTest, VisualProfileStacksEveryFrameUnlessTheSettingsAskForTheGate) {
     for (const std::optional<bool> setting : {std::optional<bool>(), std::optional<bool>(true)}) {
-        config::set_quality_gate(setting);
-        StepStacker stacker(queue, visual);
+        StackingSettings chosen = settings;
+        chosen.quality_gate = setting;
+        StepStacker stacker(queue, visual, chosen);
         for (int i = 0; i < 6; ++i) stacker.step(night_frame(i, i == 4 ? Trouble{.star_sigma = 3.2} : Trouble{}));
         EXPECT_EQ(stacker.size(), setting ? 5 : 6);
     }
 }
 
 TEST_F(QualityGateTest, FiguresOfEachFrame) {
-    StepStacker stacker(queue, photo);
+    StepStacker stacker(queue, photo, settings);
     QSignalSpy spy(&stacker, &Stacker::frame_reported_signal);
     stacker.step(night_frame(0, {}));
     stacker.step(night_frame(1, {.star_sigma = 2.0}));
@@ -164,12 +159,13 @@ TEST_F(QualityGateTest, FiguresOfEachFrame) {
 }
 
 TEST_F(QualityGateTest, DroppingTheLastFrameGivesBackThePreviousStackExactly) {
-    config::set_quality_gate(true);
+    StackingSettings gated = settings;
+    gated.quality_gate = true;
     for (const StackingMode mode : {StackingMode::mean, StackingMode::sum}) {
         SCOPED_TRACE(label_of(mode).toStdString());
         // Frames 0, 1, 2, then 3 taken out again and 4 stacked, against 0, 1, 2, 4 straight.
-        StepStacker dropped(queue, visual);
-        StepStacker straight(queue, visual);
+        StepStacker dropped(queue, visual, gated);
+        StepStacker straight(queue, visual, gated);
         dropped.set_stacking_mode(mode);
         straight.set_stacking_mode(mode);
         for (int i = 0; i < 3; ++i) {
@@ -193,7 +189,7 @@ TEST_F(QualityGateTest, DroppingTheLastFrameGivesBackThePreviousStackExactly) {
         EXPECT_EQ(cv::norm(dropped.last_stack()->data, straight.last_stack()->data, cv::NORM_INF), 0.0);
     }
     // The reference alone dropped leaves an empty stack, which the next frame starts again.
-    StepStacker stacker(queue, visual);
+    StepStacker stacker(queue, visual, gated);
     stacker.step(night_frame(0, {}));
     ASSERT_TRUE(stacker.drop_last_frame());
     EXPECT_EQ(stacker.size(), 0);

@@ -1,11 +1,9 @@
 #include "step_stacker.h"
 
-#include "core/config.h"
 #include "core/messaging.h"
 #include "model/array_utils.h"
 #include "model/labels.h"
 #include "star_field.h"
-#include "temp_home.h"
 #include "workers/frame_slots.h"
 
 #include <QElapsedTimer>
@@ -37,11 +35,7 @@ float value_at(const ImagePtr& image, int index = 0) { return image->data.ptr<fl
 
 class StackerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        config::setup();
-        I18n::setup();
-    }
-    TempHome home;
+    void SetUp() override { I18n::setup(); }
     SignalingQueue queue;
     VisualProfile visual;
     PhotoProfile photo;
@@ -126,7 +120,7 @@ TEST_F(StackerTest, EachFrameGivesItsSlotBackOnceWhateverBecomesOfIt) {
     // A slot given back twice would let more frames be read than there are places for.
     FrameSlots places(4);
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(places.try_acquire(0));
-    Stacker stacker(queue, visual);
+    Stacker stacker(queue, visual, StackingSettings{});
     stacker.set_align_before_stack(false);
     stacker.free_slot_per_item(places);
     stacker.start();
@@ -164,11 +158,10 @@ FieldPair field_pair(double rotation, cv::Point2d shift, double scale = 1.0) {
 TEST_F(StackerTest, RotatedFieldIsAlignedOnTheReferenceAtEveryRatio) {
     // The visual profile accepts the 10 % subset when it holds enough stars; a whole-frame map
     // must come out of it all the same, so the aligned frame lands on the reference.
-    config::set_minimum_match_count(5);
     for (const RunningProfile* profile :
          {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)}) {
         const FieldPair pair = field_pair(0.05, {12.0, -7.0});
-        StepStacker stacker(queue, *profile);
+        StepStacker stacker(queue, *profile, with_minimum_match_count(5));
         stacker.set_stacking_mode(StackingMode::sum);
         QSignalSpy results(&stacker, &Stacker::new_result_signal);
         const cv::Mat reference_pixels = pair.reference->data.clone();
@@ -193,11 +186,10 @@ TEST_F(StackerTest, RotatedFieldIsAlignedOnTheReferenceAtEveryRatio) {
 TEST_F(StackerTest, PortraitFrameIsSearchedWhole) {
     // A frame taller than wide, its stars all below row 480: a search cut as for a landscape
     // frame of the same sides would find none.
-    config::set_minimum_match_count(5);
     const cv::Size portrait(480, 640);
     const auto stars = stelmatch::testing::random_stars(60, cv::Rect2d(20, 500, 440, 120), 11);
     const auto truth = stelmatch::testing::about_centre({240, 320}, 0.0, 1.0, {6.0, -4.0});
-    StepStacker stacker(queue, photo);
+    StepStacker stacker(queue, photo, with_minimum_match_count(5));
     stacker.step(std::make_shared<Image>(stelmatch::testing::render(portrait, stars)));
     stacker.step(std::make_shared<Image>(
         stelmatch::testing::render(portrait, stelmatch::testing::transformed(stars, truth), {100.0, 5.0, 1.5, 2})));
@@ -209,9 +201,8 @@ TEST_F(StackerTest, PortraitFrameIsSearchedWhole) {
 }
 
 TEST_F(StackerTest, TooFewMatchesNamesCountAndMinimum) {
-    config::set_minimum_match_count(1000);
     const FieldPair pair = field_pair(0.0, {5.0, 5.0});
-    StepStacker stacker(queue, photo);
+    StepStacker stacker(queue, photo, with_minimum_match_count(1000));
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
     stacker.step(pair.reference);
     stacker.step(pair.moved);
@@ -296,7 +287,7 @@ Sequence make_sequence(const SequenceOptions& options = {}) {
 
 cv::Mat stack_of(const Sequence& sequence, const RunningProfile& profile) {
     SignalingQueue queue;
-    StepStacker stacker(queue, profile);
+    StepStacker stacker(queue, profile, with_minimum_match_count(8));
     QSignalSpy results(&stacker, &Stacker::new_result_signal);
     for (const ImagePtr& frame : sequence.frames) stacker.step(frame->clone());
     EXPECT_EQ(stacker.size(), static_cast<int>(sequence.frames.size()));
@@ -317,7 +308,6 @@ cv::Scalar sky_residual(const cv::Mat& stack, const cv::Mat& truth, const cv::Ma
 }  // namespace
 
 TEST_F(StackerTest, ClippingKeepsTheNoiseAndTheSkyOfThePlainMean) {
-    config::set_minimum_match_count(8);
     const Sequence sequence = make_sequence();
     const cv::Scalar plain = sky_residual(stack_of(sequence, visual), sequence.truth);
     const cv::Scalar clipped = sky_residual(stack_of(sequence, photo), sequence.truth);
@@ -327,7 +317,6 @@ TEST_F(StackerTest, ClippingKeepsTheNoiseAndTheSkyOfThePlainMean) {
 }
 
 TEST_F(StackerTest, ABrightTrailInAnyLaterFrameLeavesNeitherLightNorFringe) {
-    config::set_minimum_match_count(8);
     for (const int trail_frame : {1, 6, 11}) {
         const Sequence sequence = make_sequence({.trail_frame = trail_frame, .nan_frame = -1, .extra_stars = {}});
         const cv::Mat residual = stack_of(sequence, photo) - sequence.truth;
@@ -348,7 +337,6 @@ TEST_F(StackerTest, ABrightTrailInAnyLaterFrameLeavesNeitherLightNorFringe) {
 }
 
 TEST_F(StackerTest, BordersKeepTheirFluxAndHolesFillIn) {
-    config::set_minimum_match_count(8);
     // Bright stars 3 to 6 px inside the reference's edges: frames that moved them out of view
     // must not count there.
     const std::vector<cv::Point2d> border_stars{{4, 60}, {6, 180}, {315, 100}, {160, 3}, {220, 236}};

@@ -154,7 +154,6 @@ void Pipeline::replace_final_processes(std::vector<ProcessorPtr> final_processes
 
 void Pipeline::_handle_item(QueueItem item) {
     NL_TRACE(this, item_text(item));
-    QueueItem current = std::move(item);
     std::vector<ProcessorPtr> final_processes;
     {
         std::lock_guard lock(_final_processes_mutex);
@@ -164,18 +163,18 @@ void Pipeline::_handle_item(QueueItem item) {
     for (const auto* stages : chain) {
         for (const ProcessorPtr& stage : *stages) {
             try {
-                current = stage->process_image(current);
+                item = stage->process_image(item);
             } catch (const std::exception& error) {
                 // A bad frame must never take the worker down: whatever a stage throws drops the item.
                 MESSAGE_HUB.dispatch_warning(
                     LOGGER_NAME,
                     QT_TRANSLATE_NOOP("", "Error applying process '{}' to image {} : {} *** Image will be ignored"),
-                    {stage->class_name(), item_text(current), QString::fromUtf8(error.what())});
+                    {stage->class_name(), item_text(item), QString::fromUtf8(error.what())});
                 return;
             }
         }
     }
-    if (ImagePtr result = image_in(current)) _hand_on(result);
+    if (ImagePtr result = image_in(item)) _hand_on(std::move(result));
 }
 
 }  // namespace nightloom

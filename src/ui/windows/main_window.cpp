@@ -237,10 +237,8 @@ void MainWindow::update_display(bool image_only) {
     _ui->lbl_align_threshold->setNum(_ui->sld_align_threshold->value());
     // The slider clamps a stored value out of its range; the setting follows it even when the
     // clamped position was already shown and no change was signalled.
-    if (_ui->sld_align_threshold->value() != stored_threshold) {
-        config::set_minimum_match_count(_ui->sld_align_threshold->value());
-        _controller.apply_settings();
-    }
+    if (_ui->sld_align_threshold->value() != stored_threshold)
+        on_sld_align_threshold_valueChanged(_ui->sld_align_threshold->value());
 }
 
 void MainWindow::_refresh_session_controls(const QString& session_status, const QString& web_status) {

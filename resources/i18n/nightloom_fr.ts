@@ -240,6 +240,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>dernière image</translation>
     </message>
     <message>
+        <source>background extraction</source>
+        <translation>extraction du fond de ciel</translation>
+    </message>
+    <message>
         <source>Image {} is taken out of the stack</source>
         <translation>L&apos;image {} est retirée de l&apos;empilement</translation>
     </message>

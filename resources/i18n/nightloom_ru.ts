@@ -240,6 +240,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>последний кадр</translation>
     </message>
     <message>
+        <source>background extraction</source>
+        <translation>удаление фона</translation>
+    </message>
+    <message>
         <source>Image {} is taken out of the stack</source>
         <translation>Изображение {} убрано из стека</translation>
     </message>

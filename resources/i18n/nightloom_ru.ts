@@ -244,6 +244,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>удаление фона</translation>
     </message>
     <message>
+        <source>Image {} is not stacked: the session stopped before its turn</source>
+        <translation>Изображение {} не сложено: сеанс остановлен раньше его очереди</translation>
+    </message>
+    <message>
         <source>Image {} is taken out of the stack</source>
         <translation>Изображение {} убрано из стека</translation>
     </message>
@@ -391,6 +395,14 @@ Choose it in the preferences, or set {} in the settings file {}</source>
     <message>
         <source>dropped</source>
         <translation>изъят</translation>
+    </message>
+    <message>
+        <source>duplicate</source>
+        <translation>дубликат</translation>
+    </message>
+    <message>
+        <source>late</source>
+        <translation>опоздал</translation>
     </message>
     <message>
         <source>Frame</source>

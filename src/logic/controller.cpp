@@ -103,6 +103,8 @@ void Controller::_wire() {
         if (_router->is_showing_last_frame()) _notify_model_observers(true);
     });
     connect(_web.get(), &WebServerControl::state_changed_signal, this, [this] { _notify_model_observers(); });
+    connect(_router.get(), &FrameRouter::frame_verdict_signal, this, &Controller::on_frame_reported);
+    connect(_router.get(), &FrameRouter::settled_signal, this, &Controller::_save_final_when_settled);
 
     // The debug texts are the ones log readers already search for.
     const struct {
@@ -121,20 +123,17 @@ void Controller::_wire() {
     const struct {
         QueueConsumer* worker;
         bool DynamicData::*busy;
-        // A frame that left the intake or the stacker may no longer hold the newest stack back.
-        bool frees_newest_stack;
-    } workers[] = {{chain.pre_processor.get(), &DynamicData::pre_processor_busy, true},
-                   {chain.stacker.get(), &DynamicData::stacker_busy, true},
-                   {chain.post_processor.get(), &DynamicData::post_processor_busy, false},
-                   {chain.saver.get(), &DynamicData::saver_busy, false}};
+    } workers[] = {{chain.pre_processor.get(), &DynamicData::pre_processor_busy},
+                   {chain.stacker.get(), &DynamicData::stacker_busy},
+                   {chain.post_processor.get(), &DynamicData::post_processor_busy},
+                   {chain.saver.get(), &DynamicData::saver_busy}};
     for (const auto& worker : workers) {
         connect(worker.worker, &QueueConsumer::busy_signal, this, [this, busy = worker.busy] {
             _live_data.*busy = true;
             _notify_model_observers();
         });
-        connect(worker.worker, &QueueConsumer::waiting_signal, this, [this, worker] {
-            _live_data.*worker.busy = false;
-            if (worker.frees_newest_stack) _router->enhance_newest_stack_when_due();
+        connect(worker.worker, &QueueConsumer::waiting_signal, this, [this, busy = worker.busy] {
+            _live_data.*busy = false;
             _notify_model_observers();
         });
     }
@@ -372,8 +371,32 @@ QString Controller::save_image(const ImagePtr& image, const QString& file_extens
 }
 
 void Controller::save_post_process_result(bool final) {
-    _publisher->save_result(_live_data.post_processor_result, final, get_save_every_image());
-    if (final && _live_data.post_processor_result) save_linear_stack(true);
+    if (!final) {
+        _publisher->save_result(_live_data.post_processor_result, false, get_save_every_image());
+        return;
+    }
+    if (!_final_save_held) {
+        _final_save_held = true;
+        _publisher->hold_final_save();
+    }
+    _save_final_when_settled();
+}
+
+void Controller::_save_final_when_settled() {
+    if (!_final_save_held || !_router->settled()) return;
+    _final_save_held = false;
+    _publisher->release_final_save();
+    _publisher->save_result(_live_data.post_processor_result, true, false);
+    if (_live_data.post_processor_result) save_linear_stack(true);
+}
+
+bool Controller::wait_for_frames_in_flight(int timeout_ms) {
+    NL_TRACE(this);
+    QElapsedTimer clock;
+    clock.start();
+    while (!_router->settled() && clock.elapsed() < timeout_ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return _router->settled();
 }
 
 void Controller::save_linear_stack(bool final) {

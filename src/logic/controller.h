@@ -101,6 +101,9 @@ public:
     // names never meet. Gives the destination queued, or a null text when the folder is not set.
     QString save_image(const ImagePtr& image, const QString& file_extension, const QString& dest_folder_path,
                        QString filename_base, bool add_timestamp = false);
+    // The final save waits until the frames in flight at a stop are done: the frame in the
+    // stacker's hands is finished and the stack it leaves enhanced, so that the final images
+    // hold exactly the frames reported stacked. wait_for_pending_saves() waits for it too.
     void save_post_process_result(bool final = false);
     // Queues the linear stack as a 32-bit float FITS in the work folder ("stack_linear-TS.fits",
     // or "stack_linear_final-TS.fits" with the final save) when the save_linear_fits setting is
@@ -129,6 +132,10 @@ public:
     // on) was written; nothing before one is asked for and while one of them waits.
     std::optional<bool> final_save_outcome() const;
 
+    // After a stop, handles events until the frames in flight are done (see
+    // save_post_process_result), at most timeout_ms; gives false on time-out.
+    bool wait_for_frames_in_flight(int timeout_ms);
+
     // Waits until every queue is empty and every worker idle (for tools and tests), at most
     // timeout_ms; gives false on time-out.
     bool wait_until_idle(int timeout_ms);
@@ -144,6 +151,7 @@ public slots:
 private:
     void _wire();
     void _add_exposure(const Image& frame_result);
+    void _save_final_when_settled();
 
     DynamicData& _live_data;
     // Declared before the parts that work on it, so that it goes last: its workers stop and end
@@ -155,6 +163,7 @@ private:
     std::unique_ptr<WebServerControl> _web;
     std::vector<ModelObserver*> _model_observers;
     bool _unusable_exposure_reported = false;
+    bool _final_save_held = false;  // asked for while frames were in flight
     QTimer _metrics_timer;
     bool _shut_down = false;
 };

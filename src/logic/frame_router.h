@@ -1,9 +1,13 @@
 #pragma once
 // Moves frames and stacks from queue to queue on the GUI thread: the only one that puts into
 // the pre-process, stacker, post-process and last-frame queues. It keeps the newest stack and
-// decides when it is enhanced: while frames wait to be stacked, only now and then.
+// decides when it is enhanced: while frames wait to be stacked, only now and then. It counts
+// what it handed to each worker until it has come out, so that a stop knows when the frames
+// in flight are done, and gives the verdict of each frame that never reaches the stacker.
 
+#include "model/frame_quality.h"
 #include "model/image.h"
+#include "workers/pipeline.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -30,8 +34,12 @@ public:
 
     // A new session: nothing of the last one is shown, saved as its result or timed.
     void start_session();
-    // Frames waiting as names or as pixels are dropped; the stack as it stands is shown.
+    // Frames waiting as names, as pixels or set aside are named as not stacked; the frame in
+    // the stacker's hands is finished, and the stack as it then stands is shown.
     void stop_session();
+    // Whether every frame handed to the intake and the stacker has come out, and the newest
+    // stack has been enhanced: the stack and its picture then hold what was reported.
+    bool settled() const;
 
     bool save_every_image() const { return _save_every_image; }
     void set_save_every_image(bool save) { _save_every_image = save; }
@@ -51,6 +59,13 @@ public:
     // shown recently: catching up, each frame is stacked and only the newest stack enhanced.
     void enhance_newest_stack_when_due();
 
+signals:
+    // The verdict of a frame that the stacker never judged: failed or a duplicate at intake,
+    // late at a stop.
+    void frame_verdict_signal(const nightloom::FrameReport& report);
+    // Everything handed on has come out (see settled()).
+    void settled_signal();
+
 public slots:
     void on_new_image_path(const QString& path);
     // A file set aside while it was written comes back, unless its session has ended.
@@ -59,6 +74,13 @@ public slots:
     void on_new_stack_result(nightloom::ImagePtr image);
 
 private:
+    void _put_frame_path(const QString& path);
+    void _put_for_enhancement(const ImagePtr& stack);
+    void _clear_enhancements();
+    // The worker has ended one more item of those counted.
+    void _came_out(int& handed_on);
+    void _on_intake_dropped(const QString& frame, const DropNote& note);
+    void _not_stacked(const QString& frame);
     // Whether the stacker may take its next frame: with every frame saved, each stack is
     // enhanced for its own file, so the stacker waits for the enhancement and the saver.
     bool _stacker_may_go_on() const;
@@ -72,6 +94,11 @@ private:
     bool _show_last_frame = false;
     bool _newest_stack_unenhanced = false;
     QElapsedTimer _since_stack_enhanced;
+    // Items put on each worker's queue and not yet out of it; a queue emptied at once counts
+    // its items out.
+    int _in_intake = 0;
+    int _in_stacker = 0;
+    int _in_enhancement = 0;
 };
 
 }  // namespace nightloom

@@ -80,8 +80,21 @@ void ResultPublisher::_on_save_done(const QString& destination, bool written) {
     _count_save_ended();
 }
 
+void ResultPublisher::hold_final_save() {
+    if (_final_save_held) return;
+    _final_save_held = true;
+    _final_save_asked = true;
+    ++_saves_requested;
+}
+
+void ResultPublisher::release_final_save() {
+    if (!_final_save_held) return;
+    _final_save_held = false;
+    _count_save_ended();
+}
+
 std::optional<bool> ResultPublisher::final_save_outcome() const {
-    if (!_final_save_asked) return std::nullopt;
+    if (!_final_save_asked || _final_save_held) return std::nullopt;
     if (_final_save_failed) return false;
     if (!_final_saves_waiting.isEmpty()) return std::nullopt;
     return true;

@@ -39,6 +39,10 @@ public:
 
     // Handles events until every save requested so far is written or has failed.
     void wait_for_pending_saves();
+    // A final save is asked for but waits for frames in flight: it counts as one save waiting,
+    // and its outcome is not known, until released (then save_result makes it).
+    void hold_final_save();
+    void release_final_save();
     // Whether every file of the newest final save was written; nothing before one is asked
     // for and while one of them waits.
     std::optional<bool> final_save_outcome() const;
@@ -70,6 +74,7 @@ private:
     int _saves_done = 0;  // written, failed, superseded while waiting, or given up on
     bool _final_save_asked = false;
     bool _final_save_failed = false;
+    bool _final_save_held = false;
     QSet<QString> _final_saves_waiting;
     // Stacks with the destination of their extracted file, in the extraction worker's order.
     std::deque<ImagePtr> _extractions;

@@ -244,6 +244,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>extraction du fond de ciel</translation>
     </message>
     <message>
+        <source>Final image {} could not be written: it is saved as {} instead</source>
+        <translation>L&apos;image finale {} n&apos;a pas pu être écrite : elle est enregistrée sous {}</translation>
+    </message>
+    <message>
         <source>Image {} is not stacked: the session stopped before its turn</source>
         <translation>L&apos;image {} n&apos;est pas empilée : la session s&apos;est arrêtée avant son tour</translation>
     </message>

@@ -244,6 +244,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>удаление фона</translation>
     </message>
     <message>
+        <source>Final image {} could not be written: it is saved as {} instead</source>
+        <translation>Итоговое изображение {} не удалось записать: оно сохранено как {}</translation>
+    </message>
+    <message>
         <source>Image {} is not stacked: the session stopped before its turn</source>
         <translation>Изображение {} не сложено: сеанс остановлен раньше его очереди</translation>
     </message>

@@ -49,8 +49,6 @@ constexpr const char* USAGE =
     "  nohup nightloom-cli run 2>> ~/nightloom-run.log &\n"
     "  HOME=/srv/observatory nightloom-cli run    (the settings of /srv/observatory/.nightloom.cfg)";
 constexpr const char* LOGGER_NAME = "nightloom.cli";
-// A frame of a large sensor takes seconds to stack on a small computer; a stop waits that long.
-constexpr int FRAMES_IN_FLIGHT_WAIT_MS = 120000;
 
 int refuse(const QString& problem, const QString& fix) {
     std::fprintf(stderr, "nightloom-cli: %s\n%s\n", qPrintable(problem), qPrintable(fix));
@@ -174,7 +172,7 @@ int run(const QStringList& arguments) {
     on_termination_signal([&controller, &live_data, &logger, &status] {
         controller.stop_session();
         // Every frame that arrived has its line before anything is saved or the run ends.
-        if (!controller.wait_for_frames_in_flight(FRAMES_IN_FLIGHT_WAIT_MS))
+        if (!controller.wait_for_frames_in_flight(Controller::FRAMES_IN_FLIGHT_WAIT_MS))
             logger.warning(
                 QStringLiteral("The frame being stacked did not finish in time: the final images "
                                "hold the frames stacked before it"));
@@ -183,7 +181,8 @@ int run(const QStringList& arguments) {
         // runs, so that the browsers hear of the last files too.
         controller.wait_for_pending_saves();
         if (controller.final_save_outcome() == false) {
-            logger.error(QStringLiteral("A final image could not be saved: see the error above"));
+            logger.error(
+                QStringLiteral("A final image could not be saved where the settings say: see the messages above"));
             status = EXIT_FAILED;
         }
         const FrameLog& frames = live_data.frame_log;

@@ -104,7 +104,7 @@ void Controller::_wire() {
     });
     connect(_web.get(), &WebServerControl::state_changed_signal, this, [this] { _notify_model_observers(); });
     connect(_router.get(), &FrameRouter::frame_verdict_signal, this, &Controller::on_frame_reported);
-    connect(_router.get(), &FrameRouter::settled_signal, this, &Controller::_save_final_when_settled);
+    connect(_router.get(), &FrameRouter::settled_signal, this, [this] { _save_final(); });
 
     // The debug texts are the ones log readers already search for.
     const struct {
@@ -251,6 +251,18 @@ void Controller::shutdown() {
     _shut_down = true;
     _metrics_timer.stop();
     if (!_live_data.session.is_stopped()) stop_session();
+    if (_final_save_held) {
+        // Asked for at a stop that the program's end followed at once: it is still made, from
+        // the frames in flight once they are done, or from the stack as it is when they hang.
+        if (!wait_for_frames_in_flight(FRAMES_IN_FLIGHT_WAIT_MS))
+            logger().warning(
+                QStringLiteral("The frames in flight did not finish in time: the final images hold the "
+                               "frames stacked before them"));
+        _save_final(true);
+    }
+    // The final files, and those written elsewhere after a failure, end before the saver does,
+    // so that the outcome is known.
+    if (_publisher->final_save_under_way()) wait_for_pending_saves();
     if (_live_data.web_server_is_running) stop_www();
     _chain->stop();
 }
@@ -379,11 +391,11 @@ void Controller::save_post_process_result(bool final) {
         _final_save_held = true;
         _publisher->hold_final_save();
     }
-    _save_final_when_settled();
+    _save_final();
 }
 
-void Controller::_save_final_when_settled() {
-    if (!_final_save_held || !_router->settled()) return;
+void Controller::_save_final(bool even_unsettled) {
+    if (!_final_save_held || !(even_unsettled || _router->settled())) return;
     _final_save_held = false;
     _publisher->release_final_save();
     _publisher->save_result(_live_data.post_processor_result, true, false);

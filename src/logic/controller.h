@@ -41,6 +41,9 @@ class Controller : public QObject {
 public:
     static constexpr int EAA_PROFILE = 0;
     static constexpr int PHOTO_PROFILE = 1;
+    // A frame of a large sensor takes seconds to stack on a small computer; a stop waits
+    // that long for the one in hand.
+    static constexpr int FRAMES_IN_FLIGHT_WAIT_MS = 120000;
     static const std::map<int, const RunningProfile*>& profiles();
 
     // The controller fills the live data and tells its observers after each change; the record
@@ -151,7 +154,8 @@ public slots:
 private:
     void _wire();
     void _add_exposure(const Image& frame_result);
-    void _save_final_when_settled();
+    // Makes the final save asked for, once the frames in flight are done (or at once).
+    void _save_final(bool even_unsettled = false);
 
     DynamicData& _live_data;
     // Declared before the parts that work on it, so that it goes last: its workers stop and end

@@ -18,8 +18,12 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace nightloom {
@@ -36,6 +40,12 @@ QString file_name_timestamp() {
 }
 
 QString final_suffix(bool final) { return final ? QStringLiteral("_final") : QString(); }
+
+std::optional<dev_t> file_system_of(const QString& folder) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+    return status.st_dev;
+}
 }  // namespace
 
 ResultPublisher::ResultPublisher(DynamicData& live_data, ProcessingChain& chain)
@@ -76,8 +86,37 @@ void ResultPublisher::_count_save_ended(int count) {
 }
 
 void ResultPublisher::_on_save_done(const QString& destination, bool written) {
-    if (_final_saves_waiting.remove(destination) && !written) _final_save_failed = true;
+    if (_final_saves_waiting.remove(destination)) {
+        const std::optional<FinalFile> file =
+            _final_files.contains(destination) ? std::optional(_final_files.take(destination)) : std::nullopt;
+        if (written && file && file->asked != destination) {
+            _final_save_moved = true;
+            MESSAGE_HUB.dispatch_warning(
+                LOGGER_NAME, QT_TRANSLATE_NOOP("", "Final image {} could not be written: it is saved as {} instead"),
+                {file->asked, destination});
+        } else if (!written && !(file && _save_elsewhere(*file, destination))) {
+            _final_save_failed = true;
+        }
+    }
     _count_save_ended();
+}
+
+bool ResultPublisher::_save_elsewhere(FinalFile file, const QString& failed) {
+    // A full disk is full for every folder on it: only another file system may take the file.
+    if (const std::optional<dev_t> device = file_system_of(QFileInfo(failed).absolutePath()))
+        file.tried.push_back(*device);
+    for (const QString& folder : {QDir::tempPath(), QDir::homePath()}) {
+        const std::optional<dev_t> device = file_system_of(folder);
+        if (!device || std::find(file.tried.begin(), file.tried.end(), *device) != file.tried.end()) continue;
+        ImagePtr request = file.image->clone(true);
+        request->destination = QDir(folder).filePath(QFileInfo(failed).fileName());
+        ++_saves_requested;
+        _final_saves_waiting.insert(request->destination);
+        _final_files.insert(request->destination, std::move(file));
+        _live_data.save_queue.put(request);
+        return true;
+    }
+    return false;
 }
 
 void ResultPublisher::hold_final_save() {
@@ -97,14 +136,17 @@ std::optional<bool> ResultPublisher::final_save_outcome() const {
     if (!_final_save_asked || _final_save_held) return std::nullopt;
     if (_final_save_failed) return false;
     if (!_final_saves_waiting.isEmpty()) return std::nullopt;
-    return true;
+    // Kept, but not where the settings say: whoever looks for it there must be told.
+    return !_final_save_moved;
 }
 
-void ResultPublisher::_expect_final_save(const QString& destination) {
-    if (destination.isNull())
+void ResultPublisher::_expect_final_save(const QString& destination, const ImagePtr& image) {
+    if (destination.isNull()) {
         _final_save_failed = true;  // refused before it was queued
-    else
-        _final_saves_waiting.insert(destination);
+        return;
+    }
+    _final_saves_waiting.insert(destination);
+    _final_files.insert(destination, FinalFile{image, destination, {}});
 }
 
 void ResultPublisher::wait_for_pending_saves() {
@@ -132,8 +174,10 @@ void ResultPublisher::save_result(const ImagePtr& result, bool final, bool save_
     if (!final) return;
     _final_save_asked = true;
     _final_save_failed = false;
+    _final_save_moved = false;
     _final_saves_waiting.clear();
-    _expect_final_save(destination);
+    _final_files.clear();
+    _expect_final_save(destination, result);
 }
 
 void ResultPublisher::save_linear_stack(const ImagePtr& stack, bool final) {
@@ -143,7 +187,7 @@ void ResultPublisher::save_linear_stack(const ImagePtr& stack, bool final) {
     if (config::get_save_linear_fits()) {
         const QString destination = save_image(stack, QStringLiteral("fits"), work_folder,
                                                LINEAR_STACK_FILE_NAME_BASE + final_suffix(final), true);
-        if (final) _expect_final_save(destination);
+        if (final) _expect_final_save(destination, stack);
     }
     const ProcessorPtr& background = _chain.stages.background;
     if (!config::get_save_extracted_fits() || !_chain.extractor || !background ||
@@ -153,14 +197,14 @@ void ResultPublisher::save_linear_stack(const ImagePtr& stack, bool final) {
     if (work_folder.trimmed().isEmpty()) {
         // Refused as any save there is, before any work is spent on the pixels.
         const QString refused = save_image(stack, QStringLiteral("fits"), work_folder, base, true);
-        if (final) _expect_final_save(refused);
+        if (final) _expect_final_save(refused, stack);
         return;
     }
     ImagePtr request = stack->clone(true);
     request->destination =
         work_folder + QLatin1Char('/') + base + QLatin1Char('-') + file_name_timestamp() + QStringLiteral(".fits");
     ++_saves_requested;
-    if (final) _expect_final_save(request->destination);
+    if (final) _expect_final_save(request->destination, request);
     _extractions.push_back(request);
     _chain.extraction_queue.put(request);
 }
@@ -172,11 +216,13 @@ void ResultPublisher::_on_extracted(ImagePtr image) {
     _extraction_result_seen = true;
     if (image && image != request) {
         // Counted when it was asked for; its end comes from the saver.
+        if (const auto file = _final_files.find(image->destination); file != _final_files.end()) file->image = image;
         _live_data.save_queue.put(image);
         return;
     }
     // Too little sky to sample: there is no other stack to write than the linear one.
     _final_saves_waiting.remove(request->destination);
+    _final_files.remove(request->destination);
     _count_save_ended();
 }
 
@@ -186,6 +232,7 @@ void ResultPublisher::_on_extraction_ended() {
     if (seen || _extractions.empty()) return;
     // The stage failed and the worker said why: the linear stack is written all the same.
     _final_saves_waiting.remove(_extractions.front()->destination);
+    _final_files.remove(_extractions.front()->destination);
     _extractions.pop_front();
     _count_save_ended();
 }

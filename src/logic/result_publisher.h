@@ -5,12 +5,16 @@
 
 #include "model/image.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 #include <deque>
 #include <optional>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace nightloom {
 
@@ -46,6 +50,8 @@ public:
     // Whether every file of the newest final save was written; nothing before one is asked
     // for and while one of them waits.
     std::optional<bool> final_save_outcome() const;
+    // Whether a final save is asked for and some of its files still wait.
+    bool final_save_under_way() const { return _final_save_asked && !final_save_outcome(); }
     // Whether a stack is still having its background removed for a file of its own.
     bool extracting() const { return !_extractions.empty(); }
 
@@ -62,7 +68,16 @@ private:
     void _on_save_done(const QString& destination, bool written);
     void _on_extracted(ImagePtr image);
     void _on_extraction_ended();
-    void _expect_final_save(const QString& destination);
+    // A file of the final save, with what is needed to write it elsewhere.
+    struct FinalFile {
+        ImagePtr image;
+        QString asked;             // where it was to go
+        std::vector<dev_t> tried;  // file systems that could not take it
+    };
+    void _expect_final_save(const QString& destination, const ImagePtr& image);
+    // Queues a final file that could not be written into the temporary folder, or else the
+    // home folder, whichever is on a file system not tried yet; false when none is left.
+    bool _save_elsewhere(FinalFile file, const QString& failed);
     void _count_save_ended(int count = 1);
     void _check_image_save_format();
     void _remove_leftover_temporary_files();
@@ -75,6 +90,8 @@ private:
     bool _final_save_asked = false;
     bool _final_save_failed = false;
     bool _final_save_held = false;
+    bool _final_save_moved = false;          // a file went to a fallback folder
+    QHash<QString, FinalFile> _final_files;  // by destination, while waiting
     QSet<QString> _final_saves_waiting;
     // Stacks with the destination of their extracted file, in the extraction worker's order.
     std::deque<ImagePtr> _extractions;

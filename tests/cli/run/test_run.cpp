@@ -212,7 +212,7 @@ TEST_F(RunCommand, AStopWithFramesInFlightSavesExactlyTheFramesReportedStackedAn
             ASSERT_TRUE(QDir().mkpath(folder(name)));
         }
         write_settings(QStringLiteral("www_server_port = 8127\nsave_linear_fits = 1\n"));
-        const QStringList frames = render_frames(folder("staging"), FRAMES, "3000x2000");
+        const QStringList frames = render_frames(folder("staging"), FRAMES, "4144x2822");
         ASSERT_EQ(frames.size(), FRAMES);
         ASSERT_NO_FATAL_FAILURE(start_session());
         moved_into(frames.first(), folder("scan"));
@@ -222,6 +222,10 @@ TEST_F(RunCommand, AStopWithFramesInFlightSavesExactlyTheFramesReportedStackedAn
         EXPECT_EQ(stop(), 0) << errors.constData();
 
         const QMap<QString, QString> by_frame = verdicts();
+        QStringList lines;
+        for (auto verdict = by_frame.begin(); verdict != by_frame.end(); ++verdict)
+            lines << verdict.key() + QLatin1Char(' ') + verdict.value();
+        SCOPED_TRACE(lines.join(QStringLiteral(", ")).toStdString());
         EXPECT_EQ(by_frame.size(), FRAMES) << "every frame has its line";
         const long stacked = std::count_if(by_frame.begin(), by_frame.end(), [](const QString& verdict) {
             return verdict == QLatin1String("reference") || verdict == QLatin1String("accepted");

@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace nightloom::config {
@@ -120,6 +122,19 @@ QByteArray read_settings_file(const QString& path) {
     return bytes;
 }
 
+// Only a file that is not there is a first run. One that cannot even be looked at (a home
+// folder we may not search) must not pass for it: the defaults would then lead the user to
+// mend folders that were set all along.
+bool is_absent(const QString& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path.toStdString(), error);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    if (!error) return false;
+    throw ConfigParseError(QStringLiteral("Cannot read '%1': %2")
+                               .arg(path, QString::fromLocal8Bit(error.message().c_str()))
+                               .toStdString());
+}
+
 }  // namespace
 
 QString settings_file_path() { return QDir::homePath() + QStringLiteral("/.nightloom.cfg"); }
@@ -127,7 +142,7 @@ QString log_file_path() { return QDir::homePath() + QStringLiteral("/nightloom.l
 
 bool setup(bool command_line_tool) {
     const QString path = settings_file_path();
-    const bool first_run = !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
+    const bool first_run = is_absent(path);
     IniDocument document;
     if (!first_run) {
         try {

@@ -179,6 +179,22 @@ TEST(Config, WhatCannotBeASettingsFileIsRefusedAtOnce) {
     EXPECT_EQ(read_file(path).size(), huge.size());  // left as it was
 }
 
+TEST(Config, ASettingsFileThatCannotBeLookedAtIsNoFirstRun) {
+    TempHome home;
+    // A home folder that cannot be searched: a loop, which stops root as well as a user.
+    const QString loop = home.file(QStringLiteral("loop"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QByteArray previous_home = qgetenv("HOME");
+    qputenv("HOME", loop.toLocal8Bit());
+    try {
+        config::setup(true);
+        ADD_FAILURE() << "set up as a first run";
+    } catch (const ConfigParseError& error) {
+        EXPECT_NE(std::string(error.what()).find("Cannot read"), std::string::npos) << error.what();
+    }
+    qputenv("HOME", previous_home);
+}
+
 TEST(Config, PathsMayStartWithTheHomeFolderSign) {
     TempHome home;
     write_file(home.file(QStringLiteral(".nightloom.cfg")),

@@ -49,7 +49,7 @@ const RunningProfile& profile_from_settings() {
     // An unknown code (a hand-edited file) falls back to the visual profile rather than failing to start.
     if (found == Controller::profiles().end()) {
         logger().warning(QStringLiteral("Unknown running profile %1 in settings: using the visual profile").arg(code));
-        return *Controller::profiles().at(Controller::EAA_PROFILE);
+        return *Controller::profiles().at(Controller::VISUAL_PROFILE);
     }
     logger().debug(QStringLiteral("*SD-PROFILE* Using running profile: %1").arg(code));
     return *found->second;
@@ -59,7 +59,7 @@ const RunningProfile& profile_from_settings() {
 const std::map<int, const RunningProfile*>& Controller::profiles() {
     static const VisualProfile visual;
     static const PhotoProfile photo;
-    static const std::map<int, const RunningProfile*> table{{EAA_PROFILE, &visual}, {PHOTO_PROFILE, &photo}};
+    static const std::map<int, const RunningProfile*> table{{VISUAL_PROFILE, &visual}, {PHOTO_PROFILE, &photo}};
     return table;
 }
 

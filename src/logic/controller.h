@@ -47,7 +47,7 @@ public:
 class Controller : public QObject {
     Q_OBJECT
 public:
-    static constexpr int EAA_PROFILE = 0;
+    static constexpr int VISUAL_PROFILE = 0;
     static constexpr int PHOTO_PROFILE = 1;
     // While frames wait, the newest stack is still enhanced and shown this often.
     static constexpr int CATCH_UP_REFRESH_MS = 10000;

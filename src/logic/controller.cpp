@@ -174,7 +174,8 @@ void Controller::apply_processing() {
     NL_TRACE(this);
     if (_stacker->size() <= 0 || !_live_data.process_queue.empty() || !_last_stacking_result) return;
     ImagePtr request = _last_stacking_result->clone(true);
-    request->ticket = QStringLiteral("NTQ");
+    // Enhancing the shown stack again is no frame's processing: it must not end a frame's timing.
+    request->ticket.reset();
     _live_data.process_queue.put(request);
 }
 
@@ -422,7 +423,7 @@ void Controller::_add_exposure(const Image& frame_result) {
     _unusable_exposure_reported = true;
     MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
                                  QT_TRANSLATE_NOOP("", "Exposure time {} s of {} is not usable: it counts as unknown"),
-                                 {QString::number(exposure), frame_result.ticket});
+                                 {QString::number(exposure), frame_result.ticket.value_or(frame_result.origin)});
 }
 
 void Controller::on_new_post_processor_result(ImagePtr image) {
@@ -434,13 +435,13 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
                        STACKED_IMAGE_FILE_NAME_BASE, true);
         return;
     }
-    const auto timing = _image_timings.constFind(image->ticket);
+    const auto timing = image->ticket ? _image_timings.constFind(*image->ticket) : _image_timings.constEnd();
     if (timing != _image_timings.constEnd()) {
         const double elapsed = std::round((now_seconds() - timing.value()) * 1000.0) / 1000.0;
         logger().debug(QStringLiteral("*SD-FRMTIME* Total frame processing time: %1").arg(text_of(elapsed)));
         _live_data.last_timing = elapsed;
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "* Full processing time for '{}' : {} s"),
-                                  {image->ticket, seconds_text(elapsed)});
+                                  {*image->ticket, seconds_text(elapsed)});
     }
     image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Process result"));
     _live_data.post_processor_result = image;

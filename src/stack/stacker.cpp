@@ -139,7 +139,7 @@ void Stacker::_handle_item(QueueItem item) {
     if (state.generation != _failures_generation || state.size != 1) _failures_on_lone_reference = 0;
     _failures_generation = state.generation;
     FrameReport report;
-    report.frame = QFileInfo(frame->ticket.isEmpty() ? frame->origin : frame->ticket).fileName();
+    report.frame = QFileInfo(frame->ticket.value_or(frame->origin)).fileName();
     std::optional<FrameReport> replaced_reference;
     bool new_reference = false;
     int new_size = 0;
@@ -439,7 +439,7 @@ void Stacker::_note_frame(StackState& state, const Image& frame) {
         start = *frame.observation_start;
         end = frame.observation_end.value_or(start.addMSecs(exposure_ms));
     } else {
-        const QFileInfo file(frame.ticket);
+        const QFileInfo file(frame.ticket.value_or(QString()));
         end = frame.observation_end.value_or(file.exists() ? file.lastModified().toUTC()
                                                            : QDateTime::currentDateTimeUtc());
         start = end.addMSecs(-exposure_ms);

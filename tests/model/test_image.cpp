@@ -48,7 +48,7 @@ TEST(Image, FreshRecordDefaults) {
     EXPECT_EQ(image.exposure_time, -1);
     EXPECT_EQ(image.origin, QStringLiteral("UNDEFINED"));
     EXPECT_EQ(image.destination, QStringLiteral("UNDEFINED"));
-    EXPECT_TRUE(image.ticket.isEmpty());
+    EXPECT_FALSE(image.ticket);
     EXPECT_TRUE(image.bayer_pattern.isEmpty());
 }
 

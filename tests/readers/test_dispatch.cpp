@@ -61,7 +61,7 @@ TEST(ReadDiskImage, OriginNamesTheLinkTargetAndTheReadIsAnnounced) {
     EXPECT_EQ(image->origin, QStringLiteral("FILE : ") + real_target);
     EXPECT_EQ(messages.texts(QStringLiteral("INFO")),
               QStringList{QStringLiteral("Successful image read from FILE : ") + real_target});
-    EXPECT_TRUE(image->ticket.isEmpty());
+    EXPECT_FALSE(image->ticket);
     EXPECT_EQ(image->destination, QStringLiteral("UNDEFINED"));
 }
 

@@ -83,7 +83,6 @@ public:
     void set_stacking_mode(StackingMode mode);
     // Outlier rejection in mean mode; the running profile's choice until set.
     void set_sigma_clipping(bool clipping);
-    int get_stack_size() const;
     // How many frames may hold decoded pixels of their own at once.
     int frames_in_flight() const { return _frame_slots.capacity(); }
 

@@ -9,20 +9,24 @@ namespace {
 template <typename Kind>
 QString example_of(const Kind& kind) {
     if constexpr (std::is_same_v<Kind, Path>) return kind.example;
-    return text_of_value((kind).default_value());
+    return text_of_value(kind.default_value());
+}
+
+template <typename Kind>
+std::optional<std::pair<double, double>> range_of(const Kind& kind) {
+    if constexpr (std::is_same_v<Kind, WholeNumber> || std::is_same_v<Kind, Decimal>)
+        return std::pair<double, double>(kind.low, kind.high);
+    return std::nullopt;
 }
 
 }  // namespace
 
 const std::vector<SettingInfo>& setting_table() {
-#define NIGHTLOOM_DESCRIBE(key, kind, section, getter, setter, help) \
-    SettingInfo{QStringLiteral(#key),                                \
-                SettingSection::section,                             \
-                QStringLiteral(help),                                \
-                text_of_value((kind).default_value()),               \
-                example_of(kind),                                    \
-                (kind).values(),                                     \
-                [](const QString& text) { return (kind).mistake(text); }},
+#define NIGHTLOOM_DESCRIBE(key, kind, section, getter, setter, help)         \
+    SettingInfo{QStringLiteral(#key), SettingSection::section,               \
+                QStringLiteral(help), text_of_value((kind).default_value()), \
+                example_of(kind),     (kind).values(),                       \
+                range_of(kind),       [](const QString& text) { return (kind).mistake(text); }},
     static const std::vector<SettingInfo> table{NIGHTLOOM_SETTINGS(NIGHTLOOM_DESCRIBE)};
 #undef NIGHTLOOM_DESCRIBE
     return table;

@@ -8,6 +8,8 @@
 
 #include "setting_kinds.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 // X(key, kind, section, getter, setter, help)
@@ -104,6 +106,7 @@ struct SettingInfo {
     QString default_text;
     QString example;  // what the sample file shows: the default, or a path to fill in
     QString values;
+    std::optional<std::pair<double, double>> range;  // lowest and highest, for numbers
     Mistake (*mistake)(const QString& text);
 };
 

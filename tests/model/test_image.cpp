@@ -47,7 +47,7 @@ TEST(Image, FreshRecordDefaults) {
     const Image image(array_of({4, 6}));
     EXPECT_EQ(image.exposure_time, -1);
     EXPECT_EQ(image.origin, QStringLiteral("UNDEFINED"));
-    EXPECT_EQ(image.destination, QStringLiteral("UNDEFINED"));
+    EXPECT_FALSE(image.destination);
     EXPECT_FALSE(image.ticket);
     EXPECT_TRUE(image.bayer_pattern.isEmpty());
 }

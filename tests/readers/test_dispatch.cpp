@@ -62,7 +62,7 @@ TEST(ReadDiskImage, OriginNamesTheLinkTargetAndTheReadIsAnnounced) {
     EXPECT_EQ(messages.texts(QStringLiteral("INFO")),
               QStringList{QStringLiteral("Successful image read from FILE : ") + real_target});
     EXPECT_FALSE(image->ticket);
-    EXPECT_EQ(image->destination, QStringLiteral("UNDEFINED"));
+    EXPECT_FALSE(image->destination);
 }
 
 TEST(ReadDiskImage, RelativePathsAreReportedAbsolute) {

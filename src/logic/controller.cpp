@@ -43,9 +43,9 @@ const RunningProfile& profile_from_settings() {
     // An unknown code (a hand-edited file) falls back to the visual profile rather than failing to start.
     if (found == Controller::profiles().end()) {
         logger().warning(QStringLiteral("Unknown running profile %1 in settings: using the visual profile").arg(code));
-        return *Controller::profiles().at(Controller::EAA_PROFILE);
+        return *Controller::profiles().at(Controller::VISUAL_PROFILE);
     }
-    logger().debug(QStringLiteral("*SD-PROFILE* Using running profile: %1").arg(code));
+    logger().debug(QStringLiteral("Using running profile: %1").arg(code));
     return *found->second;
 }
 }  // namespace
@@ -53,7 +53,7 @@ const RunningProfile& profile_from_settings() {
 const std::map<int, const RunningProfile*>& Controller::profiles() {
     static const VisualProfile visual;
     static const PhotoProfile photo;
-    static const std::map<int, const RunningProfile*> table{{EAA_PROFILE, &visual}, {PHOTO_PROFILE, &photo}};
+    static const std::map<int, const RunningProfile*> table{{VISUAL_PROFILE, &visual}, {PHOTO_PROFILE, &photo}};
     return table;
 }
 
@@ -106,14 +106,13 @@ void Controller::_wire() {
     connect(_router.get(), &FrameRouter::frame_verdict_signal, this, &Controller::on_frame_reported);
     connect(_router.get(), &FrameRouter::settled_signal, this, [this] { _save_final(); });
 
-    // The debug texts are the ones log readers already search for.
     const struct {
         SignalingQueue& queue;
         const char* text;
-    } queues[] = {{_live_data.pre_process_queue, "*SD-Q-PRE* New pre-processor queue size: "},
-                  {_live_data.stacker_queue, "*SD-Q-STA* New stacker queue size : "},
-                  {_live_data.process_queue, "*SD-Q-POST* New post-processor queue size: "},
-                  {_live_data.save_queue, "*SD-Q-SAV* New saver queue size : "}};
+    } queues[] = {{_live_data.pre_process_queue, "New pre-processor queue size: "},
+                  {_live_data.stacker_queue, "New stacker queue size : "},
+                  {_live_data.process_queue, "New post-processor queue size: "},
+                  {_live_data.save_queue, "New saver queue size : "}};
     for (const auto& watched : queues)
         connect(&watched.queue, &SignalingQueue::size_changed_signal, this, [this, text = watched.text](int size) {
             logger().debug(QLatin1String(text) + QString::number(size));
@@ -172,7 +171,6 @@ void Controller::set_align_before_stack(bool align) { _chain->stacker->set_align
 StackingMode Controller::get_stacking_mode() const { return _chain->stacker->stacking_mode(); }
 void Controller::set_stacking_mode(StackingMode mode) { _chain->stacker->set_stacking_mode(mode); }
 void Controller::set_sigma_clipping(bool clipping) { _chain->stacker->set_sigma_clipping(clipping); }
-int Controller::get_stack_size() const { return _chain->stacker->size(); }
 int Controller::frames_in_flight() const { return _chain->frame_slots.capacity(); }
 bool Controller::is_showing_last_frame() const { return _router->is_showing_last_frame(); }
 bool Controller::is_www_stopping() const { return _web->is_stopping(); }
@@ -297,7 +295,7 @@ void Controller::set_show_last_frame(bool show) {
 void Controller::on_frame_reported(const FrameReport& report) {
     NL_TRACE(this, report.frame);
     const FrameQuality& quality = report.quality;
-    logger().debug(QStringLiteral("*SD-QUALITY* %1: %2, stars %3, FWHM %4, eccentricity %5, sky %6")
+    logger().debug(QStringLiteral("%1: %2, stars %3, FWHM %4, eccentricity %5, sky %6")
                        .arg(report.frame, verdict_code(report.verdict))
                        .arg(quality.star_count)
                        .arg(quality.fwhm ? text_of(*quality.fwhm) : QStringLiteral("-"),
@@ -347,7 +345,7 @@ void Controller::_add_exposure(const Image& frame_result) {
     _unusable_exposure_reported = true;
     MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
                                  QT_TRANSLATE_NOOP("", "Exposure time {} s of {} is not usable: it counts as unknown"),
-                                 {QString::number(exposure), frame_result.ticket});
+                                 {QString::number(exposure), frame_result.ticket.value_or(frame_result.origin)});
 }
 
 void Controller::on_new_post_processor_result(ImagePtr image) {
@@ -359,12 +357,13 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
                        STACKED_IMAGE_FILE_NAME_BASE, true);
         return;
     }
-    if (const std::optional<double> seconds = _router->seconds_since_reported(image->ticket)) {
+    if (const std::optional<double> seconds =
+            image->ticket ? _router->seconds_since_reported(*image->ticket) : std::nullopt) {
         const double elapsed = std::round(*seconds * 1000.0) / 1000.0;
-        logger().debug(QStringLiteral("*SD-FRMTIME* Total frame processing time: %1").arg(text_of(elapsed)));
+        logger().debug(QStringLiteral("Total frame processing time: %1").arg(text_of(elapsed)));
         _live_data.last_timing = elapsed;
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "* Full processing time for '{}' : {} s"),
-                                  {image->ticket, seconds_text(elapsed)});
+                                  {*image->ticket, seconds_text(elapsed)});
     }
     image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Process result"));
     _live_data.post_processor_result = image;
@@ -374,7 +373,7 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
 }
 
 void Controller::collect_metrics() {
-    logger().debug(QStringLiteral("*SM-MEM* Available memory (byte): %1").arg(available_memory()));
+    logger().debug(QStringLiteral("Available memory (byte): %1").arg(available_memory()));
 }
 
 QString Controller::save_image(const ImagePtr& image, const QString& file_extension, const QString& dest_folder_path,

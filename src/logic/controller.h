@@ -39,7 +39,7 @@ public:
 class Controller : public QObject {
     Q_OBJECT
 public:
-    static constexpr int EAA_PROFILE = 0;
+    static constexpr int VISUAL_PROFILE = 0;
     static constexpr int PHOTO_PROFILE = 1;
     // A frame of a large sensor takes seconds to stack on a small computer; a stop waits
     // that long for the one in hand.
@@ -76,7 +76,6 @@ public:
     void set_stacking_mode(StackingMode mode);
     // Outlier rejection in mean mode; the running profile's choice until set.
     void set_sigma_clipping(bool clipping);
-    int get_stack_size() const;
     // How many frames may hold decoded pixels of their own at once.
     int frames_in_flight() const;
 

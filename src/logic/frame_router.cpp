@@ -104,7 +104,7 @@ void FrameRouter::stop_session() {
     }
     int frames_dropped = 0;
     while (const std::optional<QueueItem> frame = _live_data.stacker_queue.try_get()) {
-        if (const ImagePtr image = image_in(*frame)) not_stacked << image->ticket;
+        if (const ImagePtr image = image_in(*frame)) not_stacked << image->ticket.value_or(image->origin);
         ++frames_dropped;
     }
     _in_stacker -= frames_dropped;
@@ -141,7 +141,8 @@ void FrameRouter::enhance_again() {
     if (!_chain.stacker || _chain.stacker->size() <= 0 || !_live_data.process_queue.empty() || !_last_stacking_result)
         return;
     ImagePtr request = _last_stacking_result->clone(true);
-    request->ticket = QStringLiteral("NTQ");
+    // Enhancing the shown stack again is no frame's processing: it must not end a frame's timing.
+    request->ticket.reset();
     _put_for_enhancement(request);
 }
 
@@ -170,7 +171,7 @@ void FrameRouter::on_new_pre_processed_image(ImagePtr image) {
     if (_live_data.session.is_stopped()) {
         // Read while the session stopped: its pixels go, with the slot they held.
         _chain.frame_slots.release();
-        _not_stacked(image->ticket);
+        _not_stacked(image->ticket.value_or(image->origin));
         return;
     }
     if (_show_last_frame) {

@@ -70,7 +70,7 @@ QString ResultPublisher::save_image(const ImagePtr& image, const QString& file_e
     }
     ImagePtr request = image->clone(true);
     request->destination = dest_folder_path + QLatin1Char('/') + file_name;
-    QString destination = request->destination;
+    const QString destination = *request->destination;
     ++_saves_requested;
     _count_save_ended(_live_data.save_queue.put_superseding(request, [&destination](const QueueItem& waiting) {
         const ImagePtr queued = image_in(waiting);
@@ -109,10 +109,11 @@ bool ResultPublisher::_save_elsewhere(FinalFile file, const QString& failed) {
         const std::optional<dev_t> device = file_system_of(folder);
         if (!device || std::find(file.tried.begin(), file.tried.end(), *device) != file.tried.end()) continue;
         ImagePtr request = file.image->clone(true);
-        request->destination = QDir(folder).filePath(QFileInfo(failed).fileName());
+        const QString destination = QDir(folder).filePath(QFileInfo(failed).fileName());
+        request->destination = destination;
         ++_saves_requested;
-        _final_saves_waiting.insert(request->destination);
-        _final_files.insert(request->destination, std::move(file));
+        _final_saves_waiting.insert(destination);
+        _final_files.insert(destination, std::move(file));
         _live_data.save_queue.put(request);
         return true;
     }
@@ -201,10 +202,11 @@ void ResultPublisher::save_linear_stack(const ImagePtr& stack, bool final) {
         return;
     }
     ImagePtr request = stack->clone(true);
-    request->destination =
+    const QString destination =
         work_folder + QLatin1Char('/') + base + QLatin1Char('-') + file_name_timestamp() + QStringLiteral(".fits");
+    request->destination = destination;
     ++_saves_requested;
-    if (final) _expect_final_save(request->destination, request);
+    if (final) _expect_final_save(destination, request);
     _extractions.push_back(request);
     _chain.extraction_queue.put(request);
 }
@@ -216,13 +218,13 @@ void ResultPublisher::_on_extracted(ImagePtr image) {
     _extraction_result_seen = true;
     if (image && image != request) {
         // Counted when it was asked for; its end comes from the saver.
-        if (const auto file = _final_files.find(image->destination); file != _final_files.end()) file->image = image;
+        if (const auto file = _final_files.find(image->destination.value_or(QString())); file != _final_files.end()) file->image = image;
         _live_data.save_queue.put(image);
         return;
     }
     // Too little sky to sample: there is no other stack to write than the linear one.
-    _final_saves_waiting.remove(request->destination);
-    _final_files.remove(request->destination);
+    _final_saves_waiting.remove(request->destination.value_or(QString()));
+    _final_files.remove(request->destination.value_or(QString()));
     _count_save_ended();
 }
 
@@ -231,8 +233,9 @@ void ResultPublisher::_on_extraction_ended() {
     _extraction_result_seen = false;
     if (seen || _extractions.empty()) return;
     // The stage failed and the worker said why: the linear stack is written all the same.
-    _final_saves_waiting.remove(_extractions.front()->destination);
-    _final_files.remove(_extractions.front()->destination);
+    const QString destination = _extractions.front()->destination.value_or(QString());
+    _final_saves_waiting.remove(destination);
+    _final_files.remove(destination);
     _extractions.pop_front();
     _count_save_ended();
 }

@@ -29,7 +29,7 @@ const int drop_note_metatype = qRegisterMetaType<nightloom::DropNote>("nightloom
 QString frame_of(const QueueItem& item) {
     if (const auto* path = std::get_if<QString>(&item)) return *path;
     const ImagePtr image = image_in(item);
-    return image ? image->ticket : QString();
+    return image ? image->ticket.value_or(QString()) : QString();
 }
 }  // namespace
 

@@ -280,7 +280,7 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         EXPECT_LE(deepest_stacker_queue, controller.frames_in_flight()) << "decoded frames are few";
 
         ASSERT_NE(live_data.post_processor_result, nullptr);
-        EXPECT_EQ(QFileInfo(live_data.post_processor_result->ticket).fileName(), stacked_frames.last())
+        EXPECT_EQ(QFileInfo(live_data.post_processor_result->ticket.value_or(QString())).fileName(), stacked_frames.last())
             << "the newest stack is shown";
         const QStringList timestamped = work_files().filter(QRegularExpression(QStringLiteral("^stack_image-")));
         if (save_every_frame) {
@@ -532,7 +532,7 @@ TEST_F(SessionTest, CommandLineRunTellsTheBrowsersOfTheFinalImageBeforeLeavingAn
 // The chain handed in has an intake of the test's own, so that the stop meets a frame in the
 // intake's hands for certain.
 TEST_F(SessionTest, AStopNamesTheFramesInTheIntakeAndWaitingAsLateAndHoldsTheFinalSaveUntilTheyAreOut) {
-    auto chain = ProcessingChain::make(live_data, *Controller::profiles().at(Controller::EAA_PROFILE));
+    auto chain = ProcessingChain::make(live_data, *Controller::profiles().at(Controller::VISUAL_PROFILE));
     const auto intake = std::make_shared<HeldIntake>(stars);
     chain->pre_processor = std::make_unique<Pipeline>(QStringLiteral("pre-process"), live_data.pre_process_queue,
                                                       std::vector<ProcessorPtr>{intake});

@@ -70,7 +70,7 @@ QString ResultPublisher::save_image(const ImagePtr& image, const QString& file_e
     }
     ImagePtr request = image->clone(true);
     request->destination = dest_folder_path + QLatin1Char('/') + file_name;
-    const QString destination = *request->destination;
+    QString destination = *request->destination;
     ++_saves_requested;
     _count_save_ended(_live_data.save_queue.put_superseding(request, [&destination](const QueueItem& waiting) {
         const ImagePtr queued = image_in(waiting);
@@ -113,7 +113,7 @@ bool ResultPublisher::_save_elsewhere(FinalFile file, const QString& failed) {
         request->destination = destination;
         ++_saves_requested;
         _final_saves_waiting.insert(destination);
-        _final_files.insert(destination, std::move(file));
+        _final_files.insert(destination, file);
         _live_data.save_queue.put(request);
         return true;
     }

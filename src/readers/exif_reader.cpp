@@ -17,6 +17,9 @@ namespace {
 constexpr const char* LOGGER_NAME = STREAMS_INPUT_LOGGER;
 // The ExposureTime tag (0x829A) of the EXIF sub-IFD, in exiv2's naming.
 constexpr const char* EXPOSURE_TIME_EXIF_KEY = "Exif.Photo.ExposureTime";
+// No sky frame is exposed for longer than a night: a longer time, like one of zero or below, is
+// a damaged tag, and would spoil the session's total exposure.
+constexpr double LONGEST_EXPOSURE_S = 24 * 3600;
 
 void prepare_exiv2() {
     static std::once_flag once;
@@ -35,7 +38,9 @@ void _read_exposure_time(Image& image, const Exiv2::Image::AutoPtr& file) {
     if (tag == exif.end() || tag->count() == 0) return;
     const Exiv2::Rational seconds = tag->toRational(0);
     if (seconds.second == 0) return;
-    image.exposure_time = static_cast<double>(seconds.first) / seconds.second;
+    const double exposure = static_cast<double>(seconds.first) / seconds.second;
+    if (!(exposure > 0 && exposure <= LONGEST_EXPOSURE_S)) return;
+    image.exposure_time = exposure;
     NightloomLogAdapter(LOGGER_NAME)
         .debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") + text_of(image.exposure_time));
 }

@@ -1,11 +1,12 @@
-// JPEG, PNG and TIFF kept as stored: depth, no EXIF rotation. PNG and TIFF go through OpenCV's
-// decoders, JPEG through libjpeg itself; the exposure time comes from their EXIF data.
+// JPEG, PNG and TIFF kept as stored: depth, no EXIF rotation. PNG goes through OpenCV's decoder,
+// JPEG and TIFF through libjpeg and libtiff themselves; the exposure time comes from their EXIF data.
 
 #include "readers.h"
 
 #include "disk_image_reader.h"
 #include "jpeg_decoder.h"
 #include "standard_image_structure.h"
+#include "tiff_decoder.h"
 
 #include "core/trace.h"
 #include "model/array_utils.h"
@@ -88,7 +89,9 @@ ImagePtr _read_standard_image(const QString& path, const MemoryBudget& budget) {
     // Grey with alpha stays grey; only the channel count of a JPEG header is final here.
     check_decoded_size(geometry.columns, geometry.rows, geometry.channels, geometry.bytes_per_sample, budget,
                        geometry.channels >= 3);
-    auto image = std::make_shared<Image>(geometry.is_jpeg ? decode_jpeg(bytes, budget) : decode_with_opencv(bytes));
+    auto image = std::make_shared<Image>(geometry.is_jpeg   ? decode_jpeg(bytes, budget)
+                                         : geometry.is_tiff ? decode_tiff(bytes)
+                                                            : decode_with_opencv(bytes));
     extract_exifs(*image, bytes);
     return _trace.result(image);
 }

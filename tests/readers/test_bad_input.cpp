@@ -78,6 +78,30 @@ QByteArray huge_tiff() {
     }
     return bytes;
 }
+// An 8-bit colour TIFF of noise stored raw, its Compression tag then changed to claim another
+// scheme over the same bytes.
+QByteArray tiff_with_compression_lie(int compression) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("raw.tif"));
+    fixtures::write_tiff(path, noise(), {.rows_per_strip = 64});
+    return fixtures::with_tiff_tag(fixtures::read_bytes(path), 259, compression);
+}
+
+// An LZW strip with a run of its codes overwritten.
+QByteArray tiff_with_damaged_lzw_strip() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lzw.tif"));
+    fixtures::write_tiff(path, noise(), {.compression = 5, .rows_per_strip = 64});
+    QByteArray bytes = fixtures::read_bytes(path);
+    bytes.replace(8 + 200, 16, QByteArray(16, '\xff'));
+    return bytes;
+}
+
+// A FITS frame that lost bytes inside its data: what follows them moves up into the padding.
+QByteArray fits_with_bytes_deleted(const QString& path) {
+    fixtures::write_fits(path, fixtures::ramp(24, 32, CV_16U, 0, 61), USHORT_IMG, {.bayer_pattern = "RGGB"});
+    return fixtures::read_bytes(path).remove(2880 + 700, 86);
+}
 }  // namespace
 
 TEST(BadInput, EachGivesTheReadErrorAndNoImage) {
@@ -98,6 +122,8 @@ TEST(BadInput, EachGivesTheReadErrorAndNoImage) {
              fixtures::write_bytes(p, fixtures::read_bytes(p).left(2880 + 5000));
          },
          "truncated file"},
+        {"bytes_deleted.fits", [](const QString& p) { fixtures::write_bytes(p, fits_with_bytes_deleted(p)); },
+         "truncated file: the image data and its padding end at byte 5760, the file has 5674 bytes"},
         {"billion.fits", [](const QString& p) { fixtures::write_fits_header_only(p, 1000000000LL, 1); }, ""},
         // A gigabyte of sparse file behind a valid header: no camera makes such frames.
         {"sparse.fits",
@@ -135,6 +161,20 @@ TEST(BadInput, EachGivesTheReadErrorAndNoImage) {
         {"half.tif",
          [](const QString& p) { fixtures::write_bytes(p, encoded(".tif").left(encoded(".tif").size() / 2)); },
          "truncated file: no complete TIFF image directory"},
+        // 8-bit TIFFs whose Compression tag lies over raw data, and a damaged LZW strip: read
+        // through libtiff's RGBA interface with its errors ignored, each became black pixels.
+        {"compression_0.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_compression_lie(0)); },
+         "damaged TIFF file"},
+        {"compression_lzw.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_compression_lie(5)); },
+         "damaged TIFF file: strip 1 does not decode"},
+        {"compression_deflate.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_compression_lie(8)); },
+         "damaged TIFF file: strip 1 does not decode"},
+        {"compression_34892.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_compression_lie(34892)); },
+         "damaged TIFF file"},
+        {"compression_50000.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_compression_lie(50000)); },
+         "damaged TIFF file"},
+        {"damaged_lzw.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_damaged_lzw_strip()); },
+         "damaged TIFF file: strip 1 does not decode"},
         {"notes.txt", [&](const QString& p) { fixtures::write_bytes(p, text); }, ""},
         {"folder.fits", [](const QString& p) { QDir().mkpath(p); }, ""},
         {"folder.png", [](const QString& p) { QDir().mkpath(p); }, "Is a directory"},

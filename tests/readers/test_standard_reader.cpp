@@ -82,6 +82,45 @@ TEST(StandardReader, FloatingPointTiffKeepsItsValues) {
     EXPECT_FLOAT_EQ(image->data.at<float>(2, 3), 0.25F);
 }
 
+// TIFF goes through libtiff itself: planes stored apart, strips and tiles all land where they
+// belong, whatever the depth.
+TEST(StandardReader, TiffPixelsLandWhereTheyAreStoredInEveryLayout) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        int depth;
+        int channels;
+        fixtures::TiffLayout layout;
+    } cases[] = {
+        {"planar16", CV_16U, 3, {.planar = true}},
+        {"planar8", CV_8U, 3, {.planar = true}},
+        {"planar16_lzw_one_strip", CV_16U, 3, {.compression = 5, .planar = true, .rows_per_strip = 7}},
+        {"planar16_tiles", CV_16U, 3, {.planar = true, .tile_size = 16}},
+        {"chunky16_tiles", CV_16U, 3, {.tile_size = 16}},
+        {"chunky16_deflate", CV_16U, 3, {.compression = 8, .rows_per_strip = 3}},
+        {"grey16_tiles", CV_16U, 1, {.tile_size = 16}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        // 7 rows of 18 columns: partial strips and tiles at the bottom and the right; every
+        // sample tells its channel, row and column.
+        std::vector<cv::Mat> planes;
+        const double unit = test.depth == CV_16U ? 1000 : 60;
+        for (int k = 0; k < test.channels; ++k) planes.push_back(fixtures::ramp(7, 18, test.depth, unit * (k + 1), 0.25));
+        cv::Mat written;
+        cv::merge(planes, written);
+        const QString path = dir.filePath(QStringLiteral("%1.tif").arg(QLatin1String(test.name)));
+        fixtures::write_tiff(path, written, test.layout);
+        MessageRecorder messages;
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image) << messages.all().join('\n').toStdString();
+        EXPECT_EQ(arrays::shape_text(image->data),
+                  test.channels == 3 ? QStringLiteral("(7, 18, 3)") : QStringLiteral("(7, 18)"));
+        EXPECT_EQ(image->data.depth(), test.depth);
+        EXPECT_EQ(cv::norm(arrays::flat_view(image->data), written.reshape(1, 1), cv::NORM_INF), 0);
+    }
+}
+
 // JPEG goes through libjpeg itself: the pixels must be those OpenCV's decoder gives.
 TEST(StandardReader, JpegPixelsAreThoseOfOpenCvsDecoder) {
     QTemporaryDir dir;
@@ -112,5 +151,20 @@ TEST(StandardReader, ExposureTimeFromExif) {
         const ImagePtr image = read_disk_image(path);
         ASSERT_TRUE(image);
         EXPECT_DOUBLE_EQ(image->exposure_time, 0.004);
+    }
+}
+
+// Times no camera takes are damaged tags: the exposure stays unknown rather than spoiling the
+// session's total.
+TEST(StandardReader, ImpossibleExifExposuresAreUnknown) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("frame.jpg"));
+    for (const auto& [numerator, denominator] : {std::pair{-5, 1}, {0, 1}, {2147483647, 1}, {100000, 1}}) {
+        SCOPED_TRACE(numerator);
+        ASSERT_TRUE(cv::imwrite(path.toStdString(), bgr_frame(CV_8U, 3)));
+        fixtures::add_exif_exposure_time(path, numerator, denominator);
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->exposure_time, -1.0);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <fitsio.h>
 #include <tiffio.h>
+#include <zlib.h>
 #include <exiv2/exiv2.hpp>
 
 #include <QFile>
@@ -363,6 +364,44 @@ QByteArray with_tiff_tag(QByteArray bytes, int tag, int value) {
         return bytes;
     }
     throw std::invalid_argument("no such TIFF tag");
+}
+
+namespace {
+QByteArray big_endian(std::uint32_t value) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (24 - 8 * i));
+    return bytes;
+}
+
+QByteArray png_chunk(const QByteArray& type, const QByteArray& data) {
+    const QByteArray body = type + data;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.constData()), static_cast<uInt>(body.size())));
+    return big_endian(static_cast<std::uint32_t>(data.size())) + body + big_endian(crc);
+}
+}  // namespace
+
+QByteArray png_bytes(const std::vector<QByteArray>& rows, int columns, const PngLayout& layout) {
+    QByteArray header = big_endian(static_cast<std::uint32_t>(columns)) +
+                        big_endian(static_cast<std::uint32_t>(layout.claimed_rows.value_or(static_cast<int>(rows.size()))));
+    header += static_cast<char>(layout.depth);
+    header += static_cast<char>(layout.colour_type);
+    header += QByteArray(3, '\0');
+    QByteArray raw;
+    for (const QByteArray& row : rows) raw += '\0' + row;
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    QByteArray packed(static_cast<qsizetype>(packed_size), '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(raw.constData()),
+             static_cast<uLong>(raw.size()));
+    packed.truncate(static_cast<qsizetype>(packed_size));
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    bytes += png_chunk("IHDR", header);
+    if (!layout.palette.empty())
+        bytes += png_chunk("PLTE", QByteArray(reinterpret_cast<const char*>(layout.palette.data()),
+                                              static_cast<qsizetype>(layout.palette.size())));
+    bytes += png_chunk("IDAT", packed);
+    bytes += png_chunk("IEND", {});
+    return bytes;
 }
 
 void write_bytes(const QString& path, const QByteArray& bytes) {

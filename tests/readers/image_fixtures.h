@@ -67,6 +67,17 @@ void write_tiff(const QString& path, const cv::Mat& image, const TiffLayout& lay
 // replaced.
 QByteArray with_tiff_tag(QByteArray bytes, int tag, int value);
 
+struct PngLayout {
+    int colour_type = 3;  // 0 grey, 2 colour, 3 palette, 4 grey and alpha, 6 colour and alpha
+    int depth = 8;
+    std::vector<unsigned char> palette = {};  // red, green, blue of each colour
+    std::optional<int> claimed_rows = std::nullopt;  // the height the header gives, if not the true one
+};
+
+// A PNG file written by hand, so that its header and palette can say what the data does not:
+// rows holds each row's samples as stored (indices for a palette image), unfiltered.
+QByteArray png_bytes(const std::vector<QByteArray>& rows, int columns, const PngLayout& layout);
+
 // Adds the EXIF ExposureTime tag (numerator / denominator seconds) to a JPEG, PNG or TIFF file.
 void add_exif_exposure_time(const QString& path, int numerator, int denominator);
 

@@ -97,6 +97,21 @@ QByteArray tiff_with_damaged_lzw_strip() {
     return bytes;
 }
 
+// A palette image of 16 colours over 6 rows of 8 pixels, one of them indexing a colour beyond.
+QByteArray png_with_palette_index(int index) {
+    std::vector<QByteArray> rows(6, QByteArray("\x00\x01\x02\x03\x04\x05\x06\x0f", 8));
+    rows[4][3] = static_cast<char>(index);
+    std::vector<unsigned char> palette(3 * 16);
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<unsigned char>(i * 5);
+    return fixtures::png_bytes(rows, 8, {.palette = palette});
+}
+
+// Colour rows whose header claims fewer of them than the data holds, or more.
+QByteArray png_with_height(int claimed_rows) {
+    return fixtures::png_bytes(std::vector<QByteArray>(6, QByteArray(3 * 8, '\x40')), 8,
+                               {.colour_type = 2, .claimed_rows = claimed_rows});
+}
+
 // A FITS frame that lost bytes inside its data: what follows them moves up into the padding.
 QByteArray fits_with_bytes_deleted(const QString& path) {
     fixtures::write_fits(path, fixtures::ramp(24, 32, CV_16U, 0, 61), USHORT_IMG, {.bayer_pattern = "RGGB"});
@@ -175,6 +190,15 @@ TEST(BadInput, EachGivesTheReadErrorAndNoImage) {
          "damaged TIFF file"},
         {"damaged_lzw.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_damaged_lzw_strip()); },
          "damaged TIFF file: strip 1 does not decode"},
+        // The palette's own length is the first index beyond it: libpng checks only above.
+        {"palette_index_16.png", [](const QString& p) { fixtures::write_bytes(p, png_with_palette_index(16)); },
+         "damaged PNG file: palette index 16 at row 5, column 4 is beyond the 16 colours of the palette"},
+        {"palette_index_200.png", [](const QString& p) { fixtures::write_bytes(p, png_with_palette_index(200)); },
+         "damaged PNG file: palette index 200"},
+        {"height_short.png", [](const QString& p) { fixtures::write_bytes(p, png_with_height(4)); },
+         "damaged PNG file: IDAT: Too much image data"},
+        {"height_tall.png", [](const QString& p) { fixtures::write_bytes(p, png_with_height(9)); },
+         "damaged PNG file: Not enough image data"},
         {"notes.txt", [&](const QString& p) { fixtures::write_bytes(p, text); }, ""},
         {"folder.fits", [](const QString& p) { QDir().mkpath(p); }, ""},
         {"folder.png", [](const QString& p) { QDir().mkpath(p); }, "Is a directory"},

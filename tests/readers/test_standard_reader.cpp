@@ -121,6 +121,46 @@ TEST(StandardReader, TiffPixelsLandWhereTheyAreStoredInEveryLayout) {
     }
 }
 
+// PNG goes through libpng itself: the samples are those stored, in the machine's byte order,
+// palettes turned into their colours.
+TEST(StandardReader, PngSamplesAreThoseStored) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("frame.png"));
+    const std::vector<unsigned char> palette{10, 20, 30, 200, 100, 50};
+    const struct {
+        const char* name;
+        std::vector<QByteArray> rows;
+        fixtures::PngLayout layout;
+        std::vector<double> first_pixel, last_pixel;
+    } cases[] = {  // one row of two pixels each
+        {"grey 16-bit", {QByteArray("\x12\x34\xfe\xdc", 4)}, {.colour_type = 0, .depth = 16}, {0x1234}, {0xfedc}},
+        {"colour 16-bit", {QByteArray("\x00\x01\x02\x03\x04\x05\xff\xfe\xfd\xfc\xfb\xfa", 12)},
+         {.colour_type = 2, .depth = 16}, {0x0001, 0x0203, 0x0405}, {0xfffe, 0xfdfc, 0xfbfa}},
+        {"grey 4-bit", {QByteArray("\x0f", 1)}, {.colour_type = 0, .depth = 4}, {0}, {255}},
+        {"grey and alpha", {QByteArray("\x50\xff\x60\x00", 4)}, {.colour_type = 4}, {0x50}, {0x60}},
+        {"colour and alpha", {QByteArray("\x01\x02\x03\xff\x04\x05\x06\x00", 8)}, {.colour_type = 6},
+         {1, 2, 3}, {4, 5, 6}},
+        {"palette of 2 colours, 1 bit", {QByteArray("\x40", 1)}, {.depth = 1, .palette = palette}, {10, 20, 30},
+         {200, 100, 50}},
+        {"palette", {QByteArray("\x01\x00", 2)}, {.palette = palette}, {200, 100, 50}, {10, 20, 30}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        fixtures::write_bytes(path, fixtures::png_bytes(test.rows, 2, test.layout));
+        MessageRecorder messages;
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image) << messages.all().join('\n').toStdString();
+        cv::Mat samples;
+        arrays::flat_view(image->data).convertTo(samples, CV_64F);
+        const std::size_t channels = test.first_pixel.size();
+        ASSERT_EQ(samples.total(), 2 * channels);
+        for (std::size_t k = 0; k < channels; ++k) {
+            EXPECT_EQ(samples.at<double>(0, static_cast<int>(k)), test.first_pixel[k]) << k;
+            EXPECT_EQ(samples.at<double>(0, static_cast<int>(channels + k)), test.last_pixel[k]) << k;
+        }
+    }
+}
+
 // JPEG goes through libjpeg itself: the pixels must be those OpenCV's decoder gives.
 TEST(StandardReader, JpegPixelsAreThoseOfOpenCvsDecoder) {
     QTemporaryDir dir;

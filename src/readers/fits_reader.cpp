@@ -322,7 +322,7 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     int any_null = 0;
     double missing = std::numeric_limits<double>::quiet_NaN();
     float missing_float = std::numeric_limits<float>::quiet_NaN();
-    void* missing_value = pixels.depth == CV_32F ? static_cast<void*>(&missing_float)
+    void* missing_value = pixels.depth == CV_32F   ? static_cast<void*>(&missing_float)
                           : pixels.depth == CV_64F ? static_cast<void*>(&missing)
                                                    : nullptr;
     fits_read_img(file.get(), pixels.fits_type, 1, static_cast<LONGLONG>(data.total()), missing_value, data.data,

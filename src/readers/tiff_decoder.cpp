@@ -116,12 +116,14 @@ cv::Mat read_samples(TIFF* tiff, TiffMemoryFile& file, const Layout& layout) {
                 const Block block{static_cast<int>(y * block_rows), static_cast<int>(x * block_columns),
                                   static_cast<int>(block_rows), static_cast<int>(block_columns), separate ? plane : -1};
                 const std::uint32_t number =
-                    tiled ? TIFFComputeTile(tiff, x * block_columns, y * block_rows, 0, static_cast<std::uint16_t>(plane))
-                          : TIFFComputeStrip(tiff, y * block_rows, static_cast<std::uint16_t>(plane));
+                    tiled
+                        ? TIFFComputeTile(tiff, x * block_columns, y * block_rows, 0, static_cast<std::uint16_t>(plane))
+                        : TIFFComputeStrip(tiff, y * block_rows, static_cast<std::uint16_t>(plane));
                 const tmsize_t read = tiled ? TIFFReadEncodedTile(tiff, number, decoded.data(), block_bytes)
                                             : TIFFReadEncodedStrip(tiff, number, decoded.data(), block_bytes);
                 // The last strip may be short: it needs only the rows that are left.
-                const std::size_t rows_needed = tiled ? block_rows : std::min<std::uint32_t>(block_rows, layout.rows - y * block_rows);
+                const std::size_t rows_needed =
+                    tiled ? block_rows : std::min<std::uint32_t>(block_rows, layout.rows - y * block_rows);
                 const std::size_t needed = rows_needed * block_columns * pixel_bytes;
                 if (read < 0 || static_cast<std::size_t>(read) < needed || !file.first_error.isEmpty())
                     throw damaged(file, QStringLiteral("%1 %2 does not decode")
@@ -170,7 +172,8 @@ cv::Mat decode_tiff(const QByteArray& bytes) {
     if (layout.columns == 0 || layout.rows == 0) throw ReadError(QStringLiteral("invalid TIFF file: no image size"));
     // Whatever libtiff found to mend while reading the directory is no damage to the pixels.
     file.first_error.clear();
-    const cv::Mat image = layout.depth >= 0 ? read_samples(tiff.get(), file, layout) : read_as_rgba(tiff.get(), file, layout);
+    const cv::Mat image =
+        layout.depth >= 0 ? read_samples(tiff.get(), file, layout) : read_as_rgba(tiff.get(), file, layout);
     return image.channels() == 1 ? image : arrays::from_interleaved(image);
 }
 

@@ -24,9 +24,7 @@ toff_t memory_seek(thandle_t handle, toff_t offset, int whence) {
     return file->position = offset;
 }
 int memory_close(thandle_t) { return 0; }
-toff_t memory_size(thandle_t handle) {
-    return static_cast<toff_t>(static_cast<TiffMemoryFile*>(handle)->bytes.size());
-}
+toff_t memory_size(thandle_t handle) { return static_cast<toff_t>(static_cast<TiffMemoryFile*>(handle)->bytes.size()); }
 int no_map(thandle_t, void**, toff_t*) { return 0; }
 void no_unmap(thandle_t, void*, toff_t) {}
 int keep_error(TIFF*, void* handle, const char*, const char* format, va_list arguments) {

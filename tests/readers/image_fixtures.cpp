@@ -334,8 +334,7 @@ void write_tiff(const QString& path, const cv::Mat& image, const TiffLayout& lay
                     const std::size_t pixel = plane.elemSize();
                     for (int r = 0; r < layout.tile_size && y + r < image.rows; ++r)
                         std::memcpy(tile.data() + static_cast<std::size_t>(r) * layout.tile_size * pixel,
-                                    plane.ptr(y + r) + x * pixel,
-                                    std::min(layout.tile_size, image.cols - x) * pixel);
+                                    plane.ptr(y + r) + x * pixel, std::min(layout.tile_size, image.cols - x) * pixel);
                     TIFFWriteTile(tiff, tile.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0,
                                   static_cast<std::uint16_t>(k));
                 }
@@ -382,8 +381,9 @@ QByteArray png_chunk(const QByteArray& type, const QByteArray& data) {
 }  // namespace
 
 QByteArray png_bytes(const std::vector<QByteArray>& rows, int columns, const PngLayout& layout) {
-    QByteArray header = big_endian(static_cast<std::uint32_t>(columns)) +
-                        big_endian(static_cast<std::uint32_t>(layout.claimed_rows.value_or(static_cast<int>(rows.size()))));
+    QByteArray header =
+        big_endian(static_cast<std::uint32_t>(columns)) +
+        big_endian(static_cast<std::uint32_t>(layout.claimed_rows.value_or(static_cast<int>(rows.size()))));
     header += static_cast<char>(layout.depth);
     header += static_cast<char>(layout.colour_type);
     header += QByteArray(3, '\0');

@@ -70,7 +70,7 @@ QByteArray with_tiff_tag(QByteArray bytes, int tag, int value);
 struct PngLayout {
     int colour_type = 3;  // 0 grey, 2 colour, 3 palette, 4 grey and alpha, 6 colour and alpha
     int depth = 8;
-    std::vector<unsigned char> palette = {};  // red, green, blue of each colour
+    std::vector<unsigned char> palette = {};         // red, green, blue of each colour
     std::optional<int> claimed_rows = std::nullopt;  // the height the header gives, if not the true one
 };
 

@@ -106,7 +106,8 @@ TEST(StandardReader, TiffPixelsLandWhereTheyAreStoredInEveryLayout) {
         // sample tells its channel, row and column.
         std::vector<cv::Mat> planes;
         const double unit = test.depth == CV_16U ? 1000 : 60;
-        for (int k = 0; k < test.channels; ++k) planes.push_back(fixtures::ramp(7, 18, test.depth, unit * (k + 1), 0.25));
+        for (int k = 0; k < test.channels; ++k)
+            planes.push_back(fixtures::ramp(7, 18, test.depth, unit * (k + 1), 0.25));
         cv::Mat written;
         cv::merge(planes, written);
         const QString path = dir.filePath(QStringLiteral("%1.tif").arg(QLatin1String(test.name)));
@@ -132,15 +133,25 @@ TEST(StandardReader, PngSamplesAreThoseStored) {
         std::vector<QByteArray> rows;
         fixtures::PngLayout layout;
         std::vector<double> first_pixel, last_pixel;
-    } cases[] = {  // one row of two pixels each
+    } cases[] = {
+        // one row of two pixels each
         {"grey 16-bit", {QByteArray("\x12\x34\xfe\xdc", 4)}, {.colour_type = 0, .depth = 16}, {0x1234}, {0xfedc}},
-        {"colour 16-bit", {QByteArray("\x00\x01\x02\x03\x04\x05\xff\xfe\xfd\xfc\xfb\xfa", 12)},
-         {.colour_type = 2, .depth = 16}, {0x0001, 0x0203, 0x0405}, {0xfffe, 0xfdfc, 0xfbfa}},
+        {"colour 16-bit",
+         {QByteArray("\x00\x01\x02\x03\x04\x05\xff\xfe\xfd\xfc\xfb\xfa", 12)},
+         {.colour_type = 2, .depth = 16},
+         {0x0001, 0x0203, 0x0405},
+         {0xfffe, 0xfdfc, 0xfbfa}},
         {"grey 4-bit", {QByteArray("\x0f", 1)}, {.colour_type = 0, .depth = 4}, {0}, {255}},
         {"grey and alpha", {QByteArray("\x50\xff\x60\x00", 4)}, {.colour_type = 4}, {0x50}, {0x60}},
-        {"colour and alpha", {QByteArray("\x01\x02\x03\xff\x04\x05\x06\x00", 8)}, {.colour_type = 6},
-         {1, 2, 3}, {4, 5, 6}},
-        {"palette of 2 colours, 1 bit", {QByteArray("\x40", 1)}, {.depth = 1, .palette = palette}, {10, 20, 30},
+        {"colour and alpha",
+         {QByteArray("\x01\x02\x03\xff\x04\x05\x06\x00", 8)},
+         {.colour_type = 6},
+         {1, 2, 3},
+         {4, 5, 6}},
+        {"palette of 2 colours, 1 bit",
+         {QByteArray("\x40", 1)},
+         {.depth = 1, .palette = palette},
+         {10, 20, 30},
          {200, 100, 50}},
         {"palette", {QByteArray("\x01\x00", 2)}, {.palette = palette}, {200, 100, 50}, {10, 20, 30}},
     };

@@ -208,7 +208,8 @@ cv::Mat demosaic_gradient_corrected(const cv::Mat& mosaic, cv::Point red_site) {
     CV_Assert(mosaic.dims == 2 && mosaic.channels() == 1);
     CV_Assert((red_site.x == 0 || red_site.x == 1) && (red_site.y == 0 || red_site.y == 1));
     CV_Assert(mosaic.rows >= 2 && mosaic.cols >= 2);
-    return visit_element_type(mosaic.depth(), [&](auto photosite) { return demosaic<decltype(photosite)>(mosaic, red_site); });
+    return visit_element_type(mosaic.depth(),
+                              [&](auto photosite) { return demosaic<decltype(photosite)>(mosaic, red_site); });
 }
 
 }  // namespace nightloom

@@ -160,7 +160,8 @@ TEST(Debayer, MosaicsOfEveryFitsTypeAreDebayeredWithTheirValuesKept) {
                 ASSERT_EQ(arrays::shape_text(image->data), QStringLiteral("(3, 12, 14)"));
                 ASSERT_EQ(image->data.depth(), CV_32F);
                 cv::Mat rgb;
-                arrays::as_interleaved(arrays::colour_first_to_last(image->data)).convertTo(rgb, CV_32FC3, 1 / type.scale);
+                arrays::as_interleaved(arrays::colour_first_to_last(image->data))
+                    .convertTo(rgb, CV_32FC3, 1 / type.scale);
                 if (method == Demosaic::gradient_corrected) {
                     // Exactly what the same photosites give as unsigned 16-bit ones.
                     const ImagePtr unsigned_image = image_of(photosites.clone(), QLatin1String(layout.pattern));
@@ -177,7 +178,7 @@ TEST(Debayer, MosaicsOfEveryFitsTypeAreDebayeredWithTheirValuesKept) {
                 for (int r = 0; r < photosites.rows; ++r)
                     for (int c = 0; c < photosites.cols; ++c) {
                         const int colour = (r & 1) == layout.red_site.y ? ((c & 1) == layout.red_site.x ? 0 : 1)
-                                                                         : ((c & 1) == layout.red_site.x ? 1 : 2);
+                                                                        : ((c & 1) == layout.red_site.x ? 1 : 2);
                         EXPECT_NEAR(rgb.at<cv::Vec3f>(r, c)[colour], photosites.at<std::uint16_t>(r, c), 0.01)
                             << r << "," << c;
                     }

@@ -17,9 +17,6 @@ namespace {
 constexpr const char* LOGGER_NAME = STREAMS_INPUT_LOGGER;
 // The ExposureTime tag (0x829A) of the EXIF sub-IFD, in exiv2's naming.
 constexpr const char* EXPOSURE_TIME_EXIF_KEY = "Exif.Photo.ExposureTime";
-// No sky frame is exposed for longer than a night: a longer time, like one of zero or below, is
-// a damaged tag, and would spoil the session's total exposure.
-constexpr double LONGEST_EXPOSURE_S = 24 * 3600;
 
 void prepare_exiv2() {
     static std::once_flag once;
@@ -38,9 +35,16 @@ void _read_exposure_time(Image& image, const Exiv2::Image::AutoPtr& file) {
     if (tag == exif.end() || tag->count() == 0) return;
     const Exiv2::Rational seconds = tag->toRational(0);
     if (seconds.second == 0) return;
-    const double exposure = static_cast<double>(seconds.first) / seconds.second;
-    if (!(exposure > 0 && exposure <= LONGEST_EXPOSURE_S)) return;
-    image.exposure_time = exposure;
+    image.exposure_time = static_cast<double>(seconds.first) / seconds.second;
+    // A negative time (an unsigned value wrapped) or one of decades is a damaged tag: it would
+    // be shown and summed as the frame's exposure.
+    if (!image.usable_exposure_time()) {
+        NightloomLogAdapter(LOGGER_NAME)
+            .info(QStringLiteral("EXIF exposure time %1 s is no camera's: the exposure is unknown")
+                      .arg(text_of(image.exposure_time)));
+        image.exposure_time = Image::UNDEF_EXP_TIME;
+        return;
+    }
     NightloomLogAdapter(LOGGER_NAME)
         .debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") + text_of(image.exposure_time));
 }

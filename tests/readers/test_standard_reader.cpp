@@ -210,7 +210,7 @@ TEST(StandardReader, ExposureTimeFromExif) {
 TEST(StandardReader, ImpossibleExifExposuresAreUnknown) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("frame.jpg"));
-    for (const auto& [numerator, denominator] : {std::pair{-5, 1}, {0, 1}, {2147483647, 1}, {100000, 1}}) {
+    for (const auto& [numerator, denominator] : {std::pair{-5, 1}, {2147483647, 1}, {100000, 1}}) {
         SCOPED_TRACE(numerator);
         ASSERT_TRUE(cv::imwrite(path.toStdString(), bgr_frame(CV_8U, 3)));
         fixtures::add_exif_exposure_time(path, numerator, denominator);

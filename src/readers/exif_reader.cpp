@@ -45,8 +45,7 @@ void _read_exposure_time(Image& image, const Exiv2::Image::AutoPtr& file) {
         image.exposure_time = Image::UNDEF_EXP_TIME;
         return;
     }
-    NightloomLogAdapter(LOGGER_NAME)
-        .debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") + text_of(image.exposure_time));
+    NightloomLogAdapter(LOGGER_NAME).debug(QStringLiteral("extracted exposure time: ") + text_of(image.exposure_time));
 }
 }  // namespace
 

@@ -61,7 +61,11 @@ void FrameRouter::_put_for_enhancement(const ImagePtr& stack) {
     _live_data.process_queue.put(stack);
 }
 
-void FrameRouter::_clear_enhancements() { _in_enhancement -= _live_data.process_queue.clear(); }
+int FrameRouter::_clear_enhancements() {
+    const int cleared = _live_data.process_queue.clear();
+    _in_enhancement -= cleared;
+    return cleared;
+}
 
 void FrameRouter::_on_intake_dropped(const QString& frame, const DropNote& note) {
     FrameReport report;
@@ -111,8 +115,7 @@ void FrameRouter::stop_session() {
     _chain.frame_slots.release(frames_dropped);
     for (const QString& frame : not_stacked) _not_stacked(frame);
     // Nothing waits any more: the stack as it stands is shown.
-    if (_live_data.process_queue.qsize() > 0) _newest_stack_unenhanced = true;
-    _clear_enhancements();
+    if (_clear_enhancements() > 0) _newest_stack_unenhanced = true;
     enhance_newest_stack_when_due();
     if (settled()) emit settled_signal();
 }

@@ -76,7 +76,8 @@ public slots:
 private:
     void _put_frame_path(const QString& path);
     void _put_for_enhancement(const ImagePtr& stack);
-    void _clear_enhancements();
+    // Gives how many stacks no longer wait.
+    int _clear_enhancements();
     // The worker has ended one more item of those counted.
     void _came_out(int& handed_on);
     void _on_intake_dropped(const QString& frame, const DropNote& note);

@@ -44,7 +44,7 @@ const Image& stack_result() {
             plane.colRange(0, 20).setTo(0);
             planes.push_back(plane);
         }
-        return Image(arrays::from_planes(planes));
+        return Image(arrays::from_planes(planes), ColourAxis::first);
     }();
     return result;
 }

@@ -452,7 +452,7 @@ TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestam
     // A big PNG keeps the saver busy while the requests below pile up.
     cv::Mat big(2400, 3200, CV_16UC3);
     cv::randu(big, 0, 65535);
-    const auto slow = std::make_shared<Image>(big.reshape(1, {2400, 3200, 3}));
+    const auto slow = std::make_shared<Image>(big.reshape(1, {2400, 3200, 3}), ColourAxis::last);
     const auto small = std::make_shared<Image>(cv::Mat_<std::uint16_t>(8, 8, std::uint16_t{30000}));
     const QString work = folder("work");
     controller.save_image(slow, QStringLiteral("png"), work, QStringLiteral("slow"));

@@ -70,7 +70,7 @@ ImagePtr ColorBalance::process_image(const QueueItem& item) {
     if (!changes && !saturate) return image;
 
     if (image->data.depth() != CV_32F) image->data.convertTo(image->data, CV_32F);
-    std::vector<cv::Mat> planes = channel_planes(image->data);
+    std::vector<cv::Mat> planes = channel_planes(image->data, image->colour_axis);
     const int rows = planes[0].rows;
     const int cols = planes[0].cols;
     const float s = static_cast<float>(saturation_parameter.number());

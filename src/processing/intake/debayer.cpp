@@ -44,12 +44,20 @@ const BayerLayout* layout_for(const QString& pattern) {
 // floats, rather than squeezed into one of those ranges.
 bool opencv_can_demosaic(const cv::Mat& mosaic) { return mosaic.depth() == CV_8U || mosaic.depth() == CV_16U; }
 
-cv::Mat demosaic(const cv::Mat& mosaic, const BayerLayout& layout, Demosaic method) {
-    if (method == Demosaic::gradient_corrected) return demosaic_gradient_corrected(mosaic, layout.red_site);
-    if (mosaic.channels() == 1 && !opencv_can_demosaic(mosaic)) return demosaic_bilinear_float(mosaic, layout.red_site);
+// Our own demosaics give float planes, OpenCV's conversion the mosaic's type interleaved.
+struct Demosaiced {
+    cv::Mat data;
+    ColourAxis colour_axis;
+};
+
+Demosaiced demosaic(const cv::Mat& mosaic, const BayerLayout& layout, Demosaic method) {
+    if (method == Demosaic::gradient_corrected)
+        return {demosaic_gradient_corrected(mosaic, layout.red_site), ColourAxis::first};
+    if (mosaic.channels() == 1 && !opencv_can_demosaic(mosaic))
+        return {demosaic_bilinear_float(mosaic, layout.red_site), ColourAxis::first};
     cv::Mat rgb;
     cv::cvtColor(mosaic, rgb, layout.conversion);
-    return arrays::from_interleaved(rgb);
+    return {arrays::from_interleaved(rgb), ColourAxis::last};
 }
 }  // namespace
 
@@ -84,7 +92,9 @@ ImagePtr Debayer::process_image(const QueueItem& item) {
     if (!layout) throw ProcessingError(QStringLiteral("unsupported bayer pattern : ") + pattern);
 
     try {
-        image->data = demosaic(as_opencv_image(image->data), *layout, _method);
+        Demosaiced colour = demosaic(as_opencv_image(image->data), *layout, _method);
+        image->data = std::move(colour.data);
+        image->colour_axis = colour.colour_axis;
     } catch (const cv::Exception& error) {
         throw ProcessingError(QStringLiteral("Debayering error : ") + QString::fromStdString(error.what()));
     }

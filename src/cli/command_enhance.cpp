@@ -92,10 +92,9 @@ QString apply_options(const QCommandLineParser& parser, const PostProcessStages&
 }
 
 // One median per channel of the output-layout result.
-QJsonArray channel_medians(const cv::Mat& data) {
-    const bool colour = data.dims == 3;
+QJsonArray channel_medians(const Image& result) {
     std::vector<cv::Mat> channels;
-    cv::split(colour ? arrays::as_interleaved(data) : data, channels);
+    cv::split(result.as_channels(), channels);
     QJsonArray medians;
     for (const cv::Mat& channel : channels) {
         cv::Mat values;
@@ -144,7 +143,7 @@ int enhance(const QStringList& arguments) {
         return 1;
     }
 
-    const WriteOutcome written = write_image_file(result->data, files[1]);
+    const WriteOutcome written = write_image_file(*result, files[1]);
     if (!written.success) {
         std::fprintf(stderr, "nightloom-cli: Failed to save image : %s%s\n", qPrintable(files[1]),
                      written.details.isEmpty() ? "" : qPrintable(QStringLiteral(" : ") + written.details));
@@ -156,7 +155,7 @@ int enhance(const QStringList& arguments) {
     const QString description = json_object_text(
         {{QStringLiteral("shape"), shape},
          {QStringLiteral("dtype"), arrays::dtype_name(result->data)},
-         {QStringLiteral("median"), channel_medians(result->data)},
+         {QStringLiteral("median"), channel_medians(*result)},
          {QStringLiteral("global_maximum"), static_cast<double>(live_data.histogram_container()->global_maximum)}});
     std::printf("%s\n", qPrintable(description));
     return 0;

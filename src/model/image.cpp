@@ -93,6 +93,12 @@ void Image::set_color_axis_as(ColourAxis wanted) {
     colour_axis = wanted;
 }
 
+cv::Mat Image::as_channels() const {
+    if (!is_color()) return data;
+    if (colour_axis != ColourAxis::last) throw std::logic_error("only a colour-last record has interleaved channels");
+    return arrays::as_interleaved(data);
+}
+
 std::optional<double> Image::usable_exposure_time() const {
     constexpr double LONGEST_EXPOSURE_S = 86400;
     if (std::isfinite(exposure_time) && exposure_time >= 0 && exposure_time <= LONGEST_EXPOSURE_S) return exposure_time;

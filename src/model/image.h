@@ -57,6 +57,10 @@ public:
     // Moves the colour axis to where wanted puts it; a plane, or a colour record already laid
     // out so, stays as it is. Colour and plane never turn into each other here.
     void set_color_axis_as(ColourAxis wanted);
+    // The pixels as a 2-D OpenCV image of one channel, or of three interleaved, sharing them: the
+    // form encoders and screens take. A colour record must have its axis last; otherwise, or
+    // when the shape contradicts the colour axis, throws std::logic_error.
+    cv::Mat as_channels() const;
     // Throws std::logic_error when data's shape does not fit colour_axis: a stage that replaced
     // the array and did not state its colour axis must not pass on a record read the wrong way.
     void check_colour_axis() const;

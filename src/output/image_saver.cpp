@@ -34,7 +34,7 @@ void ImageSaver::_handle_item(QueueItem item) {
     const bool written = _save_image(*image);
     // The small twin goes out with the same notice, so that no browser loads a stale one.
     if (const QString preview = web_preview_path_for(destination); written && !preview.isNull()) {
-        const WriteOutcome outcome = write_web_preview(image->data, preview);
+        const WriteOutcome outcome = write_web_preview(*image, preview);
         if (!outcome.success)
             MESSAGE_HUB.dispatch_error(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Failed to save image : {}"),
                                        {preview + QStringLiteral(" : ") + outcome.details});
@@ -49,7 +49,7 @@ bool ImageSaver::_save_image(const Image& image) {
     const QString& destination = *image.destination;  // the caller makes sure of it
     const WriteOutcome outcome = destination.endsWith(QStringLiteral(".fits"))
                                      ? write_linear_fits(image, destination)
-                                     : write_image_file(image.data, destination);
+                                     : write_image_file(image, destination);
     if (outcome.success) {
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image saved : {}"), {destination});
     } else {

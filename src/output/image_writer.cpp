@@ -28,19 +28,13 @@ constexpr const char* LOGGER_NAME = "nightloom.streams.output";
 constexpr int PNG_COMPRESSION = 9;
 constexpr int JPEG_QUALITY = 85;
 
-bool is_colour_last(const cv::Mat& data) { return data.dims == 3 && data.size[2] == 3 && data.channels() == 1; }
-
-bool is_output_layout(const cv::Mat& data) {
-    return data.depth() == CV_16U && data.isContinuous() &&
-           (is_colour_last(data) || (data.dims == 2 && data.channels() == 1));
+bool is_output_layout(const cv::Mat& samples) {
+    return samples.depth() == CV_16U && samples.dims == 2 && (samples.channels() == 1 || samples.channels() == 3);
 }
 
-cv::Mat to_bgr(const cv::Mat& data) {
+cv::Mat to_bgr(const cv::Mat& samples) {
     cv::Mat bgr;
-    if (is_colour_last(data))
-        cv::cvtColor(arrays::as_interleaved(data), bgr, cv::COLOR_RGB2BGR);
-    else
-        cv::cvtColor(data, bgr, cv::COLOR_GRAY2BGR);
+    cv::cvtColor(samples, bgr, samples.channels() == 3 ? cv::COLOR_RGB2BGR : cv::COLOR_GRAY2BGR);
     return bgr;
 }
 
@@ -80,29 +74,28 @@ WriteOutcome not_in_output_layout(const cv::Mat& data) {
 }  // namespace
 
 // Straight from the 16-bit red-green-blue samples, in one pass.
-cv::Mat _jpeg_samples(const cv::Mat& data) {
-    const cv::Mat samples = is_colour_last(data) ? arrays::as_interleaved(data) : data;
+cv::Mat _jpeg_samples(const cv::Mat& samples) {
     cv::Mat bgr(samples.rows, samples.cols, CV_8UC3);
     to_eight_bit_bgr(samples, bgr.data, bgr.step, 3);
     return bgr;
 }
 
-WriteOutcome _save_image_as_tiff(const cv::Mat& data, const QString& target_path) {
-    NL_TRACE(arrays::shape_text(data), target_path);
-    if (!is_output_layout(data)) return not_in_output_layout(data);
-    return write_with_opencv(target_path, ".tiff", to_bgr(data), {});
+WriteOutcome _save_image_as_tiff(const cv::Mat& samples, const QString& target_path) {
+    NL_TRACE(arrays::shape_text(samples), target_path);
+    if (!is_output_layout(samples)) return not_in_output_layout(samples);
+    return write_with_opencv(target_path, ".tiff", to_bgr(samples), {});
 }
 
-WriteOutcome _save_image_as_png(const cv::Mat& data, const QString& target_path) {
-    NL_TRACE(arrays::shape_text(data), target_path);
-    if (!is_output_layout(data)) return not_in_output_layout(data);
-    return write_with_opencv(target_path, ".png", to_bgr(data), {cv::IMWRITE_PNG_COMPRESSION, PNG_COMPRESSION});
+WriteOutcome _save_image_as_png(const cv::Mat& samples, const QString& target_path) {
+    NL_TRACE(arrays::shape_text(samples), target_path);
+    if (!is_output_layout(samples)) return not_in_output_layout(samples);
+    return write_with_opencv(target_path, ".png", to_bgr(samples), {cv::IMWRITE_PNG_COMPRESSION, PNG_COMPRESSION});
 }
 
-WriteOutcome _save_image_as_jpg(const cv::Mat& data, const QString& target_path) {
-    NL_TRACE(arrays::shape_text(data), target_path);
-    if (!is_output_layout(data)) return not_in_output_layout(data);
-    return write_with_opencv(target_path, ".jpg", _jpeg_samples(data), {cv::IMWRITE_JPEG_QUALITY, JPEG_QUALITY});
+WriteOutcome _save_image_as_jpg(const cv::Mat& samples, const QString& target_path) {
+    NL_TRACE(arrays::shape_text(samples), target_path);
+    if (!is_output_layout(samples)) return not_in_output_layout(samples);
+    return write_with_opencv(target_path, ".jpg", _jpeg_samples(samples), {cv::IMWRITE_JPEG_QUALITY, JPEG_QUALITY});
 }
 
 QString temporary_path_for(const QString& destination) {
@@ -124,8 +117,10 @@ int remove_temporary_files(const QString& folder, const QStringList& base_names)
     return removed;
 }
 
-WriteOutcome write_image_file(const cv::Mat& data, const QString& destination) {
-    NL_TRACE(arrays::shape_text(data), destination);
+WriteOutcome write_image_file(const Image& image, const QString& destination) {
+    NL_TRACE(&image, destination);
+    if (image.colour_axis == ColourAxis::first || image.data.depth() != CV_16U) return not_in_output_layout(image.data);
+    const cv::Mat data = image.as_channels();
     const QString temporary = temporary_path_for(destination);
     WriteOutcome outcome{false, QString()};
     if (destination.endsWith(QStringLiteral(".tiff")))

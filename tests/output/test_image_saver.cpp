@@ -105,6 +105,7 @@ TEST_F(ImageSaverTest, TheWebImageGetsItsSmallTwinBeforeTheBrowsersAreTold) {
     const QString preview = home.file(QStringLiteral("web/web_image_preview.jpg"));
     auto web = image_for(web_file);
     web->data = cv::Mat(3, std::array<int, 3>{2000, 3000, 3}.data(), CV_16U, cv::Scalar(20000));
+    web->colour_axis = ColourAxis::last;
     int notified_with_preview = -1;
     ImageSaver watching{queue, [&] { notified_with_preview = QFile::exists(preview); }};
     watching._handle_item(web);

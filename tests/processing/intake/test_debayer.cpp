@@ -158,8 +158,8 @@ std::vector<cv::Mat> float_planes(const cv::Mat& interleaved) {
 TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSkyBilinear) {
     using namespace stelmatch::testing;
     const cv::Size size(200, 160);
-    // A dark sky, as after the dark frame is taken off: the correction dips below zero beside
-    // the brightest stars, and cutting the dips off would add light.
+    // A dark sky, as after the dark frame is taken off: an unbounded correction dips below zero
+    // beside the brightest stars.
     constexpr double SKY = 60;
     // Stars 20 px apart at least, 14 px inside the edges: each one's light alone in its circle.
     std::vector<ColourStar> stars;
@@ -189,7 +189,7 @@ TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSk
         const cv::Vec3d light = light_around(sharp_planes, stars, SKY);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(light[k] / truth[k], 1.0, 0.005) << "plane " << k;
 
-        double sharp_peaks = 0, bilinear_peaks = 0;
+        double sharp_peaks = 0, bilinear_peaks = 0, sharp_dips = 0, bilinear_dips = 0;
         for (const ColourStar& star : stars) {
             const cv::Rect core(cv::Point(star.position) - cv::Point(1, 1), cv::Size(3, 3));
             double peak = 0;
@@ -197,8 +197,23 @@ TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSk
             sharp_peaks += peak - SKY;
             cv::minMaxLoc(bilinear_planes[1](core), nullptr, &peak);
             bilinear_peaks += peak - SKY;
+            const cv::Rect around(cv::Point(star.position) - cv::Point(5, 5), cv::Size(11, 11));
+            for (int k = 0; k < 3; ++k) {
+                double dip = 0;
+                cv::minMaxLoc(sharp_planes[static_cast<std::size_t>(k)](around), &dip);
+                sharp_dips = std::max(sharp_dips, SKY - dip);
+                cv::minMaxLoc(bilinear_planes[static_cast<std::size_t>(k)](around), &dip);
+                bilinear_dips = std::max(bilinear_dips, SKY - dip);
+            }
         }
-        EXPECT_GT(sharp_peaks, 1.05 * bilinear_peaks);
+        EXPECT_GT(sharp_peaks, 1.02 * bilinear_peaks);
+        // No dark ring: beside every star, nothing deeper than the bilinear interpolation's noise,
+        // and nowhere below the darkest photosite.
+        EXPECT_LE(sharp_dips, bilinear_dips);
+        double darkest_photosite = 0, darkest = 0;
+        cv::minMaxLoc(mosaic, &darkest_photosite);
+        cv::minMaxLoc(sharp->data.reshape(1, 1), &darkest);
+        EXPECT_GE(darkest, darkest_photosite);
 
         // Away from the stars the correction would only add noise: the sky is interpolated as
         // bilinearly as OpenCV does it, to its rounding.

@@ -1,6 +1,7 @@
 #include "debayer.h"
 
 #include "gradient_corrected_demosaic.h"
+#include "standardize.h"
 
 #include "core/messaging.h"
 #include "core/trace.h"
@@ -77,7 +78,7 @@ ImagePtr Debayer::process_image(const QueueItem& item) {
         } else {
             cv::Mat rgb;
             cv::cvtColor(mosaic, rgb, layout->conversion);
-            image->data = arrays::from_interleaved(rgb);
+            image->data = colour_last_to_float_planes(arrays::from_interleaved(rgb));
         }
     } catch (const cv::Exception& error) {
         throw ProcessingError(QStringLiteral("Debayering error : ") + QString::fromStdString(error.what()));

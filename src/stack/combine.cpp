@@ -84,7 +84,6 @@ void excess_and_light_row(const PlaneModel& plane, const cv::Mat& counts, const 
     }
 }
 
-
 // The median of χ² with one degree of freedom: a squared normal variate's.
 constexpr double MEDIAN_SQUARED_NORMAL = 0.454936;
 // Star samples below this many are too few for β; the sky's own noise then tells it, as if the

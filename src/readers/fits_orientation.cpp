@@ -38,7 +38,7 @@ std::array<double, 4> site_levels(const cv::Mat& mosaic) {
             for (int x = 0; x + 1 < mosaic.cols; x += column_step)
                 for (int b = 0; b < 2; ++b)
                     if (std::isfinite(pixels[x + b]))
-                        values[static_cast<std::size_t>(2 * a + b)].push_back(pixels[x + b]);
+                        values[2 * static_cast<std::size_t>(a) + static_cast<std::size_t>(b)].push_back(pixels[x + b]);
         }
     std::array<double, 4> levels{};
     for (std::size_t site = 0; site < 4; ++site) {
@@ -69,10 +69,10 @@ constexpr double PLAINLY_BETTER = 4;
 }  // namespace
 
 QString bayer_pattern_in_use(const QString& header_pattern, const FitsLayout& layout, const cv::Mat& mosaic) {
-    const QString as_shown = shifted_bayer_pattern(header_pattern, layout.x_bayer_offset, layout.y_bayer_offset);
+    QString as_shown = shifted_bayer_pattern(header_pattern, layout.x_bayer_offset, layout.y_bayer_offset);
     if (!layout.bottom_up || mosaic.dims != 2 || mosaic.rows % 2 != 0 || as_shown.size() != 4) return as_shown;
     const std::array<double, 4> levels = site_levels(mosaic);
-    const QString as_stored = shifted_bayer_pattern(as_shown, 0, 1);
+    QString as_stored = shifted_bayer_pattern(as_shown, 0, 1);
     const double shown_disagreement = green_disagreement(as_shown, levels);
     const double stored_disagreement = green_disagreement(as_stored, levels);
     if (shown_disagreement > PLAIN_DISAGREEMENT && PLAINLY_BETTER * stored_disagreement < shown_disagreement)

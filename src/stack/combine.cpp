@@ -1,5 +1,7 @@
 #include "combine.h"
 
+#include "model/statistics.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>

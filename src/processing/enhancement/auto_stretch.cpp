@@ -4,7 +4,7 @@
 #include "core/trace.h"
 #include "model/array_utils.h"
 #include "model/labels.h"
-#include "processing/display/crunching.h"
+#include "model/statistics.h"
 #include "processing/enhancement/stretch.h"
 
 #include <algorithm>

@@ -212,6 +212,18 @@ std::optional<T> value_of_rank(const cv::Mat& plane, const Bracketed<T, Binned<T
 }
 
 template <typename T>
+std::optional<double> median_of_sample(const cv::Mat& plane) {
+    std::vector<T> values = sample<T>(plane);
+    if (values.empty()) return std::nullopt;
+    const std::uint64_t lower = (values.size() - 1) / 2;
+    const double lower_value = select(values, lower);
+    if (values.size() % 2) return lower_value;
+    // nth_element left every value above the lower one after it.
+    const auto after = values.begin() + static_cast<std::ptrdiff_t>(lower) + 1;
+    return (lower_value + *std::min_element(after, values.end())) / 2.0;
+}
+
+template <typename T>
 std::optional<double> median_of(const cv::Mat& plane) {
     constexpr T lowest = std::numeric_limits<T>::lowest();
     constexpr T highest = std::numeric_limits<T>::max();
@@ -236,6 +248,19 @@ double middle_value(std::vector<double> values) {
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
+}
+
+std::optional<double> sampled_finite_median(const cv::Mat& array) {
+    CV_Assert(array.dims == 2 && array.channels() == 1);
+    switch (array.depth()) {
+        case CV_32F: return median_of_sample<float>(array);
+        case CV_64F: return median_of_sample<double>(array);
+        default: {
+            cv::Mat wide;
+            array.convertTo(wide, CV_64F);
+            return median_of_sample<double>(wide);
+        }
+    }
 }
 
 std::optional<double> finite_median(const cv::Mat& array) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace nightloom {
@@ -38,6 +39,37 @@ struct SelectionBins {
     float scale;
     int index_of(float v) const { return std::min(SELECTION_BINS - 1, static_cast<int>((v - low) * scale)); }
 };
+
+// The least and greatest finite value of a row and how many there are, added to what low,
+// high and count hold.
+void range_of_row(const float* values, int n, float& low, float& high, long long& count) {
+    int i = 0;
+#if CV_SIMD
+    constexpr int lanes = cv::v_float32::nlanes;
+    const cv::v_float32 v_inf = cv::vx_setall_f32(std::numeric_limits<float>::infinity()),
+                        v_minus_inf = cv::vx_setall_f32(-std::numeric_limits<float>::infinity());
+    cv::v_float32 v_low = v_inf, v_high = v_minus_inf;
+    cv::v_int32 v_count = cv::vx_setzero_s32();
+    for (; i + lanes <= n; i += lanes) {
+        const cv::v_float32 v = cv::vx_load(values + i);
+        const cv::v_float32 finite = cv::v_abs(v) < v_inf;  // false for NaN
+        v_low = cv::v_min(v_low, cv::v_select(finite, v, v_inf));
+        v_high = cv::v_max(v_high, cv::v_select(finite, v, v_minus_inf));
+        v_count -= cv::v_reinterpret_as_s32(finite);  // a true lane is -1
+    }
+    low = std::min(low, cv::v_reduce_min(v_low));
+    high = std::max(high, cv::v_reduce_max(v_high));
+    count += cv::v_reduce_sum(v_count);
+#endif
+    for (; i < n; ++i) {
+        const float v = values[i];
+        if (!std::isfinite(v)) continue;
+        low = std::min(low, v);
+        high = std::max(high, v);
+        ++count;
+    }
+}
+
 }  // namespace
 
 ValueRange finite_range(const cv::Mat& data) {
@@ -52,16 +84,7 @@ ValueRange finite_range(const cv::Mat& data) {
             float low = std::numeric_limits<float>::infinity();
             float high = -std::numeric_limits<float>::infinity();
             long long count = 0;
-            for (int r = range.start; r < range.end; ++r) {
-                const float* p = rows.ptr<float>(r);
-                for (int i = 0; i < rows.cols; ++i) {
-                    const float v = p[i];
-                    if (!std::isfinite(v)) continue;
-                    low = std::min(low, v);
-                    high = std::max(high, v);
-                    ++count;
-                }
-            }
+            for (int r = range.start; r < range.end; ++r) range_of_row(rows.ptr<float>(r), rows.cols, low, high, count);
             std::lock_guard lock(merge_mutex);
             total.minimum = std::min<double>(total.minimum, low);
             total.maximum = std::max<double>(total.maximum, high);
@@ -276,14 +299,21 @@ QString to_trace_text(const ChannelStatistics& statistics) {
         .arg(statistics.avg_dev);
 }
 
-ChannelStatistics channel_statistics(const cv::Mat& plane) {
-    NL_TRACE(arrays::shape_text(plane));
+namespace {
+
+// A plane's bracket and what the pass over it learnt.
+struct PlanePass {
+    float low = 0;
+    float high = 0;
+    BracketPass pass;
+};
+
+PlanePass bracket_pass(const cv::Mat& plane) {
     CV_Assert(plane.depth() == CV_32F && plane.dims == 2 && plane.channels() == 1);
-    // Plain names rather than a structured binding: the lambda below captures them, which not
-    // every compiler the checks run on accepts for bindings.
-    const std::pair<float, float> bracket = sample_bracket(plane);
-    const float low = bracket.first;
-    const float high = bracket.second;
+    PlanePass found;
+    std::tie(found.low, found.high) = sample_bracket(plane);
+    const float low = found.low;
+    const float high = found.high;
     const int stripes = stripes_for(plane.rows);
     std::vector<BracketPass> parts(static_cast<std::size_t>(stripes));
     cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
@@ -293,31 +323,52 @@ ChannelStatistics channel_statistics(const cv::Mat& plane) {
                 scan_row(plane.ptr<float>(r), plane.cols, low, high, part);
         }
     });
-    BracketPass pass;
-    for (const BracketPass& part : parts) pass.merge(part);
+    for (const BracketPass& part : parts) found.pass.merge(part);
+    return found;
+}
 
+// The median from the values gathered inside the bracket, and the deviations from the pass's sums.
+ChannelStatistics statistics_from(const cv::Mat& plane, PlanePass& found) {
+    BracketPass& pass = found.pass;
+    const double low = found.low;
+    const double high = found.high;
     const ValueRange range{pass.minimum, pass.maximum, pass.count};
-    if (pass.count == 0) return _trace.result(ChannelStatistics{range, std::numeric_limits<double>::quiet_NaN(), 0.0});
+    if (pass.count == 0) return ChannelStatistics{range, std::numeric_limits<double>::quiet_NaN(), 0.0};
     const auto rank_low = static_cast<std::size_t>((pass.count - 1) / 2);
     const auto rank_high = static_cast<std::size_t>(pass.count / 2);
     const auto first_inside = static_cast<std::size_t>(pass.below);
     if (rank_low < first_inside || rank_high >= first_inside + pass.inside.size()) {
         const double median = finite_median(plane, range);
-        return _trace.result(ChannelStatistics{range, median, mean_absolute_deviation(plane, median)});
+        return ChannelStatistics{range, median, mean_absolute_deviation(plane, median)};
     }
-
-    const auto low_position = pass.inside.begin() + static_cast<std::ptrdiff_t>(rank_low - first_inside);
-    std::nth_element(pass.inside.begin(), low_position, pass.inside.end());
-    const double low_value = *low_position;
-    const double high_value =
-        rank_high == rank_low ? low_value : *std::min_element(low_position + 1, pass.inside.end());
-    const double median = (low_value + high_value) / 2;
+    const auto [low_value, next_value] = values_of_rank_and_next(pass.inside, rank_low - first_inside);
+    const double median = (static_cast<double>(low_value) + (rank_high == rank_low ? low_value : next_value)) / 2;
     // |v - median| split at the bracket: below it (median - low) + (low - v), above it
     // (v - high) + (high - median); sums of small positive terms, no cancellation.
     double deviations = pass.below_depth + static_cast<double>(pass.below) * (median - low) + pass.above_height +
                         static_cast<double>(pass.above) * (high - median);
     for (float v : pass.inside) deviations += std::fabs(v - median);
-    return _trace.result(ChannelStatistics{range, median, deviations / static_cast<double>(pass.count)});
+    return ChannelStatistics{range, median, deviations / static_cast<double>(pass.count)};
+}
+
+}  // namespace
+
+ChannelStatistics channel_statistics(const cv::Mat& plane) {
+    NL_TRACE(arrays::shape_text(plane));
+    PlanePass found = bracket_pass(plane);
+    return _trace.result(statistics_from(plane, found));
+}
+
+std::vector<ChannelStatistics> channel_statistics(const std::vector<cv::Mat>& planes) {
+    NL_TRACE(planes.size());
+    // Each pass runs on every core; the selections after them, one per plane, run side by side.
+    std::vector<PlanePass> found;
+    for (const cv::Mat& plane : planes) found.push_back(bracket_pass(plane));
+    std::vector<ChannelStatistics> statistics(planes.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(planes.size())), [&](const cv::Range& range) {
+        for (int k = range.start; k < range.end; ++k) statistics[k] = statistics_from(planes[k], found[k]);
+    });
+    return statistics;
 }
 
 }  // namespace nightloom

@@ -37,15 +37,20 @@ T next_ranked(std::span<const T> values, std::size_t rank, T value) {
 }
 
 template <typename T>
+std::pair<T, T> rank_and_next(std::span<T> values, std::size_t rank) {
+    const T low = value_of_rank(values, rank);
+    return {low, rank + 1 < values.size() ? next_ranked<T>(values, rank, low) : low};
+}
+
+template <typename T>
 double quantile(std::span<T> values, double q) {
     if (values.empty()) return 0;
     const double position = std::clamp(q, 0.0, 1.0) * static_cast<double>(values.size() - 1);
     const auto rank = static_cast<std::size_t>(position);
     const double fraction = position - static_cast<double>(rank);
-    const double low = value_of_rank(values, rank);
-    if (fraction == 0) return low;
-    const double high = next_ranked<T>(values, rank, static_cast<T>(low));
-    return low + fraction * (high - low);
+    if (fraction == 0) return value_of_rank(values, rank);
+    const auto [low, high] = rank_and_next(values, rank);
+    return low + fraction * (static_cast<double>(high) - low);
 }
 
 }  // namespace
@@ -83,6 +88,10 @@ float value_of_rank(std::span<float> values, std::size_t rank) {
 }
 
 double value_of_rank(std::span<double> values, std::size_t rank) { return selected(values, rank); }
+
+std::pair<float, float> values_of_rank_and_next(std::span<float> values, std::size_t rank) {
+    return rank_and_next(values, rank);
+}
 
 double quantile_of(std::span<float> values, double q) { return quantile(values, q); }
 double quantile_of(std::span<double> values, double q) { return quantile(values, q); }

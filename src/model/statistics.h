@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace nightloom {
 
@@ -26,6 +28,10 @@ float from_ordered_bits(std::uint32_t ordered);
 // which mispredicts far fewer branches than partitioning all of it.
 float value_of_rank(std::span<float> values, std::size_t rank);
 double value_of_rank(std::span<double> values, std::size_t rank);
+
+// The values of ranks rank and rank + 1 among values (both the last value when rank is the
+// last), which it reorders.
+std::pair<float, float> values_of_rank_and_next(std::span<float> values, std::size_t rank);
 
 // The q-quantile (0 … 1) of values, which it reorders: linear between the two ranks that
 // bracket q * (count - 1), so that q = 0.5 gives the median. 0 when there are no values.
@@ -73,6 +79,9 @@ struct ChannelStatistics {
 // inside it. Only when the sample misleads (the median lies outside the bracket, which takes a
 // plane built against the sample's stride) are the exact functions above run instead.
 ChannelStatistics channel_statistics(const cv::Mat& plane);
+// The same for each of several planes: the passes one after another, each on every core, and
+// what is left to select afterwards side by side.
+std::vector<ChannelStatistics> channel_statistics(const std::vector<cv::Mat>& planes);
 QString to_trace_text(const ChannelStatistics& statistics);
 
 }  // namespace nightloom

@@ -38,57 +38,104 @@ int EqualBins::index_of(double v) const {
     return index;
 }
 
+namespace {
+
+// Pixels side by side go into different copies of the counts: a sky repeats its levels, and
+// increments of one counter one after another would each wait for the last.
+constexpr int COUNT_COPIES = 4;
+
+// The counts of rows [begin, end) of data, COUNT_COPIES copies of channels histograms, and the
+// clipped pixels among them.
+void count_rows(const cv::Mat& data, int begin, int end, const std::vector<std::uint16_t>& bin_of, int bin_count,
+                std::vector<int>& counts, ClippedPixels& clipped) {
+    const int channels = data.channels();
+    const std::uint16_t* bin = bin_of.data();
+    const auto table = [&](int copy, int channel) {
+        return counts.data() + static_cast<std::size_t>(copy * channels + channel) * bin_count;
+    };
+    for (int r = begin; r < end; ++r) {
+        const auto* p = data.ptr<std::uint16_t>(r);
+        if (channels == 1) {
+            int* t[COUNT_COPIES];
+            for (int k = 0; k < COUNT_COPIES; ++k) t[k] = table(k, 0);
+            long long black = 0, white = 0;
+            for (int i = 0; i < data.cols; ++i) {
+                ++t[i % COUNT_COPIES][bin[p[i]]];
+                black += p[i] == 0;
+                white += p[i] == 65535;
+            }
+            clipped.black += black;
+            clipped.white += white;
+            continue;
+        }
+        int i = 0;
+        if (channels == 3) {
+            int* t[COUNT_COPIES][3];
+            for (int k = 0; k < COUNT_COPIES; ++k)
+                for (int c = 0; c < 3; ++c) t[k][c] = table(k, c);
+            long long black = 0, white = 0;
+            for (; i + COUNT_COPIES <= data.cols; i += COUNT_COPIES) {
+                for (int k = 0; k < COUNT_COPIES; ++k) {
+                    const std::uint16_t* pixel = p + 3 * (i + k);
+                    ++t[k][0][bin[pixel[0]]];
+                    ++t[k][1][bin[pixel[1]]];
+                    ++t[k][2][bin[pixel[2]]];
+                    black += (pixel[0] == 0) | (pixel[1] == 0) | (pixel[2] == 0);
+                    white += (pixel[0] == 65535) | (pixel[1] == 65535) | (pixel[2] == 65535);
+                }
+            }
+            clipped.black += black;
+            clipped.white += white;
+        }
+        for (; i < data.cols; ++i) {
+            const std::uint16_t* pixel = p + static_cast<std::ptrdiff_t>(i) * channels;
+            bool black = false, white = false;
+            for (int c = 0; c < channels; ++c) {
+                ++table(i % COUNT_COPIES, c)[bin[pixel[c]]];
+                black |= pixel[c] == 0;
+                white |= pixel[c] == 65535;
+            }
+            clipped.black += black;
+            clipped.white += white;
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<std::vector<int>> count_16_bit_values(const cv::Mat& data, int bin_count, ClippedPixels* clipped) {
     NL_TRACE(bin_count);
     if (data.depth() != CV_16U || data.dims != 2)
         throw ProcessingError(QStringLiteral("Histograms need 2-D unsigned 16-bit data, got %1 %2")
                                   .arg(arrays::shape_text(data), arrays::dtype_name(data)));
     const int channels = data.channels();
-    // Every 16-bit value is counted once into its own slot, then the per_value are folded into the
-    // bins: the hot loop is a plain increment whatever the bin count.
-    std::vector<std::vector<int>> per_value(channels, std::vector<int>(65536, 0));
+    // Each 16-bit value's bin, looked up: the edges decide as EqualBins places them, and the hot
+    // loop is a load and an increment whatever the bin count.
+    const EqualBins bins(bin_count, 0, 65535);
+    std::vector<std::uint16_t> bin_of(65536);
+    for (int v = 0; v < 65536; ++v) bin_of[v] = static_cast<std::uint16_t>(bins.index_of(v));
+    const std::size_t table_size = static_cast<std::size_t>(COUNT_COPIES) * channels * bin_count;
+    std::vector<int> counts(table_size, 0);
     ClippedPixels clipped_total;
     std::mutex merge_mutex;
     cv::parallel_for_(
         cv::Range(0, data.rows),
         [&](const cv::Range& rows) {
-            std::vector<std::vector<int>> local(channels, std::vector<int>(65536, 0));
+            std::vector<int> local(table_size, 0);
             ClippedPixels local_clipped;
-            for (int r = rows.start; r < rows.end; ++r) {
-                const auto* p = data.ptr<std::uint16_t>(r);
-                const int n = data.cols * channels;
-                if (channels == 1) {
-                    int* counts = local[0].data();
-                    for (int i = 0; i < n; ++i) ++counts[p[i]];
-                } else {
-                    for (int i = 0; i < n; i += channels) {
-                        std::uint16_t low = 65535, high = 0;
-                        for (int c = 0; c < channels; ++c) {
-                            ++local[c][p[i + c]];
-                            low = std::min(low, p[i + c]);
-                            high = std::max(high, p[i + c]);
-                        }
-                        local_clipped.black += low == 0;
-                        local_clipped.white += high == 65535;
-                    }
-                }
-            }
+            count_rows(data, rows.start, rows.end, bin_of, bin_count, local, local_clipped);
             std::lock_guard lock(merge_mutex);
-            for (int c = 0; c < channels; ++c)
-                for (int v = 0; v < 65536; ++v) per_value[c][v] += local[c][v];
+            for (std::size_t i = 0; i < table_size; ++i) counts[i] += local[i];
             clipped_total.black += local_clipped.black;
             clipped_total.white += local_clipped.white;
         },
         stripes_for(data.rows));
-    if (channels == 1) clipped_total = {per_value[0].front(), per_value[0].back()};
     if (clipped) *clipped = clipped_total;
-
-    const EqualBins bins(bin_count, 0, 65535);
-    std::vector<int> bin_of(65536);
-    for (int v = 0; v < 65536; ++v) bin_of[v] = bins.index_of(v);
     std::vector<std::vector<int>> histograms(channels, std::vector<int>(bin_count, 0));
-    for (int c = 0; c < channels; ++c)
-        for (int v = 0; v < 65536; ++v) histograms[c][bin_of[v]] += per_value[c][v];
+    for (int k = 0; k < COUNT_COPIES; ++k)
+        for (int c = 0; c < channels; ++c)
+            for (int b = 0; b < bin_count; ++b)
+                histograms[c][b] += counts[static_cast<std::size_t>(k * channels + c) * bin_count + b];
     return histograms;
 }
 

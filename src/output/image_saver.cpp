@@ -28,11 +28,17 @@ void ImageSaver::_handle_item(QueueItem item) {
     NL_TRACE(this, item_text(item));
     const ImagePtr image = image_in(item);
     if (!image) return;
+    if (!image->destination) {
+        NightloomLogAdapter(LOGGER_NAME)
+            .error(QStringLiteral("An image to save came without a destination: ") + image->to_text());
+        return;
+    }
+    const QString& destination = *image->destination;
     // The pixels may be shared with the result on screen; the writers only read them and make
     // their own converted array, so no copy of the record is needed to keep the screen intact.
     // The small twin is encoded beside the picture, on a thread of its own: both take a while
     // and neither needs the other.
-    const QString preview = web_preview_path_for(image->destination);
+    const QString preview = web_preview_path_for(destination);
     std::future<EncodedImage> preview_encoded;
     if (!preview.isNull())
         preview_encoded = std::async(std::launch::async, [&data = image->data] { return encode_web_preview(data); });
@@ -50,19 +56,20 @@ void ImageSaver::_handle_item(QueueItem item) {
         }
     }
     if (_queue.empty()) _last_encoded.reset();
-    if (image->destination.trimmed().startsWith(config::get_web_folder_path()) && _notify_browsers_about_new_image)
+    if (destination.trimmed().startsWith(config::get_web_folder_path()) && _notify_browsers_about_new_image)
         _notify_browsers_about_new_image();
-    emit save_done_signal(image->destination, written);
+    emit save_done_signal(destination, written);
 }
 
 EncodedImage ImageSaver::_encoded(const Image& image) {
-    const QString format = QFileInfo(image.destination).suffix();
+    const QString& destination = *image.destination;
+    const QString format = QFileInfo(destination).suffix();
     const cv::Mat& pixels = image.data;
     if (_last_encoded && _last_encoded->format == format && _last_encoded->pixels.data == pixels.data &&
         _last_encoded->pixels.u == pixels.u && arrays::shape(_last_encoded->pixels) == arrays::shape(pixels) &&
         _last_encoded->pixels.type() == pixels.type())
         return {_last_encoded->bytes, {true, QString()}};
-    EncodedImage encoded = encode_image_file(pixels, image.destination);
+    EncodedImage encoded = encode_image_file(pixels, destination);
     if (encoded.outcome.success)
         _last_encoded = LastEncoded{pixels, format, encoded.bytes};
     else
@@ -72,20 +79,21 @@ EncodedImage ImageSaver::_encoded(const Image& image) {
 
 bool ImageSaver::_save_image(const Image& image) {
     NL_TRACE(this, &image);
+    const QString& destination = *image.destination;  // the caller makes sure of it
     WriteOutcome outcome{false, QString()};
-    if (image.destination.endsWith(QStringLiteral(".fits"))) {
-        outcome = write_linear_fits(image, image.destination);
+    if (destination.endsWith(QStringLiteral(".fits"))) {
+        outcome = write_linear_fits(image, destination);
     } else {
         const EncodedImage encoded = _encoded(image);
-        outcome = encoded.outcome.success ? write_encoded_file(encoded.bytes, image.destination) : encoded.outcome;
+        outcome = encoded.outcome.success ? write_encoded_file(encoded.bytes, destination) : encoded.outcome;
     }
     if (outcome.success) {
-        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image saved : {}"), {image.destination});
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image saved : {}"), {destination});
     } else {
         const QString details =
             outcome.details.trimmed().isEmpty() ? QString() : QStringLiteral(" : ") + outcome.details;
         MESSAGE_HUB.dispatch_error(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Failed to save image : {}"),
-                                   {image.destination + details});
+                                   {destination + details});
     }
     return _trace.result(outcome.success);
 }

@@ -153,3 +153,13 @@ TEST_F(ImageSaverTest, FilesOfOnePictureShareTheirBytesAndTheNextPictureHasItsOw
     const QByteArray written = bytes_of(next);
     EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), expected.bytes);
 }
+
+TEST_F(ImageSaverTest, ARecordWithoutADestinationIsNotWrittenAnywhere) {
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    QSignalSpy done(&saver, &ImageSaver::save_done_signal);
+    saver._handle_item(std::make_shared<Image>((cv::Mat_<std::uint16_t>(2, 2) << 0, 1000, 30000, 65535)));
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QDir::setCurrent(previous);
+}

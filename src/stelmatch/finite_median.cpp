@@ -242,6 +242,23 @@ std::optional<double> median_of(const cv::Mat& plane) {
     return median_of_gathered(everything);
 }
 
+using Median = std::optional<double> (*)(const cv::Mat&);
+
+// A median of a float array in its own depth, of any other as doubles: every 8-, 16- and
+// 32-bit integer is exact as a double.
+std::optional<double> in_own_depth(const cv::Mat& array, Median of_floats, Median of_doubles) {
+    CV_Assert(array.dims == 2 && array.channels() == 1);
+    switch (array.depth()) {
+        case CV_32F: return of_floats(array);
+        case CV_64F: return of_doubles(array);
+        default: {
+            cv::Mat wide;
+            array.convertTo(wide, CV_64F);
+            return of_doubles(wide);
+        }
+    }
+}
+
 }  // namespace
 
 double middle_value(std::vector<double> values) {
@@ -251,30 +268,11 @@ double middle_value(std::vector<double> values) {
 }
 
 std::optional<double> sampled_finite_median(const cv::Mat& array) {
-    CV_Assert(array.dims == 2 && array.channels() == 1);
-    switch (array.depth()) {
-        case CV_32F: return median_of_sample<float>(array);
-        case CV_64F: return median_of_sample<double>(array);
-        default: {
-            cv::Mat wide;
-            array.convertTo(wide, CV_64F);
-            return median_of_sample<double>(wide);
-        }
-    }
+    return in_own_depth(array, median_of_sample<float>, median_of_sample<double>);
 }
 
 std::optional<double> finite_median(const cv::Mat& array) {
-    CV_Assert(array.dims == 2 && array.channels() == 1);
-    switch (array.depth()) {
-        case CV_32F: return median_of<float>(array);
-        case CV_64F: return median_of<double>(array);
-        default: {
-            // Every 8-, 16- and 32-bit integer is exact as a double.
-            cv::Mat wide;
-            array.convertTo(wide, CV_64F);
-            return median_of<double>(wide);
-        }
-    }
+    return in_own_depth(array, median_of<float>, median_of<double>);
 }
 
 }  // namespace stelmatch

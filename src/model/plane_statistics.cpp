@@ -363,6 +363,7 @@ std::vector<ChannelStatistics> channel_statistics(const std::vector<cv::Mat>& pl
     NL_TRACE(planes.size());
     // Each pass runs on every core; the selections after them, one per plane, run side by side.
     std::vector<PlanePass> found;
+    found.reserve(planes.size());
     for (const cv::Mat& plane : planes) found.push_back(bracket_pass(plane));
     std::vector<ChannelStatistics> statistics(planes.size());
     cv::parallel_for_(cv::Range(0, static_cast<int>(planes.size())), [&](const cv::Range& range) {

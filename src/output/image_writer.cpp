@@ -101,7 +101,7 @@ EncodedImage encode_image_file(const cv::Mat& data, const QString& destination) 
 WriteOutcome write_encoded_file(const std::vector<std::uint8_t>& bytes, const QString& destination) {
     NL_TRACE(bytes.size(), destination);
     const QString temporary = temporary_path_for(destination);
-    const WriteOutcome outcome = write_bytes(temporary, bytes);
+    WriteOutcome outcome = write_bytes(temporary, bytes);
     if (!outcome.success) return outcome;
     return move_into_place(temporary, destination);
 }

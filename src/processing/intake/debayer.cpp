@@ -2,6 +2,7 @@
 
 #include "float_bilinear_demosaic.h"
 #include "gradient_corrected_demosaic.h"
+#include "standardize.h"
 
 #include "core/messaging.h"
 #include "core/trace.h"
@@ -44,20 +45,12 @@ const BayerLayout* layout_for(const QString& pattern) {
 // floats, rather than squeezed into one of those ranges.
 bool opencv_can_demosaic(const cv::Mat& mosaic) { return mosaic.depth() == CV_8U || mosaic.depth() == CV_16U; }
 
-// Our own demosaics give float planes, OpenCV's conversion the mosaic's type interleaved.
-struct Demosaiced {
-    cv::Mat data;
-    ColourAxis colour_axis;
-};
-
-Demosaiced demosaic(const cv::Mat& mosaic, const BayerLayout& layout, Demosaic method) {
-    if (method == Demosaic::gradient_corrected)
-        return {demosaic_gradient_corrected(mosaic, layout.red_site), ColourAxis::first};
-    if (mosaic.channels() == 1 && !opencv_can_demosaic(mosaic))
-        return {demosaic_bilinear_float(mosaic, layout.red_site), ColourAxis::first};
+cv::Mat demosaic(const cv::Mat& mosaic, const BayerLayout& layout, Demosaic method) {
+    if (method == Demosaic::gradient_corrected) return demosaic_gradient_corrected(mosaic, layout.red_site);
+    if (mosaic.channels() == 1 && !opencv_can_demosaic(mosaic)) return demosaic_bilinear_float(mosaic, layout.red_site);
     cv::Mat rgb;
     cv::cvtColor(mosaic, rgb, layout.conversion);
-    return {arrays::from_interleaved(rgb), ColourAxis::last};
+    return colour_last_to_float_planes(arrays::from_interleaved(rgb));
 }
 }  // namespace
 
@@ -92,9 +85,8 @@ ImagePtr Debayer::process_image(const QueueItem& item) {
     if (!layout) throw ProcessingError(QStringLiteral("unsupported bayer pattern : ") + pattern);
 
     try {
-        Demosaiced colour = demosaic(as_opencv_image(image->data), *layout, _method);
-        image->data = std::move(colour.data);
-        image->colour_axis = colour.colour_axis;
+        image->data = demosaic(as_opencv_image(image->data), *layout, _method);
+        image->colour_axis = ColourAxis::first;
     } catch (const cv::Exception& error) {
         throw ProcessingError(QStringLiteral("Debayering error : ") + QString::fromStdString(error.what()));
     }

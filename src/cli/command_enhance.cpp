@@ -6,7 +6,6 @@
 #include "cli/common/pre_processing.h"
 #include "core/json_text.h"
 #include "model/array_utils.h"
-#include "model/labels.h"
 #include "output/image_writer.h"
 #include "model/statistics.h"
 #include "processing/enhancement/post_process.h"
@@ -122,7 +121,6 @@ int enhance(const QStringList& arguments) {
     if (files.size() != 2) return usage_error(USAGE, QStringLiteral("INPUT and OUTPUT are needed, and nothing else"));
 
     if (!load_settings()) return 1;
-    I18n::setup();
     DynamicData& live_data = DYNAMIC_DATA;
     PostProcessStages post = make_post_process_stages(live_data);
     if (const QString problem = apply_options(parser, post); !problem.isEmpty()) return usage_error(USAGE, problem);

@@ -10,7 +10,6 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/messaging.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "temp_home.h"
 #include "web_client.h"
@@ -42,7 +41,6 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         config::setup();
-        I18n::setup();
         for (const char* name : {"scan", "work", "web"}) QDir(root.path()).mkpath(QLatin1String(name));
         config::set_scan_folder_path(folder("scan"));
         config::set_work_folder_path(folder("work"));

@@ -11,7 +11,6 @@
 
 #include "core/config.h"
 #include "model/array_utils.h"
-#include "model/labels.h"
 #include "output/linear_fits_writer.h"
 #include "processing/intake/pre_process.h"
 #include "readers/fits_orientation.h"
@@ -137,7 +136,6 @@ class CaptureHabits : public ::testing::Test {
 protected:
     void SetUp() override {
         config::setup();
-        I18n::setup();
     }
     TempHome home;
 };

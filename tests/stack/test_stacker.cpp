@@ -2,7 +2,6 @@
 
 #include "core/messaging.h"
 #include "model/array_utils.h"
-#include "model/labels.h"
 #include "star_field.h"
 #include "workers/frame_slots.h"
 
@@ -36,7 +35,6 @@ float value_at(const ImagePtr& image, int index = 0) { return image->data.ptr<fl
 
 class StackerTest : public ::testing::Test {
 protected:
-    void SetUp() override { I18n::setup(); }
     SignalingQueue queue;
     VisualProfile visual;
     PhotoProfile photo;

@@ -27,9 +27,9 @@ std::vector<cv::Mat> channel_planes(const cv::Mat& data, ColourAxis axis) {
 
 AutoStretch::AutoStretch() {
     _parameters.push_back(
-        std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_STRETCH_ACTIVE, true));
+        std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_STRETCH_ACTIVE(), true));
     _parameters.push_back(
-        std::make_shared<RangeParameter>(QStringLiteral("strength"), I18n::TOOLTIP_STRETCH_STRENGTH, 0.18, 0, 1));
+        std::make_shared<RangeParameter>(QStringLiteral("strength"), I18n::TOOLTIP_STRETCH_STRENGTH(), 0.18, 0, 1));
 }
 
 ImagePtr AutoStretch::process_image(const QueueItem& item) {

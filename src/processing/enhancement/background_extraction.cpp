@@ -22,9 +22,9 @@ QStringList degree_choices() {
 }  // namespace
 
 BackgroundExtraction::BackgroundExtraction() {
-    _parameters.push_back(std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_BACKGROUND_ACTIVE,
+    _parameters.push_back(std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_BACKGROUND_ACTIVE(),
                                                             config::get_background_extraction()));
-    _parameters.push_back(std::make_shared<ListParameter>(QStringLiteral("degree"), I18n::TOOLTIP_BACKGROUND_DEGREE,
+    _parameters.push_back(std::make_shared<ListParameter>(QStringLiteral("degree"), I18n::TOOLTIP_BACKGROUND_DEGREE(),
                                                           QString::number(config::get_background_degree()),
                                                           degree_choices()));
 }

@@ -26,14 +26,14 @@ const EqualBins& luminance_bins() {
 }  // namespace
 
 ColorBalance::ColorBalance() {
-    _parameters.push_back(std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_RGB_ACTIVE, true));
-    _parameters.push_back(std::make_shared<RangeParameter>(QStringLiteral("red"), I18n::TOOLTIP_RED_LEVEL, 1LL, 0, 2));
+    _parameters.push_back(std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_RGB_ACTIVE(), true));
+    _parameters.push_back(std::make_shared<RangeParameter>(QStringLiteral("red"), I18n::TOOLTIP_RED_LEVEL(), 1LL, 0, 2));
     _parameters.push_back(
-        std::make_shared<RangeParameter>(QStringLiteral("green"), I18n::TOOLTIP_GREEN_LEVEL, 1LL, 0, 2));
+        std::make_shared<RangeParameter>(QStringLiteral("green"), I18n::TOOLTIP_GREEN_LEVEL(), 1LL, 0, 2));
     _parameters.push_back(
-        std::make_shared<RangeParameter>(QStringLiteral("blue"), I18n::TOOLTIP_BLUE_LEVEL, 1LL, 0, 2));
+        std::make_shared<RangeParameter>(QStringLiteral("blue"), I18n::TOOLTIP_BLUE_LEVEL(), 1LL, 0, 2));
     _parameters.push_back(
-        std::make_shared<RangeParameter>(QStringLiteral("saturation"), I18n::TOOLTIP_SATURATION_LEVEL, 1LL, 0, 2));
+        std::make_shared<RangeParameter>(QStringLiteral("saturation"), I18n::TOOLTIP_SATURATION_LEVEL(), 1LL, 0, 2));
 }
 
 double ColorBalance::_saturation_threshold(const std::vector<int>& luminance_histogram) {

@@ -166,27 +166,27 @@ TEST(PostProcessStages, ParametersInOrderWithDefaultsAndRanges) {
     const ParameterList& background = stages.processes[0]->get_parameters();
     ASSERT_EQ(background.size(), 2u);
     EXPECT_EQ(background[0]->name, QStringLiteral("active"));
-    EXPECT_EQ(background[0]->description, I18n::TOOLTIP_BACKGROUND_ACTIVE);
+    EXPECT_EQ(background[0]->description, I18n::TOOLTIP_BACKGROUND_ACTIVE());
     EXPECT_EQ(background[0]->value(), ParameterValue(false));
     EXPECT_EQ(background[1]->name, QStringLiteral("degree"));
-    EXPECT_EQ(background[1]->description, I18n::TOOLTIP_BACKGROUND_DEGREE);
+    EXPECT_EQ(background[1]->description, I18n::TOOLTIP_BACKGROUND_DEGREE());
     EXPECT_EQ(background[1]->value(), ParameterValue(QStringLiteral("2")));
     const auto* degrees = dynamic_cast<const ListParameter*>(background[1].get());
     ASSERT_TRUE(degrees);
     EXPECT_EQ(degrees->choices, QStringList({"1", "2", "3", "4"}));
 
     const std::vector<std::vector<Expected>> expected{
-        {{"active", I18n::TOOLTIP_STRETCH_ACTIVE, 1, 0, 0, true},
-         {"strength", I18n::TOOLTIP_STRETCH_STRENGTH, 0.18, 0, 1, false}},
-        {{"active", I18n::TOOLTIP_LEVELS_ACTIVE, 1, 0, 0, true},
-         {"black", I18n::TOOLTIP_BLACK_LEVEL, 0, 0, 65535, false},
-         {"mids", I18n::TOOLTIP_MIDTONES_LEVEL, 1, 0, 2, false},
-         {"white", I18n::TOOLTIP_WHITE_LEVEL, 65535, 0, 65535, false}},
-        {{"active", I18n::TOOLTIP_RGB_ACTIVE, 1, 0, 0, true},
-         {"red", I18n::TOOLTIP_RED_LEVEL, 1, 0, 2, false},
-         {"green", I18n::TOOLTIP_GREEN_LEVEL, 1, 0, 2, false},
-         {"blue", I18n::TOOLTIP_BLUE_LEVEL, 1, 0, 2, false},
-         {"saturation", I18n::TOOLTIP_SATURATION_LEVEL, 1, 0, 2, false}},
+        {{"active", I18n::TOOLTIP_STRETCH_ACTIVE(), 1, 0, 0, true},
+         {"strength", I18n::TOOLTIP_STRETCH_STRENGTH(), 0.18, 0, 1, false}},
+        {{"active", I18n::TOOLTIP_LEVELS_ACTIVE(), 1, 0, 0, true},
+         {"black", I18n::TOOLTIP_BLACK_LEVEL(), 0, 0, 65535, false},
+         {"mids", I18n::TOOLTIP_MIDTONES_LEVEL(), 1, 0, 2, false},
+         {"white", I18n::TOOLTIP_WHITE_LEVEL(), 65535, 0, 65535, false}},
+        {{"active", I18n::TOOLTIP_RGB_ACTIVE(), 1, 0, 0, true},
+         {"red", I18n::TOOLTIP_RED_LEVEL(), 1, 0, 2, false},
+         {"green", I18n::TOOLTIP_GREEN_LEVEL(), 1, 0, 2, false},
+         {"blue", I18n::TOOLTIP_BLUE_LEVEL(), 1, 0, 2, false},
+         {"saturation", I18n::TOOLTIP_SATURATION_LEVEL(), 1, 0, 2, false}},
     };
     const std::vector<QString> classes{QStringLiteral("AutoStretch"), QStringLiteral("Levels"),
                                        QStringLiteral("ColorBalance")};

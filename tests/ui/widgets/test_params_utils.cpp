@@ -20,7 +20,6 @@ namespace {
 // The stages' own lists: active, then their range parameters.
 struct Stages {
     Stages() {
-        I18n::setup();
         stages = make_post_process_stages(live_data);
     }
     ParameterList& autostretch() { return stages.processes.at(1)->get_parameters(); }
@@ -84,9 +83,9 @@ TEST(ParamsUtils, InitShowsDefaultsAndDescriptions) {
     panel.active.setChecked(false);
     init_params(rgb, panel.controls);
     EXPECT_TRUE(panel.active.isChecked());
-    EXPECT_EQ(panel.active.toolTip(), I18n::TOOLTIP_RGB_ACTIVE);
-    const QString tips[] = {I18n::TOOLTIP_RED_LEVEL, I18n::TOOLTIP_GREEN_LEVEL, I18n::TOOLTIP_BLUE_LEVEL,
-                            I18n::TOOLTIP_SATURATION_LEVEL};
+    EXPECT_EQ(panel.active.toolTip(), I18n::TOOLTIP_RGB_ACTIVE());
+    const QString tips[] = {I18n::TOOLTIP_RED_LEVEL(), I18n::TOOLTIP_GREEN_LEVEL(), I18n::TOOLTIP_BLUE_LEVEL(),
+                            I18n::TOOLTIP_SATURATION_LEVEL()};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(panel.sliders[i]->value(), 127);
         EXPECT_EQ(panel.sliders[i]->toolTip(), tips[i]);

@@ -86,7 +86,6 @@ TEST_P(HelpMenu, OpensTheGuidesStartPageInTheWindowsLanguage) {
     config::save();
     DynamicData live_data;
     live_data.is_first_run = config::setup();
-    I18n::setup();
     Controller controller(live_data);
     MainWindow window(controller);
     BrowserStandIn browser;

@@ -31,8 +31,8 @@ EncodedImage encode_web_preview(const Image& image) {
     cv::Mat small;
     // Area averaging: every pixel counts, so stars and noise shrink without aliasing.
     cv::resize(picture, small, size, 0, 0, cv::INTER_AREA);
-    return encode_image_file(
-        image.is_color() ? Image(arrays::from_interleaved(small), ColourAxis::last) : Image(small), jpeg);
+    return encode_image_file(image.is_color() ? Image(arrays::from_interleaved(small), ColourAxis::last) : Image(small),
+                             jpeg);
 }
 
 }  // namespace nightloom

@@ -30,7 +30,8 @@ const NightloomLogAdapter& logger() {
 // The array searched for stars: the green plane of a colour frame, the whole of a grey one.
 // Standardised frames only: a colour frame still interleaved would be read plane by plane wrongly.
 cv::Mat detection_plane(const Image& image) {
-    if (image.colour_axis == ColourAxis::last) throw std::logic_error("colour frames are stacked with their planes first");
+    if (image.colour_axis == ColourAxis::last)
+        throw std::logic_error("colour frames are stacked with their planes first");
     return image.is_color() ? arrays::plane(image.data, 1) : image.data;
 }
 

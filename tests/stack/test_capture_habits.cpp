@@ -134,9 +134,7 @@ std::optional<QString> fits_card(const QString& path, const char* key) {
 
 class CaptureHabits : public ::testing::Test {
 protected:
-    void SetUp() override {
-        config::setup();
-    }
+    void SetUp() override { config::setup(); }
     TempHome home;
 };
 

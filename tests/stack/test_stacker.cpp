@@ -24,8 +24,8 @@ using namespace nightloom;
 namespace {
 
 ImagePtr constant_frame(float value, std::vector<int> shape = {3, 8, 10}) {
-    auto image = std::make_shared<Image>(arrays::make(shape, CV_32F),
-                                         shape.size() == 3 ? ColourAxis::first : ColourAxis::none);
+    auto image =
+        std::make_shared<Image>(arrays::make(shape, CV_32F), shape.size() == 3 ? ColourAxis::first : ColourAxis::none);
     image->data.setTo(value);
     image->origin = QStringLiteral("FILE : /frames/%1.fits").arg(value);
     return image;

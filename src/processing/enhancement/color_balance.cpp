@@ -26,8 +26,10 @@ const EqualBins& luminance_bins() {
 }  // namespace
 
 ColorBalance::ColorBalance() {
-    _parameters.push_back(std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_RGB_ACTIVE(), true));
-    _parameters.push_back(std::make_shared<RangeParameter>(QStringLiteral("red"), I18n::TOOLTIP_RED_LEVEL(), 1LL, 0, 2));
+    _parameters.push_back(
+        std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_RGB_ACTIVE(), true));
+    _parameters.push_back(
+        std::make_shared<RangeParameter>(QStringLiteral("red"), I18n::TOOLTIP_RED_LEVEL(), 1LL, 0, 2));
     _parameters.push_back(
         std::make_shared<RangeParameter>(QStringLiteral("green"), I18n::TOOLTIP_GREEN_LEVEL(), 1LL, 0, 2));
     _parameters.push_back(

@@ -221,7 +221,8 @@ void MainWindow::update_display(bool image_only) {
         web_status = I18n::STOPPING();
     } else if (_live_data.web_server_is_running) {
         const QString address = web_server_url(_live_data.web_server_ip, config::get_www_server_port_number());
-        web_status = I18n::RUNNING_M() + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
+        web_status =
+            I18n::RUNNING_M() + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
     }
     _ui->action_qrcode->setEnabled(_live_data.web_server_is_running && !_controller.is_www_stopping());
     const QString session_status = session_status_text(_live_data.session);

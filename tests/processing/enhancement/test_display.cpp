@@ -53,7 +53,8 @@ TEST(ConvertForOutput, GreyDoublesStayGrey) {
 TEST(DisplayHistograms, BinsAndClearing) {
     // Grey: 0 … 127 share bin 0 (cleared), 128 and 255 bin 1, 256 bin 2; the last non-empty
     // bin (the one of 1000) is cleared, the empty bins above it stay empty.
-    const auto grey = compute_histograms_for_display(Image(sixteen_bits(2, 4, {0, 127, 128, 255, 256, 256, 256, 1000})), 512);
+    const auto grey =
+        compute_histograms_for_display(Image(sixteen_bits(2, 4, {0, 127, 128, 255, 256, 256, 256, 1000})), 512);
     ASSERT_EQ(grey->get_histograms().size(), 1u);
     const std::vector<int>& h = grey->get_histograms()[0];
     ASSERT_EQ(grey->bin_count(), 512);

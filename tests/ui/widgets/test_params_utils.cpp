@@ -19,9 +19,7 @@ namespace {
 
 // The stages' own lists: active, then their range parameters.
 struct Stages {
-    Stages() {
-        stages = make_post_process_stages(live_data);
-    }
+    Stages() { stages = make_post_process_stages(live_data); }
     ParameterList& autostretch() { return stages.processes.at(1)->get_parameters(); }
     ParameterList& levels() { return stages.processes.at(2)->get_parameters(); }
     ParameterList& rgb() { return stages.processes.at(3)->get_parameters(); }

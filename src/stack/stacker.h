@@ -130,6 +130,10 @@ private:
     // alone in its stack (gate on) tell that the reference is the bad one, and the newer starts
     // the stack again. Gives whether it did.
     bool _restart_after_failure(const ImagePtr& frame, FrameReport& report);
+    // Why a reference still alone in its stack must give way to the frame that could not be
+    // aligned on it: it has too few stars for any frame to match, and the frame has enough.
+    // Nothing when the reference can stay.
+    std::optional<QString> _sparse_reference(const Image& frame, const StackState& state) const;
     // The frame becomes the stack's newest result: its record noted and the state committed.
     int _take_into_stack(const ImagePtr& frame, StackState state, bool new_reference);
     // The reference reported again as rejected, replaced by a newer frame; says so in the log.

@@ -34,7 +34,7 @@ public:
     ImagePtr process_image(const QueueItem& item) override;
 
 private:
-    enum class Arrival { settled, vanished, folder, empty, changing };
+    enum class Arrival { settled, vanished, folder, empty, changing, zero_head, zero_tail };
 
     // Waits while memory is short; gives the memory available then, which with what this
     // program holds already is the most a frame's working set may take: a frame that can never
@@ -43,7 +43,11 @@ private:
     // The fast path: a file already untouched for one polling period, or unchanged over one.
     // state: the file as it was first seen.
     Arrival _look_until_settled(const QString& path, FileState& state) const;
-    void _set_aside(const QString& path, const FileState& seen, const QString& error) const;
+    // Zero-filled ends tell of a preallocating writer only while a session watches the files
+    // arriving: a one-off read takes the file as it is.
+    Arrival _zero_filled(const QString& path) const;
+    void _set_aside(const QString& path, const FileState& seen, const QString& error,
+                    bool read_when_still = false) const;
     // The image, or nothing (with a warning) when a frame of the same pixels was read before.
     ImagePtr _stacked_once(const ImagePtr& image) const;
 

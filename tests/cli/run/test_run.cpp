@@ -53,7 +53,7 @@ protected:
         // The web image's small twin comes with every result (and the work folder may be out of
         // this process's sight, in a mount namespace of the run's own).
         EXPECT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image_preview.jpg"), 60000));
-        ::kill(static_cast<pid_t>(program.processId()), signal);
+        EXPECT_TRUE(signal_program(signal)) << "the program ended before it was asked to";
         EXPECT_TRUE(program.waitForFinished(60000));
         errors = program.readAllStandardError();
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
@@ -119,6 +119,7 @@ TEST_F(RunCommand, HangUpEndsLikeAStopWithTheFinalImagesWritten) {
 }
 
 TEST_F(RunCommand, AFinalImageThatDoesNotFitOnTheDiskEndsWithStatusOne) {
+    if (const auto reason = small_work_disk_unavailable()) GTEST_SKIP() << reason->toStdString();
     write_settings(QStringLiteral("www_server_port = 8126\n"));
     EXPECT_EQ(stack_then_signal(SIGTERM, with_small_work_disk({})), 1) << errors.constData();
     EXPECT_TRUE(errors.contains("A final image could not be saved")) << errors.constData();

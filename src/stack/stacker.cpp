@@ -265,6 +265,7 @@ FrameReport Stacker::_replaced_reference(const StackState& state, const FrameRep
     FrameReport replaced = state.reference_report;
     replaced.verdict = FrameVerdict::rejected;
     replaced.reason = reason;
+    replaced.revises_earlier = true;
     MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Reference image {} is replaced by {}: {}"),
                                  {replaced.frame, by.frame, reason});
     return replaced;

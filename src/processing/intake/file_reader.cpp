@@ -135,6 +135,10 @@ ImagePtr FileReader::process_image(const QueueItem& item) {
             return _trace.result(ImagePtr{});
         case Arrival::settled: break;
     }
+    if (_fingerprints && _fingerprints->read_as(*path, seen)) {
+        NightloomLogAdapter(LOGGER_NAME).debug(QStringLiteral("File '%1' was read as it is already").arg(*path));
+        return _trace.result(ImagePtr{});
+    }
     ReadAttempt attempt = try_read_disk_image(*path, memory_budget);
     if (attempt.image && _unfinished && FileState::of(*path) != seen) {
         // Pixels read while the writer was still at work are a mixture of two states.
@@ -142,6 +146,7 @@ ImagePtr FileReader::process_image(const QueueItem& item) {
         return _trace.result(ImagePtr{});
     }
     if (attempt.image) {
+        if (_fingerprints) _fingerprints->note_read(*path, seen);
         attempt.image->ticket = *path;
         if (_unfinished && _unfinished->take_late_arrival(*path))
             MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "File {} arrived late: read after all"),

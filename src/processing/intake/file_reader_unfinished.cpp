@@ -87,7 +87,11 @@ void UnfinishedFrames::add(const QString& path, const FileState& seen, const QSt
 
 void UnfinishedFrames::forget(const QString& path) {
     const std::lock_guard lock(_mutex);
-    _entries.erase(path);
+    const auto entry = _entries.find(path);
+    if (entry == _entries.end()) return;
+    // Reported again by the scanner after it was given up on: read now, it is a late arrival.
+    if (entry->second.reported) _late_arrivals.insert(path);
+    _entries.erase(entry);
 }
 
 void UnfinishedFrames::clear() {

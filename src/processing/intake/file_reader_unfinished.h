@@ -62,6 +62,8 @@ public:
     // read_when_still, a file that does not change is reported once it has been given up on;
     // with it, the file is handed back then instead, as one that is whole as it is.
     void add(const QString& path, const FileState& seen, const QString& error, bool read_when_still = false);
+    // Stops watching the file, which is about to be read again; one given up on already is then
+    // a late arrival.
     void forget(const QString& path);
     // Drops every file: nothing is handed back after this returns.
     void clear();

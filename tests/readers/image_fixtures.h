@@ -47,6 +47,7 @@ struct DngLayout {
     cv::Mat sensor;                              // uint16 raw frame, margins included
     std::vector<unsigned char> cfa{0, 1, 1, 2};  // 2x2 pattern, 0 red 1 green 2 blue, relative to the active area
     std::optional<std::pair<unsigned, unsigned>> exposure_time = std::nullopt;  // EXIF rational
+    bool exposure_time_in_ifd0 = false;  // instead of the EXIF IFD, as some writers do
     std::optional<cv::Rect> active_area = std::nullopt;                         // the visible part of the sensor
 };
 
@@ -55,6 +56,7 @@ void write_dng(const QString& path, const DngLayout& dng);
 
 // Adds the EXIF ExposureTime tag (numerator / denominator seconds) to a JPEG, PNG or TIFF file.
 void add_exif_exposure_time(const QString& path, int numerator, int denominator);
+void add_exif_orientation(const QString& path, int orientation);
 
 void write_bytes(const QString& path, const QByteArray& bytes);
 QByteArray read_bytes(const QString& path);

@@ -3,8 +3,8 @@
 #include "disk_image_reader.h"
 
 #include "core/text_forms.h"
-#include "model/array_utils.h"
 #include "core/trace.h"
+#include "model/array_utils.h"
 
 #include <exiv2/exiv2.hpp>
 #include <opencv2/core.hpp>

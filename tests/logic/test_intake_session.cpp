@@ -341,7 +341,8 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
         EXPECT_EQ(live_data.stack_size, expected.load()) << "every good frame is stacked";
         EXPECT_TRUE(messages.containing(QStringLiteral("Error reading")).isEmpty())
             << messages.containing(QStringLiteral("Error reading")).join('\n').toStdString();
-        for (const QString& message : c.messages) EXPECT_EQ(messages.containing(message).size(), 1) << message.toStdString();
+        for (const QString& message : c.messages)
+            EXPECT_EQ(messages.containing(message).size(), 1) << message.toStdString();
         EXPECT_EQ(live_data.frame_log.reports().size(), static_cast<std::size_t>(c.reports));
         controller.stop_session();
     }

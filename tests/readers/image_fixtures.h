@@ -47,8 +47,8 @@ struct DngLayout {
     cv::Mat sensor;                              // uint16 raw frame, margins included
     std::vector<unsigned char> cfa{0, 1, 1, 2};  // 2x2 pattern, 0 red 1 green 2 blue, relative to the active area
     std::optional<std::pair<unsigned, unsigned>> exposure_time = std::nullopt;  // EXIF rational
-    bool exposure_time_in_ifd0 = false;  // instead of the EXIF IFD, as some writers do
-    std::optional<cv::Rect> active_area = std::nullopt;                         // the visible part of the sensor
+    bool exposure_time_in_ifd0 = false;                  // instead of the EXIF IFD, as some writers do
+    std::optional<cv::Rect> active_area = std::nullopt;  // the visible part of the sensor
 };
 
 // A minimal uncompressed DNG.

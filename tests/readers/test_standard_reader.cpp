@@ -113,8 +113,8 @@ TEST(StandardReader, ExifOrientationTurnsThePixelsUpright) {
         bool turned;  // rows and columns swapped
         Corner bright;
     } cases[] = {
-        {1, false, top_left},  {2, false, top_right}, {3, false, bottom_right}, {4, false, bottom_left},
-        {5, true, top_left},   {6, true, top_right},  {7, true, bottom_right},  {8, true, bottom_left},
+        {1, false, top_left}, {2, false, top_right}, {3, false, bottom_right}, {4, false, bottom_left},
+        {5, true, top_left},  {6, true, top_right},  {7, true, bottom_right},  {8, true, bottom_left},
     };
     for (const auto& c : cases) {
         // The TIFF decoder turns them itself: once, not twice.

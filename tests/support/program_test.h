@@ -67,9 +67,9 @@ protected:
         static const std::optional<QString> reason = []() -> std::optional<QString> {
             QTemporaryDir mount_point;
             QProcess probe;
-            probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                                    QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$0\""),
-                                                    mount_point.path()});
+            probe.start(QStringLiteral("unshare"),
+                        {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                         QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$0\""), mount_point.path()});
             if (!probe.waitForFinished(30000)) return QStringLiteral("unshare -m could not be run");
             if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) return std::nullopt;
             return QStringLiteral("unshare -m cannot mount a small disk here: ") +

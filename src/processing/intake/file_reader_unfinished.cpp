@@ -74,8 +74,7 @@ ZeroFilled zero_filled_end(const QString& path) {
         return !bytes.isEmpty() && std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == 0; });
     };
     if (all_zero(file.read(HEAD))) return ZeroFilled::head;
-    if (file.seek(std::max(HEAD, file.size() - BLOCK)) && all_zero(file.read(BLOCK)))
-        return ZeroFilled::tail;
+    if (file.seek(std::max(HEAD, file.size() - BLOCK)) && all_zero(file.read(BLOCK))) return ZeroFilled::tail;
     return ZeroFilled::nowhere;
 }
 
@@ -148,7 +147,9 @@ void UnfinishedFrames::_look(const QString& path, Entry& entry, double now, bool
         done = true;
     } else if (entry.read_when_still && now - entry.last_change_s >= _give_up_after_s) {
         NightloomLogAdapter(PROCESSING_LOGGER)
-            .info(QStringLiteral("File '%1' has not changed for %2 s: it is read as it is").arg(path).arg(_give_up_after_s));
+            .info(QStringLiteral("File '%1' has not changed for %2 s: it is read as it is")
+                      .arg(path)
+                      .arg(_give_up_after_s));
         _kept_still.insert(path);
         _requeue(path);
         done = true;

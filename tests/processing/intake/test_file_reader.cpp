@@ -180,18 +180,17 @@ TEST(FileReader, AFileSizedBeforeItIsFilledIsReadOnceItsWriterFilledIt) {
         const char* name;
         std::function<void(const QString&)> fill;
     };
-    const std::vector<Case> cases{
-        {"in order, with a pause half way",
-         [&](const QString& path) {
-             write_at(path, 0, bytes.left(half));
-             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-             write_at(path, half, bytes.mid(half));
-         }},
-        {"the header last", [&](const QString& path) {
-             write_at(path, 2880, bytes.mid(2880));
-             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-             write_at(path, 0, bytes.left(2880));
-         }}};
+    const std::vector<Case> cases{{"in order, with a pause half way",
+                                   [&](const QString& path) {
+                                       write_at(path, 0, bytes.left(half));
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                       write_at(path, half, bytes.mid(half));
+                                   }},
+                                  {"the header last", [&](const QString& path) {
+                                       write_at(path, 2880, bytes.mid(2880));
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                       write_at(path, 0, bytes.left(2880));
+                                   }}};
     const QString whole = home.file(QStringLiteral("whole.fits"));
     fixtures::write_bytes(whole, bytes);
     const ImagePtr expected = read_disk_image(whole);

@@ -57,7 +57,7 @@ QString cpu_type() {
 // The locale name from the environment, as the C library sees it: LC_ALL, LC_MESSAGES, LANG.
 QString system_locale_name() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString value = qEnvironmentVariable(variable);
+        QString value = qEnvironmentVariable(variable);
         if (value.isEmpty()) continue;
         if (value == QLatin1String("C") || value == QLatin1String("POSIX")) return {};
         // Debian's default where no language was chosen: it asks for English, and has it.

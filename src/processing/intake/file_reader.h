@@ -40,8 +40,8 @@ private:
     // program holds already is the most a frame's working set may take: a frame that can never
     // fit is refused rather than waited for.
     std::int64_t _wait_for_memory() const;
-    // The fast path: a file already untouched for one polling period, or unchanged over one.
-    // state: the file as it was first seen.
+    // The fast path: a file already untouched for one polling period, or unchanged over one,
+    // and not zeros still at an end. state: the file as it was first seen.
     Arrival _look_until_settled(const QString& path, FileState& state) const;
     // Zero-filled ends tell of a preallocating writer only while a session watches the files
     // arriving: a one-off read takes the file as it is.

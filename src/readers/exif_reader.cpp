@@ -39,6 +39,15 @@ void _read_exposure_time(Image& image, const Exiv2::ExifData& exif) {
     const Exiv2::Rational seconds = tag->toRational(0);
     if (seconds.second == 0) return;
     image.exposure_time = static_cast<double>(seconds.first) / seconds.second;
+    // A negative time (an unsigned value wrapped) or one of decades is a damaged tag: it would
+    // be shown and summed as the frame's exposure.
+    if (!image.usable_exposure_time()) {
+        NightloomLogAdapter(LOGGER_NAME)
+            .info(QStringLiteral("EXIF exposure time %1 s is no camera's: the exposure is unknown")
+                      .arg(text_of(image.exposure_time)));
+        image.exposure_time = Image::UNDEF_EXP_TIME;
+        return;
+    }
     NightloomLogAdapter(LOGGER_NAME).debug(QStringLiteral("extracted exposure time: ") + text_of(image.exposure_time));
 }
 // Turns the pixels upright as the camera meant them (EXIF orientations 2 to 8), so that a
@@ -92,7 +101,7 @@ void extract_exifs(Image& image, const QByteArray& file_bytes) {
                                                     static_cast<long>(file_bytes.size()));
         const Exiv2::ExifData& exif = read_exif(file);
         _read_exposure_time(image, exif);
-        // The TIFF decoder already follows the file's orientation; the JPEG decoder does not.
+        // The JPEG decoder delivers the pixels as stored; a TIFF's orientation is its own decoder's.
         if (file->imageType() == Exiv2::ImageType::jpeg) _apply_orientation(image, exif);
     } catch (const std::exception&) {
     }

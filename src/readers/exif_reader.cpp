@@ -50,6 +50,7 @@ void _read_exposure_time(Image& image, const Exiv2::ExifData& exif) {
     }
     NightloomLogAdapter(LOGGER_NAME).debug(QStringLiteral("extracted exposure time: ") + text_of(image.exposure_time));
 }
+
 // Turns the pixels upright as the camera meant them (EXIF orientations 2 to 8), so that a
 // camera held on its side gives frames as it showed them.
 void _apply_orientation(Image& image, const Exiv2::ExifData& exif) {

@@ -47,9 +47,9 @@ private:
     // arriving: a one-off read takes the file as it is.
     Arrival _zero_filled(const QString& path) const;
     void _set_aside(const QString& path, const FileState& seen, const QString& error,
-                    bool read_when_still = false) const;
+                    bool read_when_still = false);
     // The image, or nothing (with a warning) when a frame of the same pixels was read before.
-    ImagePtr _stacked_once(const ImagePtr& image) const;
+    ImagePtr _stacked_once(const ImagePtr& image);
 
     const RunningProfile _profile;
     const int _preserved_memory_code;

@@ -93,11 +93,14 @@ void UnfinishedFrames::forget(const QString& path) {
     _entries.erase(entry);
 }
 
-void UnfinishedFrames::clear() {
+QStringList UnfinishedFrames::clear() {
     const std::lock_guard lock(_mutex);
+    QStringList dropped;
+    for (const auto& [path, entry] : _entries) dropped << path;
     _entries.clear();
     _late_arrivals.clear();
     _kept_still.clear();
+    return dropped;
 }
 
 bool UnfinishedFrames::take_kept_still(const QString& path) {

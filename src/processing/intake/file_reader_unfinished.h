@@ -8,6 +8,7 @@
 #include "model/profiles.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -65,8 +66,8 @@ public:
     // Stops watching the file, which is about to be read again; one given up on already is then
     // a late arrival.
     void forget(const QString& path);
-    // Drops every file: nothing is handed back after this returns.
-    void clear();
+    // Drops every file: nothing is handed back after this returns. Gives the files dropped.
+    QStringList clear();
     bool contains(const QString& path) const;
     // True, once, for a file handed back after it had been reported.
     bool take_late_arrival(const QString& path);

@@ -268,7 +268,7 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
         // Writes the night's frames into the scan folder; gives the frames that must be stacked.
         std::function<int(const SessionSky&, const QDir& scan)> capture;
         std::vector<QString> messages;  // each in the session's messages exactly once
-        int reports;                    // lines of the frame log
+        int reports;                    // lines of the frame log: one for each frame that came
     };
     const auto good_frames = [](const SessionSky& sky, const QDir& scan, int from, int to) {
         for (int i = from; i <= to; ++i)
@@ -311,7 +311,7 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
              return 4;
          },
          {QStringLiteral("holds the same pixels as")},
-         4},
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

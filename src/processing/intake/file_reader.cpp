@@ -88,8 +88,7 @@ FileReader::Arrival FileReader::_zero_filled(const QString& path) const {
     return Arrival::settled;
 }
 
-void FileReader::_set_aside(const QString& path, const FileState& seen, const QString& error,
-                            bool read_when_still) {
+void FileReader::_set_aside(const QString& path, const FileState& seen, const QString& error, bool read_when_still) {
     if (!_unfinished) {
         _report_fs_error(path, error);
         _note_drop(DropNote::Kind::failed, error);

@@ -1,6 +1,8 @@
 #pragma once
 // The record that travels through every queue and stage: pixels plus what is known of them.
 
+#include "model/sky_wcs.h"
+
 #include <opencv2/core.hpp>
 
 #include <QDateTime>
@@ -64,6 +66,7 @@ public:
     std::optional<double> pixel_size_um;
     std::optional<double> focal_length_mm;
     std::optional<StackRecord> stack_record;  // set on stack results only
+    std::optional<SkyWcs> sky_wcs;            // set once the field is solved
 };
 
 using ImagePtr = std::shared_ptr<Image>;

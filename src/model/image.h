@@ -65,6 +65,9 @@ public:
     // The optics, when the file tells them: for star sizes on the sky.
     std::optional<double> pixel_size_um;
     std::optional<double> focal_length_mm;
+    // Where the mount says it pointed, J2000 degrees, when the file tells: a plate solve's hint.
+    std::optional<double> pointing_ra_deg;
+    std::optional<double> pointing_dec_deg;
     std::optional<StackRecord> stack_record;  // set on stack results only
     std::optional<SkyWcs> sky_wcs;            // set once the field is solved
 };

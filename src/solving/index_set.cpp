@@ -4,6 +4,7 @@
 #include "solving/loaded_indexes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace nightloom::solving {
@@ -26,6 +27,17 @@ std::vector<std::filesystem::path> index_candidates(const std::filesystem::path&
 }
 
 }  // namespace
+
+std::vector<std::filesystem::path> default_index_folders() {
+    std::filesystem::path user;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        user = data;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        user = std::filesystem::path(home) / ".local" / "share";
+    std::vector<std::filesystem::path> folders{SYSTEM_INDEX_FOLDER};
+    if (!user.empty()) folders.push_back(user / "nightloom" / "astrometry");
+    return folders;
+}
 
 IndexSet::IndexSet(const std::vector<std::filesystem::path>& folders)
     : _folders(folders), _loaded(std::make_unique<Loaded>()) {

@@ -20,6 +20,10 @@ inline constexpr const char* INDEX_PACKAGES =
 // Where the packages put them.
 inline constexpr const char* SYSTEM_INDEX_FOLDER = "/usr/share/astrometry";
 
+// The system folder, then the user's own for the deeper series that narrow fields need
+// ($XDG_DATA_HOME/nightloom/astrometry, by default ~/.local/share/nightloom/astrometry).
+std::vector<std::filesystem::path> default_index_folders();
+
 class IndexSet {
 public:
     // Loads every index file (*.fits, *.fit) directly inside each folder; folders that do not

@@ -162,6 +162,18 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>Démo : la dernière image simulée est écrite</translation>
     </message>
     <message>
+        <source>Field not solved on a stack of {} frames: {}</source>
+        <translation>Champ non résolu sur une pile de {} images : {}</translation>
+    </message>
+    <message>
+        <source>Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} degrees east of north</source>
+        <translation>Champ résolu en {} s : AD {} Déc {}, {} secondes d&apos;arc par pixel, {} sur {} degrés, haut à {} degrés à l&apos;est du nord</translation>
+    </message>
+    <message>
+        <source>The picture is mirrored: east and west are swapped</source>
+        <translation>L&apos;image est inversée : l&apos;est et l&apos;ouest sont échangés</translation>
+    </message>
+    <message>
         <source>Exposure time {} s of {} is not usable: it counts as unknown</source>
         <translation>Le temps de pose de {} s de {} est inutilisable : il est compté comme inconnu</translation>
     </message>

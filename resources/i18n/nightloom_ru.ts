@@ -162,6 +162,18 @@ must not be the same as or a subfolder of your {} :
         <translation>Демо: последний смоделированный кадр записан</translation>
     </message>
     <message>
+        <source>Field not solved on a stack of {} frames: {}</source>
+        <translation>Поле не решено по стеку из {} кадров: {}</translation>
+    </message>
+    <message>
+        <source>Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} degrees east of north</source>
+        <translation>Поле решено за {} с: RA {} Dec {}, {} угл. сек. на пиксель, {} на {} градусов, верх на {} градусов к востоку от севера</translation>
+    </message>
+    <message>
+        <source>The picture is mirrored: east and west are swapped</source>
+        <translation>Изображение зеркальное: восток и запад поменялись местами</translation>
+    </message>
+    <message>
         <source>Exposure time {} s of {} is not usable: it counts as unknown</source>
         <translation>Время экспозиции {} с у {} непригодно: оно считается неизвестным</translation>
     </message>

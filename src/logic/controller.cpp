@@ -147,6 +147,8 @@ void Controller::_wire() {
     connect(_saver.get(), &ImageSaver::busy_signal, this, &Controller::on_saver_busy);
     connect(_saver.get(), &ImageSaver::waiting_signal, this, &Controller::on_saver_waiting);
     connect(_saver.get(), &ImageSaver::save_done_signal, this, &Controller::on_save_done);
+    _field_solver = std::make_unique<FieldSolver>();
+    connect(_field_solver.get(), &FieldSolver::field_solved_signal, this, &Controller::on_field_solved);
 }
 
 ParameterList& Controller::get_background_parameters() { return _background->get_parameters(); }
@@ -212,6 +214,9 @@ void Controller::start_session() {
             _live_data.last_timing = 0;
             _live_data.total_exposure_time = 0;
             _unusable_exposure_reported = false;
+            _field_solver->cancel();
+            _field.reset();
+            _field_hopeless = false;
             apply_settings();
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
                                   config::get_web_folder_path());
@@ -253,6 +258,7 @@ void Controller::stop_session() {
     _frame_fingerprints->clear();
     _live_data.pre_process_queue.clear();
     _frame_slots.release(_live_data.stacker_queue.clear());
+    _field_solver->cancel();
     // Nothing waits any more: the stack as it stands is shown.
     if (_live_data.process_queue.clear() > 0) _newest_stack_unenhanced = true;
     _enhance_newest_stack_when_due();
@@ -391,6 +397,7 @@ void Controller::on_new_stack_result(ImagePtr image) {
     // The stack's own record counts: a reference that was replaced, or a frame taken out,
     // is not in it.
     if (image->stack_record) _live_data.total_exposure_time = image->stack_record->total_exposure;
+    _solve_field_when_due(image);
     if (_save_every_image) {
         // Each stack has a file of its own: none is dropped, and the stacker waits for room.
         _live_data.process_queue.put(image);

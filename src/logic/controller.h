@@ -4,6 +4,7 @@
 // (saves, the web status file, the web server and its browser notices).
 
 #include "core/json_text.h"
+#include "field_solver.h"
 #include "model/frame_quality.h"
 #include "model/params.h"
 #include "model/profiles.h"
@@ -136,6 +137,10 @@ public:
     // From the GUI thread and the saver's thread; never waits on a server that is going down.
     void notify_browsers_about_new_image();
 
+    // The session's solved field: where the stack points (the same for every later stack, all
+    // being aligned on the reference); nothing until a plate solve succeeded.
+    const std::optional<SkyWcs>& field() const { return _field; }
+
     // Handles events until every save requested so far is written or has failed.
     void wait_for_pending_saves();
     // Whether every file of the newest final save (the image, and the linear FITS when that is
@@ -166,6 +171,7 @@ public slots:
     void on_saver_busy();
     void on_saver_waiting();
     void on_save_done(const QString& destination, bool written);
+    void on_field_solved(const nightloom::FieldSolveResult& result);
     void collect_metrics();
     void _notify_model_observers(bool image_only = false);
 
@@ -173,6 +179,9 @@ private:
     void _wire();
     void _send_message_to_clients(const JsonMembers& message);
     void _check_image_save_format();
+    // Asks for a plate solve of the reference, and of the stack at the sizes where more stars
+    // and less noise may solve what the reference did not, until the field is known.
+    void _solve_field_when_due(const ImagePtr& stack);
     void _remove_leftover_temporary_files();
     void _add_exposure(const Image& frame_result);
     // Nothing of a stack that is gone may be shown, saved as a final result or served again.
@@ -208,6 +217,10 @@ private:
     ProcessorPtr _color_balance;
     std::unique_ptr<ImageSaver> _saver;
     ImagePtr _last_stacking_result;
+    std::unique_ptr<FieldSolver> _field_solver;
+    std::optional<SkyWcs> _field;
+    Image _reference_hints;       // the reference's optics and pointing, without pixels
+    bool _field_hopeless = false;  // no index files, or a field they cannot cover
     std::unique_ptr<Server> _web_server;
     QThread* _web_server_thread = nullptr;
     QThread* _web_server_stopper = nullptr;

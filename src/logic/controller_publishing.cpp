@@ -2,6 +2,7 @@
 // the web folder's files, the web server's start and stop, and the browser notices.
 
 #include "controller.h"
+#include "field_text.h"
 #include "logic_logger.h"
 
 #include "core/config.h"
@@ -120,8 +121,12 @@ void Controller::save_post_process_result(bool final) {
 
 void Controller::save_linear_stack(bool final) {
     NL_TRACE(this, final);
-    const ImagePtr stack = _last_stacking_result;
-    if (!stack) return;
+    if (!_last_stacking_result) return;
+    ImagePtr stack = _last_stacking_result;
+    if (_field) {
+        stack = stack->clone(true);
+        stack->sky_wcs = _field;
+    }
     const QString final_suffix = final ? QStringLiteral("_final") : QString();
     if (config::get_save_linear_fits()) {
         const QString destination = save_image(stack, QStringLiteral("fits"), config::get_work_folder_path(),
@@ -130,8 +135,12 @@ void Controller::save_linear_stack(bool final) {
     }
     if (!config::get_save_extracted_fits() || !_background->get_parameters().at(0)->flag()) return;
     try {
-        const ImagePtr extracted = _background->process_image(stack);
+        ImagePtr extracted = _background->process_image(stack);
         if (!extracted || extracted == stack) return;
+        if (_field && !extracted->sky_wcs) {
+            extracted = extracted->clone(true);
+            extracted->sky_wcs = _field;
+        }
         const QString destination =
             save_image(extracted, QStringLiteral("fits"), config::get_work_folder_path(),
                        LINEAR_STACK_FILE_NAME_BASE + QStringLiteral("_extracted") + final_suffix, true);
@@ -152,13 +161,22 @@ void Controller::write_stack_info_json() {
     const QString path = QDir(web_folder).filePath(QStringLiteral("data.json"));
     const FrameLog& frames = _live_data.frame_log;
     const std::optional<double> fwhm = frames.last_fwhm();
+    // The field's figures are null while it is not known; FOV_DEG is its width.
+    const std::optional<FieldSummary> field = _field ? std::optional(summary_of(*_field)) : std::nullopt;
+    const QJsonValue null(QJsonValue::Null);
     const QString text =
         json_object_text({{QStringLiteral("STACK_SIZE"), _live_data.stack_size},
                           {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time)},
                           {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
                           {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
                           {QStringLiteral("LAST_FWHM"),
-                           fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : QJsonValue(QJsonValue::Null)}});
+                           fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : QJsonValue(QJsonValue::Null)},
+                          {QStringLiteral("SOLVED"), _field.has_value()},
+                          {QStringLiteral("RA_DEG"), field ? QJsonValue(field->ra_deg) : null},
+                          {QStringLiteral("DEC_DEG"), field ? QJsonValue(field->dec_deg) : null},
+                          {QStringLiteral("SCALE_ARCSEC"), field ? QJsonValue(field->scale_arcsec) : null},
+                          {QStringLiteral("ROTATION_DEG"), field ? QJsonValue(field->rotation_deg) : null},
+                          {QStringLiteral("FOV_DEG"), field ? QJsonValue(field->width_deg) : null}});
     // Written aside and renamed, so that a browser never reads half a file.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit()) {

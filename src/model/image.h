@@ -73,6 +73,9 @@ public:
     std::optional<double> pointing_dec_deg;
     std::optional<StackRecord> stack_record;  // set on stack results only
     std::optional<SkyWcs> sky_wcs;            // set once the field is solved
+    // On a frame that became the reference: its stars as the alignment found them, so that the
+    // plate solve needs no search of its own.
+    std::shared_ptr<const std::vector<cv::Point2d>> reference_stars;
 };
 
 using ImagePtr = std::shared_ptr<Image>;

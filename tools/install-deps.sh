@@ -21,7 +21,7 @@ esac
 # library with the all-sky index files for fields of half a degree and wider.
 packages="cmake ninja-build g++ ccache pkg-config git
   qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev
-  libopencv-dev libraw-dev libcfitsio-dev libexiv2-dev libtiff-dev libjpeg62-turbo-dev zlib1g-dev libxxhash-dev libsep-dev libnanoflann-dev libeigen3-dev
+  libopencv-dev libraw-dev libcfitsio-dev libexiv2-dev libtiff-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxxhash-dev libsep-dev libnanoflann-dev libeigen3-dev
   libboost-dev libqrencode-dev libspdlog-dev libfmt-dev help2man
   libastrometry-dev astrometry-data-tycho2-07-littleendian astrometry-data-tycho2-08-littleendian
   astrometry-data-tycho2-09-littleendian astrometry-data-tycho2-10-19-littleendian"

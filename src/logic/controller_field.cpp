@@ -3,6 +3,7 @@
 #include "controller.h"
 #include "field_text.h"
 #include "logic_logger.h"
+#include "result_publisher.h"
 
 #include "core/config.h"
 #include "core/messaging.h"
@@ -57,6 +58,13 @@ void Controller::_solve_field_when_due(const ImagePtr& stack) {
     _field_solver->request(std::move(request));
 }
 
+void Controller::_forget_field() {
+    _field_solver->cancel();
+    _field.reset();
+    _field_hopeless = false;
+    _publisher->set_field(std::nullopt);
+}
+
 void Controller::on_field_solved(const FieldSolveResult& result) {
     NL_TRACE(this, result.stack_size);
     if (_field || _live_data.session.is_stopped()) return;
@@ -69,6 +77,7 @@ void Controller::on_field_solved(const FieldSolveResult& result) {
     }
     _field = result.wcs;
     const FieldSummary field = summary_of(*_field);
+    _publisher->set_field(field);
     MESSAGE_HUB.dispatch_info(
         LOGGER_NAME,
         QT_TRANSLATE_NOOP("", "Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} "

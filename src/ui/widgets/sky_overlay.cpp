@@ -1,8 +1,8 @@
 #include "sky_overlay.h"
 
-#include "label_placement.h"
 #include "ui/looks/night_mode.h"
 
+#include "solving/label_placement.h"
 #include "solving/sky_objects.h"
 
 #include <QBrush>
@@ -40,21 +40,22 @@ QGraphicsItemGroup* make_sky_overlay(const SkyWcs& field, const QSize& picture_s
     QPen pen(outline, std::max(1.0, side * LINE_WIDTH_SHARE));
     pen.setCosmetic(false);
 
-    std::vector<LabelRequest> requests;
+    std::vector<solving::LabelRequest> requests;
     requests.reserve(objects.size());
     for (const solving::SkyObject& object : objects) {
         const double radius = std::max(object.radius_px * scale, side * SMALLEST_RING_SHARE);
         const QString name = QString::fromStdString(object.name);
-        requests.push_back({QPointF(object.pixel.x * scale, object.pixel.y * scale), radius,
-                            QSizeF(metrics.horizontalAdvance(name), metrics.height())});
+        requests.push_back({object.pixel.x * scale, object.pixel.y * scale, radius, metrics.horizontalAdvance(name),
+                            metrics.height()});
     }
-    const std::vector<std::optional<QRectF>> places = place_labels(requests, QSizeF(picture_size));
+    const std::vector<std::optional<solving::Box>> places =
+        solving::place_labels(requests, picture_size.width(), picture_size.height());
 
     auto* group = new QGraphicsItemGroup;
     for (std::size_t i = 0; i < objects.size(); ++i) {
-        const LabelRequest& request = requests[i];
-        auto* ring = new QGraphicsEllipseItem(request.centre.x() - request.radius, request.centre.y() - request.radius,
-                                              2 * request.radius, 2 * request.radius);
+        const solving::LabelRequest& request = requests[i];
+        auto* ring = new QGraphicsEllipseItem(request.x - request.radius, request.y - request.radius, 2 * request.radius,
+                                              2 * request.radius);
         ring->setPen(pen);
         ring->setBrush(Qt::NoBrush);
         group->addToGroup(ring);
@@ -62,7 +63,7 @@ QGraphicsItemGroup* make_sky_overlay(const SkyWcs& field, const QSize& picture_s
         auto* label = new QGraphicsSimpleTextItem(QString::fromStdString(objects[i].name));
         label->setFont(font);
         label->setBrush(text);
-        label->setPos(places[i]->topLeft());
+        label->setPos(places[i]->x, places[i]->y);
         group->addToGroup(label);
     }
     return group;

@@ -197,7 +197,6 @@ void Controller::start_session() {
             _live_data.last_timing = 0;
             _live_data.total_exposure_time = 0;
             _unusable_exposure_reported = false;
-            _forget_field();
             apply_settings();
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
                                   config::get_web_folder_path());
@@ -206,6 +205,7 @@ void Controller::start_session() {
             } catch (const std::system_error& error) {
                 throw SessionError(QStringLiteral("Web folder could not be prepared"), QString::fromUtf8(error.what()));
             }
+            _forget_field();
             write_stack_info_json();
             notify_browsers_about_new_image();
         } else {

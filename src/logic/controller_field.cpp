@@ -76,8 +76,8 @@ void Controller::on_field_solved(const FieldSolveResult& result) {
         return;
     }
     _field = result.wcs;
+    _publisher->set_field(_field);
     const FieldSummary field = summary_of(*_field);
-    _publisher->set_field(field);
     MESSAGE_HUB.dispatch_info(
         LOGGER_NAME,
         QT_TRANSLATE_NOOP("", "Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} "

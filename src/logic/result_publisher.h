@@ -42,8 +42,9 @@ public:
     void save_linear_stack(const ImagePtr& stack, bool final);
     void write_stack_info_json();
     // The solved field data.json tells (RA_DEG, DEC_DEG, SCALE_ARCSEC, ROTATION_DEG, FOV_DEG,
-    // its width); nothing while it is not known, when they are null.
-    void set_field(std::optional<FieldSummary> field) { _field = std::move(field); }
+    // its width; null while it is not known), and annotations.json with its objects, written at
+    // once.
+    void set_field(const std::optional<SkyWcs>& field);
 
     // Handles events until every save requested so far is written or has failed.
     void wait_for_pending_saves();
@@ -84,6 +85,8 @@ private:
     bool _save_elsewhere(FinalFile file, const QString& failed);
     void _count_save_ended(int count = 1);
     void _check_image_save_format();
+    // Into the web folder, through a temporary file; a failure is logged.
+    void _write_web_file(const QString& name, const QString& text);
     void _remove_leftover_temporary_files();
     static void _setup_web_waiting_image();
 

@@ -599,6 +599,11 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
     Controller controller(live_data);
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
     controller.start_session();
+    const auto annotations = [this] {
+        QFile file(in("web", QStringLiteral("annotations.json")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    EXPECT_EQ(annotations(), QStringLiteral(R"({"objects": []})"));
     for (int index = 0; index < 2; ++index) drop_frame(controller, index);
 
     for (int i = 0; i < 100 && !controller.field(); ++i) QTest::qWait(50);
@@ -607,8 +612,11 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
     EXPECT_TRUE(json.contains(QStringLiteral(R"("SOLVED": true, "RA_DEG": 83.8)"))) << json.toStdString();
     EXPECT_TRUE(json.contains(QStringLiteral(R"("ROTATION_DEG": 4)"))) << json.toStdString();  // 40 degrees
     bool told = false;
-    for (const auto& arguments : messages) told = told || arguments.at(0).toString().contains(QStringLiteral("Field solved"));
+    for (const auto& arguments : messages)
+        told = told || arguments.at(0).toString().contains(QStringLiteral("Field solved"));
     EXPECT_TRUE(told);
+    EXPECT_TRUE(annotations().startsWith(QStringLiteral(R"({"width": 640, "height": 480, "objects": [)")));
+    EXPECT_TRUE(annotations().contains(QStringLiteral(R"("name": "M 42 Orion Nebula")"))) << annotations().toStdString();
 
     controller.save_linear_stack();
     ASSERT_TRUE(controller.wait_until_idle(10000));

@@ -43,6 +43,18 @@ void for_each_covered(const cv::Mat& counts, const Footprint& footprint, int row
     }
 }
 
+// How a plane's noise grows with the light: a sum over 3x3 pixels of a frame's excess over the
+// stack varies by g² (σx² + σ̄² / c) on the sky and by β · g² / 9 more for each unit of light in
+// those pixels, the shot noise of that light (β: ADU per electron, times 1 + 1 / c as the stack
+// carries its own). β comes from the frame itself: the excess sums at stars, measured against
+// the model so that their median normalised square is a normal variate's. What else a star's
+// core changes by between frames (the sub-pixel warp, the colour filter's phase) grows with the
+// light too, and comes into β with it.
+struct NoiseGrowth {
+    double gain = 0;  // g²
+    double shot = 0;  // β
+};
+
 // One plane of the frame and of the stack with what the clipping model knows of them.
 struct PlaneModel {
     cv::Mat frame;
@@ -51,7 +63,7 @@ struct PlaneModel {
     double stack_sky = 0;
     double frame_variance = 0;
     double stack_variance = 0;
-    double gain = 0;
+    NoiseGrowth noise;
 };
 
 // One row of the frame's excess over the stack, each against its own sky, and of the stack's
@@ -72,16 +84,45 @@ void excess_and_light_row(const PlaneModel& plane, const cv::Mat& counts, const 
     }
 }
 
-// g² of the clipping model: the variance of the 3x3 sums of the excess, measured robustly (stars
-// and outliers are few), over the per-pixel variance that the model gives there.
-double neighbourhood_gain(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint) {
+// The median of χ² with one degree of freedom: a squared normal variate's.
+constexpr double MEDIAN_SQUARED_NORMAL = 0.454936;
+// Star samples below this many are too few for β; the sky's own noise then tells it, as if the
+// sky's level were all its shot noise.
+constexpr std::size_t FEWEST_STAR_SAMPLES = 50;
+// Light counts as a star's once its shot noise could matter beside the sky's: a few sigmas.
+constexpr double STAR_SIGMAS = 3;
+
+// β such that the median of square / (base + β · slope) is a squared normal variate's; 0 when
+// the sky's noise already accounts for the stars.
+double shot_noise_slope(const std::vector<float>& square, const std::vector<float>& base,
+                        const std::vector<float>& slope) {
+    std::vector<float> ratios(square.size());
+    const auto median_ratio = [&](double beta) {
+        for (std::size_t i = 0; i < square.size(); ++i)
+            ratios[i] = static_cast<float>(square[i] / (base[i] + beta * slope[i]));
+        return median_of(ratios);
+    };
+    if (median_ratio(0) <= MEDIAN_SQUARED_NORMAL) return 0;
+    double low = 0, high = 1;
+    while (median_ratio(high) > MEDIAN_SQUARED_NORMAL && high < 1e9) high *= 4;
+    for (int step = 0; step < 40; ++step) {
+        const double middle = 0.5 * (low + high);
+        (median_ratio(middle) > MEDIAN_SQUARED_NORMAL ? low : high) = middle;
+    }
+    return high;
+}
+
+// g² and β of the clipping model, over a sparse grid of the covered pixels: g² is the variance
+// of the 3x3 sums of the excess, measured robustly (stars and outliers are few), over the
+// per-pixel variance that the model gives there.
+NoiseGrowth noise_growth(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint) {
     const int step = std::max(1, static_cast<int>(std::sqrt(counts.total() / NOISE_SAMPLES)));
-    std::vector<float> sums, variances;
+    std::vector<float> sums, light_sums, variances;
     // The excess rows around the sampled row, mirrored at the frame's edges as the strips'
     // filters mirror them; sampled rows a step or two apart share rows, which are made once.
     cv::Mat excess(NEIGHBOURHOOD, counts.cols, CV_32F), light(NEIGHBOURHOOD, counts.cols, CV_32F);
     std::array<int, NEIGHBOURHOOD> held{-1, -1, -1};  // the source row in each slot
-    std::array<const float*, NEIGHBOURHOOD> rows{};
+    std::array<int, NEIGHBOURHOOD> slots{};
     int filled_row = -1;
     for_each_covered(counts, footprint, step, step, [&](int y, int i, int count) {
         if (filled_row != y) {
@@ -94,7 +135,7 @@ double neighbourhood_gain(const PlaneModel& plane, const cv::Mat& counts, const 
             for (int d = 0; d < NEIGHBOURHOOD; ++d) {
                 const auto slot = std::find(held.begin(), held.end(), wanted[d]);
                 if (slot != held.end()) {
-                    rows[d] = excess.ptr<float>(static_cast<int>(slot - held.begin()));
+                    slots[d] = static_cast<int>(slot - held.begin());
                     continue;
                 }
                 // A slot whose row this sample does not need.
@@ -103,30 +144,50 @@ double neighbourhood_gain(const PlaneModel& plane, const cv::Mat& counts, const 
                 excess_and_light_row(plane, counts, footprint, wanted[d], excess.ptr<float>(free),
                                      light.ptr<float>(free));
                 held[free] = wanted[d];
-                rows[d] = excess.ptr<float>(free);
+                slots[d] = free;
             }
             filled_row = y;
         }
-        double sum = 0;
+        double sum = 0, light_sum = 0;
         const bool inside = i >= NEIGHBOURHOOD / 2 && i + NEIGHBOURHOOD / 2 < counts.cols;
         for (int d = 0; d < NEIGHBOURHOOD; ++d) {
+            const float* excess_row = excess.ptr<float>(slots[d]);
+            const float* light_row = light.ptr<float>(slots[d]);
             for (int c = 0; c < NEIGHBOURHOOD; ++c) {
                 const int column =
                     inside ? i + c - NEIGHBOURHOOD / 2
                            : cv::borderInterpolate(i + c - NEIGHBOURHOOD / 2, counts.cols, cv::BORDER_REFLECT_101);
-                sum += rows[d][column];
+                sum += excess_row[column];
+                light_sum += light_row[column];
             }
         }
         sums.push_back(static_cast<float>(sum));
+        light_sums.push_back(static_cast<float>(light_sum));
         variances.push_back(static_cast<float>(plane.frame_variance + plane.stack_variance / count));
     });
     constexpr double INDEPENDENT = NEIGHBOURHOOD * NEIGHBOURHOOD;
-    if (sums.empty()) return INDEPENDENT;
-    const double pixel_variance = median_of(variances);
-    const double centre = median_of(sums);
-    for (float& sum : sums) sum = static_cast<float>(std::abs(sum - centre));
-    const double sum_sigma = MAD_TO_SIGMA * median_of(sums);
-    return pixel_variance > 0 ? sum_sigma * sum_sigma / pixel_variance : INDEPENDENT;
+    NoiseGrowth growth{INDEPENDENT, 0};
+    if (sums.empty()) return growth;
+    std::vector<float> pixel_variances(variances);
+    const double pixel_variance = median_of(pixel_variances);
+    std::vector<float> deviations(sums);
+    const double centre = median_of(deviations);
+    for (float& deviation : deviations) deviation = static_cast<float>(std::abs(deviation - centre));
+    const double sum_sigma = MAD_TO_SIGMA * median_of(deviations);
+    if (pixel_variance > 0) growth.gain = sum_sigma * sum_sigma / pixel_variance;
+    std::vector<float> square, base, slope;
+    for (std::size_t s = 0; s < sums.size(); ++s) {
+        const double sky_variance = growth.gain * variances[s];
+        if (!(light_sums[s] > STAR_SIGMAS * std::sqrt(sky_variance))) continue;
+        square.push_back(static_cast<float>((sums[s] - centre) * (sums[s] - centre)));
+        base.push_back(static_cast<float>(sky_variance));
+        slope.push_back(static_cast<float>(growth.gain / INDEPENDENT * light_sums[s]));
+    }
+    if (square.size() >= FEWEST_STAR_SAMPLES)
+        growth.shot = shot_noise_slope(square, base, slope);
+    else if (plane.frame_sky > 0)
+        growth.shot = plane.frame_variance / plane.frame_sky;
+    return growth;
 }
 
 // A strip's work arrays, kept from one strip to the next of the same thread.
@@ -160,12 +221,15 @@ long long mark_strip(const PlaneModel& plane, const cv::Mat& counts, const Footp
         const Span span = footprint[static_cast<std::size_t>(y)];
         const ushort* count = counts.ptr<ushort>(y);
         const float* e = work.excess_sums.ptr<float>(y - first);
-        const float* light = work.brightest_light.ptr<float>(y - first);
+        const float* light = work.light_sums.ptr<float>(y - first);
+        const float* brightest = work.brightest_light.ptr<float>(y - first);
         uchar* marked = mask.ptr<uchar>(y);
         for (int i = span.begin; i < span.end; ++i) {
             if (count[i] == 0 || !(e[i] > 0)) continue;
-            const double star = clip.star_fraction * light[i];
-            const double variance = plane.gain * (plane.frame_variance + plane.stack_variance / count[i]) + star * star;
+            const double star = clip.star_fraction * brightest[i];
+            const double variance = plane.noise.gain * (plane.frame_variance + plane.stack_variance / count[i]) +
+                                    plane.noise.shot * plane.noise.gain / (NEIGHBOURHOOD * NEIGHBOURHOOD) * light[i] +
+                                    star * star;
             if (double(e[i]) * e[i] > k2 * variance) {
                 marked[i] = 255;
                 ++found;
@@ -190,7 +254,7 @@ cv::Mat outlier_mask(const std::vector<cv::Mat>& frame, const std::vector<cv::Ma
         plane.stack_variance = clip.stack_frame_variance[p];
     }
     cv::parallel_for_(cv::Range(0, static_cast<int>(planes.size())), [&](const cv::Range& range) {
-        for (int p = range.start; p < range.end; ++p) planes[p].gain = neighbourhood_gain(planes[p], counts, footprint);
+        for (int p = range.start; p < range.end; ++p) planes[p].noise = noise_growth(planes[p], counts, footprint);
     });
     cv::Mat mask = cv::Mat::zeros(counts.size(), CV_8U);
     std::atomic<long long> outliers{0};

@@ -1,14 +1,17 @@
 #include "field_solver.h"
 
-#include "core/log.h"
 #include "model/array_utils.h"
 #include "solving/index_set.h"
 
 #include <stelmatch/stelmatch.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace nightloom {
 
 namespace {
+constexpr int LOWEST_PRIORITY_NICENESS = 19;
 const int result_metatype = qRegisterMetaType<nightloom::FieldSolveResult>("nightloom::FieldSolveResult");
 
 std::vector<cv::Point2d> stars_of(const Image& stack) {
@@ -40,8 +43,7 @@ void FieldSolver::request(FieldSolveRequest request) {
         _pending = std::move(request);
     }
     _wake.notify_one();
-    // Idle priority: the solve runs only on time no other thread wants.
-    if (!isRunning()) start(QThread::IdlePriority);
+    if (!isRunning()) start();
 }
 
 void FieldSolver::cancel() {
@@ -51,7 +53,10 @@ void FieldSolver::cancel() {
 }
 
 void FieldSolver::run() {
-    const auto logger = get_logger("nightloom.solving");
+    // The lowest share of the processor but not none: an idle-class thread would get no time at
+    // all while frames keep every core busy, and could then not even see that it is cancelled,
+    // holding up the program's exit. The solve's own helper threads inherit the niceness.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), LOWEST_PRIORITY_NICENESS);
     for (;;) {
         FieldSolveRequest request;
         {

@@ -1,6 +1,6 @@
 #pragma once
-// The plate-solving worker: finds where the stack points, in a thread of its own at idle
-// priority, so that no frame ever waits for it. It holds one request at a time: a newer one
+// The plate-solving worker: finds where the stack points, in a thread of its own at the lowest
+// priority (niceness 19), so that no frame ever waits for it. It holds one request at a time: a newer one
 // replaces a request not yet begun, and a session's end stops the solve in progress.
 // The index files are loaded in the worker's thread at its first request.
 

@@ -179,6 +179,7 @@ private:
     std::optional<SkyWcs> _field;
     Image _reference_hints;        // the reference's optics and pointing, without pixels
     bool _field_hopeless = false;  // no index files: no later stack can solve either
+    unsigned _field_reference = 0;  // counts the references; a solve of an earlier one is void
     std::vector<ModelObserver*> _model_observers;
     bool _unusable_exposure_reported = false;
     bool _final_save_held = false;  // asked for while frames were in flight

@@ -32,8 +32,14 @@ QString number(double value, int decimals) { return QString::number(value, 'f', 
 }  // namespace
 
 void Controller::_solve_field_when_due(const ImagePtr& stack) {
-    if (_field || _field_hopeless || !config::get_plate_solving()) return;
     const int size = stack->stack_record ? stack->stack_record->frame_count : 1;
+    // A stack of one is a new reference (the first, or one that replaced a bad one): the stacks
+    // from now on lie in its pixels, so a field solved on an earlier reference is void.
+    if (size == 1) {
+        ++_field_reference;
+        if (_field) _forget_field();
+    }
+    if (_field || _field_hopeless || !config::get_plate_solving()) return;
     if (size == 1) {
         _reference_hints = Image();
         _reference_hints.pixel_size_um = stack->pixel_size_um;
@@ -43,6 +49,7 @@ void Controller::_solve_field_when_due(const ImagePtr& stack) {
     }
     if (std::find(SOLVE_AT_STACK_SIZES.begin(), SOLVE_AT_STACK_SIZES.end(), size) == SOLVE_AT_STACK_SIZES.end()) return;
     FieldSolveRequest request;
+    request.reference = _field_reference;
     // The stack's pixels are shared, never written: each stack result is a copy of its own.
     request.stack = stack->clone(true);
     if (!request.stack->pixel_size_um) request.stack->pixel_size_um = _reference_hints.pixel_size_um;
@@ -67,7 +74,7 @@ void Controller::_forget_field() {
 
 void Controller::on_field_solved(const FieldSolveResult& result) {
     NL_TRACE(this, result.stack_size);
-    if (_field || _live_data.session.is_stopped()) return;
+    if (_field || _live_data.session.is_stopped() || result.reference != _field_reference) return;
     if (!result.wcs) {
         _field_hopeless = result.hopeless;
         // Not a warning: stacking goes on as well as ever, and a later stack may solve.

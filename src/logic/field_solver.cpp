@@ -77,6 +77,7 @@ void FieldSolver::run() {
         const solving::SolveOutcome outcome = solving::solve_field(*_indexes, solve, &_cancel);
         if (_cancel) continue;
         FieldSolveResult result;
+        result.reference = request.reference;
         result.stack_size = request.stack->stack_record ? request.stack->stack_record->frame_count : 1;
         if (outcome.solution) result.wcs = outcome.solution->wcs();
         result.message = QString::fromStdString(outcome.message);

@@ -26,7 +26,8 @@ class IndexSet;
 
 // What one solve found out.
 struct FieldSolveResult {
-    int stack_size = 0;  // of the stack that was solved
+    unsigned reference = 0;  // the request's, handed back
+    int stack_size = 0;      // of the stack that was solved
     std::optional<SkyWcs> wcs;
     QString message;  // why it did not solve, or what was wrong with the hints
     double seconds = 0;
@@ -34,6 +35,8 @@ struct FieldSolveResult {
 };
 
 struct FieldSolveRequest {
+    // Which reference the stack lies on, for the caller to tell a late answer about an earlier one.
+    unsigned reference = 0;
     ImagePtr stack;  // its pixels are only read
     // Positions brightest first, as the alignment found them; empty: found on the stack itself.
     std::vector<cv::Point2d> stars;

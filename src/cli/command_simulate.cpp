@@ -30,7 +30,8 @@ namespace {
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
     "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--seed N] [--picture IMAGE | --object] [--hot-pixels N] "
-    "[--fwhm PX] [--noise-free]\n"
+    "[--fwhm PX] [--noise-free] [--dark | --flat | --bias | --sensor] [--temperature C] [--exposure SECONDS] "
+    "[--gain G] [--sensor-seed N]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
     "  --interval SECONDS         time from one frame's start to the next (default 0)\n"
@@ -50,6 +51,16 @@ constexpr const char* USAGE =
     "  --fwhm PX                  width of the stars at half their height, the seeing (default 3)\n"
     "  --noise-free               no shot or read noise: with --format tiff and frame 0, the truth that\n"
     "                             a colour stack of the same seed is measured against\n"
+    "  --dark, --flat, --bias       calibration frames of that kind instead of lights (dark_0001.fits...):\n"
+    "                             a dark current doubling every 6 degrees and growing with the exposure,\n"
+    "                             amp glow in the top right corner and hot pixels; flats evenly lit through\n"
+    "                             optics with vignetting and dust shadows (FITS formats only)\n"
+    "  --sensor                   lights seen through the same sensor and optics, so that darks and flats\n"
+    "                             of the same --sensor-seed calibrate them\n"
+    "  --temperature C            the sensor's temperature, written as CCD-TEMP (default -10)\n"
+    "  --exposure SECONDS         the calibration frames' exposure (default 10, that of the lights)\n"
+    "  --gain G                   the gain written as GAIN (default 100)\n"
+    "  --sensor-seed N            seed of the sensor's flaws (default 1)\n"
     "\n"
     "Each frame is written under a temporary name and renamed into place, as capture software\n"
     "does; its path is printed once it is in place.\n"
@@ -112,8 +123,16 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     const QCommandLineOption fwhm(QStringLiteral("fwhm"), {}, QStringLiteral("PX"));
     const QCommandLineOption noise_free(QStringLiteral("noise-free"));
     const QCommandLineOption object(QStringLiteral("object"));
+    const QCommandLineOption dark(QStringLiteral("dark"));
+    const QCommandLineOption flat(QStringLiteral("flat"));
+    const QCommandLineOption bias(QStringLiteral("bias"));
+    const QCommandLineOption sensor(QStringLiteral("sensor"));
+    const QCommandLineOption temperature(QStringLiteral("temperature"), {}, QStringLiteral("C"));
+    const QCommandLineOption exposure(QStringLiteral("exposure"), {}, QStringLiteral("SECONDS"));
+    const QCommandLineOption gain(QStringLiteral("gain"), {}, QStringLiteral("G"));
+    const QCommandLineOption sensor_seed(QStringLiteral("sensor-seed"), {}, QStringLiteral("N"));
     parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, seed, picture, object, hot_pixels,
-                       fwhm, noise_free});
+                       fwhm, noise_free, dark, flat, bias, sensor, temperature, exposure, gain, sensor_seed});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments)) return parser.errorText();
     if (parser.positionalArguments().size() != 1)
         return QStringLiteral("expected one OUTDIR, got %1 arguments").arg(parser.positionalArguments().size());
@@ -191,6 +210,37 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
         field.star_fwhm = *value;
     }
     field.noise = !parser.isSet(noise_free);
+    if (parser.isSet(dark) + parser.isSet(flat) + parser.isSet(bias) + parser.isSet(sensor) > 1)
+        return QStringLiteral("--dark, --flat, --bias and --sensor each choose what is written: choose one");
+    if (parser.isSet(dark)) settings.session.calibration = simulator::CalibrationFrameKind::dark;
+    if (parser.isSet(flat)) settings.session.calibration = simulator::CalibrationFrameKind::flat;
+    if (parser.isSet(bias)) settings.session.calibration = simulator::CalibrationFrameKind::bias;
+    settings.session.through_sensor = parser.isSet(sensor);
+    if ((settings.session.calibration || settings.session.through_sensor) &&
+        layout_of(settings.session.format) == simulator::FrameLayout::Rgb)
+        return QStringLiteral("calibration frames and lights through the sensor are FITS: --format fits or fits-rggb");
+    simulator::SensorConditions& conditions = settings.session.sensor;
+    conditions.seed = 1;
+    if (parser.isSet(temperature)) {
+        const auto value = number_in(parser.value(temperature), -60.0, 60.0);
+        if (!value) return bad(temperature, "a number of degrees from -60 to 60");
+        conditions.temperature = *value;
+    }
+    if (parser.isSet(exposure)) {
+        const auto value = number_in(parser.value(exposure), 0.0, 3600.0);
+        if (!value) return bad(exposure, "a number of seconds from 0 to 3600");
+        conditions.exposure = *value;
+    }
+    if (parser.isSet(gain)) {
+        const auto value = number_in(parser.value(gain), 0.0, 100000.0);
+        if (!value) return bad(gain, "a number from 0 to 100000");
+        conditions.gain = *value;
+    }
+    if (parser.isSet(sensor_seed)) {
+        bool ok = false;
+        conditions.seed = parser.value(sensor_seed).toULongLong(&ok);
+        if (!ok) return bad(sensor_seed, "a whole number from 0 to 18446744073709551615");
+    }
     return settings;
 }
 

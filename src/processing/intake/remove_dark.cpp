@@ -128,6 +128,15 @@ ImagePtr RemoveDark::process_image(const QueueItem& item) {
             {arrays::shape_text(image->data), arrays::shape_text(dark->data)});
         return _trace.result(image);
     }
+    // A master of another pattern has the same shape but its colours on the wrong photosites.
+    if (!image->bayer_pattern.isEmpty() && !dark->bayer_pattern.isEmpty() &&
+        image->bayer_pattern.compare(dark->bayer_pattern, Qt::CaseInsensitive) != 0) {
+        MESSAGE_HUB.dispatch_warning(
+            LOGGER_NAME,
+            QT_TRANSLATE_NOOP("", "Bayer pattern inconsistency. Light: {} vs Master dark: {}. Dark subtraction is SKIPPED"),
+            {image->bayer_pattern, dark->bayer_pattern});
+        return _trace.result(image);
+    }
     cv::Mat dark_data = dark->data;
     if (arrays::dtype_name(image->data) != arrays::dtype_name(dark_data)) {
         MESSAGE_HUB.dispatch_info(

@@ -95,6 +95,15 @@ ImagePtr RemoveFlat::process_image(const QueueItem& item) {
             {arrays::shape_text(image->data), arrays::shape_text(flat->data)});
         return _trace.result(image);
     }
+    // A master of another pattern has the same shape but its colours on the wrong photosites.
+    if (!image->bayer_pattern.isEmpty() && !flat->bayer_pattern.isEmpty() &&
+        image->bayer_pattern.compare(flat->bayer_pattern, Qt::CaseInsensitive) != 0) {
+        MESSAGE_HUB.dispatch_warning(
+            LOGGER_NAME,
+            QT_TRANSLATE_NOOP("", "Bayer pattern inconsistency. Light: {} vs Master flat: {}. Flat division is SKIPPED"),
+            {image->bayer_pattern, flat->bayer_pattern});
+        return _trace.result(image);
+    }
     const double maximum = finite_maximum(flat->data);
     if (!(maximum > 0)) {
         // A blank or invalid flat cannot be normalised: it is as good as unreadable.

@@ -98,6 +98,38 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>Erreur du traitement &apos;{}&apos; sur l&apos;image {} : {} *** L&apos;image sera ignorée</translation>
     </message>
     <message>
+        <source>Bayer pattern inconsistency. Light: {} vs Master dark: {}. Dark subtraction is SKIPPED</source>
+        <translation>Matrices de Bayer incompatibles. Brute : {}, dark maître : {}. Soustraction du dark ANNULÉE</translation>
+    </message>
+    <message>
+        <source>Bayer pattern inconsistency. Light: {} vs Master flat: {}. Flat division is SKIPPED</source>
+        <translation>Matrices de Bayer incompatibles. Brute : {}, flat maître : {}. Division par le flat ANNULÉE</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} cannot be read and is skipped</source>
+        <translation>Bibliothèque de calibration : {} est illisible et ignoré</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} {}</source>
+        <translation>Bibliothèque de calibration : {} {}</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} is {} {} as read, the frame {} {}: it is not applied</source>
+        <translation>Bibliothèque de calibration : {} est {} {} à la lecture, l&apos;image {} {} : il n&apos;est pas appliqué</translation>
+    </message>
+    <message>
+        <source>Calibration library: no master dark in {} fits the frames ({}): they are stacked without dark subtraction</source>
+        <translation>Bibliothèque de calibration : aucun dark maître de {} ne convient aux images ({}) : elles sont empilées sans soustraction du dark</translation>
+    </message>
+    <message>
+        <source>Calibration library: no master flat in {} fits the frames ({}): they are stacked without flat division</source>
+        <translation>Bibliothèque de calibration : aucun flat maître de {} ne convient aux images ({}) : elles sont empilées sans division par le flat</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} holds no light and is not applied</source>
+        <translation>Bibliothèque de calibration : {} ne contient aucune lumière et n&apos;est pas appliqué</translation>
+    </message>
+    <message>
         <source>Could not read master dark {}. Dark subtraction is SKIPPED</source>
         <translation>Impossible de lire le dark maître {}. Soustraction du dark ANNULÉE</translation>
     </message>

@@ -98,6 +98,38 @@ must not be the same as or a subfolder of your {} :
         <translation>Ошибка обработки &apos;{}&apos; для изображения {}: {} *** Изображение будет пропущено</translation>
     </message>
     <message>
+        <source>Bayer pattern inconsistency. Light: {} vs Master dark: {}. Dark subtraction is SKIPPED</source>
+        <translation>Несовпадение шаблона Байера. Кадр: {}, мастер-дарк: {}. Вычитание дарка ПРОПУЩЕНО</translation>
+    </message>
+    <message>
+        <source>Bayer pattern inconsistency. Light: {} vs Master flat: {}. Flat division is SKIPPED</source>
+        <translation>Несовпадение шаблона Байера. Кадр: {}, мастер-флэт: {}. Деление на флэт ПРОПУЩЕНО</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} cannot be read and is skipped</source>
+        <translation>Библиотека калибровки: {} не читается и пропущен</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} {}</source>
+        <translation>Библиотека калибровки: {} {}</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} is {} {} as read, the frame {} {}: it is not applied</source>
+        <translation>Библиотека калибровки: {} прочитан как {} {}, кадр {} {}: он не применяется</translation>
+    </message>
+    <message>
+        <source>Calibration library: no master dark in {} fits the frames ({}): they are stacked without dark subtraction</source>
+        <translation>Библиотека калибровки: ни один мастер-дарк в {} не подходит к кадрам ({}): они складываются без вычитания дарка</translation>
+    </message>
+    <message>
+        <source>Calibration library: no master flat in {} fits the frames ({}): they are stacked without flat division</source>
+        <translation>Библиотека калибровки: ни один мастер-флэт в {} не подходит к кадрам ({}): они складываются без деления на флэт</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} holds no light and is not applied</source>
+        <translation>Библиотека калибровки: {} не содержит света и не применяется</translation>
+    </message>
+    <message>
         <source>Could not read master dark {}. Dark subtraction is SKIPPED</source>
         <translation>Не удалось прочитать мастер-дарк {}. Вычитание темнового кадра ПРОПУЩЕНО</translation>
     </message>

@@ -89,6 +89,14 @@ void LibraryCalibration::_note_choice(const QString& kind, const QString& choice
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Calibration library: {} {}"), {kind, choice});
 }
 
+void LibraryCalibration::_note_nothing_fits(const QString& kind, const char* warning, const FrameFacts& facts) {
+    _note_choice(kind, {});
+    // Once a session: every frame of the night would repeat it.
+    if (_reported.contains(kind)) return;
+    _reported.insert(kind);
+    MESSAGE_HUB.dispatch_warning(LOGGER_NAME, warning, {_settings.calibration_library_path, figures_of(facts)});
+}
+
 ImagePtr LibraryCalibration::_applicable(MasterFile& file, const LibraryMaster& master, const Image& image) {
     const ImagePtr read = file.read(master.facts.path);
     if (!read) return nullptr;
@@ -108,15 +116,10 @@ void LibraryCalibration::_subtract_dark(Image& image, const FrameFacts& facts) {
     const std::optional<DarkChoice> choice =
         choose_dark(facts, _masters(), _settings.calibration_temperature_tolerance);
     if (!choice) {
-        _note_choice(QStringLiteral("dark"), {});
-        if (!_reported.contains(QStringLiteral("dark"))) {
-            _reported.insert(QStringLiteral("dark"));
-            MESSAGE_HUB.dispatch_warning(
-                LOGGER_NAME,
-                QT_TRANSLATE_NOOP("", "Calibration library: no master dark in {} fits the frames ({}): they are "
-                                      "stacked without dark subtraction"),
-                {_settings.calibration_library_path, figures_of(facts)});
-        }
+        _note_nothing_fits(QStringLiteral("dark"),
+                           QT_TRANSLATE_NOOP("", "Calibration library: no master dark in {} fits the frames ({}): "
+                                                 "they are stacked without dark subtraction"),
+                           facts);
         return;
     }
     const ImagePtr dark = _applicable(_dark_file, *choice->dark, image);
@@ -133,15 +136,10 @@ void LibraryCalibration::_subtract_dark(Image& image, const FrameFacts& facts) {
 void LibraryCalibration::_divide_by_flat(Image& image, const FrameFacts& facts) {
     const LibraryMaster* choice = choose_flat(facts, _masters());
     if (!choice) {
-        _note_choice(QStringLiteral("flat"), {});
-        if (!_reported.contains(QStringLiteral("flat"))) {
-            _reported.insert(QStringLiteral("flat"));
-            MESSAGE_HUB.dispatch_warning(
-                LOGGER_NAME,
-                QT_TRANSLATE_NOOP("", "Calibration library: no master flat in {} fits the frames ({}): they are "
-                                      "stacked without flat division"),
-                {_settings.calibration_library_path, figures_of(facts)});
-        }
+        _note_nothing_fits(QStringLiteral("flat"),
+                           QT_TRANSLATE_NOOP("", "Calibration library: no master flat in {} fits the frames ({}): "
+                                                 "they are stacked without flat division"),
+                           facts);
         return;
     }
     const ImagePtr flat = _applicable(_flat_file, *choice, image);

@@ -28,6 +28,7 @@ private:
     // to the frame: unreadable, or of another shape or pattern.
     ImagePtr _applicable(MasterFile& file, const LibraryMaster& master, const Image& image);
     void _note_choice(const QString& kind, const QString& choice);
+    void _note_nothing_fits(const QString& kind, const char* warning, const FrameFacts& facts);
 
     const IntakeSettings _settings;
     const bool _darks;

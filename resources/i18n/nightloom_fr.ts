@@ -409,6 +409,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
 <context>
     <name>FrameTableModel</name>
     <message>
+        <source>Calibrated by %1</source>
+        <translation>Calibrée par %1</translation>
+    </message>
+    <message>
         <source>red %1, green %2, blue %3</source>
         <translation>rouge %1, vert %2, bleu %3</translation>
     </message>

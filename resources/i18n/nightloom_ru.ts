@@ -409,6 +409,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
 <context>
     <name>FrameTableModel</name>
     <message>
+        <source>Calibrated by %1</source>
+        <translation>Калибровка: %1</translation>
+    </message>
+    <message>
         <source>red %1, green %2, blue %3</source>
         <translation>красный %1, зелёный %2, синий %3</translation>
     </message>

@@ -52,6 +52,7 @@ struct FrameReport {
     FrameQuality quality;
     FrameVerdict verdict = FrameVerdict::accepted;
     QString reason;  // why it was rejected or failed, in English; empty otherwise
+    QString calibration;  // the masters it was calibrated by; empty when none
 };
 
 // The reports of a session in arrival order, with their counts.

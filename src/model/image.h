@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@ struct StackRecord {
     bool exposure_known = false;  // some frame told its exposure time
     QDateTime first_frame_start;  // UTC: the earliest frame start
     QDateTime last_frame_end;     // UTC: the latest frame end
+    QStringList calibration;      // the frames' calibrations, each once, in the order first met
 };
 
 class Image {
@@ -48,6 +50,9 @@ public:
     // a day (larger values are damaged headers); nothing otherwise.
     std::optional<double> usable_exposure_time() const;
 
+    // Adds a step ("dark dark_300s.fits") to the calibration the frame went through.
+    void note_calibration(const QString& step);
+
     // "Image(ID=..., Color=True, Exp. t=..., ...)"
     QString to_text() const;
 
@@ -67,6 +72,9 @@ public:
     std::optional<double> pixel_size_um;
     std::optional<double> focal_length_mm;
     std::optional<StackRecord> stack_record;  // set on stack results only
+    // The masters a frame was calibrated by ("dark dark_300s.fits; flat flat_L.fits"); empty
+    // when it was not.
+    QString calibration;
 };
 
 using ImagePtr = std::shared_ptr<Image>;

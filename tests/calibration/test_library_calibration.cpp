@@ -100,6 +100,7 @@ TEST_F(LibraryLoop, CalibratedLightsMatchTheirTruthAndTheChoiceIsLoggedOnce) {
               QStringList({"Calibration library: dark dark_20s.fits scaled by 0.5 over bias.fits",
                            "Calibration library: flat flat.fits"}));
     EXPECT_TRUE(messages.texts("WARNING").isEmpty()) << messages.all().join('\n').toStdString();
+    EXPECT_EQ(first->calibration, "dark dark_20s.fits scaled by 0.5 over bias.fits; flat flat.fits");
 
     cv::Mat calibrated;
     first->data.convertTo(calibrated, CV_32F);
@@ -140,6 +141,7 @@ TEST_F(LibraryLoop, NothingFittingIsWarnedOfOnceAndTheFrameGoesOnUntouched) {
     stage.process_image(first);
     stage.process_image(light(1));
     EXPECT_EQ(cv::norm(before, first->data, cv::NORM_INF), 0);
+    EXPECT_TRUE(first->calibration.isEmpty());
     const QStringList warnings = messages.texts("WARNING");
     ASSERT_EQ(warnings.size(), 2) << warnings.join('\n').toStdString();
     EXPECT_TRUE(warnings[0].startsWith("Calibration library: no master dark in ")) << warnings[0].toStdString();

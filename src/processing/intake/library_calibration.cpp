@@ -125,11 +125,12 @@ void LibraryCalibration::_subtract_dark(Image& image, const FrameFacts& facts) {
     const ImagePtr dark = _applicable(_dark_file, *choice->dark, image);
     const ImagePtr bias = choice->bias ? _applicable(_bias_file, *choice->bias, image) : nullptr;
     if (!dark || (choice->bias && !bias)) return;
-    _note_choice(QStringLiteral("dark"),
-                 choice->bias ? QStringLiteral("%1 scaled by %2 over %3")
-                                    .arg(name_of(*choice->dark), QString::number(choice->scale, 'g', 4),
-                                         name_of(*choice->bias))
-                              : name_of(*choice->dark));
+    const QString used = choice->bias ? QStringLiteral("%1 scaled by %2 over %3")
+                                            .arg(name_of(*choice->dark), QString::number(choice->scale, 'g', 4),
+                                                 name_of(*choice->bias))
+                                      : name_of(*choice->dark);
+    _note_choice(QStringLiteral("dark"), used);
+    image.note_calibration(QStringLiteral("dark ") + used);
     image.data = subtract_scaled_dark(image.data, dark->data, bias ? bias->data : cv::Mat(), choice->scale);
 }
 
@@ -158,6 +159,7 @@ void LibraryCalibration::_divide_by_flat(Image& image, const FrameFacts& facts) 
         return;
     }
     _note_choice(QStringLiteral("flat"), name_of(*choice));
+    image.note_calibration(QStringLiteral("flat ") + name_of(*choice));
     image.data = divide_by_flat(image.data, flat->data, level);
 }
 

@@ -8,6 +8,8 @@
 #include "core/trace.h"
 #include "model/array_utils.h"
 
+#include <QFileInfo>
+
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
@@ -167,6 +169,7 @@ ImagePtr RemoveDark::process_image(const QueueItem& item) {
     logger.debug(QStringLiteral("Subtracting dark frame..."));
     Timer timer;
     image->data = subtract_dark(image->data, dark_data);
+    image->note_calibration(QStringLiteral("dark ") + QFileInfo(dark_path).fileName());
     timer.stop();
     logger.debug(QStringLiteral("Dark frame subtracted in %1 ms").arg(timer.elapsed_in_milli_as_str));
     return _trace.result(image);

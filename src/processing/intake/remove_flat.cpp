@@ -8,6 +8,8 @@
 #include "core/trace.h"
 #include "model/array_utils.h"
 
+#include <QFileInfo>
+
 #include <opencv2/core/utility.hpp>
 
 #include <cmath>
@@ -114,6 +116,7 @@ ImagePtr RemoveFlat::process_image(const QueueItem& item) {
     logger.debug(QStringLiteral("Dividing by flat frame..."));
     Timer timer;
     image->data = divide_by_flat(image->data, flat->data, maximum);
+    image->note_calibration(QStringLiteral("flat ") + QFileInfo(flat_path).fileName());
     timer.stop();
     logger.debug(QStringLiteral("Flat frame divided in %1 ms").arg(timer.elapsed_in_milli_as_str));
     return _trace.result(image);

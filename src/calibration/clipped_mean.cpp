@@ -14,6 +14,30 @@ constexpr int MOST_ROUNDS = 5;
 constexpr std::size_t PIXELS_PER_TASK = 4096;
 constexpr double MAD_TO_SIGMA = 1.4826;
 
+// Up to this many frames a value's rank is counted against all the others: no branch to
+// mispredict and a loop the compiler vectorises, several times faster than a selection that
+// partitions, whose every comparison is a coin toss on noisy values.
+constexpr std::size_t MOST_COUNTED = 64;
+
+// The k-th smallest of values[0, count).
+float kth_smallest(float* values, std::size_t count, std::size_t k) {
+    if (count > MOST_COUNTED) {
+        std::nth_element(values, values + k, values + count);
+        return values[k];
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const float candidate = values[i];
+        int below = 0;
+        int equal = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+            below += values[j] < candidate;
+            equal += values[j] == candidate;
+        }
+        if (static_cast<std::size_t>(below) <= k && k < static_cast<std::size_t>(below + equal)) return candidate;
+    }
+    return values[k];  // only NaN among the values gets here
+}
+
 std::vector<float>& scratch_deviations() {
     thread_local std::vector<float> deviations;
     return deviations;
@@ -28,16 +52,12 @@ float clipped_mean(const float* values, std::size_t stride, int count, double ka
     for (int round = 0; round < MOST_ROUNDS && kept > 2; ++round) {
         const auto begin = scratch.begin();
         const auto end = begin + static_cast<std::ptrdiff_t>(kept);
-        const auto middle = begin + static_cast<std::ptrdiff_t>(kept / 2);
-        std::nth_element(begin, middle, end);
-        const float median = *middle;
+        const float median = kth_smallest(scratch.data(), kept, kept / 2);
         // The spread from the median absolute deviation: an outlier among a few frames inflates
         // the standard deviation so much that it would never lie beyond kappa of it.
         deviations.resize(kept);
         for (std::size_t i = 0; i < kept; ++i) deviations[i] = std::abs(scratch[i] - median);
-        const auto deviation_middle = deviations.begin() + static_cast<std::ptrdiff_t>(kept / 2);
-        std::nth_element(deviations.begin(), deviation_middle, deviations.end());
-        const double limit = kappa * MAD_TO_SIGMA * *deviation_middle;
+        const double limit = kappa * MAD_TO_SIGMA * kth_smallest(deviations.data(), kept, kept / 2);
         const auto still_end =
             std::partition(begin, end, [&](float value) { return std::abs(value - median) <= limit; });
         const auto still_kept = static_cast<std::size_t>(still_end - begin);

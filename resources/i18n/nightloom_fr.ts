@@ -1331,8 +1331,8 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Bibliothèque de calibration</translation>
     </message>
     <message>
-        <source>Library &amp;folder...</source>
-        <translation>&amp;Dossier de la bibliothèque...</translation>
+        <source>Librar&amp;y folder...</source>
+        <translation>Dossier de la &amp;bibliothèque...</translation>
     </message>
     <message>
         <source>none: only the master files of the Process tab</source>

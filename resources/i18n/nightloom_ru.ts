@@ -1331,8 +1331,8 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Библиотека калибровки</translation>
     </message>
     <message>
-        <source>Library &amp;folder...</source>
-        <translation>&amp;Папка библиотеки...</translation>
+        <source>Librar&amp;y folder...</source>
+        <translation>Папка &amp;библиотеки...</translation>
     </message>
     <message>
         <source>none: only the master files of the Process tab</source>

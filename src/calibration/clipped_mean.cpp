@@ -25,15 +25,17 @@ float kth_smallest(float* values, std::size_t count, std::size_t k) {
         std::nth_element(values, values + k, values + count);
         return values[k];
     }
+    const int rank = static_cast<int>(k);
     for (std::size_t i = 0; i < count; ++i) {
         const float candidate = values[i];
+        // 32-bit counts: twice the lanes of 64-bit ones in the vectorised loop.
         int below = 0;
         int equal = 0;
         for (std::size_t j = 0; j < count; ++j) {
             below += values[j] < candidate;
             equal += values[j] == candidate;
         }
-        if (static_cast<std::size_t>(below) <= k && k < static_cast<std::size_t>(below + equal)) return candidate;
+        if (below <= rank && rank < below + equal) return candidate;
     }
     return values[k];  // only NaN among the values gets here
 }

@@ -27,6 +27,11 @@ double spread(const cv::Mat& values) {
     return deviation[0];
 }
 
+float median(std::vector<float> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 class MasterTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -135,12 +140,8 @@ TEST_F(MasterTest, FlatLosesItsBiasAndEachColourIsNormalisedToOne) {
                     truth.push_back(response.at<float>(y, x));
                     made.push_back(master.at<float>(y, x));
                 }
-            std::vector<float> sorted = made;
-            std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-            EXPECT_NEAR(sorted[sorted.size() / 2], 1.0, 0.01) << row << column;
-            std::vector<float> truth_sorted = truth;
-            std::nth_element(truth_sorted.begin(), truth_sorted.begin() + truth_sorted.size() / 2, truth_sorted.end());
-            const float level = truth_sorted[truth_sorted.size() / 2];
+            EXPECT_NEAR(median(made), 1.0, 0.01) << row << column;
+            const float level = median(truth);
             double worst = 0;
             for (std::size_t i = 0; i < truth.size(); ++i) worst = std::max(worst, double(std::abs(made[i] - truth[i] / level)));
             EXPECT_LT(worst, 0.03) << row << column;

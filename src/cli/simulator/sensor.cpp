@@ -90,6 +90,7 @@ cv::Mat light_response(cv::Size size, std::uint64_t seed) {
     const double corner = std::hypot(centre_x, centre_y);
     cv::RNG places(seed ^ FLAW_STREAM ^ 4);
     std::vector<cv::Point2d> dust;
+    dust.reserve(DUST_SHADOWS);
     for (int i = 0; i < DUST_SHADOWS; ++i)
         dust.emplace_back(places.uniform(0.15, 0.85) * size.width, places.uniform(0.15, 0.85) * size.height);
     const double dust_radius = DUST_RADIUS * size.width;

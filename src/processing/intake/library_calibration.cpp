@@ -98,7 +98,7 @@ void LibraryCalibration::_note_nothing_fits(const QString& kind, const char* war
 }
 
 ImagePtr LibraryCalibration::_applicable(MasterFile& file, const LibraryMaster& master, const Image& image) {
-    const ImagePtr read = file.read(master.facts.path);
+    ImagePtr read = file.read(master.facts.path);
     if (!read) return nullptr;
     if (!image.is_same_shape_as(*read) ||
         read->bayer_pattern.compare(image.bayer_pattern, Qt::CaseInsensitive) != 0) {

@@ -124,4 +124,8 @@ QString Image::origin_text() const { return origin.value_or(UNDEFINED_TEXT); }
 
 QString to_trace_text(const Image& image) { return image.to_text(); }
 
+void Image::note_calibration(const QString& step) {
+    calibration = calibration.isEmpty() ? step : calibration + QStringLiteral("; ") + step;
+}
+
 }  // namespace nightloom

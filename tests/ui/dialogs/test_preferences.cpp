@@ -7,7 +7,6 @@
 #include "app/startup.h"
 #include "core/config.h"
 #include "core/messaging.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "ui/dialogs/preferences_dialog.h"
 

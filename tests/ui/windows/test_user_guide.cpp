@@ -6,7 +6,6 @@
 
 #include "core/config.h"
 #include "logic/controller.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/user_guide.h"

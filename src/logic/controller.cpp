@@ -93,17 +93,14 @@ Controller::Controller(DynamicData& live_data) : _live_data(live_data), _profile
     PostProcessStages post_process = make_post_process_stages(_live_data);
     _post_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "post-process")),
                                                  _live_data.process_queue, post_process.final_processes);
-    _background = post_process.processes.at(0);
-    _autostretch = post_process.processes.at(1);
-    _levels = post_process.processes.at(2);
-    _color_balance = post_process.processes.at(3);
-    for (const ProcessorPtr& stage : post_process.processes) _post_processor->add_process(stage);
+    _adjustable = post_process.adjustable;
+    for (const ProcessorPtr& stage : _adjustable.in_order()) _post_processor->add_process(stage);
     _post_processor->start(static_cast<QThread::Priority>(_profile.get_post_process_priority()));
 
-    PostProcessStages last_frame = make_last_frame_stages(_live_data);
+    LastFrameStages last_frame = make_last_frame_stages(_live_data);
     _last_frame_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "last frame")),
                                                        _last_frame_queue, last_frame.final_processes);
-    for (const ProcessorPtr& stage : last_frame.processes) _last_frame_processor->add_process(stage);
+    _last_frame_processor->add_process(last_frame.autostretch);
     _last_frame_processor->start(QThread::LowPriority);
 
     _saver = std::make_unique<ImageSaver>(_live_data.save_queue, [this] { notify_browsers_about_new_image(); });
@@ -148,11 +145,6 @@ void Controller::_wire() {
     connect(_saver.get(), &ImageSaver::waiting_signal, this, &Controller::on_saver_waiting);
     connect(_saver.get(), &ImageSaver::save_done_signal, this, &Controller::on_save_done);
 }
-
-ParameterList& Controller::get_background_parameters() { return _background->get_parameters(); }
-ParameterList& Controller::get_autostretch_parameters() { return _autostretch->get_parameters(); }
-ParameterList& Controller::get_rgb_parameters() { return _color_balance->get_parameters(); }
-ParameterList& Controller::get_levels_parameters() { return _levels->get_parameters(); }
 
 void Controller::add_model_observer(ModelObserver* observer) {
     NL_TRACE(this);

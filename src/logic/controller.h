@@ -5,9 +5,9 @@
 
 #include "core/json_text.h"
 #include "model/frame_quality.h"
-#include "model/params.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
+#include "processing/enhancement/post_process.h"
 #include "session_errors.h"
 #include "workers/frame_slots.h"
 #include "workers/pipeline.h"
@@ -63,10 +63,8 @@ public:
     // The live data this controller keeps current, for those that show it.
     DynamicData& live_data() const { return _live_data; }
 
-    ParameterList& get_background_parameters();
-    ParameterList& get_autostretch_parameters();
-    ParameterList& get_rgb_parameters();
-    ParameterList& get_levels_parameters();
+    // The enhancement stages whose parameters the window adjusts.
+    const AdjustableStages& adjustable_stages() const { return _adjustable; }
 
     void add_model_observer(ModelObserver* observer);
     void remove_model_observer(ModelObserver* observer);
@@ -203,10 +201,7 @@ private:
     // The newest frame enhanced for the window while it shows frames instead of the stack.
     SignalingQueue _last_frame_queue;
     std::unique_ptr<Pipeline> _last_frame_processor;
-    ProcessorPtr _background;
-    ProcessorPtr _autostretch;
-    ProcessorPtr _levels;
-    ProcessorPtr _color_balance;
+    AdjustableStages _adjustable;
     std::unique_ptr<ImageSaver> _saver;
     ImagePtr _last_stacking_result;
     std::unique_ptr<Server> _web_server;

@@ -128,9 +128,9 @@ void Controller::save_linear_stack(bool final) {
                                                LINEAR_STACK_FILE_NAME_BASE + final_suffix, true);
         if (final) _expect_final_save(destination);
     }
-    if (!config::get_save_extracted_fits() || !_background->get_parameters().at(0)->flag()) return;
+    if (!config::get_save_extracted_fits() || !_adjustable.background->parameters().active->flag()) return;
     try {
-        const ImagePtr extracted = _background->process_image(stack);
+        const ImagePtr extracted = _adjustable.background->process_image(stack);
         if (!extracted || extracted == stack) return;
         const QString destination =
             save_image(extracted, QStringLiteral("fits"), config::get_work_folder_path(),

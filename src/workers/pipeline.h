@@ -45,9 +45,6 @@ public:
     ImageProcessor(const ImageProcessor&) = delete;
     ImageProcessor& operator=(const ImageProcessor&) = delete;
 
-    // The stage's own list, shared with the controls that change the values in place.
-    ParameterList& get_parameters() { return _parameters; }
-
     // The processed image (the same object changed, or a new one), or nothing when the frame
     // is dropped. Receives a path (first pre-process stage), an image, or nothing.
     // Throws ProcessingError.
@@ -55,9 +52,6 @@ public:
 
     // "Debayer", "FileReader", ...: the stage's class name for messages.
     QString class_name() const;
-
-protected:
-    ParameterList _parameters;
 };
 
 using ProcessorPtr = std::shared_ptr<ImageProcessor>;

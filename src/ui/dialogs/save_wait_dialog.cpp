@@ -23,6 +23,7 @@ SaveWaitDialog::SaveWaitDialog(Controller& controller, QWidget* parent)
     : QDialog(parent), _controller(controller), _ui(std::make_unique<Ui_SaveWaitDialog>()) {
     NL_TRACE(this, parent);
     _ui->setupUi(this);
+    connect(_ui->btn_quit, &QPushButton::clicked, this, &SaveWaitDialog::on_btn_quit_clicked);
     update_display(false);
     _controller.add_model_observer(this);
 }

@@ -53,6 +53,8 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/nightloom_logo.png")));
 
     _ui->setupUi(this);
+    // Before anything below sets a control that a handler follows.
+    _connect_handlers();
     setWindowTitle(QStringLiteral("Nightloom"));
     // On a small screen the panels are smaller than their contents; everything stays reachable.
     for (QDockWidget* dock : {_ui->session_dock, _ui->log_dock, _ui->processing_dock, _ui->frames_dock})
@@ -83,18 +85,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _ui->chk_align->setChecked(_controller.get_align_before_stack());
     _ui->chk_save_every_image->setChecked(_controller.get_save_every_image());
 
-    _setup_control_group(_background_group, _controller.get_background_parameters(), _ui->chk_background_active, {},
-                         {_ui->btn_background_reset, _ui->btn_background_reload, _ui->btn_background_apply},
-                         {_ui->cb_background_degree});
-    _setup_control_group(_rgb_group, _controller.get_rgb_parameters(), _ui->chk_rgb_active,
-                         {_ui->sld_rgb_r, _ui->sld_rgb_g, _ui->sld_rgb_b, _ui->sld_rgb_saturation},
-                         {_ui->btn_rgb_reset, _ui->btn_rgb_reload, _ui->btn_rgb_apply});
-    _setup_control_group(_autostretch_group, _controller.get_autostretch_parameters(), _ui->chk_stretch_active,
-                         {_ui->sld_stretch_strength},
-                         {_ui->btn_stretch_reset, _ui->btn_stretch_reload, _ui->btn_stretch_apply});
-    _setup_control_group(_levels_group, _controller.get_levels_parameters(), _ui->chk_levels_active,
-                         {_ui->sld_black, _ui->sld_midtones, _ui->sld_white},
-                         {_ui->btn_levels_reset, _ui->btn_levels_reload, _ui->btn_levels_apply});
+    _setup_processing_panel();
 
     _controller.add_model_observer(this);
     const std::array<int, 4> geometry = config::get_window_geometry();
@@ -117,24 +108,59 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
         monospace_font({QStringLiteral("Courier New"), QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono")}));
 }
 
-MainWindow::~MainWindow() { _controller.remove_model_observer(this); }
+MainWindow::~MainWindow() {
+    _controller.remove_model_observer(this);
+    // The widgets outlive this part of the window: hidden as the base class closes them, the
+    // docks would call handlers of a window that is gone.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
-void MainWindow::_setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
-                                      std::vector<Slider*> sliders, std::vector<QPushButton*> buttons,
-                                      std::vector<QComboBox*> lists) {
-    group.parameters = &parameters;
-    group.sliders = std::move(sliders);
-    group.lists = std::move(lists);
-    group.buttons = std::move(buttons);
-    group.controls = {active};
-    group.controls.insert(group.controls.end(), group.sliders.begin(), group.sliders.end());
-    group.controls.insert(group.controls.end(), group.lists.begin(), group.lists.end());
-    for (std::size_t i = 0; i < group.lists.size(); ++i)
-        if (const auto* list = dynamic_cast<const ListParameter*>(_list_parameter(group, i).get()))
-            group.lists[i]->addItems(list->choices);
-    // The first parameter is the "active" switch; the range parameters follow in the sliders' order.
-    set_sliders_defaults(ParameterList(parameters.begin() + 1, parameters.end()), group.sliders);
-    init_params(parameters, group.controls);
+void MainWindow::_setup_processing_panel() {
+    const AdjustableStages& stages = _controller.adjustable_stages();
+    const BackgroundExtraction::Parameters& background = stages.background->parameters();
+    const AutoStretch::Parameters& stretch = stages.autostretch->parameters();
+    const Levels::Parameters& levels = stages.levels->parameters();
+    const ColorBalance::Parameters& rgb = stages.color_balance->parameters();
+    _ui->cb_background_degree->addItems(background.degree->choices);
+    _background_group = {
+        _ui->chk_background_active,
+        _ui->btn_background_reset,
+        _ui->btn_background_reload,
+        _ui->btn_background_apply,
+        {{background.active, _ui->chk_background_active}, {background.degree, _ui->cb_background_degree}}};
+    _autostretch_group = {_ui->chk_stretch_active,
+                          _ui->btn_stretch_reset,
+                          _ui->btn_stretch_reload,
+                          _ui->btn_stretch_apply,
+                          {{stretch.active, _ui->chk_stretch_active}, {stretch.strength, _ui->sld_stretch_strength}}};
+    _levels_group = {_ui->chk_levels_active,
+                     _ui->btn_levels_reset,
+                     _ui->btn_levels_reload,
+                     _ui->btn_levels_apply,
+                     {{levels.active, _ui->chk_levels_active},
+                      {levels.black, _ui->sld_black},
+                      {levels.midtones, _ui->sld_midtones},
+                      {levels.white, _ui->sld_white}}};
+    _rgb_group = {_ui->chk_rgb_active,
+                  _ui->btn_rgb_reset,
+                  _ui->btn_rgb_reload,
+                  _ui->btn_rgb_apply,
+                  {{rgb.active, _ui->chk_rgb_active},
+                   {rgb.red, _ui->sld_rgb_r},
+                   {rgb.green, _ui->sld_rgb_g},
+                   {rgb.blue, _ui->sld_rgb_b},
+                   {rgb.saturation, _ui->sld_rgb_saturation}}};
+    for (ControlGroup* group : _control_groups()) {
+        set_sliders_defaults(group->bindings);
+        init_params(group->bindings);
+        connect(group->active, &QCheckBox::clicked, this,
+                [this, group](bool checked) { _activate_group(*group, checked); });
+        connect(group->apply, &QPushButton::clicked, this, [this, group] { _apply_group(*group); });
+        connect(group->reset, &QPushButton::clicked, this, [group] {
+            for (const ParameterBinding& binding : group->bindings) binding.show_default();
+        });
+        connect(group->reload, &QPushButton::clicked, this, [group] { update_controls_from_params(group->bindings); });
+    }
 }
 
 void MainWindow::_show_first_run_welcome() {
@@ -412,10 +438,10 @@ bool MainWindow::_open_preferences() {
     // New starting values of the background extraction reach the panel at once; unchanged
     // ones leave what the user set there alone.
     if (config::get_background_extraction() != extraction_before || config::get_background_degree() != degree_before) {
-        ParameterList& background = *_background_group.parameters;
-        background.at(0)->set_value(config::get_background_extraction());
-        background.at(1)->set_value(QString::number(config::get_background_degree()));
-        _reload_group(_background_group);
+        const BackgroundExtraction::Parameters& background = _controller.adjustable_stages().background->parameters();
+        background.active->set_value(config::get_background_extraction());
+        background.degree->set_value(QString::number(config::get_background_degree()));
+        update_controls_from_params(_background_group.bindings);
         _controller.apply_processing();
     }
     update_display();

@@ -1,7 +1,8 @@
 #pragma once
 // The application's main window: the live stack in a zoomable view, the main controls, the
 // session log and the processing panel. It observes the controller's live data and receives
-// the message hub's lines. Handlers are connected to the form's widgets by name; the window
+// the message hub's lines. Handlers are connected to the form's widgets in the constructor,
+// through member pointers, so that a widget renamed in the form no longer compiles; the window
 // commands live in main_window_commands.cpp. The window's own texts are translated in the
 // context "MainWindow", as the form's are in "stack_window".
 
@@ -13,11 +14,10 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <array>
 #include <memory>
-#include <vector>
 
 class QCheckBox;
-class QComboBox;
 class QGraphicsPixmapItem;
 class QLabel;
 class QModelIndex;
@@ -32,7 +32,6 @@ namespace nightloom {
 class ElidedLabel;
 class QRDisplay;
 class SessionLogModel;
-class Slider;
 
 class MainWindow : public QMainWindow, public ModelObserver {
     Q_OBJECT
@@ -54,28 +53,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
-private slots:
+private:
     // Session.
     void on_btn_session_start_clicked();
     void on_btn_session_pause_clicked();
     void on_btn_session_stop_clicked();
-    // Processing panel.
-    void on_chk_background_active_clicked(bool checked);
-    void on_btn_background_apply_clicked();
-    void on_btn_background_reset_clicked();
-    void on_btn_background_reload_clicked();
-    void on_chk_stretch_active_clicked(bool checked);
-    void on_chk_levels_active_clicked(bool checked);
-    void on_chk_rgb_active_clicked(bool checked);
-    void on_btn_stretch_apply_clicked();
-    void on_btn_levels_apply_clicked();
-    void on_btn_rgb_apply_clicked();
-    void on_btn_stretch_reset_clicked();
-    void on_btn_levels_reset_clicked();
-    void on_btn_rgb_reset_clicked();
-    void on_btn_stretch_reload_clicked();
-    void on_btn_levels_reload_clicked();
-    void on_btn_rgb_reload_clicked();
     // Stacking and saving.
     void on_sld_align_threshold_valueChanged(int value);
     void on_cb_stacking_mode_currentIndexChanged(int index);
@@ -114,23 +96,21 @@ private slots:
     void on_action_quit_triggered();
     void on_action_create_launcher_triggered();
 
-private:
-    // One enhancement stage's controls, paired by position with its parameters (shared with
-    // the post-process worker, which reads them for every result).
+    // One enhancement stage's controls, each bound to its parameter (shared with the
+    // post-process worker, which reads them for every result).
     struct ControlGroup {
-        ParameterList* parameters = nullptr;
-        ControlList controls;
-        std::vector<Slider*> sliders;
-        std::vector<QComboBox*> lists;  // after the sliders, for the list parameters that follow theirs
-        std::vector<QPushButton*> buttons;
+        QCheckBox* active = nullptr;
+        QPushButton* reset = nullptr;
+        QPushButton* reload = nullptr;
+        QPushButton* apply = nullptr;
+        ParameterBindings bindings;  // the active switch's among them
     };
 
     static constexpr int LOG_DOCK_INITIAL_HEIGHT = 150;
     static inline const QString INFO_LOG_TAG = QStringLiteral("INFO");
 
-    void _setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
-                              std::vector<Slider*> sliders, std::vector<QPushButton*> buttons,
-                              std::vector<QComboBox*> lists = {});
+    void _connect_handlers();
+    void _setup_processing_panel();
     void _setup_statusbar();
     // The issue sign; at night in the night palette's reds, like everything else.
     static QIcon _warning_icon();
@@ -157,11 +137,9 @@ private:
     void on_qr_display_visibility_changed(bool visible);
 
     // Processing panel, per group.
-    void _activate_group(ControlGroup& group, bool active);
-    void _apply_group(ControlGroup& group);
-    static void _reset_sliders(const ControlGroup& group);
-    static ParameterPtr _list_parameter(const ControlGroup& group, std::size_t index);
-    static void _reload_group(const ControlGroup& group);
+    std::array<ControlGroup*, 4> _control_groups();
+    void _activate_group(const ControlGroup& group, bool active);
+    void _apply_group(const ControlGroup& group);
 
     Controller& _controller;
     DynamicData& _live_data;  // the controller's
@@ -185,9 +163,9 @@ private:
     bool _restore_frames_dock = false;
     bool _ask_stop_confirmation = true;
     ControlGroup _background_group;
-    ControlGroup _rgb_group;
     ControlGroup _autostretch_group;
     ControlGroup _levels_group;
+    ControlGroup _rgb_group;
     ElidedLabel* _lbl_statusbar_session_status = nullptr;
     ElidedLabel* _lbl_statusbar_current_profile = nullptr;
     ElidedLabel* _lbl_statusbar_scanner_status = nullptr;

@@ -34,51 +34,21 @@ constexpr const char* LOGGER_NAME = "nightloom.ui";
 
 // Processing panel.
 
-void MainWindow::_activate_group(ControlGroup& group, bool active) {
-    for (QPushButton* button : group.buttons) button->setEnabled(active);
-    for (Slider* slider : group.sliders) slider->setEnabled(active);
-    for (QComboBox* list : group.lists) list->setEnabled(active);
+std::array<MainWindow::ControlGroup*, 4> MainWindow::_control_groups() {
+    return {&_background_group, &_autostretch_group, &_levels_group, &_rgb_group};
+}
+
+void MainWindow::_activate_group(const ControlGroup& group, bool active) {
+    for (QPushButton* button : {group.reset, group.reload, group.apply}) button->setEnabled(active);
+    for (const ParameterBinding& binding : group.bindings)
+        if (QWidget* adjuster = binding.adjuster()) adjuster->setEnabled(active);
     _apply_group(group);
 }
 
-void MainWindow::_apply_group(ControlGroup& group) {
-    update_params_from_controls(*group.parameters, group.controls);
+void MainWindow::_apply_group(const ControlGroup& group) {
+    update_params_from_controls(group.bindings);
     _controller.apply_processing();
 }
-
-ParameterPtr MainWindow::_list_parameter(const ControlGroup& group, std::size_t index) {
-    // Controls and parameters pair by position: "active", the sliders, then the lists.
-    return group.parameters->at(1 + group.sliders.size() + index);
-}
-
-void MainWindow::_reset_sliders(const ControlGroup& group) {
-    for (Slider* slider : group.sliders) slider->setValue(slider->default_value());
-    for (std::size_t i = 0; i < group.lists.size(); ++i) {
-        const ParameterValue value = _list_parameter(group, i)->default_value;
-        if (const auto* text = std::get_if<QString>(&value)) group.lists[i]->setCurrentText(*text);
-    }
-}
-
-void MainWindow::_reload_group(const ControlGroup& group) {
-    update_controls_from_params(*group.parameters, group.controls);
-}
-
-void MainWindow::on_chk_background_active_clicked(bool checked) { _activate_group(_background_group, checked); }
-void MainWindow::on_btn_background_apply_clicked() { _apply_group(_background_group); }
-void MainWindow::on_btn_background_reset_clicked() { _reset_sliders(_background_group); }
-void MainWindow::on_btn_background_reload_clicked() { _reload_group(_background_group); }
-void MainWindow::on_chk_stretch_active_clicked(bool checked) { _activate_group(_autostretch_group, checked); }
-void MainWindow::on_chk_levels_active_clicked(bool checked) { _activate_group(_levels_group, checked); }
-void MainWindow::on_chk_rgb_active_clicked(bool checked) { _activate_group(_rgb_group, checked); }
-void MainWindow::on_btn_stretch_apply_clicked() { _apply_group(_autostretch_group); }
-void MainWindow::on_btn_levels_apply_clicked() { _apply_group(_levels_group); }
-void MainWindow::on_btn_rgb_apply_clicked() { _apply_group(_rgb_group); }
-void MainWindow::on_btn_stretch_reset_clicked() { _reset_sliders(_autostretch_group); }
-void MainWindow::on_btn_levels_reset_clicked() { _reset_sliders(_levels_group); }
-void MainWindow::on_btn_rgb_reset_clicked() { _reset_sliders(_rgb_group); }
-void MainWindow::on_btn_stretch_reload_clicked() { _reload_group(_autostretch_group); }
-void MainWindow::on_btn_levels_reload_clicked() { _reload_group(_levels_group); }
-void MainWindow::on_btn_rgb_reload_clicked() { _reload_group(_rgb_group); }
 
 // Stacking and saving.
 

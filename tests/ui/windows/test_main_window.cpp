@@ -472,26 +472,26 @@ TEST_F(MainWindowTest, ThresholdSliderClampsTheStoredValue) {
 }
 
 TEST_F(MainWindowTest, ProcessingGroupActivationResetAndReload) {
-    ParameterList& levels = controller->get_levels_parameters();
+    const Levels::Parameters& levels = controller->adjustable_stages().levels->parameters();
     auto* white = child<Slider>("sld_white");
     auto* active = child<QCheckBox>("chk_levels_active");
     white->setValue(128);
     active->click();
-    EXPECT_FALSE(levels[0]->flag());
-    EXPECT_EQ(levels[3]->number(), 128.0 * 257) << "the click also applies pending moves";
+    EXPECT_FALSE(levels.active->flag());
+    EXPECT_EQ(levels.white->number(), 128.0 * 257) << "the click also applies pending moves";
     for (const char* name : {"sld_black", "sld_midtones", "sld_white"}) EXPECT_FALSE(child<Slider>(name)->isEnabled());
     for (const char* name : {"btn_levels_reset", "btn_levels_reload", "btn_levels_apply"})
         EXPECT_FALSE(button(name)->isEnabled());
     EXPECT_TRUE(active->isEnabled());
     active->click();
-    EXPECT_TRUE(levels[0]->flag());
+    EXPECT_TRUE(levels.active->flag());
     EXPECT_TRUE(white->isEnabled());
 
     QTest::mouseClick(button("btn_levels_reset"), Qt::LeftButton);
     EXPECT_EQ(child<Slider>("sld_black")->value(), 0);
     EXPECT_EQ(child<Slider>("sld_midtones")->value(), 127);
     EXPECT_EQ(white->value(), 255);
-    EXPECT_EQ(levels[3]->number(), 128.0 * 257) << "reset applies nothing";
+    EXPECT_EQ(levels.white->number(), 128.0 * 257) << "reset applies nothing";
     QTest::mouseClick(button("btn_levels_reload"), Qt::LeftButton);
     EXPECT_EQ(white->value(), 128);
 
@@ -580,18 +580,6 @@ TEST_F(MainWindowTest, TerminationStopsWithoutAskingAndWritesTheFinalSave) {
     EXPECT_TRUE(live_data.session.is_stopped());
     const QDir work(home.file(QStringLiteral("work")));
     QTRY_COMPARE_WITH_TIMEOUT(work.entryList({QStringLiteral("stack_image_final-*.jpg")}).size(), 1, 10000);
-}
-
-TEST_F(MainWindowTest, EveryHandlerIsConnected) {
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            if (text.contains(QLatin1String("connectSlotsByName"))) warnings << text;
-        });
-    { MainWindow another(*controller); }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join('\n'));
 }
 
 class FirstRunTest : public MainWindowTest {

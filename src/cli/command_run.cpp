@@ -139,7 +139,7 @@ int run(const QStringList& arguments) {
     const NightloomLogAdapter logger(LOGGER_NAME);
     DynamicData& live_data = DYNAMIC_DATA;
     // Declared first, so that it outlives the controller that tells it.
-    FrameReportPrinter frame_reports(live_data.frame_log, stdout);
+    FrameReportPrinter frame_reports(live_data.frame_log(), stdout);
     Controller controller(live_data);
     controller.add_model_observer(&frame_reports);
     try {
@@ -169,7 +169,7 @@ int run(const QStringList& arguments) {
     int status = EXIT_DONE;
     on_termination_signal([&controller, &live_data, &logger, &status] {
         controller.stop_session();
-        if (config::get_save_on_stop() && live_data.post_processor_result) controller.save_post_process_result(true);
+        if (config::get_save_on_stop() && live_data.post_processor_result()) controller.save_post_process_result(true);
         // Every pending save, the final one included, is written while the web server still
         // runs, so that the browsers hear of the last files too.
         controller.wait_for_pending_saves();

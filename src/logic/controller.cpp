@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <system_error>
@@ -66,12 +67,9 @@ const std::map<int, const RunningProfile*>& Controller::profiles() {
 Controller::Controller(DynamicData& live_data) : _live_data(live_data), _profile(profile_from_settings()) {
     NL_TRACE(this);
     _live_data.session.set_status(Session::stopped);
-    _live_data.web_server_is_running = false;
-    _live_data.pre_processor_busy = false;
-    _live_data.stacker_busy = false;
-    _live_data.post_processor_busy = false;
-    _live_data.saver_busy = false;
-    _live_data.last_timing = 0;
+    _live_data.set_web_server_running(false);
+    for (const DynamicData::Worker worker : DynamicData::WORKERS) _live_data.set_busy(worker, false);
+    _live_data.set_last_timing(0);
 
     _input_scanner = InputScanner::create_scanner();
 
@@ -191,18 +189,18 @@ void Controller::start_session() {
     try {
         if (_live_data.session.is_stopped()) {
             MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Starting new session..."));
-            _live_data.has_new_warnings = false;
+            _live_data.set_has_new_warnings(false);
             _stacker->reset();
             _last_stacking_result.reset();
-            _live_data.frame_log.clear();
+            _live_data.clear_frame_log();
             _live_data.set_last_frame_qimage(nullptr);
             // Nothing of the previous session may be shown, saved as this one's final result
             // or served again.
             _forget_shown_result();
             _since_stack_enhanced.invalidate();
             _image_timings.clear();
-            _live_data.last_timing = 0;
-            _live_data.total_exposure_time = 0;
+            _live_data.set_last_timing(0);
+            _live_data.set_total_exposure_time(0);
             _unusable_exposure_reported = false;
             apply_settings();
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
@@ -267,7 +265,7 @@ void Controller::shutdown() {
     _shut_down = true;
     _metrics_timer.stop();
     if (!_live_data.session.is_stopped()) stop_session();
-    if (_live_data.web_server_is_running) stop_www();
+    if (_live_data.web_server_is_running()) stop_www();
     const std::array<QueueConsumer*, 5> workers{_pre_processor.get(), _stacker.get(), _post_processor.get(),
                                                 _last_frame_processor.get(), _saver.get()};
     for (QueueConsumer* worker : workers) worker->stop();
@@ -281,8 +279,9 @@ bool Controller::wait_until_idle(int timeout_ms) {
     clock.start();
     const auto idle = [this] {
         return _live_data.pre_process_queue.empty() && _live_data.stacker_queue.empty() &&
-               _live_data.process_queue.empty() && _live_data.save_queue.empty() && !_live_data.pre_processor_busy &&
-               !_live_data.stacker_busy && !_live_data.post_processor_busy && !_live_data.saver_busy;
+               _live_data.process_queue.empty() && _live_data.save_queue.empty() &&
+               std::none_of(DynamicData::WORKERS.begin(), DynamicData::WORKERS.end(),
+                            [this](DynamicData::Worker worker) { return _live_data.is_busy(worker); });
     };
     while (clock.elapsed() < timeout_ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -331,16 +330,17 @@ void Controller::on_frame_reported(const FrameReport& report) {
                        .arg(quality.fwhm ? text_of(*quality.fwhm) : QStringLiteral("-"),
                             quality.eccentricity ? text_of(*quality.eccentricity) : QStringLiteral("-"),
                             quality.sky_level() ? text_of(*quality.sky_level()) : QStringLiteral("-")));
-    _live_data.frame_log.add(report);
+    _live_data.add_frame_report(report);
     // A stacked frame's counts reach data.json with its result; a frame kept out brings none.
     if (!is_stacked(report.verdict)) write_stack_info_json();
     _notify_model_observers();
 }
 
 void Controller::_forget_shown_result() {
-    _live_data.post_processor_result = nullptr;
+    // The result last: those it tells redraw its picture and histograms.
     _live_data.set_post_processor_result_qimage(nullptr);
     _live_data.set_histogram_container(nullptr);
+    _live_data.set_post_processor_result(nullptr);
     _newest_stack_unenhanced = false;
 }
 
@@ -349,19 +349,19 @@ bool Controller::can_drop_last_frame() const { return _stacker->can_drop_last_fr
 bool Controller::drop_last_frame() {
     NL_TRACE(this);
     if (!_stacker->drop_last_frame()) return false;
-    const QString dropped = _live_data.frame_log.mark_last_stacked_dropped().value_or(QString());
+    const QString dropped = _live_data.mark_last_stacked_frame_dropped().value_or(QString());
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image {} is taken out of the stack"), {dropped});
     _last_stacking_result = _stacker->last_stack();
     _live_data.process_queue.clear();
     if (_last_stacking_result) {
-        _live_data.total_exposure_time = _last_stacking_result->stack_record.value_or(StackRecord{}).total_exposure;
+        _live_data.set_total_exposure_time(_last_stacking_result->stack_record.value_or(StackRecord{}).total_exposure);
         _newest_stack_unenhanced = true;
         _since_stack_enhanced.invalidate();
         _enhance_newest_stack_when_due();
     } else {
         // The reference itself was taken out: nothing is left to show, and the next frame
         // starts the stack.
-        _live_data.total_exposure_time = 0;
+        _live_data.set_total_exposure_time(0);
         _forget_shown_result();
     }
     write_stack_info_json();
@@ -371,7 +371,7 @@ bool Controller::drop_last_frame() {
 
 void Controller::on_stack_size_changed(int size) {
     NL_TRACE(this, size);
-    _live_data.stack_size = size;
+    _live_data.set_stack_size(size);
     _notify_model_observers();
 }
 
@@ -382,7 +382,7 @@ void Controller::on_new_stack_result(ImagePtr image) {
     _add_exposure(*image);
     // The stack's own record counts: a reference that was replaced, or a frame taken out,
     // is not in it.
-    if (image->stack_record) _live_data.total_exposure_time = image->stack_record->total_exposure;
+    if (image->stack_record) _live_data.set_total_exposure_time(image->stack_record->total_exposure);
     if (_save_every_image) {
         // Each stack has a file of its own: none is dropped, and the stacker waits for room.
         _live_data.process_queue.put(image);
@@ -430,12 +430,12 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
     if (timing != _image_timings.constEnd()) {
         const double elapsed = std::round((now_seconds() - timing.value()) * 1000.0) / 1000.0;
         logger().debug(QStringLiteral("*SD-FRMTIME* Total frame processing time: %1").arg(text_of(elapsed)));
-        _live_data.last_timing = elapsed;
+        _live_data.set_last_timing(elapsed);
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "* Full processing time for '{}' : {} s"),
                                   {image->ticket, seconds_text(elapsed)});
     }
     image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Process result"));
-    _live_data.post_processor_result = image;
+    _live_data.set_post_processor_result(image);
     _notify_model_observers(true);
     write_stack_info_json();
     save_post_process_result();
@@ -462,45 +462,45 @@ void Controller::on_saver_queue_size_changed(int size) {
 }
 
 void Controller::on_pre_processor_busy() {
-    _live_data.pre_processor_busy = true;
+    _live_data.set_busy(DynamicData::Worker::pre_processor, true);
     _notify_model_observers();
 }
 
 void Controller::on_pre_processor_waiting() {
-    _live_data.pre_processor_busy = false;
+    _live_data.set_busy(DynamicData::Worker::pre_processor, false);
     // A frame that did not make it to the stacker no longer holds the newest stack back.
     _enhance_newest_stack_when_due();
     _notify_model_observers();
 }
 
 void Controller::on_stacker_busy() {
-    _live_data.stacker_busy = true;
+    _live_data.set_busy(DynamicData::Worker::stacker, true);
     _notify_model_observers();
 }
 
 void Controller::on_stacker_waiting() {
-    _live_data.stacker_busy = false;
+    _live_data.set_busy(DynamicData::Worker::stacker, false);
     _enhance_newest_stack_when_due();
     _notify_model_observers();
 }
 
 void Controller::on_post_processor_busy() {
-    _live_data.post_processor_busy = true;
+    _live_data.set_busy(DynamicData::Worker::post_processor, true);
     _notify_model_observers();
 }
 
 void Controller::on_post_processor_waiting() {
-    _live_data.post_processor_busy = false;
+    _live_data.set_busy(DynamicData::Worker::post_processor, false);
     _notify_model_observers();
 }
 
 void Controller::on_saver_busy() {
-    _live_data.saver_busy = true;
+    _live_data.set_busy(DynamicData::Worker::saver, true);
     _notify_model_observers();
 }
 
 void Controller::on_saver_waiting() {
-    _live_data.saver_busy = false;
+    _live_data.set_busy(DynamicData::Worker::saver, false);
     _notify_model_observers();
 }
 

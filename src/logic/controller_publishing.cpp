@@ -99,7 +99,7 @@ void Controller::wait_for_pending_saves() {
 
 void Controller::save_post_process_result(bool final) {
     NL_TRACE(this, final);
-    const ImagePtr result = _live_data.post_processor_result;
+    const ImagePtr result = _live_data.post_processor_result();
     if (!result) return;
     const QString format = config::get_image_save_format();
     const QString work_folder = config::get_work_folder_path();
@@ -150,11 +150,11 @@ void Controller::write_stack_info_json() {
         return;
     }
     const QString path = QDir(web_folder).filePath(QStringLiteral("data.json"));
-    const FrameLog& frames = _live_data.frame_log;
+    const FrameLog& frames = _live_data.frame_log();
     const std::optional<double> fwhm = frames.last_fwhm();
     const QString text =
-        json_object_text({{QStringLiteral("STACK_SIZE"), _live_data.stack_size},
-                          {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time)},
+        json_object_text({{QStringLiteral("STACK_SIZE"), _live_data.stack_size()},
+                          {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time())},
                           {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
                           {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
                           {QStringLiteral("LAST_FWHM"),
@@ -247,8 +247,8 @@ Controller::WebServerStart Controller::start_www() {
     }
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Web server started. Reachable at {}"),
                               {QStringLiteral("http://%1:%2").arg(shown_host).arg(shown_port)});
-    _live_data.web_server_ip = shown_host;
-    _live_data.web_server_is_running = true;
+    _live_data.set_web_server_ip(shown_host);
+    _live_data.set_web_server_running(true);
     _notify_model_observers();
     return shown_host == QLatin1String("127.0.0.1") ? WebServerStart::loopback_only : WebServerStart::reachable;
 }
@@ -261,7 +261,7 @@ void Controller::stop_www() {
 
 void Controller::stop_www_in_background() {
     NL_TRACE(this);
-    if (!_web_server || !_live_data.web_server_is_running || _web_server_stopper) return;
+    if (!_web_server || !_live_data.web_server_is_running() || _web_server_stopper) return;
     _web_server_stopper = QThread::create([this] {
         if (!_web_server_thread) return;
         _web_server->stop();
@@ -281,7 +281,7 @@ void Controller::_finish_www_stop() {
     delete _web_server_thread;
     _web_server_thread = nullptr;
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Web server stopped"));
-    _live_data.web_server_is_running = false;
+    _live_data.set_web_server_running(false);
     _notify_model_observers();
 }
 
@@ -291,7 +291,7 @@ void Controller::notify_browsers_about_new_image() {
 }
 
 void Controller::_send_message_to_clients(const JsonMembers& message) {
-    if (_live_data.web_server_is_running) _web_server->send_message(message);
+    if (_live_data.web_server_is_running()) _web_server->send_message(message);
 }
 
 }  // namespace nightloom

@@ -162,7 +162,7 @@ TEST(IntakeSession, EveryFrameWrittenSlowlyOrUnderATemporaryNameIsStackedExactly
     });
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline && !(captured && live_data.stack_size >= 6)) {
+    while (std::chrono::steady_clock::now() < deadline && !(captured && live_data.stack_size() >= 6)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
@@ -171,7 +171,7 @@ TEST(IntakeSession, EveryFrameWrittenSlowlyOrUnderATemporaryNameIsStackedExactly
     QThread::msleep(1500);  // a late duplicate would show up by now
     ASSERT_TRUE(controller.wait_until_idle(30000));
 
-    EXPECT_EQ(live_data.stack_size, 6);
+    EXPECT_EQ(live_data.stack_size(), 6);
     for (const QString& frame : frames) {
         SCOPED_TRACE(frame.toStdString());
         const QString real = QFileInfo(frame).canonicalFilePath();
@@ -222,19 +222,20 @@ TEST(IntakeSession, AFrameWhoseWriterStallsIsReadLateAndACopyIsStackedOnce) {
     writer.flush();
     const QString stalled_error = QStringLiteral("Error reading from file ") + QFileInfo(stalled).canonicalFilePath();
     ASSERT_TRUE(process_until([&] { return !messages.containing(stalled_error).isEmpty(); }, 30));
-    EXPECT_EQ(live_data.stack_size, 1);
+    EXPECT_EQ(live_data.stack_size(), 1);
     // The writer finishes after all, and the first frame is copied under a second name.
     writer.write(stalled_bytes.mid(stalled_bytes.size() / 2));
     writer.close();
     ASSERT_TRUE(QFile::copy(first, copy));
     ASSERT_TRUE(process_until(
         [&] {
-            return live_data.stack_size >= 2 && !messages.containing(QStringLiteral("holds the same pixels")).isEmpty();
+            return live_data.stack_size() >= 2 &&
+                   !messages.containing(QStringLiteral("holds the same pixels")).isEmpty();
         },
         30));
     ASSERT_TRUE(controller.wait_until_idle(30000));
 
-    EXPECT_EQ(live_data.stack_size, 2);
+    EXPECT_EQ(live_data.stack_size(), 2);
     EXPECT_EQ(messages.containing(QStringLiteral("File %1 arrived late: read after all").arg(stalled)).size(), 1);
     EXPECT_EQ(messages.containing(stalled_error).size(), 1);
     EXPECT_EQ(messages

@@ -122,7 +122,7 @@ QStringList warnings_in(const QSignalSpy& messages) {
 TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     Controller controller(live_data);
     EXPECT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);  // the namespace has loopback only
-    EXPECT_TRUE(live_data.web_server_is_running);
+    EXPECT_TRUE(live_data.web_server_is_running());
     EXPECT_TRUE(QFile::exists(in("web", QStringLiteral("index.html"))));
     WsClient browser(PORT);
 
@@ -137,7 +137,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         drop_frame(controller, index);
         EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})")) << index;
     }
-    EXPECT_EQ(live_data.stack_size, 3);
+    EXPECT_EQ(live_data.stack_size(), 3);
     // The newest frame's star size comes last, as measured.
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 3, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 3, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
@@ -156,10 +156,10 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     write_frame(4);
     QThread::msleep(1500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(live_data.stack_size, 4);
+    EXPECT_EQ(live_data.stack_size(), 4);
     controller.start_session();
     drop_frame(controller, 5);
-    EXPECT_EQ(live_data.stack_size, 5);
+    EXPECT_EQ(live_data.stack_size(), 5);
 
     // A frame of another sky is discarded with its warning; the stack goes on.
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
@@ -167,7 +167,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     ASSERT_EQ(warnings_in(messages).size(), 1);
     EXPECT_TRUE(warnings_in(messages).first().contains(QStringLiteral("Image is DISCARDED")));
     drop_frame(controller, 7);
-    EXPECT_EQ(live_data.stack_size, 6);
+    EXPECT_EQ(live_data.stack_size(), 6);
 
     // The final save of a stopped session, then a fresh start resets the stack.
     controller.stop_session();
@@ -175,13 +175,13 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     ASSERT_TRUE(controller.wait_until_idle(10000));
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     controller.start_session();
-    EXPECT_EQ(live_data.stack_size, 0);
+    EXPECT_EQ(live_data.stack_size(), 0);
     EXPECT_EQ(
         data_json(),
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
     drop_frame(controller, 8);
-    EXPECT_EQ(live_data.stack_size, 1);
+    EXPECT_EQ(live_data.stack_size(), 1);
 
     controller.stop_session();
     controller.stop_www();
@@ -223,13 +223,13 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         }
         QElapsedTimer waited;
         waited.start();
-        while (live_data.stack_size < FRAMES && waited.elapsed() < 60000) {
+        while (live_data.stack_size() < FRAMES && waited.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(10);
         }
         ASSERT_TRUE(controller.wait_until_idle(30000));
 
-        EXPECT_EQ(live_data.stack_size, FRAMES);
+        EXPECT_EQ(live_data.stack_size(), FRAMES);
         static const QRegularExpression stacked(QStringLiteral("End stack on FILE : (.*) in "));
         static const QRegularExpression enhanced(QStringLiteral("End post-process on "));
         QStringList stacked_frames;
@@ -246,8 +246,8 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         EXPECT_GT(deepest_pre_process_queue, controller.frames_in_flight()) << "the backlog waits as file names";
         EXPECT_LE(deepest_stacker_queue, controller.frames_in_flight()) << "decoded frames are few";
 
-        ASSERT_NE(live_data.post_processor_result, nullptr);
-        EXPECT_EQ(QFileInfo(live_data.post_processor_result->ticket).fileName(), stacked_frames.last())
+        ASSERT_NE(live_data.post_processor_result(), nullptr);
+        EXPECT_EQ(QFileInfo(live_data.post_processor_result()->ticket).fileName(), stacked_frames.last())
             << "the newest stack is shown";
         const QStringList timestamped = work_files().filter(QRegularExpression(QStringLiteral("^stack_image-")));
         if (save_every_frame) {
@@ -273,7 +273,7 @@ TEST_F(SessionTest, FolderErrorsStopTheStartAndLeaveTheSessionStopped) {
         EXPECT_EQ(error.message, QStringLiteral("Missing scan folder"));
     }
     EXPECT_TRUE(live_data.session.is_stopped());
-    EXPECT_EQ(live_data.stack_size, 0);
+    EXPECT_EQ(live_data.stack_size(), 0);
     EXPECT_TRUE(messages.last().at(0).toString().endsWith(
         QStringLiteral("ERROR   : Session start error: Missing scan folder")));
 
@@ -288,7 +288,7 @@ TEST_F(SessionTest, WebServerIsRefusedOnABusyPortBeforeAnythingIsWritten) {
     ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.1")), PORT));
     Controller controller(live_data);
     EXPECT_EQ(controller.start_www(), Controller::WebServerStart::port_in_use);
-    EXPECT_FALSE(live_data.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running());
     EXPECT_FALSE(QFile::exists(in("web", QStringLiteral("index.html"))));
 }
 
@@ -311,7 +311,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
     } catch (const NightloomException& error) {
         EXPECT_TRUE(error.details.contains(QStringLiteral("web_folder_path"))) << error.details.toStdString();
     }
-    EXPECT_FALSE(live_data.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running());
     controller.write_stack_info_json();
     const auto image = std::make_shared<Image>(cv::Mat_<std::uint16_t>(4, 4, std::uint16_t{1000}));
     EXPECT_TRUE(controller.save_image(image, QStringLiteral("jpg"), QString(), QStringLiteral("stack_image")).isNull());
@@ -334,7 +334,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
         } catch (const NightloomException& error) {
             EXPECT_TRUE(error.details.contains(QStringLiteral("1 to 65535"))) << port;
         }
-        EXPECT_FALSE(live_data.web_server_is_running) << port;
+        EXPECT_FALSE(live_data.web_server_is_running()) << port;
     }
     // Once set, the web folder is served without a restart.
     config::set_www_server_port_number(PORT);
@@ -389,7 +389,7 @@ TEST_F(SessionTest, OnlyUsableExposuresCountAndTheOthersGiveOneWarning) {
     drop_frame(controller, 1, 0, -25.0);
     drop_frame(controller, 2, 0, 1e30);
     drop_frame(controller, 3, 0, 20.0);
-    EXPECT_EQ(live_data.stack_size, 4);
+    EXPECT_EQ(live_data.stack_size(), 4);
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 4, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 4, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
         << data_json().toStdString();
@@ -402,16 +402,16 @@ TEST_F(SessionTest, SettingsChangedDuringASessionApplyFromTheNextFrame) {
     controller.start_session();
     drop_frame(controller, 0);
     drop_frame(controller, 1);
-    EXPECT_EQ(live_data.stack_size, 2);
+    EXPECT_EQ(live_data.stack_size(), 2);
     // More matches than these frames have stars: the next frame cannot be aligned.
     config::set_minimum_match_count(1000);
     controller.apply_settings();
     drop_frame(controller, 2);
-    EXPECT_EQ(live_data.stack_size, 2);
+    EXPECT_EQ(live_data.stack_size(), 2);
     config::set_minimum_match_count(10);
     controller.apply_settings();
     drop_frame(controller, 3);
-    EXPECT_EQ(live_data.stack_size, 3);
+    EXPECT_EQ(live_data.stack_size(), 3);
 }
 
 TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestampedSaveIsWritten) {

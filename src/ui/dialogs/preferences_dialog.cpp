@@ -76,7 +76,7 @@ PreferencesDialog::PreferencesDialog(const DynamicData& live_data, QWidget* pare
     _ui->tabWidget->setCurrentWidget(_ui->generalTab);
 
     const bool session_stopped = live_data.session.is_stopped();
-    const bool server_running = live_data.web_server_is_running;
+    const bool server_running = live_data.web_server_is_running();
     _ui->scannerBox->setEnabled(session_stopped);
     _ui->preprocessBox->setEnabled(session_stopped);
     _ui->pathsBox->setEnabled(session_stopped && !server_running);

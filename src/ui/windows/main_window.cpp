@@ -87,7 +87,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
 
     _setup_processing_panel();
 
-    _controller.add_model_observer(this);
+    _follow_live_data();
     const std::array<int, 4> geometry = config::get_window_geometry();
     // Saved on a larger screen, or on one that is gone: the window must not outgrow this one.
     setGeometry(restorable_geometry(QRect(geometry[0], geometry[1], geometry[2], geometry[3])));
@@ -109,7 +109,6 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    _controller.remove_model_observer(this);
     // The widgets outlive this part of the window: hidden as the base class closes them, the
     // docks would call handlers of a window that is gone.
     for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
@@ -236,27 +235,38 @@ void MainWindow::_setup_statusbar() {
     }
 }
 
-void MainWindow::update_display(bool image_only) {
+void MainWindow::_follow_live_data() {
+    // Each figure redraws only its own part of the window.
+    connect(&_live_data.session, &Session::status_changed_signal, this, &MainWindow::_refresh_states);
+    connect(&_live_data, &DynamicData::web_server_changed, this, &MainWindow::_refresh_states);
+    connect(&_live_data, &DynamicData::stack_size_changed, this, [this] {
+        _refresh_stack_figures();
+        // A frame more or less may be taken out again.
+        _refresh_frames();
+    });
+    connect(&_live_data, &DynamicData::total_exposure_time_changed, this, &MainWindow::_refresh_stack_figures);
+    connect(&_live_data, &DynamicData::last_timing_changed, this, &MainWindow::_refresh_stack_figures);
+    connect(&_live_data, &DynamicData::busy_changed, this, &MainWindow::_refresh_workers);
+    for (SignalingQueue* queue :
+         {&_live_data.pre_process_queue, &_live_data.stacker_queue, &_live_data.process_queue, &_live_data.save_queue})
+        connect(queue, &SignalingQueue::size_changed_signal, this, &MainWindow::_refresh_workers);
+    connect(&_live_data, &DynamicData::has_new_warnings_changed, this, &MainWindow::_refresh_issue_indicators);
+    connect(&_live_data, &DynamicData::frame_log_changed, this, &MainWindow::_refresh_frames);
+    connect(&_live_data, &DynamicData::post_processor_result_changed, this, &MainWindow::_show_result);
+    // Set on the last-frame worker's thread: told here through the event loop.
+    connect(&_live_data, &DynamicData::last_frame_qimage_changed, this, [this] {
+        if (_controller.is_showing_last_frame()) _update_image();
+    });
+}
+
+void MainWindow::update_display() {
     _ui->histogram_view->show_histograms(_live_data.histogram_container());
-    if (image_only) {
-        _update_image();
-        return;
-    }
-    QString web_status = I18n::STOPPED_M;
-    if (_controller.is_www_stopping()) {
-        web_status = I18n::STOPPING;
-    } else if (_live_data.web_server_is_running) {
-        const QString address = web_server_url(_live_data.web_server_ip, config::get_www_server_port_number());
-        web_status = I18n::RUNNING_M + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
-    }
-    _ui->action_qrcode->setEnabled(_live_data.web_server_is_running && !_controller.is_www_stopping());
-    const QString session_status = session_status_text(_live_data.session);
-    _refresh_session_controls(session_status, web_status);
-    _refresh_labels(session_status, web_status);
+    _refresh_states();
+    _refresh_stack_figures();
     _refresh_workers();
     _refresh_issue_indicators();
-    _ui->frames_panel->refresh(_live_data.frame_log, _controller.can_drop_last_frame());
-    if (const ImagePtr result = _live_data.post_processor_result) _ui->rgbProcessBox->setEnabled(result->is_color());
+    _refresh_frames();
+    _enable_colour_controls();
 
     const int stored_threshold = config::get_minimum_match_count();
     _ui->sld_align_threshold->setValue(stored_threshold);
@@ -267,35 +277,60 @@ void MainWindow::update_display(bool image_only) {
         on_sld_align_threshold_valueChanged(_ui->sld_align_threshold->value());
 }
 
-void MainWindow::_refresh_session_controls(const QString& session_status, const QString& web_status) {
+void MainWindow::_show_result() {
+    _ui->histogram_view->show_histograms(_live_data.histogram_container());
+    _update_image();
+    _enable_colour_controls();
+}
+
+void MainWindow::_enable_colour_controls() {
+    if (const ImagePtr& result = _live_data.post_processor_result()) _ui->rgbProcessBox->setEnabled(result->is_color());
+}
+
+void MainWindow::_refresh_frames() {
+    _ui->frames_panel->refresh(_live_data.frame_log(), _controller.can_drop_last_frame());
+}
+
+void MainWindow::_refresh_states() {
+    QString web_status = I18n::STOPPED_M;
+    if (_controller.is_www_stopping()) {
+        web_status = I18n::STOPPING;
+    } else if (_live_data.web_server_is_running()) {
+        const QString address = web_server_url(_live_data.web_server_ip(), config::get_www_server_port_number());
+        web_status = I18n::RUNNING_M + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
+    }
+    const bool server_up = _live_data.web_server_is_running() && !_controller.is_www_stopping();
+    _ui->action_qrcode->setEnabled(server_up);
+    _ui->btn_web_start->setEnabled(!_live_data.web_server_is_running());
+    _ui->btn_web_stop->setEnabled(server_up);
     _ui->lbl_web_server_status_main->setText(web_status);
-    _ui->lbl_session_status->setText(session_status);
+    _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER + QStringLiteral(" : ") + web_status);
+
     const Session& session = _live_data.session;
+    const QString session_status = session_status_text(session);
+    _ui->lbl_session_status->setText(session_status);
     _ui->btn_session_start->setEnabled(session.is_stopped() || session.is_paused());
     _ui->btn_session_stop->setEnabled(session.is_running() || session.is_paused());
     _ui->btn_session_pause->setEnabled(session.is_running());
     _ui->chk_align->setEnabled(session.is_stopped());
     _ui->cb_stacking_mode->setEnabled(session.is_stopped());
-    _ui->btn_web_start->setEnabled(!_live_data.web_server_is_running);
-    _ui->btn_web_stop->setEnabled(_live_data.web_server_is_running && !_controller.is_www_stopping());
-}
-
-void MainWindow::_refresh_labels(const QString& session_status, const QString& web_status) {
-    const QString stack_size = QString::number(_live_data.stack_size);
-    const QString exposure = format_duration(_live_data.total_exposure_time);
-    _ui->lbl_stack_size->setText(stack_size);
-    _ui->lbl_stack_exposure->setText(exposure);
+    _lbl_statusbar_session_status->setText(I18n::SESSION + QLatin1Char(' ') + session_status);
     _lbl_statusbar_scanner_status->setText(I18n::SCANNER + QLatin1Char(' ') + I18n::OF + QLatin1Char(' ') +
                                            config::get_scan_folder_path() + QStringLiteral(" : ") +
-                                           (_live_data.session.is_running() ? I18n::RUNNING_M : I18n::STOPPED_M));
-    _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER + QStringLiteral(" : ") + web_status);
-    _lbl_statusbar_session_status->setText(I18n::SESSION + QLatin1Char(' ') + session_status);
+                                           (session.is_running() ? I18n::RUNNING_M : I18n::STOPPED_M));
+}
+
+void MainWindow::_refresh_stack_figures() {
+    const QString stack_size = QString::number(_live_data.stack_size());
+    const QString exposure = format_duration(_live_data.total_exposure_time());
+    _ui->lbl_stack_size->setText(stack_size);
+    _ui->lbl_stack_exposure->setText(exposure);
     _lbl_statusbar_stack_size->setText(I18n::STACK_SIZE + QStringLiteral(" : ") + stack_size);
     _lbl_statusbar_stack_exposure->setText(
         fill_placeholders(QCoreApplication::translate("MainWindow", "Total stack exp. time: {}"), {exposure}));
     _lbl_statusbar_frame_total_proc->setText(
         fill_placeholders(QCoreApplication::translate("MainWindow", "Total frame proc. time: {} s"),
-                          {QStringLiteral("%1").arg(_live_data.last_timing, 6, 'f', 1)}));
+                          {QStringLiteral("%1").arg(_live_data.last_timing(), 6, 'f', 1)}));
 }
 
 void MainWindow::_refresh_workers() {
@@ -304,14 +339,14 @@ void MainWindow::_refresh_workers() {
     _ui->lbl_process_queue_size->setNum(_live_data.process_queue.qsize());
     _ui->lbl_save_queue_size->setNum(_live_data.save_queue.qsize());
     const auto status = [](bool busy) { return busy ? I18n::WORKER_STATUS_BUSY : WORKER_STATUS_IDLE; };
-    _ui->lbl_pre_processor_status->setText(status(_live_data.pre_processor_busy));
-    _ui->lbl_stacker_status->setText(status(_live_data.stacker_busy));
-    _ui->lbl_post_processor_status->setText(status(_live_data.post_processor_busy));
-    _ui->lbl_saver_status->setText(status(_live_data.saver_busy));
+    _ui->lbl_pre_processor_status->setText(status(_live_data.is_busy(DynamicData::Worker::pre_processor)));
+    _ui->lbl_stacker_status->setText(status(_live_data.is_busy(DynamicData::Worker::stacker)));
+    _ui->lbl_post_processor_status->setText(status(_live_data.is_busy(DynamicData::Worker::post_processor)));
+    _ui->lbl_saver_status->setText(status(_live_data.is_busy(DynamicData::Worker::saver)));
 }
 
 void MainWindow::_refresh_issue_indicators() {
-    const bool issues = _live_data.has_new_warnings;
+    const bool issues = _live_data.has_new_warnings();
     _ui->action_ack_issues->setEnabled(issues);
     _ui->btn_issues_ack->setEnabled(issues);
     _ui->btn_issues->setEnabled(issues);
@@ -325,10 +360,10 @@ void MainWindow::_update_issues_button_visibility() {
     _ui->btn_issues->setVisible(_ui->action_ack_issues->isEnabled() && !_ui->log_dock->isVisible());
 }
 
-void MainWindow::on_message(const QString& text) {
-    if (text.contains(QLatin1String("WARNING")) || text.contains(QLatin1String("ERROR")))
-        _live_data.has_new_warnings = true;
-    _log_model->append(text, text.contains(INFO_LOG_TAG) && _ui->btn_issues_only->isChecked());
+void MainWindow::on_message(const QString& text, MessageHub::Level level) {
+    const bool is_issue = level != MessageHub::Level::info;
+    if (is_issue) _live_data.set_has_new_warnings(true);
+    _log_model->append(text, is_issue);
     if (_ui->btn_follow_logs->isChecked() && _ui->log->isVisible()) _follow_log();
 }
 
@@ -386,8 +421,8 @@ void MainWindow::_start_session(bool is_retry) {
 void MainWindow::_stop_session(bool ask_confirmation) {
     if (_live_data.session.is_stopped()) return;
     SessionStopDialog dialog(this);
-    if (ask_confirmation && _live_data.stack_size > 0 && dialog.exec() != QDialog::Accepted) return;
-    if (dialog.save_on_stop() && _live_data.post_processor_result) _controller.save_post_process_result(true);
+    if (ask_confirmation && _live_data.stack_size() > 0 && dialog.exec() != QDialog::Accepted) return;
+    if (dialog.save_on_stop() && _live_data.post_processor_result()) _controller.save_post_process_result(true);
     _controller.stop_session();
 }
 

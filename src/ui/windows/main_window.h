@@ -1,11 +1,12 @@
 #pragma once
 // The application's main window: the live stack in a zoomable view, the main controls, the
-// session log and the processing panel. It observes the controller's live data and receives
-// the message hub's lines. Handlers are connected to the form's widgets in the constructor,
+// session log and the processing panel. It follows the controller's live data figure by
+// figure and receives the message hub's lines. Handlers are connected to the form's widgets in the constructor,
 // through member pointers, so that a widget renamed in the form no longer compiles; the window
 // commands live in main_window_commands.cpp. The window's own texts are translated in the
 // context "MainWindow", as the form's are in "stack_window".
 
+#include "core/messaging.h"
 #include "logic/controller.h"
 #include "ui/params_utils.h"
 
@@ -33,17 +34,17 @@ class ElidedLabel;
 class QRDisplay;
 class SessionLogModel;
 
-class MainWindow : public QMainWindow, public ModelObserver {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(Controller& controller, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Image only: the picture and the histogram; otherwise every text and state and the histogram,
-    // never the picture.
-    void update_display(bool image_only = false) override;
+    // Every text and state and the histogram, never the picture: after a command, whose
+    // outcome may lie beyond the live data (a server stopping).
+    void update_display();
     // One line of the session log, as formed by the message hub.
-    void on_message(const QString& text);
+    void on_message(const QString& text, MessageHub::Level level);
     // The background picture in a fresh scene at 1:1.
     void reset_image_view();
     // Stops as the close button does, without asking: the session stops with its final save
@@ -107,7 +108,6 @@ private:
     };
 
     static constexpr int LOG_DOCK_INITIAL_HEIGHT = 150;
-    static inline const QString INFO_LOG_TAG = QStringLiteral("INFO");
 
     void _connect_handlers();
     void _setup_processing_panel();
@@ -116,8 +116,14 @@ private:
     static QIcon _warning_icon();
     void _show_first_run_welcome();
     void _show_window_as_configured();
-    void _refresh_session_controls(const QString& session_status, const QString& web_status);
-    void _refresh_labels(const QString& session_status, const QString& web_status);
+    void _follow_live_data();
+    // The session's and the server's states: texts and the controls they enable.
+    void _refresh_states();
+    void _refresh_stack_figures();
+    void _refresh_frames();
+    // A new result: its picture and histograms.
+    void _show_result();
+    void _enable_colour_controls();
     void _refresh_workers();
     void _refresh_issue_indicators();
     void _start_session(bool is_retry = false);

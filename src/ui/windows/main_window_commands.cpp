@@ -64,7 +64,7 @@ void MainWindow::on_cb_stacking_mode_currentIndexChanged(int index) {
 void MainWindow::on_chk_align_toggled(bool checked) { _controller.set_align_before_stack(checked); }
 
 void MainWindow::on_pbSave_clicked() {
-    if (const ImagePtr result = _live_data.post_processor_result) {
+    if (const ImagePtr result = _live_data.post_processor_result()) {
         _controller.save_image(result, config::get_image_save_format(), config::get_work_folder_path(),
                                STACKED_IMAGE_FILE_NAME_BASE, true);
         // The linear stack beside it, for processing in other tools.
@@ -201,14 +201,12 @@ void MainWindow::on_btn_issues_clicked() {
 void MainWindow::on_btn_issues_ack_clicked() { _ui->action_ack_issues->trigger(); }
 
 void MainWindow::on_action_ack_issues_triggered() {
-    _live_data.has_new_warnings = false;
+    _live_data.set_has_new_warnings(false);
     update_display();
 }
 
 void MainWindow::on_btn_issues_only_clicked(bool checked) {
-    // Any letter case here; lines arriving later are filtered on "INFO" only.
-    _log_model->hide_lines(
-        [checked](const QString& text) { return checked && text.contains(INFO_LOG_TAG, Qt::CaseInsensitive); });
+    _log_model->set_issues_only(checked);
     if (_ui->btn_follow_logs->isChecked()) _follow_log();
 }
 

@@ -233,7 +233,7 @@ int bench(const QStringList& arguments) {
     config::set_work_folder_path(folders.filePath(QStringLiteral("work")));
     config::set_web_folder_path(folders.filePath(QStringLiteral("web")));
     config::set_image_save_format(*save_format);
-    config::set_profile(profile == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::EAA_PROFILE);
+    config::set_profile(profile == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::VISUAL_PROFILE);
     I18n::setup();
 
     // The workers' own end messages and the controller's full processing time of each frame.
@@ -253,7 +253,7 @@ int bench(const QStringList& arguments) {
     Controller controller(live_data);
     const StackingChoice choice =
         *stacking_choice(mode, *Controller::profiles().at(profile == QLatin1String("photo") ? Controller::PHOTO_PROFILE
-                                                                                            : Controller::EAA_PROFILE));
+                                                                                            : Controller::VISUAL_PROFILE));
     controller.set_stacking_mode(choice.mode);
     controller.set_sigma_clipping(choice.sigma_clipping);
     controller.set_align_before_stack(!parser.isSet(no_align_option));

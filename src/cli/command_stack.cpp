@@ -105,7 +105,7 @@ int stack(const QStringList& arguments) {
     if (profile_name != QLatin1String("visual") && profile_name != QLatin1String("photo"))
         return usage_error(USAGE, QStringLiteral("--profile is visual or photo"));
     const RunningProfile& profile = *Controller::profiles().at(
-        profile_name == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::EAA_PROFILE);
+        profile_name == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::VISUAL_PROFILE);
 
     const std::vector<ProcessorPtr> stages = make_pre_process_stages(profile, IntakeSettings::current());
     SignalingQueue unused_queue;

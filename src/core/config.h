@@ -99,6 +99,7 @@ void set_www_use_dedicated_folder(bool use_dedicated_folder);
 void set_debug_log(bool debug);
 void set_www_server_port_number(int port);
 void set_window_geometry(int x, int y, int width, int height);
+void set_window_geometry(const std::array<int, 4>& geometry);
 void set_window_maximized(bool maximized);
 void set_image_save_format(const QString& format);
 void set_full_screen_active(bool active);

@@ -11,9 +11,7 @@
 
 namespace nightloom::config {
 
-// settings: the keys and values of section "main" in file order; the values are read through
-// the getters, so the store must hold them.
-QStringList setting_mistakes(const std::vector<std::pair<QString, QString>>& settings, const QStringList& known_keys,
-                             const QString& file);
+// settings: the keys and values of section "main" in file order.
+QStringList setting_mistakes(const std::vector<std::pair<QString, QString>>& settings, const QString& file);
 
 }  // namespace nightloom::config

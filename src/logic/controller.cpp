@@ -50,9 +50,9 @@ const RunningProfile& profile_from_settings() {
     // An unknown code (a hand-edited file) falls back to the visual profile rather than failing to start.
     if (found == Controller::profiles().end()) {
         logger().warning(QStringLiteral("Unknown running profile %1 in settings: using the visual profile").arg(code));
-        return *Controller::profiles().at(Controller::EAA_PROFILE);
+        return *Controller::profiles().at(Controller::VISUAL_PROFILE);
     }
-    logger().debug(QStringLiteral("*SD-PROFILE* Using running profile: %1").arg(code));
+    logger().debug(QStringLiteral("Using running profile: %1").arg(code));
     return *found->second;
 }
 }  // namespace
@@ -60,7 +60,7 @@ const RunningProfile& profile_from_settings() {
 const std::map<int, const RunningProfile*>& Controller::profiles() {
     static const VisualProfile visual;
     static const PhotoProfile photo;
-    static const std::map<int, const RunningProfile*> table{{EAA_PROFILE, &visual}, {PHOTO_PROFILE, &photo}};
+    static const std::map<int, const RunningProfile*> table{{VISUAL_PROFILE, &visual}, {PHOTO_PROFILE, &photo}};
     return table;
 }
 
@@ -164,7 +164,8 @@ void Controller::apply_processing() {
     NL_TRACE(this);
     if (_stacker->size() <= 0 || !_live_data.process_queue.empty() || !_last_stacking_result) return;
     ImagePtr request = _last_stacking_result->clone(true);
-    request->ticket = QStringLiteral("NTQ");
+    // Enhancing the shown stack again is no frame's processing: it must not end a frame's timing.
+    request->ticket.reset();
     _live_data.process_queue.put(request);
 }
 
@@ -173,7 +174,6 @@ void Controller::set_align_before_stack(bool align) { _stacker->set_align_before
 StackingMode Controller::get_stacking_mode() const { return _stacker->stacking_mode(); }
 void Controller::set_stacking_mode(StackingMode mode) { _stacker->set_stacking_mode(mode); }
 void Controller::set_sigma_clipping(bool clipping) { _stacker->set_sigma_clipping(clipping); }
-int Controller::get_stack_size() const { return _stacker->size(); }
 
 void Controller::apply_settings() {
     _pre_processor->replace_final_processes(_make_pre_process_stages());
@@ -324,7 +324,7 @@ void Controller::set_show_last_frame(bool show) {
 void Controller::on_frame_reported(const FrameReport& report) {
     NL_TRACE(this, report.frame);
     const FrameQuality& quality = report.quality;
-    logger().debug(QStringLiteral("*SD-QUALITY* %1: %2, stars %3, FWHM %4, eccentricity %5, sky %6")
+    logger().debug(QStringLiteral("%1: %2, stars %3, FWHM %4, eccentricity %5, sky %6")
                        .arg(report.frame, verdict_code(report.verdict))
                        .arg(quality.star_count)
                        .arg(quality.fwhm ? text_of(*quality.fwhm) : QStringLiteral("-"),
@@ -414,7 +414,7 @@ void Controller::_add_exposure(const Image& frame_result) {
     _unusable_exposure_reported = true;
     MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
                                  QT_TRANSLATE_NOOP("", "Exposure time {} s of {} is not usable: it counts as unknown"),
-                                 {QString::number(exposure), frame_result.ticket});
+                                 {QString::number(exposure), frame_result.ticket.value_or(frame_result.origin)});
 }
 
 void Controller::on_new_post_processor_result(ImagePtr image) {
@@ -426,13 +426,13 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
                        STACKED_IMAGE_FILE_NAME_BASE, true);
         return;
     }
-    const auto timing = _image_timings.constFind(image->ticket);
+    const auto timing = image->ticket ? _image_timings.constFind(*image->ticket) : _image_timings.constEnd();
     if (timing != _image_timings.constEnd()) {
         const double elapsed = std::round((now_seconds() - timing.value()) * 1000.0) / 1000.0;
-        logger().debug(QStringLiteral("*SD-FRMTIME* Total frame processing time: %1").arg(text_of(elapsed)));
+        logger().debug(QStringLiteral("Total frame processing time: %1").arg(text_of(elapsed)));
         _live_data.set_last_timing(elapsed);
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "* Full processing time for '{}' : {} s"),
-                                  {image->ticket, seconds_text(elapsed)});
+                                  {*image->ticket, seconds_text(elapsed)});
     }
     image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Process result"));
     _live_data.set_post_processor_result(image);
@@ -442,22 +442,22 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
 }
 
 void Controller::on_pre_process_queue_size_changed(int size) {
-    logger().debug(QStringLiteral("*SD-Q-PRE* New pre-processor queue size: %1").arg(size));
+    logger().debug(QStringLiteral("New pre-processor queue size: %1").arg(size));
     _notify_model_observers();
 }
 
 void Controller::on_stacker_queue_size_changed(int size) {
-    logger().debug(QStringLiteral("*SD-Q-STA* New stacker queue size : %1").arg(size));
+    logger().debug(QStringLiteral("New stacker queue size : %1").arg(size));
     _notify_model_observers();
 }
 
 void Controller::on_post_processor_queue_size_changed(int size) {
-    logger().debug(QStringLiteral("*SD-Q-POST* New post-processor queue size: %1").arg(size));
+    logger().debug(QStringLiteral("New post-processor queue size: %1").arg(size));
     _notify_model_observers();
 }
 
 void Controller::on_saver_queue_size_changed(int size) {
-    logger().debug(QStringLiteral("*SD-Q-SAV* New saver queue size : %1").arg(size));
+    logger().debug(QStringLiteral("New saver queue size : %1").arg(size));
     _notify_model_observers();
 }
 
@@ -505,7 +505,7 @@ void Controller::on_saver_waiting() {
 }
 
 void Controller::collect_metrics() {
-    logger().debug(QStringLiteral("*SM-MEM* Available memory (byte): %1").arg(available_memory()));
+    logger().debug(QStringLiteral("Available memory (byte): %1").arg(available_memory()));
 }
 
 }  // namespace nightloom

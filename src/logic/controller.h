@@ -47,7 +47,7 @@ public:
 class Controller : public QObject {
     Q_OBJECT
 public:
-    static constexpr int EAA_PROFILE = 0;
+    static constexpr int VISUAL_PROFILE = 0;
     static constexpr int PHOTO_PROFILE = 1;
     // While frames wait, the newest stack is still enhanced and shown this often.
     static constexpr int CATCH_UP_REFRESH_MS = 10000;
@@ -81,7 +81,6 @@ public:
     void set_stacking_mode(StackingMode mode);
     // Outlier rejection in mean mode; the running profile's choice until set.
     void set_sigma_clipping(bool clipping);
-    int get_stack_size() const;
     // How many frames may hold decoded pixels of their own at once.
     int frames_in_flight() const { return _frame_slots.capacity(); }
 

@@ -58,7 +58,7 @@ QString Controller::save_image(const ImagePtr& image, const QString& file_extens
     }
     ImagePtr request = image->clone(true);
     request->destination = dest_folder_path + QLatin1Char('/') + file_name;
-    QString destination = request->destination;
+    const QString destination = *request->destination;
     ++_saves_requested;
     _saves_done += _live_data.save_queue.put_superseding(request, [&destination](const QueueItem& waiting) {
         const ImagePtr queued = image_in(waiting);

@@ -103,7 +103,8 @@ QString Image::to_text() const {
         .arg(text_of(is_color()), text_of(exposure_time), text_of(needs_debayering()), bayer_pattern)
         .arg(width())
         .arg(height())
-        .arg(arrays::shape_text(data), arrays::dtype_name(data), origin, destination);
+        .arg(arrays::shape_text(data), arrays::dtype_name(data), origin,
+             destination.value_or(QStringLiteral("UNDEFINED")));
 }
 
 QString to_trace_text(const Image& image) { return image.to_text(); }

@@ -54,8 +54,11 @@ public:
     cv::Mat data;
     QString bayer_pattern;
     QString origin = QStringLiteral("UNDEFINED");
-    QString destination = QStringLiteral("UNDEFINED");
-    QString ticket;
+    // The file the saver is to write; nothing on a record no one asked to save.
+    std::optional<QString> destination;
+    // The scan path of the frame this record stems from; nothing for a record that stems from
+    // no one frame (a request to enhance the shown stack again).
+    std::optional<QString> ticket;
     double exposure_time = UNDEF_EXP_TIME;
     // UTC start and end of the exposure, when the file tells them.
     std::optional<QDateTime> observation_start;

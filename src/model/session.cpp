@@ -8,11 +8,10 @@ namespace {
 constexpr const char* LOGGER_NAME = "nightloom.model";
 }
 
-Session::Session(int status) : _status(status) {}
+Session::Session(Status status) : _status(status) {}
 
-void Session::set_status(int status) {
-    NL_TRACE(this, status);
-    if (status != stopped && status != running && status != paused) return;
+void Session::set_status(Status status) {
+    NL_TRACE(this, static_cast<int>(status));
     _status = status;
     emit status_changed_signal();
 }

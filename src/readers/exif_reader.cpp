@@ -36,8 +36,7 @@ void _read_exposure_time(Image& image, const Exiv2::Image::AutoPtr& file) {
     const Exiv2::Rational seconds = tag->toRational(0);
     if (seconds.second == 0) return;
     image.exposure_time = static_cast<double>(seconds.first) / seconds.second;
-    NightloomLogAdapter(LOGGER_NAME)
-        .debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") + text_of(image.exposure_time));
+    NightloomLogAdapter(LOGGER_NAME).debug(QStringLiteral("extracted exposure time: ") + text_of(image.exposure_time));
 }
 }  // namespace
 

@@ -313,7 +313,7 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     if (keywords.exposure_time) {
         image->exposure_time = *keywords.exposure_time;
         NightloomLogAdapter(LOGGER_NAME)
-            .debug(QStringLiteral("*SD-EXP_T* extracted exposure time: ") + text_of(image->exposure_time));
+            .debug(QStringLiteral("extracted exposure time: ") + text_of(image->exposure_time));
     }
     return _trace.result(image);
 }

@@ -47,14 +47,6 @@ int Stacker::size() const {
     return _state.size;
 }
 
-void Stacker::set_size(int size) {
-    {
-        std::lock_guard lock(_mutex);
-        _state.size = size;
-    }
-    emit stack_size_changed_signal(size);
-}
-
 void Stacker::reset() {
     NL_TRACE(this);
     {
@@ -139,7 +131,7 @@ void Stacker::_handle_item(QueueItem item) {
     if (state.generation != _failures_generation || state.size != 1) _failures_on_lone_reference = 0;
     _failures_generation = state.generation;
     FrameReport report;
-    report.frame = QFileInfo(frame->ticket.isEmpty() ? frame->origin : frame->ticket).fileName();
+    report.frame = QFileInfo(frame->ticket.value_or(frame->origin)).fileName();
     std::optional<FrameReport> replaced_reference;
     bool new_reference = false;
     int new_size = 0;
@@ -328,7 +320,7 @@ combine::Footprint Stacker::_warp(Image& frame, const StackState& state,
 alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& state) {
     Timer search_timer;
     const int minimum_match_count = _frame_settings.minimum_match_count;
-    logger().debug(QStringLiteral("*SD-REQ* configured minimum match count: %1").arg(minimum_match_count));
+    logger().debug(QStringLiteral("configured minimum match count: %1").arg(minimum_match_count));
     const Image& last = *state.last_result;
     const cv::Mat frame_plane = detection_plane(frame);
     const cv::Mat& reference_plane = state.reference_plane;
@@ -359,16 +351,14 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
                         .arg(minimum_match_count));
             alignment::Alignment aligned =
                 alignment::whole_frame_alignment(match, subset.tl(), frame_plane, _reference_anchors(state));
-            logger().debug(QStringLiteral("*SD-ALIGNOK* Image matching vs ref: Accepted"));
+            logger().debug(QStringLiteral("Image matching vs ref: Accepted"));
+            logger().debug(QStringLiteral("Accepted transformation with subset ratio: %1").arg(text_of(ratio)));
+            logger().debug(QStringLiteral("Accepted rotation: %1").arg(text_of(aligned.transform.rotation())));
+            logger().debug(QStringLiteral("Accepted translation: %1").arg(point_text(aligned.transform.translation())));
+            logger().debug(QStringLiteral("Accepted scale: %1").arg(text_of(aligned.transform.scale())));
+            logger().debug(QStringLiteral("Accepted image matched features count : %1").arg(match_count));
             logger().debug(
-                QStringLiteral("*SD-RATIO* Accepted transformation with subset ratio: %1").arg(text_of(ratio)));
-            logger().debug(QStringLiteral("*SD-ROT* Accepted rotation: %1").arg(text_of(aligned.transform.rotation())));
-            logger().debug(
-                QStringLiteral("*SD-TRANS* Accepted translation: %1").arg(point_text(aligned.transform.translation())));
-            logger().debug(QStringLiteral("*SD-SCALE* Accepted scale: %1").arg(text_of(aligned.transform.scale())));
-            logger().debug(QStringLiteral("*SD-MATCHES* Accepted image matched features count : %1").arg(match_count));
-            logger().debug(QStringLiteral("*SD-REFINE* Anchor stars the transformation was refitted on: %1")
-                               .arg(aligned.anchor_pairs));
+                QStringLiteral("Anchor stars the transformation was refitted on: %1").arg(aligned.anchor_pairs));
             _last_alignment = Alignment{aligned.transform, match_count};
             search_timer.stop();
             logger().debug(QStringLiteral("Found transformation for alignment of %1 in %2 ms")
@@ -376,7 +366,7 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
             return aligned;
         } catch (const std::exception& error) {
             if (last_try) {
-                logger().debug(QStringLiteral("*SD-ALIGNOK* Image matching vs ref: Rejected"));
+                logger().debug(QStringLiteral("Image matching vs ref: Rejected"));
                 throw StackingError(QString::fromUtf8(error.what()));
             }
             logger().debug(
@@ -439,7 +429,7 @@ void Stacker::_note_frame(StackState& state, const Image& frame) {
         start = *frame.observation_start;
         end = frame.observation_end.value_or(start.addMSecs(exposure_ms));
     } else {
-        const QFileInfo file(frame.ticket);
+        const QFileInfo file(frame.ticket.value_or(QString()));
         end = frame.observation_end.value_or(file.exists() ? file.lastModified().toUTC()
                                                            : QDateTime::currentDateTimeUtc());
         start = end.addMSecs(-exposure_ms);

@@ -46,7 +46,6 @@ public:
     void set_sigma_clipping(bool clipping) { _sigma_clipping = clipping; }
 
     int size() const;
-    void set_size(int size);
 
     // A new, empty stack; safe at any moment from the GUI thread: a frame in progress is then
     // discarded and the next one starts the new stack.

@@ -1,16 +1,21 @@
 #include "core/config.h"
 
 #include "core/log.h"
+#include "core/setting_table.h"
+#include "core/settings_sample.h"
 #include "temp_home.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 using namespace nightloom;
 
@@ -49,7 +54,8 @@ TEST(Config, StoredTextsConvertAsEachGetterSays) {
     TempHome home;
     write_file(home.file(QStringLiteral(".nightloom.cfg")),
                "[main]\nuse_master_dark = 1   \nuse_master_flat = 01\nfull_screen = 01\nsave_on_stop = yes\n"
-               "use_hot_pixel_remover = yes\nwww_server_port = abc\nnight_mode =  +1\nprofile = x\n");
+               "use_hot_pixel_remover = yes\nwww_server_port = abc\nnight_mode =  +1\nprofile = x\n"
+               "quality_background_factor = 500\nbackground_degree = 0\n");
     EXPECT_FALSE(config::setup());
     EXPECT_TRUE(config::get_use_master_dark());
     EXPECT_FALSE(config::get_use_master_flat());
@@ -59,6 +65,9 @@ TEST(Config, StoredTextsConvertAsEachGetterSays) {
     EXPECT_EQ(config::get_www_server_port_number(), 8000);
     EXPECT_TRUE(config::get_night_mode_active());
     EXPECT_EQ(config::get_profile(), 0);
+    // Out of range: the nearest end of the range the warning names.
+    EXPECT_EQ(config::get_quality_background_factor(), 100);
+    EXPECT_EQ(config::get_background_degree(), 1);
 }
 
 TEST(Config, MistakesAreWarnedNamingKeyValueFileAndWhatIsDoneInstead) {
@@ -75,6 +84,9 @@ TEST(Config, MistakesAreWarnedNamingKeyValueFileAndWhatIsDoneInstead) {
         {"profile = photo", "it must be 0 (visual) or 1 (photo); 0 is used"},
         {"bayer_pattern = rggb", "it must be one of AUTO"},
         {"log_level = LOUD", "INFO is used"},
+        {"lang = xx", "it must be one of sys, en, fr, ru; the window is shown in English"},
+        {"quality_background_factor = 500", "it must be a number from 1 to 100; 100 is used"},
+        {"background_degree = 9", "it must be a number from 1 to 4; 4 is used"},
         {"window_geometry = 1,2,x", "40,40,1280,660 is used"},
         {"scan_folder = /data/scan", "unknown key, ignored (and kept in the file); did you mean scan_folder_path?"},
         {"telescope = C8", "unknown key, ignored (and kept in the file)"},
@@ -102,17 +114,20 @@ TEST(Config, MistakesAreWarnedNamingKeyValueFileAndWhatIsDoneInstead) {
     // Good values give no warning.
     TempHome home;
     write_file(home.file(QStringLiteral(".nightloom.cfg")),
-               "[main]\nwww_server_port = 8080\nsave_on_stop = 0\nprofile = 1\nbayer_pattern = RGGB\nlang = de\n");
+               "[main]\nwww_server_port = 8080\nsave_on_stop = 0\nprofile = 1\nbayer_pattern = RGGB\nlang = fr\n");
     config::setup();
     EXPECT_TRUE(config::take_setting_mistakes().isEmpty());
 }
 
-TEST(Config, TheShippedSampleIsReadWithoutAMistake) {
+TEST(Config, TheShippedSampleNamesEverySettingAndIsReadWithoutAMistake) {
     TempHome home;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(NIGHTLOOM_SAMPLE_SETTINGS), home.file(QStringLiteral(".nightloom.cfg"))));
+    write_file(home.file(QStringLiteral(".nightloom.cfg")), config::settings_sample_text().toUtf8());
     config::setup();
     EXPECT_EQ(config::take_setting_mistakes(), QStringList());
+    for (const config::SettingInfo& setting : config::setting_table())
+        EXPECT_EQ(config::stored_text(setting.key), setting.example) << qPrintable(setting.key);
     EXPECT_EQ(config::get_scan_folder_path(), home.path() + QStringLiteral("/astro/incoming"));
+    EXPECT_EQ(config::get_quality_background_factor(), 2);
 }
 
 TEST(Config, CommentsAndUnknownKeysAreKeptAndAFileWithNothingChangedIsNotWritten) {
@@ -162,6 +177,22 @@ TEST(Config, WhatCannotBeASettingsFileIsRefusedAtOnce) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).contains(path)) << error.what();
     }
     EXPECT_EQ(read_file(path).size(), huge.size());  // left as it was
+}
+
+TEST(Config, ASettingsFileThatCannotBeLookedAtIsNoFirstRun) {
+    TempHome home;
+    // A home folder that cannot be searched: a loop, which stops root as well as a user.
+    const QString loop = home.file(QStringLiteral("loop"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QByteArray previous_home = qgetenv("HOME");
+    qputenv("HOME", loop.toLocal8Bit());
+    try {
+        config::setup(true);
+        ADD_FAILURE() << "set up as a first run";
+    } catch (const ConfigParseError& error) {
+        EXPECT_NE(std::string(error.what()).find("Cannot read"), std::string::npos) << error.what();
+    }
+    qputenv("HOME", previous_home);
 }
 
 TEST(Config, PathsMayStartWithTheHomeFolderSign) {
@@ -260,4 +291,32 @@ TEST(Config, PortsBeyondTheIntegerRangeStayOutOfRange) {
     write_file(home.file(QStringLiteral(".nightloom.cfg")), "[main]\nwww_server_port = 4294967297\n");
     config::setup();
     EXPECT_GT(config::get_www_server_port_number(), 65535);  // not wrapped round to port 1
+}
+
+TEST(Config, TheGuideListsEverySettingInItsSectionWithItsDefault) {
+    const QString page = QString::fromUtf8(read_file(QStringLiteral(NIGHTLOOM_GUIDE_SETTINGS_PAGE)));
+    ASSERT_FALSE(page.isEmpty());
+    // The guide's section anchors, in the order of the sections.
+    const QStringList anchors{"folders", "session", "quality", "calibration", "server", "program", "window"};
+    std::map<std::string, std::string> listed;  // key: "section default"
+    const QRegularExpression part(
+        QStringLiteral(R"re(<h2 id="(\w+)">|<tr id="(\w+)"><td><code>(\w+)</code></td><td>([^<]*)</td>)re"));
+    QString section;
+    for (const auto& match : part.globalMatch(page)) {
+        if (!match.captured(1).isEmpty()) {
+            section = match.captured(1);
+            continue;
+        }
+        EXPECT_EQ(match.captured(2), match.captured(3));
+        const auto [entry, first] = listed.emplace(match.captured(2).toStdString(),
+                                                   (section + QLatin1Char(' ') + match.captured(4)).toStdString());
+        EXPECT_TRUE(first) << entry->first << " listed twice";
+    }
+    std::map<std::string, std::string> declared;
+    for (const config::SettingInfo& setting : config::setting_table())
+        declared[setting.key.toStdString()] =
+            (anchors[static_cast<int>(setting.section)] + QLatin1Char(' ') +
+             (setting.default_text.isEmpty() ? QStringLiteral("empty") : setting.default_text))
+                .toStdString();
+    EXPECT_EQ(listed, declared);
 }

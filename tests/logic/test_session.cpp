@@ -247,7 +247,8 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         EXPECT_LE(deepest_stacker_queue, controller.frames_in_flight()) << "decoded frames are few";
 
         ASSERT_NE(live_data.post_processor_result(), nullptr);
-        EXPECT_EQ(QFileInfo(live_data.post_processor_result()->ticket).fileName(), stacked_frames.last())
+        EXPECT_EQ(QFileInfo(live_data.post_processor_result()->ticket.value_or(QString())).fileName(),
+                  stacked_frames.last())
             << "the newest stack is shown";
         const QStringList timestamped = work_files().filter(QRegularExpression(QStringLiteral("^stack_image-")));
         if (save_every_frame) {

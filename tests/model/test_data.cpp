@@ -26,12 +26,11 @@ TEST(HistogramContainer, BinCount) {
     EXPECT_EQ(container.get_histograms().size(), 3u);
 }
 
-TEST(Session, SetStatusEmitsForKnownValuesOnly) {
+TEST(Session, SetStatusEmitsAlsoWhenUnchanged) {
     Session session;
     QSignalSpy spy(&session, &Session::status_changed_signal);
     session.set_status(Session::running);
     session.set_status(Session::running);
-    session.set_status(5);
     EXPECT_EQ(spy.count(), 2);
     EXPECT_TRUE(session.is_running());
 }

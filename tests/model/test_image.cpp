@@ -47,8 +47,8 @@ TEST(Image, FreshRecordDefaults) {
     const Image image(array_of({4, 6}));
     EXPECT_EQ(image.exposure_time, -1);
     EXPECT_EQ(image.origin, QStringLiteral("UNDEFINED"));
-    EXPECT_EQ(image.destination, QStringLiteral("UNDEFINED"));
-    EXPECT_TRUE(image.ticket.isEmpty());
+    EXPECT_FALSE(image.destination);
+    EXPECT_FALSE(image.ticket);
     EXPECT_TRUE(image.bayer_pattern.isEmpty());
 }
 

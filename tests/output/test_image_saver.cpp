@@ -118,3 +118,13 @@ TEST_F(ImageSaverTest, TheWebImageGetsItsSmallTwinBeforeTheBrowsersAreTold) {
     saver._handle_item(image_for(web_file));
     EXPECT_EQ(cv::imread(preview.toStdString()).cols, 2);
 }
+
+TEST_F(ImageSaverTest, ARecordWithoutADestinationIsNotWrittenAnywhere) {
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    QSignalSpy done(&saver, &ImageSaver::save_done_signal);
+    saver._handle_item(std::make_shared<Image>((cv::Mat_<std::uint16_t>(2, 2) << 0, 1000, 30000, 65535)));
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QDir::setCurrent(previous);
+}

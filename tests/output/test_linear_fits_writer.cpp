@@ -123,5 +123,5 @@ TEST(LinearFitsWriter, TheSaverWritesFitsDestinationsAsLinearStacks) {
     const ImagePtr stack = colour_stack();
     stack->destination = home.file(QStringLiteral("stack_linear.fits"));
     ASSERT_TRUE(saver._save_image(*stack));
-    EXPECT_EQ(read_back(stack->destination).axes, (std::vector<long>{4, 2, 3}));
+    EXPECT_EQ(read_back(*stack->destination).axes, (std::vector<long>{4, 2, 3}));
 }

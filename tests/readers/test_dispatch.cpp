@@ -61,8 +61,8 @@ TEST(ReadDiskImage, OriginNamesTheLinkTargetAndTheReadIsAnnounced) {
     EXPECT_EQ(image->origin, QStringLiteral("FILE : ") + real_target);
     EXPECT_EQ(messages.texts(QStringLiteral("INFO")),
               QStringList{QStringLiteral("Successful image read from FILE : ") + real_target});
-    EXPECT_TRUE(image->ticket.isEmpty());
-    EXPECT_EQ(image->destination, QStringLiteral("UNDEFINED"));
+    EXPECT_FALSE(image->ticket);
+    EXPECT_FALSE(image->destination);
 }
 
 TEST(ReadDiskImage, RelativePathsAreReportedAbsolute) {

@@ -43,7 +43,7 @@ ImagePtr night_frame(int index, const Trouble& trouble) {
                 pixels.at<float>(100 + x / 3 + dy, x) += static_cast<float>(3000 * std::exp(-dy * dy / 2.0));
     auto frame = std::make_shared<Image>(pixels);
     frame->ticket = QStringLiteral("/night/frame_%1.fits").arg(index, 2, 10, QLatin1Char('0'));
-    frame->origin = QStringLiteral("FILE : ") + frame->ticket;
+    frame->origin = QStringLiteral("FILE : ") + *frame->ticket;
     return frame;
 }
 

@@ -91,7 +91,7 @@ ImagePtr FileReader::_stacked_once(const ImagePtr& image) const {
     if (!first) return image;
     MESSAGE_HUB.dispatch_warning(
         LOGGER_NAME, QT_TRANSLATE_NOOP("", "File {} holds the same pixels as {}: the frame is stacked once"),
-        {image->ticket, *first});
+        {image->ticket.value_or(QString()), *first});
     return nullptr;
 }
 

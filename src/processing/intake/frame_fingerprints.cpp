@@ -24,7 +24,7 @@ FrameFingerprints::Fingerprint FrameFingerprints::_fingerprint_of(const cv::Mat&
 std::optional<QString> FrameFingerprints::first_with_pixels_of(const Image& image) {
     const Fingerprint fingerprint = _fingerprint_of(image.data);
     const std::lock_guard lock(_mutex);
-    const auto [place, added] = _first_tickets.emplace(fingerprint, image.ticket);
+    const auto [place, added] = _first_tickets.emplace(fingerprint, image.ticket.value_or(QString()));
     if (added) return std::nullopt;
     return place->second;
 }

@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "core/messaging.h"
+#include "core/setting_table.h"
 #include "core/trace.h"
 #include "logic/master_checks.h"
 #include "model/labels.h"
@@ -48,6 +49,12 @@ void select_item_with_code(QComboBox* combo, const QString& code) { combo->setCu
 // The quality gate's choices in the order of the form's list: as the running profile has it,
 // always on, off.
 constexpr std::array<std::optional<bool>, 3> QUALITY_GATE_CHOICES = {std::nullopt, true, false};
+
+// The spin box offers exactly the values the settings file accepts for the key.
+void take_range(QDoubleSpinBox* spin_box, const QString& key) {
+    if (const auto range = config::find_setting(key)->range) spin_box->setRange(range->first, range->second);
+}
+
 }  // namespace
 
 PreferencesDialog::PreferencesDialog(const DynamicData& live_data, QWidget* parent)
@@ -229,6 +236,11 @@ void PreferencesDialog::browse_flat() {
 }
 
 void PreferencesDialog::_show_quality_settings() {
+    take_range(_ui->spn_quality_fwhm_factor, QStringLiteral("quality_fwhm_factor"));
+    take_range(_ui->spn_quality_star_fraction, QStringLiteral("quality_star_fraction"));
+    take_range(_ui->spn_quality_background_factor, QStringLiteral("quality_background_factor"));
+    take_range(_ui->spn_pixel_size, QStringLiteral("pixel_size_um"));
+    take_range(_ui->spn_focal_length, QStringLiteral("focal_length_mm"));
     const auto gate = std::find(QUALITY_GATE_CHOICES.begin(), QUALITY_GATE_CHOICES.end(), config::get_quality_gate());
     _ui->cmb_quality_gate->setCurrentIndex(static_cast<int>(gate - QUALITY_GATE_CHOICES.begin()));
     _ui->spn_quality_fwhm_factor->setValue(config::get_quality_fwhm_factor());

@@ -51,8 +51,8 @@ public:
             const std::optional<QueueItem> item = queue.try_get(0.05);
             if (!item) continue;
             if (const ImagePtr image = reader.process_image(*item)) {
-                tickets << image->ticket;
-                images[image->ticket] = image;
+                tickets << image->ticket.value_or(QString());
+                images[image->ticket.value_or(QString())] = image;
             }
         }
         return tickets;

@@ -263,7 +263,7 @@ TEST_F(PreferencesTest, RestartBoxListsProfileDebugLogsAndLanguageInThatOrder) {
 
 TEST_F(PreferencesTest, ARunningSessionOrServerLocksItsGroups) {
     struct Case {
-        int session;
+        Session::Status session;
         bool server;
         bool scanner, preprocess, paths, server_box;
     };

@@ -134,7 +134,7 @@ protected:
 TEST_F(MainWindowTest, SessionStateDrivesTheControls) {
     const struct {
         const char* button;
-        int status;
+        Session::Status status;
         bool start, pause, stop, stacking;
         const QString& scanner;
     } steps[] = {

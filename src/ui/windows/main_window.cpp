@@ -318,6 +318,20 @@ void MainWindow::_refresh_states() {
     _lbl_statusbar_scanner_status->setText(I18n::SCANNER + QLatin1Char(' ') + I18n::OF + QLatin1Char(' ') +
                                            config::get_scan_folder_path() + QStringLiteral(" : ") +
                                            (session.is_running() ? I18n::RUNNING_M : I18n::STOPPED_M));
+    _refresh_menu_twins();
+}
+
+void MainWindow::_refresh_menu_twins() {
+    // Enabled exactly as their buttons, and named after what they would do now.
+    const auto form_text = [](const char* text) { return QCoreApplication::translate("stack_window", text); };
+    const bool pausing = _ui->btn_session_pause->isEnabled();
+    _ui->action_session_start_pause->setEnabled(pausing || _ui->btn_session_start->isEnabled());
+    _ui->action_session_start_pause->setText(form_text(pausing ? "Pause session" : "Start / Resume session"));
+    _ui->action_session_stop->setEnabled(_ui->btn_session_stop->isEnabled());
+    _ui->action_save_image->setEnabled(_ui->pbSave->isEnabled());
+    const bool stopping = _ui->btn_web_stop->isEnabled();
+    _ui->action_web_server->setEnabled(stopping || _ui->btn_web_start->isEnabled());
+    _ui->action_web_server->setText(form_text(stopping ? "Stop image server" : "Start image server"));
 }
 
 void MainWindow::_refresh_stack_figures() {
@@ -374,6 +388,7 @@ void MainWindow::_follow_log() {
 
 void MainWindow::on_btn_session_start_clicked() {
     _ui->btn_session_start->setEnabled(false);
+    _refresh_menu_twins();
     _ui->lbl_session_status->setText(I18n::STARTING);
     QCoreApplication::processEvents();
     _start_session();
@@ -382,6 +397,7 @@ void MainWindow::on_btn_session_start_clicked() {
 
 void MainWindow::on_btn_session_pause_clicked() {
     _ui->btn_session_pause->setEnabled(false);
+    _refresh_menu_twins();
     QCoreApplication::processEvents();
     _controller.pause_session();
     update_display();
@@ -389,6 +405,7 @@ void MainWindow::on_btn_session_pause_clicked() {
 
 void MainWindow::on_btn_session_stop_clicked() {
     _ui->btn_session_stop->setEnabled(false);
+    _refresh_menu_twins();
     _ui->lbl_session_status->setText(I18n::STOPPING);
     QCoreApplication::processEvents();
     _stop_session();

@@ -119,6 +119,7 @@ private:
     void _follow_live_data();
     // The session's and the server's states: texts and the controls they enable.
     void _refresh_states();
+    void _refresh_menu_twins();
     void _refresh_stack_figures();
     void _refresh_frames();
     // A new result: its picture and histograms.

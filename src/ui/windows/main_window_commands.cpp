@@ -78,6 +78,7 @@ void MainWindow::on_chk_save_every_image_toggled(bool checked) { _controller.set
 
 void MainWindow::on_btn_web_start_clicked() {
     _ui->btn_web_start->setEnabled(false);
+    _refresh_menu_twins();
     _ui->lbl_web_server_status_main->setText(I18n::STARTING);
     QCoreApplication::processEvents();
     try {
@@ -113,6 +114,7 @@ void MainWindow::on_btn_web_start_clicked() {
 
 void MainWindow::on_btn_web_stop_clicked() {
     _ui->btn_web_stop->setEnabled(false);
+    _refresh_menu_twins();
     _qrDisplay->hide();
     // Browsers get two seconds to close their side: the window goes on meanwhile, and the
     // controller tells it when the server has stopped.

@@ -15,6 +15,8 @@
 #include <QSlider>
 
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace nightloom {
 
@@ -68,6 +70,24 @@ void MainWindow::_connect_handlers() {
     connect(ui.btn_issues_only, &QAbstractButton::clicked, this, &MainWindow::on_btn_issues_only_clicked);
     connect(ui.btn_follow_logs, &QAbstractButton::clicked, this, &MainWindow::on_btn_follow_logs_clicked);
     connect(ui.log, &QListView::clicked, this, &MainWindow::on_log_clicked);
+    // The menus' twins of the session, saving and server buttons: a hidden button's key does
+    // nothing (the image-only view, the controls panel closed), a menu's works in every view.
+    // Each does what the enabled one of its buttons would.
+    const auto twin = [this](QAction* action,
+                             std::vector<std::pair<QAbstractButton*, void (MainWindow::*)()>> buttons) {
+        connect(action, &QAction::triggered, this, [this, buttons] {
+            for (const auto& [button, handler] : buttons)
+                if (button->isEnabled()) return (this->*handler)();
+        });
+    };
+    twin(ui.action_session_start_pause, {{ui.btn_session_pause, &MainWindow::on_btn_session_pause_clicked},
+                                         {ui.btn_session_start, &MainWindow::on_btn_session_start_clicked}});
+    twin(ui.action_session_stop, {{ui.btn_session_stop, &MainWindow::on_btn_session_stop_clicked}});
+    twin(ui.action_save_image, {{ui.pbSave, &MainWindow::on_pbSave_clicked}});
+    twin(ui.action_web_server, {{ui.btn_web_stop, &MainWindow::on_btn_web_stop_clicked},
+                                {ui.btn_web_start, &MainWindow::on_btn_web_start_clicked}});
+    // Also when the menu bar is hidden.
+    addActions({ui.action_session_start_pause, ui.action_session_stop, ui.action_save_image, ui.action_web_server});
     // Menus.
     on_trigger(ui.action_help, &MainWindow::on_action_help_triggered);
     on_trigger(ui.action_about_nightloom, &MainWindow::on_action_about_nightloom_triggered);

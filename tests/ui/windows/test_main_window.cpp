@@ -310,6 +310,60 @@ TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
     EXPECT_TRUE(child<QDockWidget>("session_dock")->isVisible());
 }
 
+TEST_F(MainWindowTest, SessionSavingAndServerCommandsWorkFromTheirMenuKeysInEveryView) {
+    const auto press_with_control = [this](Qt::Key key) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), key, Qt::ControlModifier);
+        settle();
+    };
+    const auto twins_follow_their_buttons = [this] {
+        EXPECT_EQ(action("action_session_stop")->isEnabled(), button("btn_session_stop")->isEnabled());
+        EXPECT_EQ(action("action_session_start_pause")->isEnabled(),
+                  button("btn_session_start")->isEnabled() || button("btn_session_pause")->isEnabled());
+        EXPECT_EQ(action("action_web_server")->isEnabled(),
+                  button("btn_web_start")->isEnabled() || button("btn_web_stop")->isEnabled());
+    };
+    const struct {
+        const char* view;
+        Qt::Key key;  // what turns the view on, and off again
+    } views[] = {{"every panel", Qt::Key_unknown}, {"image only", Qt::Key_I}, {"controls hidden", Qt::Key_C}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.view);
+        if (v.key != Qt::Key_unknown) press(v.key);
+        EXPECT_EQ(action("action_session_start_pause")->text(), QStringLiteral("Start / Resume session"));
+        press_with_control(Qt::Key_R);
+        EXPECT_TRUE(live_data.session.is_running());
+        EXPECT_EQ(action("action_session_start_pause")->text(), QStringLiteral("Pause session"));
+        twins_follow_their_buttons();
+        press_with_control(Qt::Key_R);
+        EXPECT_TRUE(live_data.session.is_paused());
+        action("action_session_start_pause")->trigger();
+        settle();
+        EXPECT_TRUE(live_data.session.is_running()) << "resumed from the menu";
+        press_with_control(Qt::Key_X);
+        EXPECT_TRUE(live_data.session.is_stopped());
+        twins_follow_their_buttons();
+
+        press_with_control(Qt::Key_W);
+        ASSERT_TRUE(live_data.web_server_is_running());
+        EXPECT_EQ(action("action_web_server")->text(), QStringLiteral("Stop image server"));
+        twins_follow_their_buttons();
+        press_with_control(Qt::Key_W);
+        QTRY_VERIFY_WITH_TIMEOUT(!live_data.web_server_is_running(), 10000);
+        twins_follow_their_buttons();
+        if (v.key != Qt::Key_unknown) press(v.key);
+    }
+    EXPECT_EQ(boxes().size(), 3u) << "each server start on loopback warns once";
+
+    // A new session forgets the previous result: this one is published after the last start.
+    publish(std::make_shared<QImage>(4, 4, QImage::Format_RGB32));
+    press(Qt::Key_I);
+    press_with_control(Qt::Key_S);
+    ASSERT_TRUE(controller->wait_until_idle(5000));
+    EXPECT_FALSE(QDir(home.file(QStringLiteral("work"))).entryList({QStringLiteral("stack_image-*")}).isEmpty());
+}
+
 TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldToGo) {
     QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
     settle();

@@ -73,8 +73,8 @@ void MainWindow::_connect_handlers() {
     // The menus' twins of the session, saving and server buttons: a hidden button's key does
     // nothing (the image-only view, the controls panel closed), a menu's works in every view.
     // Each does what the enabled one of its buttons would.
-    const auto twin = [this](QAction* action,
-                             std::vector<std::pair<QAbstractButton*, void (MainWindow::*)()>> buttons) {
+    using Buttons = std::vector<std::pair<QAbstractButton*, void (MainWindow::*)()>>;
+    const auto twin = [this](QAction* action, const Buttons& buttons) {
         connect(action, &QAction::triggered, this, [this, buttons] {
             for (const auto& [button, handler] : buttons)
                 if (button->isEnabled()) return (this->*handler)();

@@ -7,8 +7,10 @@
 # through `inspect --pipeline`, the whole pre-process chain a live session runs on a frame.
 # Exits with status 1 when any file crashed or hung.
 #
-# usage: tools/fuzz_readers.py SOURCES_DIR WORK_DIR [FILES [SEED [PIPELINE_SHARE]]]
+# usage: tools/fuzz_readers.py SOURCES_DIR WORK_DIR [FILES [SEED [PIPELINE_SHARE [MUTATOR]]]]
 #   PIPELINE_SHARE: the fraction of batches read with --pipeline (default 0.25)
+#   MUTATOR: "bytes" (the mutations below, the default), "structure" (those of
+#   tools/structural_mutations.py: broken file structure per format) or "both"
 #   SOURCES_DIR: valid frames to mutate (FITS, compressed FITS, PNG, JPEG, TIFF, RAW...),
 #   for example made with `nightloom-cli simulate` and `fpack`; NIGHTLOOM_CLI points at the
 #   program (build/src/cli/nightloom-cli by default). Under AddressSanitizer (ASAN_OPTIONS set)
@@ -21,6 +23,9 @@ seed = int(sys.argv[4]) if len(sys.argv) > 4 else 1
 rng = random.Random(seed)
 mode_rng = random.Random(-seed)  # apart, so that a seed mutates the same files whatever the share
 pipeline_share = float(sys.argv[5]) if len(sys.argv) > 5 else 0.25
+mutator = sys.argv[6] if len(sys.argv) > 6 else "bytes"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import structural_mutations
 sources = [p for p in glob.glob(os.path.join(source_dir, "**", "*"), recursive=True) if os.path.isfile(p)]
 ZKEYS = [b"ZTILE1", b"ZTILE2", b"ZNAXIS1", b"ZNAXIS2", b"ZNAXIS", b"ZVAL1", b"ZVAL2", b"ZBITPIX", b"NAXIS1",
          b"NAXIS2", b"PCOUNT", b"THEAP", b"ZDITHER0", b"GCOUNT", b"NAXIS", b"BITPIX", b"ZCMPTYPE", b"ZIMAGE"]
@@ -119,7 +124,9 @@ while tried < total:
     src = rng.choice(sources); ext = os.path.splitext(src)[1]
     data = open(src, "rb").read()
     path = os.path.join(work, "m%05d%s" % (tried, ext))
-    open(path, "wb").write(mutate(data, ext)); batch.append(path); tried += 1
+    structural = mutator == "structure" or (mutator == "both" and rng.random() < 0.5)
+    mutated = structural_mutations.mutate(data, ext, rng) if structural else mutate(data, ext)
+    open(path, "wb").write(mutated); batch.append(path); tried += 1
     if len(batch) == 50: flush()
 if batch: flush()
 print("files tried:", tried, "(%s)" % ", ".join("%d through %s" % (n, m) for m, n in tried_by_mode.items()),

@@ -20,7 +20,7 @@ esac
 # help2man, which writes the manual pages from the programs' --help.
 packages="cmake ninja-build g++ ccache pkg-config git
   qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev
-  libopencv-dev libraw-dev libcfitsio-dev libexiv2-dev libtiff-dev libjpeg62-turbo-dev zlib1g-dev libxxhash-dev libsep-dev libnanoflann-dev libeigen3-dev
+  libopencv-dev libraw-dev libcfitsio-dev libexiv2-dev libtiff-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxxhash-dev libsep-dev libnanoflann-dev libeigen3-dev
   libboost-dev libqrencode-dev libspdlog-dev libfmt-dev help2man"
 # Tests and benchmarks: the test and benchmark libraries, the browser and display server of the
 # viewer and window tests, network namespaces, the desktop entry and package checks, fpack for

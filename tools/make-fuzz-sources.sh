@@ -2,7 +2,7 @@
 # Small valid frames of every format the readers take, for tools/fuzz_readers.py to mutate:
 # grey and mosaic FITS, PNG, TIFF and JPEG from the simulator, the mosaic in each FITS tile
 # compression (lossless, and quantised floating point for Rice and HCOMPRESS) through fpack,
-# and a camera RAW (DNG).
+# a camera RAW (DNG), and the shapes the simulator does not write (tools/make_fuzz_shapes.py).
 #
 # usage: tools/make-fuzz-sources.sh OUTDIR [SEED]   (NIGHTLOOM_CLI: the program to simulate with)
 set -e
@@ -18,3 +18,4 @@ for options in -r -g1 -g2 -h -p "-r -i2f -q 4" "-h -s 4"; do
 done
 mkdir -p "$out/dng"
 python3 "$(dirname "$0")/make_fuzz_dng.py" "$out/dng/frame.dng" "$seed"
+python3 "$(dirname "$0")/make_fuzz_shapes.py" "$out/shapes" "$seed"

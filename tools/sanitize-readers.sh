@@ -1,7 +1,8 @@
 #!/bin/sh
 # The disk image readers under AddressSanitizer and UndefinedBehaviorSanitizer: their unit tests,
-# then a short fuzzing run of fixed seed (tools/fuzz_readers.py) over small frames of every
-# format and FITS tile compression. Built apart in build-sanitize/, only the targets it needs.
+# then a short fuzzing run of fixed seed (tools/fuzz_readers.py, byte and structural mutations
+# in equal shares) over small frames of every format and FITS tile compression. Built apart in
+# build-sanitize/, only the targets it needs.
 #
 # usage: tools/sanitize-readers.sh [FILES [SEED]]   (default 1500 mutated files, seed 1)
 set -e
@@ -24,4 +25,4 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export NIGHTLOOM_CLI=build-sanitize/src/cli/nightloom-cli
 tools/make-fuzz-sources.sh "$work/sources" "$seed"
-python3 tools/fuzz_readers.py "$work/sources" "$work/mutants" "$files" "$seed"
+python3 tools/fuzz_readers.py "$work/sources" "$work/mutants" "$files" "$seed" 0.25 both

@@ -17,7 +17,10 @@
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <opencv2/imgcodecs.hpp>
 
 using namespace nightloom;
 
@@ -97,6 +100,31 @@ static void BM_Debayer(benchmark::State& state) {
     run_stage(state, stage, [] { return frames().mosaic(); });
 }
 
+// Mosaics OpenCV cannot demosaic (floats from calibration programs, signed 16 bits, 32-bit
+// integers), by their OpenCV depth code: 5 float32, 3 int16, 4 int32.
+static void BM_DebayerOfType(benchmark::State& state) {
+    Debayer stage(calibration(false));
+    const int depth = static_cast<int>(state.range(0));
+    run_stage(state, stage, [depth] {
+        ImagePtr image = frames().mosaic();
+        image->data.convertTo(image->data, depth);
+        return image;
+    });
+}
+
+// The light frame's sensor values in grey and as a colour picture (the mosaic repeated), 16-bit,
+// in each format the standard reader decodes itself: 0 PNG, 1 TIFF.
+static void BM_ReadStandard(benchmark::State& state) {
+    static const QString extensions[] = {QStringLiteral(".png"), QStringLiteral(".tif")};
+    const QString path = frames().dir.filePath(QStringLiteral("colour") + extensions[state.range(0)]);
+    if (!QFile::exists(path)) {
+        cv::Mat colour;
+        cv::merge(std::vector<cv::Mat>(3, frames().light), colour);
+        cv::imwrite(path.toStdString(), colour);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(read_disk_image(path));
+}
+
 static void BM_Standardize(benchmark::State& state) {
     static const ImagePtr debayered = Debayer(calibration(false)).process_image(frames().mosaic());
     Standardize stage;
@@ -120,6 +148,21 @@ BENCHMARK(BM_HotPixels)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()-
 BENCHMARK(BM_Dark)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Flat)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Debayer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_DebayerOfType)
+    ->ArgName("depth")
+    ->Arg(CV_32F)
+    ->Arg(CV_16S)
+    ->Arg(CV_32S)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_ReadStandard)
+    ->ArgName("format")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_Standardize)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_PreProcessChain)
     ->ArgName("calibration")

@@ -36,6 +36,15 @@ void _read_exposure_time(Image& image, const Exiv2::Image::AutoPtr& file) {
     const Exiv2::Rational seconds = tag->toRational(0);
     if (seconds.second == 0) return;
     image.exposure_time = static_cast<double>(seconds.first) / seconds.second;
+    // A negative time (an unsigned value wrapped) or one of decades is a damaged tag: it would
+    // be shown and summed as the frame's exposure.
+    if (!image.usable_exposure_time()) {
+        NightloomLogAdapter(LOGGER_NAME)
+            .info(QStringLiteral("EXIF exposure time %1 s is no camera's: the exposure is unknown")
+                      .arg(text_of(image.exposure_time)));
+        image.exposure_time = Image::UNDEF_EXP_TIME;
+        return;
+    }
     NightloomLogAdapter(LOGGER_NAME).debug(QStringLiteral("extracted exposure time: ") + text_of(image.exposure_time));
 }
 }  // namespace

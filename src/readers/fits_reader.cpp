@@ -20,6 +20,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,7 @@ namespace nightloom {
 
 namespace {
 constexpr const char* LOGGER_NAME = STREAMS_INPUT_LOGGER;
+constexpr long double FITS_BLOCK = 2880;
 
 struct FitsCloser {
     void operator()(fitsfile* file) const {
@@ -127,6 +129,10 @@ std::optional<QString> text_keyword(fitsfile* file, const char* name) {
     return QString::fromLatin1(value).trimmed();
 }
 
+std::optional<QString> upper_case(const std::optional<QString>& text) {
+    return text ? std::optional(text->toUpper()) : std::nullopt;
+}
+
 std::optional<double> number_keyword(fitsfile* file, const char* name) {
     double value = 0;
     int status = 0;
@@ -158,7 +164,8 @@ struct Keywords {
         const auto keep = [](auto& field, auto value) {
             if (!field) field = value;
         };
-        keep(bayer_pattern, text_keyword(file, "BAYERPAT"));
+        // Some programs write the pattern in lower case.
+        keep(bayer_pattern, upper_case(text_keyword(file, "BAYERPAT")));
         keep(exposure_time, number_keyword(file, "EXPTIME"));
         keep(exposure_time, number_keyword(file, "EXPOSURE"));
         keep(row_order, text_keyword(file, "ROWORDER"));
@@ -244,6 +251,16 @@ std::vector<int> array_shape(fitsfile* file) {
     return shape;
 }
 
+// An integer image marks its missing pixels with the BLANK value; read as floats they become
+// NaN, which every later stage leaves out, where the BLANK value itself would be taken for light.
+PixelType with_missing_pixels(fitsfile* file, PixelType stored) {
+    if (stored.depth == CV_32F || stored.depth == CV_64F) return stored;
+    long long blank = 0;
+    int status = 0;
+    if (fits_read_key(file, TLONGLONG, "BLANK", &blank, nullptr, &status) != 0) return stored;
+    return stored.depth == CV_32S ? PixelType{TDOUBLE, CV_64F} : PixelType{TFLOAT, CV_32F};
+}
+
 // A header may claim any size: refuse what the file cannot hold before allocating anything.
 void check_size(fitsfile* file, std::int64_t file_size, const std::vector<int>& shape, int depth,
                 const MemoryBudget& budget, bool colour) {
@@ -264,6 +281,15 @@ void check_size(fitsfile* file, std::int64_t file_size, const std::vector<int>& 
             throw IncompleteFileError(
                 QStringLiteral("truncated file: the image data ends at byte %1, the file has %2 bytes")
                     .arg(static_cast<double>(stored_end), 0, 'f', 0)
+                    .arg(file_size));
+        // Some writers leave the last block unpadded; a file that ends inside the padding
+        // instead has lost bytes (or is still being written), and its pixels would be read
+        // shifted.
+        const long double padded_end = std::ceil(stored_end / FITS_BLOCK) * FITS_BLOCK;
+        if (file_size != stored_end && file_size < padded_end)
+            throw IncompleteFileError(
+                QStringLiteral("truncated file: the image data and its padding end at byte %1, the file has %2 bytes")
+                    .arg(static_cast<double>(padded_end), 0, 'f', 0)
                     .arg(file_size));
     }
     const int planes = shape.size() == 3 ? shape[0] : 1;
@@ -287,15 +313,20 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     int equivalent_bitpix = 0;
     fits_get_img_equivtype(file.get(), &equivalent_bitpix, &status);
     check(status);
-    const PixelType pixels = pixel_type_for(equivalent_bitpix);
+    const PixelType pixels = with_missing_pixels(file.get(), pixel_type_for(equivalent_bitpix));
     const Keywords keywords = read_keywords(file.get(), image_hdu);
     check_size(file.get(), file_size, shape, pixels.depth, budget,
                shape.size() == 3 || keywords.bayer_pattern.has_value());
 
     cv::Mat data = arrays::make(shape, pixels.depth);
     int any_null = 0;
-    fits_read_img(file.get(), pixels.fits_type, 1, static_cast<LONGLONG>(data.total()), nullptr, data.data, &any_null,
-                  &status);
+    double missing = std::numeric_limits<double>::quiet_NaN();
+    float missing_float = std::numeric_limits<float>::quiet_NaN();
+    void* missing_value = pixels.depth == CV_32F   ? static_cast<void*>(&missing_float)
+                          : pixels.depth == CV_64F ? static_cast<void*>(&missing)
+                                                   : nullptr;
+    fits_read_img(file.get(), pixels.fits_type, 1, static_cast<LONGLONG>(data.total()), missing_value, data.data,
+                  &any_null, &status);
     check(status);
     file.reset();
 

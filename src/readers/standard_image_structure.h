@@ -15,6 +15,7 @@ struct DecodedGeometry {
     std::int64_t channels = 1;  // samples per pixel as the decoder delivers them, at most
     std::int64_t bytes_per_sample = 1;
     bool is_jpeg = false;
+    bool is_tiff = false;
 };
 
 // Recognises the format by its signature. Throws IncompleteFileError when the bytes stop

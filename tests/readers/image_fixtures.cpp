@@ -1,6 +1,8 @@
 #include "image_fixtures.h"
 
 #include <fitsio.h>
+#include <tiffio.h>
+#include <zlib.h>
 #include <exiv2/exiv2.hpp>
 
 #include <QFile>
@@ -300,6 +302,106 @@ void add_exif_exposure_time(const QString& path, int numerator, int denominator)
     exif["Exif.Photo.ExposureTime"] = Exiv2::Rational(numerator, denominator);
     image->setExifData(exif);
     image->writeMetadata();
+}
+
+void write_tiff(const QString& path, const cv::Mat& image, const TiffLayout& layout) {
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "wl");
+    if (tiff == nullptr) throw std::runtime_error("cannot write TIFF fixture");
+    const int channels = image.channels();
+    const auto bits = static_cast<std::uint16_t>(8 * image.elemSize1());
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.cols));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.rows));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(channels));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, channels == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(layout.compression));
+    std::vector<cv::Mat> planes;
+    if (layout.planar) {
+        cv::split(image, planes);
+    } else {
+        planes.push_back(image);
+    }
+    if (layout.tile_size > 0) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(layout.tile_size));
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(layout.tile_size));
+        std::vector<unsigned char> tile(static_cast<std::size_t>(TIFFTileSize(tiff)));
+        for (std::size_t k = 0; k < planes.size(); ++k)
+            for (int y = 0; y < image.rows; y += layout.tile_size)
+                for (int x = 0; x < image.cols; x += layout.tile_size) {
+                    std::fill(tile.begin(), tile.end(), 0);
+                    const cv::Mat& plane = planes[k];
+                    const std::size_t pixel = plane.elemSize();
+                    for (int r = 0; r < layout.tile_size && y + r < image.rows; ++r)
+                        std::memcpy(tile.data() + static_cast<std::size_t>(r) * layout.tile_size * pixel,
+                                    plane.ptr(y + r) + x * pixel, std::min(layout.tile_size, image.cols - x) * pixel);
+                    TIFFWriteTile(tiff, tile.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0,
+                                  static_cast<std::uint16_t>(k));
+                }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(layout.rows_per_strip));
+        for (std::size_t k = 0; k < planes.size(); ++k)
+            for (int row = 0; row < image.rows; ++row)
+                TIFFWriteScanline(tiff, const_cast<uchar*>(planes[k].ptr(row)), static_cast<std::uint32_t>(row),
+                                  static_cast<std::uint16_t>(k));
+    }
+    TIFFClose(tiff);
+}
+
+QByteArray with_tiff_tag(QByteArray bytes, int tag, int value) {
+    const auto number = [&](qsizetype at, int count) {
+        std::uint32_t result = 0;
+        for (int i = count - 1; i >= 0; --i) result = (result << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return result;
+    };
+    const qsizetype directory = number(4, 4);
+    for (std::uint32_t entry = 0; entry < number(directory, 2); ++entry) {
+        const qsizetype at = directory + 2 + 12 * entry;
+        if (static_cast<int>(number(at, 2)) != tag) continue;
+        bytes[at + 8] = static_cast<char>(value & 0xFF);
+        bytes[at + 9] = static_cast<char>((value >> 8) & 0xFF);
+        return bytes;
+    }
+    throw std::invalid_argument("no such TIFF tag");
+}
+
+namespace {
+QByteArray big_endian(std::uint32_t value) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (24 - 8 * i));
+    return bytes;
+}
+
+QByteArray png_chunk(const QByteArray& type, const QByteArray& data) {
+    const QByteArray body = type + data;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.constData()), static_cast<uInt>(body.size())));
+    return big_endian(static_cast<std::uint32_t>(data.size())) + body + big_endian(crc);
+}
+}  // namespace
+
+QByteArray png_bytes(const std::vector<QByteArray>& rows, int columns, const PngLayout& layout) {
+    QByteArray header =
+        big_endian(static_cast<std::uint32_t>(columns)) +
+        big_endian(static_cast<std::uint32_t>(layout.claimed_rows.value_or(static_cast<int>(rows.size()))));
+    header += static_cast<char>(layout.depth);
+    header += static_cast<char>(layout.colour_type);
+    header += QByteArray(3, '\0');
+    QByteArray raw;
+    for (const QByteArray& row : rows) raw += '\0' + row;
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    QByteArray packed(static_cast<qsizetype>(packed_size), '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(raw.constData()),
+             static_cast<uLong>(raw.size()));
+    packed.truncate(static_cast<qsizetype>(packed_size));
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    bytes += png_chunk("IHDR", header);
+    if (!layout.palette.empty())
+        bytes += png_chunk("PLTE", QByteArray(reinterpret_cast<const char*>(layout.palette.data()),
+                                              static_cast<qsizetype>(layout.palette.size())));
+    bytes += png_chunk("IDAT", packed);
+    bytes += png_chunk("IEND", {});
+    return bytes;
 }
 
 void write_bytes(const QString& path, const QByteArray& bytes) {

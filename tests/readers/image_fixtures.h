@@ -53,6 +53,31 @@ struct DngLayout {
 // A minimal uncompressed DNG.
 void write_dng(const QString& path, const DngLayout& dng);
 
+struct TiffLayout {
+    int compression = 1;  // a libtiff COMPRESSION_ code: 1 none, 5 LZW, 8 deflate
+    bool planar = false;  // plane after plane rather than pixel after pixel
+    int rows_per_strip = 2;
+    int tile_size = 0;  // tiles of that many pixels square instead of strips
+};
+
+// image: 8 or 16-bit unsigned, 1 or 3 channels (RGB order); written through libtiff, little-endian.
+void write_tiff(const QString& path, const cv::Mat& image, const TiffLayout& layout = {});
+
+// The bytes of a little-endian TIFF file with the value of a SHORT tag of its first directory
+// replaced.
+QByteArray with_tiff_tag(QByteArray bytes, int tag, int value);
+
+struct PngLayout {
+    int colour_type = 3;  // 0 grey, 2 colour, 3 palette, 4 grey and alpha, 6 colour and alpha
+    int depth = 8;
+    std::vector<unsigned char> palette = {};         // red, green, blue of each colour
+    std::optional<int> claimed_rows = std::nullopt;  // the height the header gives, if not the true one
+};
+
+// A PNG file written by hand, so that its header and palette can say what the data does not:
+// rows holds each row's samples as stored (indices for a palette image), unfiltered.
+QByteArray png_bytes(const std::vector<QByteArray>& rows, int columns, const PngLayout& layout);
+
 // Adds the EXIF ExposureTime tag (numerator / denominator seconds) to a JPEG, PNG or TIFF file.
 void add_exif_exposure_time(const QString& path, int numerator, int denominator);
 

@@ -78,6 +78,45 @@ QByteArray huge_tiff() {
     }
     return bytes;
 }
+// An 8-bit colour TIFF of noise stored raw, its Compression tag then changed to claim another
+// scheme over the same bytes.
+QByteArray tiff_with_compression_lie(int compression) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("raw.tif"));
+    fixtures::write_tiff(path, noise(), {.rows_per_strip = 64});
+    return fixtures::with_tiff_tag(fixtures::read_bytes(path), 259, compression);
+}
+
+// An LZW strip with a run of its codes overwritten.
+QByteArray tiff_with_damaged_lzw_strip() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lzw.tif"));
+    fixtures::write_tiff(path, noise(), {.compression = 5, .rows_per_strip = 64});
+    QByteArray bytes = fixtures::read_bytes(path);
+    bytes.replace(8 + 200, 16, QByteArray(16, '\xff'));
+    return bytes;
+}
+
+// A palette image of 16 colours over 6 rows of 8 pixels, one of them indexing a colour beyond.
+QByteArray png_with_palette_index(int index) {
+    std::vector<QByteArray> rows(6, QByteArray("\x00\x01\x02\x03\x04\x05\x06\x0f", 8));
+    rows[4][3] = static_cast<char>(index);
+    std::vector<unsigned char> palette(3 * 16);
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<unsigned char>(i * 5);
+    return fixtures::png_bytes(rows, 8, {.palette = palette});
+}
+
+// Colour rows whose header claims fewer of them than the data holds, or more.
+QByteArray png_with_height(int claimed_rows) {
+    return fixtures::png_bytes(std::vector<QByteArray>(6, QByteArray(3 * 8, '\x40')), 8,
+                               {.colour_type = 2, .claimed_rows = claimed_rows});
+}
+
+// A FITS frame that lost bytes inside its data: what follows them moves up into the padding.
+QByteArray fits_with_bytes_deleted(const QString& path) {
+    fixtures::write_fits(path, fixtures::ramp(24, 32, CV_16U, 0, 61), USHORT_IMG, {.bayer_pattern = "RGGB"});
+    return fixtures::read_bytes(path).remove(2880 + 700, 86);
+}
 }  // namespace
 
 TEST(BadInput, EachGivesTheReadErrorAndNoImage) {
@@ -98,6 +137,8 @@ TEST(BadInput, EachGivesTheReadErrorAndNoImage) {
              fixtures::write_bytes(p, fixtures::read_bytes(p).left(2880 + 5000));
          },
          "truncated file"},
+        {"bytes_deleted.fits", [](const QString& p) { fixtures::write_bytes(p, fits_with_bytes_deleted(p)); },
+         "truncated file: the image data and its padding end at byte 5760, the file has 5674 bytes"},
         {"billion.fits", [](const QString& p) { fixtures::write_fits_header_only(p, 1000000000LL, 1); }, ""},
         // A gigabyte of sparse file behind a valid header: no camera makes such frames.
         {"sparse.fits",
@@ -135,6 +176,29 @@ TEST(BadInput, EachGivesTheReadErrorAndNoImage) {
         {"half.tif",
          [](const QString& p) { fixtures::write_bytes(p, encoded(".tif").left(encoded(".tif").size() / 2)); },
          "truncated file: no complete TIFF image directory"},
+        // 8-bit TIFFs whose Compression tag lies over raw data, and a damaged LZW strip: read
+        // through libtiff's RGBA interface with its errors ignored, each became black pixels.
+        {"compression_0.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_compression_lie(0)); },
+         "damaged TIFF file"},
+        {"compression_lzw.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_compression_lie(5)); },
+         "damaged TIFF file: strip 1 does not decode"},
+        {"compression_deflate.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_compression_lie(8)); },
+         "damaged TIFF file: strip 1 does not decode"},
+        {"compression_34892.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_compression_lie(34892)); },
+         "damaged TIFF file"},
+        {"compression_50000.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_compression_lie(50000)); },
+         "damaged TIFF file"},
+        {"damaged_lzw.tif", [](const QString& p) { fixtures::write_bytes(p, tiff_with_damaged_lzw_strip()); },
+         "damaged TIFF file: strip 1 does not decode"},
+        // The palette's own length is the first index beyond it: libpng checks only above.
+        {"palette_index_16.png", [](const QString& p) { fixtures::write_bytes(p, png_with_palette_index(16)); },
+         "damaged PNG file: palette index 16 at row 5, column 4 is beyond the 16 colours of the palette"},
+        {"palette_index_200.png", [](const QString& p) { fixtures::write_bytes(p, png_with_palette_index(200)); },
+         "damaged PNG file: palette index 200"},
+        {"height_short.png", [](const QString& p) { fixtures::write_bytes(p, png_with_height(4)); },
+         "damaged PNG file: IDAT: Too much image data"},
+        {"height_tall.png", [](const QString& p) { fixtures::write_bytes(p, png_with_height(9)); },
+         "damaged PNG file: Not enough image data"},
         {"notes.txt", [&](const QString& p) { fixtures::write_bytes(p, text); }, ""},
         {"folder.fits", [](const QString& p) { QDir().mkpath(p); }, ""},
         {"folder.png", [](const QString& p) { QDir().mkpath(p); }, "Is a directory"},

@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace nightloom;
@@ -100,6 +102,52 @@ TEST(FitsReader, KeywordsGiveBayerPatternAndExposure) {
     ASSERT_TRUE(plain);
     EXPECT_TRUE(plain->bayer_pattern.isEmpty());
     EXPECT_EQ(plain->exposure_time, -1.0);
+}
+
+// Some programs write the pattern in lower case, with blanks around it.
+TEST(FitsReader, BayerPatternIsReadWhateverItsCase) {
+    QTemporaryDir dir;
+    for (const char* written : {"rggb", " Rggb", "rGgB  "}) {
+        SCOPED_TRACE(written);
+        const QString path = dir.filePath(QStringLiteral("lower.fits"));
+        fixtures::write_fits(path, fixtures::ramp(4, 4, CV_16U), USHORT_IMG, {.bayer_pattern = written});
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
+    }
+}
+
+// Pixels an integer image marks missing with its BLANK value are no light: NaN, which the
+// stages after reading leave out, instead of -32768 or 0.
+TEST(FitsReader, BlankPixelsBecomeNaN) {
+    QTemporaryDir dir;
+    const struct {
+        int bitpix;
+        int written_depth;
+        const char* blank;
+        double blank_value;
+        const char* dtype;
+    } cases[] = {{SHORT_IMG, CV_16S, "-32768", -32768, "float32"},
+                 {LONG_IMG, CV_32S, "-2147483648", -2147483648.0, "float64"},
+                 {BYTE_IMG, CV_8U, "255", 255, "float32"}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.bitpix);
+        cv::Mat written = fixtures::ramp(3, 4, test.written_depth, 10, 3);
+        cv::Mat values;
+        written.convertTo(values, CV_64F);
+        values.at<double>(1, 2) = test.blank_value;
+        values.convertTo(written, test.written_depth);
+        const QString path = dir.filePath(QStringLiteral("blank.fits"));
+        fixtures::write_fits(path, written, test.bitpix, {.cards = {{"BLANK", test.blank}}});
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(arrays::dtype_name(image->data), QLatin1String(test.dtype));
+        cv::Mat read;
+        image->data.convertTo(read, CV_64F);
+        EXPECT_TRUE(std::isnan(read.at<double>(1, 2)));
+        EXPECT_EQ(read.at<double>(0, 0), 10);
+        EXPECT_EQ(read.at<double>(2, 3), 43);
+    }
 }
 
 TEST(FitsReader, ColourCubeKeepsItsPlanesFirst) {

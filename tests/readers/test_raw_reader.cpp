@@ -55,3 +55,16 @@ TEST(RawReader, MarginsAreCroppedToTheVisibleArea) {
     EXPECT_EQ(cv::countNonZero(image->data != sensor(visible)), 0);
     EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
 }
+
+// A negative time (the unsigned rational wrapped) or 2^31 s is no exposure a camera took.
+TEST(RawReader, ImpossibleExposuresAreUnknown) {
+    QTemporaryDir dir;
+    for (const auto& exposure : {std::pair{0xFFFFFFFBu, 1u}, {2147483648u, 1u}}) {
+        SCOPED_TRACE(exposure.first);
+        const QString path = dir.filePath(QStringLiteral("frame.dng"));
+        fixtures::write_dng(path, {.sensor = fixtures::ramp(24, 24, CV_16U), .exposure_time = exposure});
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->exposure_time, -1.0);
+    }
+}

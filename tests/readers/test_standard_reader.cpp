@@ -82,6 +82,96 @@ TEST(StandardReader, FloatingPointTiffKeepsItsValues) {
     EXPECT_FLOAT_EQ(image->data.at<float>(2, 3), 0.25F);
 }
 
+// TIFF goes through libtiff itself: planes stored apart, strips and tiles all land where they
+// belong, whatever the depth.
+TEST(StandardReader, TiffPixelsLandWhereTheyAreStoredInEveryLayout) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        int depth;
+        int channels;
+        fixtures::TiffLayout layout;
+    } cases[] = {
+        {"planar16", CV_16U, 3, {.planar = true}},
+        {"planar8", CV_8U, 3, {.planar = true}},
+        {"planar16_lzw_one_strip", CV_16U, 3, {.compression = 5, .planar = true, .rows_per_strip = 7}},
+        {"planar16_tiles", CV_16U, 3, {.planar = true, .tile_size = 16}},
+        {"chunky16_tiles", CV_16U, 3, {.tile_size = 16}},
+        {"chunky16_deflate", CV_16U, 3, {.compression = 8, .rows_per_strip = 3}},
+        {"grey16_tiles", CV_16U, 1, {.tile_size = 16}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        // 7 rows of 18 columns: partial strips and tiles at the bottom and the right; every
+        // sample tells its channel, row and column.
+        std::vector<cv::Mat> planes;
+        const double unit = test.depth == CV_16U ? 1000 : 60;
+        for (int k = 0; k < test.channels; ++k)
+            planes.push_back(fixtures::ramp(7, 18, test.depth, unit * (k + 1), 0.25));
+        cv::Mat written;
+        cv::merge(planes, written);
+        const QString path = dir.filePath(QStringLiteral("%1.tif").arg(QLatin1String(test.name)));
+        fixtures::write_tiff(path, written, test.layout);
+        MessageRecorder messages;
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image) << messages.all().join('\n').toStdString();
+        EXPECT_EQ(arrays::shape_text(image->data),
+                  test.channels == 3 ? QStringLiteral("(7, 18, 3)") : QStringLiteral("(7, 18)"));
+        EXPECT_EQ(image->data.depth(), test.depth);
+        EXPECT_EQ(cv::norm(arrays::flat_view(image->data), written.reshape(1, 1), cv::NORM_INF), 0);
+    }
+}
+
+// PNG goes through libpng itself: the samples are those stored, in the machine's byte order,
+// palettes turned into their colours.
+TEST(StandardReader, PngSamplesAreThoseStored) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("frame.png"));
+    const std::vector<unsigned char> palette{10, 20, 30, 200, 100, 50};
+    const struct {
+        const char* name;
+        std::vector<QByteArray> rows;
+        fixtures::PngLayout layout;
+        std::vector<double> first_pixel, last_pixel;
+    } cases[] = {
+        // one row of two pixels each
+        {"grey 16-bit", {QByteArray("\x12\x34\xfe\xdc", 4)}, {.colour_type = 0, .depth = 16}, {0x1234}, {0xfedc}},
+        {"colour 16-bit",
+         {QByteArray("\x00\x01\x02\x03\x04\x05\xff\xfe\xfd\xfc\xfb\xfa", 12)},
+         {.colour_type = 2, .depth = 16},
+         {0x0001, 0x0203, 0x0405},
+         {0xfffe, 0xfdfc, 0xfbfa}},
+        {"grey 4-bit", {QByteArray("\x0f", 1)}, {.colour_type = 0, .depth = 4}, {0}, {255}},
+        {"grey and alpha", {QByteArray("\x50\xff\x60\x00", 4)}, {.colour_type = 4}, {0x50}, {0x60}},
+        {"colour and alpha",
+         {QByteArray("\x01\x02\x03\xff\x04\x05\x06\x00", 8)},
+         {.colour_type = 6},
+         {1, 2, 3},
+         {4, 5, 6}},
+        {"palette of 2 colours, 1 bit",
+         {QByteArray("\x40", 1)},
+         {.depth = 1, .palette = palette},
+         {10, 20, 30},
+         {200, 100, 50}},
+        {"palette", {QByteArray("\x01\x00", 2)}, {.palette = palette}, {200, 100, 50}, {10, 20, 30}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        fixtures::write_bytes(path, fixtures::png_bytes(test.rows, 2, test.layout));
+        MessageRecorder messages;
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image) << messages.all().join('\n').toStdString();
+        cv::Mat samples;
+        arrays::flat_view(image->data).convertTo(samples, CV_64F);
+        const std::size_t channels = test.first_pixel.size();
+        ASSERT_EQ(samples.total(), 2 * channels);
+        for (std::size_t k = 0; k < channels; ++k) {
+            EXPECT_EQ(samples.at<double>(0, static_cast<int>(k)), test.first_pixel[k]) << k;
+            EXPECT_EQ(samples.at<double>(0, static_cast<int>(channels + k)), test.last_pixel[k]) << k;
+        }
+    }
+}
+
 // JPEG goes through libjpeg itself: the pixels must be those OpenCV's decoder gives.
 TEST(StandardReader, JpegPixelsAreThoseOfOpenCvsDecoder) {
     QTemporaryDir dir;
@@ -112,5 +202,20 @@ TEST(StandardReader, ExposureTimeFromExif) {
         const ImagePtr image = read_disk_image(path);
         ASSERT_TRUE(image);
         EXPECT_DOUBLE_EQ(image->exposure_time, 0.004);
+    }
+}
+
+// Times no camera takes are damaged tags: the exposure stays unknown rather than spoiling the
+// session's total.
+TEST(StandardReader, ImpossibleExifExposuresAreUnknown) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("frame.jpg"));
+    for (const auto& [numerator, denominator] : {std::pair{-5, 1}, {2147483647, 1}, {100000, 1}}) {
+        SCOPED_TRACE(numerator);
+        ASSERT_TRUE(cv::imwrite(path.toStdString(), bgr_frame(CV_8U, 3)));
+        fixtures::add_exif_exposure_time(path, numerator, denominator);
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->exposure_time, -1.0);
     }
 }

@@ -1,5 +1,6 @@
 #include "debayer.h"
 
+#include "float_bilinear_demosaic.h"
 #include "gradient_corrected_demosaic.h"
 
 #include "core/messaging.h"
@@ -38,6 +39,18 @@ const BayerLayout* layout_for(const QString& pattern) {
         if (selector == QLatin1String(layout.selector)) return &layout;
     return nullptr;
 }
+
+// OpenCV demosaics 8 and 16-bit unsigned photosites only; the others are kept as they are, in
+// floats, rather than squeezed into one of those ranges.
+bool opencv_can_demosaic(const cv::Mat& mosaic) { return mosaic.depth() == CV_8U || mosaic.depth() == CV_16U; }
+
+cv::Mat demosaic(const cv::Mat& mosaic, const BayerLayout& layout, Demosaic method) {
+    if (method == Demosaic::gradient_corrected) return demosaic_gradient_corrected(mosaic, layout.red_site);
+    if (mosaic.channels() == 1 && !opencv_can_demosaic(mosaic)) return demosaic_bilinear_float(mosaic, layout.red_site);
+    cv::Mat rgb;
+    cv::cvtColor(mosaic, rgb, layout.conversion);
+    return arrays::from_interleaved(rgb);
+}
 }  // namespace
 
 std::optional<int> debayer_conversion_for(const QString& pattern) {
@@ -71,14 +84,7 @@ ImagePtr Debayer::process_image(const QueueItem& item) {
     if (!layout) throw ProcessingError(QStringLiteral("unsupported bayer pattern : ") + pattern);
 
     try {
-        const cv::Mat mosaic = as_opencv_image(image->data);
-        if (_method == Demosaic::gradient_corrected) {
-            image->data = demosaic_gradient_corrected(mosaic, layout->red_site);
-        } else {
-            cv::Mat rgb;
-            cv::cvtColor(mosaic, rgb, layout->conversion);
-            image->data = arrays::from_interleaved(rgb);
-        }
+        image->data = demosaic(as_opencv_image(image->data), *layout, _method);
     } catch (const cv::Exception& error) {
         throw ProcessingError(QStringLiteral("Debayering error : ") + QString::fromStdString(error.what()));
     }

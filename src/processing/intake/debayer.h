@@ -9,7 +9,8 @@
 namespace nightloom {
 
 // How the missing colours of each photosite are estimated: OpenCV's bilinear interpolation
-// (fast; the result keeps the mosaic's element type, colour last), or gradient-corrected
+// (fast; the result keeps the mosaic's element type, colour last; mosaics of other types than
+// 8 and 16-bit unsigned give 32-bit floats, colour first, with their values kept), or gradient-corrected
 // (Malvar-He-Cutler: sharper stars, the same flux and colour; the result is in 32-bit floats,
 // colour first).
 enum class Demosaic { bilinear, gradient_corrected };

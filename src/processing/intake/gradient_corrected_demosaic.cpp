@@ -1,5 +1,7 @@
 #include "gradient_corrected_demosaic.h"
 
+#include "element_types.h"
+
 #include "model/array_utils.h"
 
 #include <opencv2/core/utility.hpp>
@@ -206,11 +208,8 @@ cv::Mat demosaic_gradient_corrected(const cv::Mat& mosaic, cv::Point red_site) {
     CV_Assert(mosaic.dims == 2 && mosaic.channels() == 1);
     CV_Assert((red_site.x == 0 || red_site.x == 1) && (red_site.y == 0 || red_site.y == 1));
     CV_Assert(mosaic.rows >= 2 && mosaic.cols >= 2);
-    switch (mosaic.depth()) {
-        case CV_8U: return demosaic<uchar>(mosaic, red_site);
-        case CV_16U: return demosaic<ushort>(mosaic, red_site);
-        default: CV_Error(cv::Error::BadDepth, "the mosaic must hold 8 or 16-bit unsigned photosites");
-    }
+    return visit_element_type(mosaic.depth(),
+                              [&](auto photosite) { return demosaic<decltype(photosite)>(mosaic, red_site); });
 }
 
 }  // namespace nightloom

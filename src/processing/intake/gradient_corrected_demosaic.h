@@ -12,13 +12,13 @@
 
 namespace nightloom {
 
-// mosaic: one channel of 8 or 16-bit unsigned photosites; red_site: where red sits in the 2x2
+// mosaic: one channel of photosites of any depth; red_site: where red sits in the 2x2
 // cell (column, row), each 0 or 1, blue diagonally opposite. Gives the red, green and blue planes,
 // colour first (3, rows, columns), as 32-bit floats in the mosaic's units: the layout the stacker
 // works in, so that no second frame-sized copy is made to get there. The correction's dip beside
 // a bright star may go below zero and its peak above the mosaic's range, and cutting either
 // would add or remove light.
-// Throws cv::Exception for any other input.
+// Throws cv::Exception for any other input (ProcessingError for a depth with no C++ type).
 cv::Mat demosaic_gradient_corrected(const cv::Mat& mosaic, cv::Point red_site);
 
 }  // namespace nightloom

@@ -9,6 +9,7 @@
 #include "core/text_forms.h"
 #include "model/labels.h"
 #include "model/live_data.h"
+#include "processing/enhancement/post_process.h"
 #include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/preferences_dialog.h"

@@ -115,10 +115,6 @@ TEST(Debayer, FailuresAreProcessingErrors) {
               QStringLiteral("unsupported bayer pattern : CMYG"));
     EXPECT_EQ(error_of(image_of(rggb_mosaic(), QStringLiteral("RGB"))),
               QStringLiteral("unsupported bayer pattern : RGB"));
-    cv::Mat float_mosaic;
-    rggb_mosaic().convertTo(float_mosaic, CV_32F);
-    EXPECT_TRUE(
-        error_of(image_of(float_mosaic, QStringLiteral("RGGB"))).startsWith(QStringLiteral("Debayering error : ")));
 
     // Forced pattern: a frame already in colour is refused by the conversion itself.
     IntakeSettings forced;
@@ -128,6 +124,67 @@ TEST(Debayer, FailuresAreProcessingErrors) {
     const int sizes[] = {3, 6, 8};
     const ImagePtr colour_first = image_of(cv::Mat(3, sizes, CV_16U, cv::Scalar(5)));
     EXPECT_TRUE(error_of(colour_first, forced).startsWith(QStringLiteral("Debayering error : ")));
+}
+
+namespace {
+const struct {
+    const char* pattern;
+    cv::Point red_site;
+} LAYOUTS[] = {{"RGGB", {0, 0}}, {"GRBG", {1, 0}}, {"GBRG", {0, 1}}, {"BGGR", {1, 1}}};
+}  // namespace
+
+// Calibrated frames from other programs come in floats, cameras written without BZERO as signed
+// 16-bit, others as 32-bit integers: OpenCV demosaics none of them. Their values are kept, and
+// interpolated as OpenCV interpolates unsigned 16-bit ones.
+TEST(Debayer, MosaicsOfEveryFitsTypeAreDebayeredWithTheirValuesKept) {
+    cv::Mat photosites(12, 14, CV_16U);
+    cv::randu(photosites, 0, 4096);
+    const struct {
+        int depth;
+        double scale;  // floats from calibration are neither whole nor in a 16-bit range
+    } types[] = {{CV_32F, 1.0 / 4096}, {CV_16S, 1}, {CV_32S, 1000}, {CV_64F, 0.37}};
+    for (const auto& layout : LAYOUTS) {
+        cv::Mat reference;
+        cv::cvtColor(photosites, reference, debayer_conversion_for(QLatin1String(layout.pattern)).value());
+        reference.convertTo(reference, CV_32FC3);
+        for (const auto& type : types) {
+            for (const Demosaic method : {Demosaic::bilinear, Demosaic::gradient_corrected}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                                 .arg(QLatin1String(layout.pattern), arrays::dtype_name(type.depth))
+                                 .arg(method == Demosaic::bilinear ? "bilinear" : "gradient-corrected")
+                                 .toStdString());
+                cv::Mat mosaic;
+                photosites.convertTo(mosaic, type.depth, type.scale);
+                const ImagePtr image = image_of(mosaic, QLatin1String(layout.pattern));
+                Debayer({}, method).process_image(image);
+                ASSERT_EQ(arrays::shape_text(image->data), QStringLiteral("(3, 12, 14)"));
+                ASSERT_EQ(image->data.depth(), CV_32F);
+                cv::Mat rgb;
+                arrays::as_interleaved(arrays::colour_first_to_last(image->data))
+                    .convertTo(rgb, CV_32FC3, 1 / type.scale);
+                if (method == Demosaic::gradient_corrected) {
+                    // Exactly what the same photosites give as unsigned 16-bit ones.
+                    const ImagePtr unsigned_image = image_of(photosites.clone(), QLatin1String(layout.pattern));
+                    Debayer({}, method).process_image(unsigned_image);
+                    cv::Mat expected;
+                    arrays::as_interleaved(arrays::colour_first_to_last(unsigned_image->data)).copyTo(expected);
+                    EXPECT_LE(cv::norm(rgb, expected, cv::NORM_INF), 0.01);
+                    continue;
+                }
+                // Each site keeps its own value; OpenCV rounds its means, and treats the
+                // outermost photosites its own way.
+                const cv::Rect inner(1, 1, photosites.cols - 2, photosites.rows - 2);
+                EXPECT_LE(cv::norm(rgb(inner), reference(inner), cv::NORM_INF), 0.51);
+                for (int r = 0; r < photosites.rows; ++r)
+                    for (int c = 0; c < photosites.cols; ++c) {
+                        const int colour = (r & 1) == layout.red_site.y ? ((c & 1) == layout.red_site.x ? 0 : 1)
+                                                                        : ((c & 1) == layout.red_site.x ? 1 : 2);
+                        EXPECT_NEAR(rgb.at<cv::Vec3f>(r, c)[colour], photosites.at<std::uint16_t>(r, c), 0.01)
+                            << r << "," << c;
+                    }
+            }
+        }
+    }
 }
 
 namespace {
@@ -171,11 +228,7 @@ TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSk
     ASSERT_GE(stars.size(), 25u);
     const cv::Vec3d truth = light_around(colour_planes(size, stars, {SKY, 0.0, 1.0, 1}), stars, SKY);
     const std::vector<cv::Mat> sky_and_stars = colour_planes(size, stars, {SKY, 6.0, 1.0, 2});
-    const struct {
-        const char* pattern;
-        cv::Point red_site;
-    } layouts[] = {{"RGGB", {0, 0}}, {"GRBG", {1, 0}}, {"GBRG", {0, 1}}, {"BGGR", {1, 1}}};
-    for (const auto& layout : layouts) {
+    for (const auto& layout : LAYOUTS) {
         SCOPED_TRACE(layout.pattern);
         const cv::Mat mosaic = bayer_mosaic(sky_and_stars, layout.red_site);
         const ImagePtr sharp = image_of(mosaic.clone(), QString::fromLatin1(layout.pattern));

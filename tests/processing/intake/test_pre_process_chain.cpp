@@ -82,3 +82,42 @@ TEST(PreProcessChain, UnreadableFrameEndsWithoutResultOrPipelineWarning) {
     EXPECT_EQ(messages.texts(QStringLiteral("ERROR")).size(), 1);
     EXPECT_TRUE(messages.texts(QStringLiteral("WARNING")).isEmpty());
 }
+
+// Mosaics as capture and calibration programs write them beside the usual unsigned 16 bits:
+// floats, 32-bit integers, a 12-bit camera's signed 16 bits without BZERO, and patterns in
+// any case. Each leaves the chain in colour with every photosite's value where it was.
+TEST(PreProcessChain, MosaicsOfEveryTypeAndPatternCaseAreDebayeredWithTheirFluxKept) {
+    TempHome home;
+    const struct {
+        int bitpix;
+        const char* pattern;
+        cv::Point red_site;
+        cv::Vec3d levels;  // red, green and blue sites
+    } cases[] = {
+        {FLOAT_IMG, "RGGB", {0, 0}, {0.125, 0.25, 0.5}},
+        {LONG_IMG, "grbg", {1, 0}, {100000, 200000, 300000}},
+        {SHORT_IMG, "Gbrg", {0, 1}, {1000, 2000, 4095}},
+        {DOUBLE_IMG, "bggr ", {1, 1}, {-10.5, 20.25, 30}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.pattern);
+        cv::Mat mosaic(8, 12, CV_64F);
+        for (int r = 0; r < mosaic.rows; ++r)
+            for (int c = 0; c < mosaic.cols; ++c) {
+                const bool red_row = (r & 1) == test.red_site.y, red_column = (c & 1) == test.red_site.x;
+                mosaic.at<double>(r, c) = test.levels[red_row && red_column ? 0 : !red_row && !red_column ? 2 : 1];
+            }
+        const QString path = home.file(QStringLiteral("light_%1.fits").arg(test.bitpix + 100));
+        fixtures::write_fits(path, mosaic, test.bitpix, {.bayer_pattern = test.pattern});
+        MessageRecorder messages;
+        const ImagePtr image = run_chain(make_pre_process_stages(VisualProfile(), {}), path);
+        ASSERT_TRUE(image) << messages.all().join('\n').toStdString();
+        EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(3, 8, 12)"));
+        for (int k = 0; k < 3; ++k) {
+            double minimum = 0, maximum = 0;
+            cv::minMaxIdx(arrays::plane(image->data, k), &minimum, &maximum);
+            EXPECT_FLOAT_EQ(minimum, test.levels[k]) << "plane " << k;
+            EXPECT_FLOAT_EQ(maximum, test.levels[k]) << "plane " << k;
+        }
+    }
+}

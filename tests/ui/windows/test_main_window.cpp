@@ -12,6 +12,7 @@
 #include "logic/controller.h"
 #include "model/labels.h"
 #include "model/live_data.h"
+#include "processing/enhancement/post_process.h"
 #include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"
 #include "ui/widgets/session_log_model.h"

@@ -69,6 +69,7 @@ int FrameRouter::_clear_enhancements() {
 
 void FrameRouter::_on_intake_dropped(const QString& frame, const DropNote& note) {
     FrameReport report;
+    report.path = frame;
     report.frame = QFileInfo(frame).fileName();
     report.reason = note.reason;
     switch (note.kind) {
@@ -84,6 +85,7 @@ void FrameRouter::_not_stacked(const QString& frame) {
     MESSAGE_HUB.dispatch_info(
         LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image {} is not stacked: the session stopped before its turn"), {frame});
     FrameReport report;
+    report.path = frame;
     report.frame = QFileInfo(frame).fileName();
     report.verdict = FrameVerdict::late;
     report.reason = QStringLiteral("the session stopped before it was stacked");

@@ -24,6 +24,9 @@ struct FrameQuality {
     std::optional<double> shift_x;  // pixels
     std::optional<double> shift_y;
     std::optional<double> rotation;  // degrees
+    // The median flux of its stars against the same stars' in the reference: below 1 when
+    // clouds, haze or dew take their light.
+    std::optional<double> transparency;
 
     // The mean over the planes of the sky level, and of the sky noise; nothing without planes.
     std::optional<double> sky_level() const;

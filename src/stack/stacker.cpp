@@ -149,7 +149,7 @@ void Stacker::_handle_item(QueueItem item) {
                         .arg(arrays::shape_text(frame->data), arrays::shape_text(last.data)));
             const std::optional<alignment::Alignment> aligned =
                 _align_before_stack ? std::optional(_find_alignment(*frame, state)) : std::nullopt;
-            report.quality = _measure(*frame, aligned);
+            report.quality = _measure(*frame, aligned, state);
             const bool gate = _frame_gate_active();
             const QualityLimits& limits = _frame_settings.quality_limits;
             if (gate) {
@@ -182,6 +182,7 @@ void Stacker::_handle_item(QueueItem item) {
                                      {origin_value(frame->origin), QString::fromUtf8(error.what())});
         report.verdict = FrameVerdict::failed;
         report.reason = QString::fromUtf8(error.what());
+        _explain_failure(*frame, report);
         if (!_restart_after_failure(frame, report)) _report(report);
         return;
     }
@@ -190,6 +191,21 @@ void Stacker::_handle_item(QueueItem item) {
     _report(report);
     emit stack_size_changed_signal(new_size);
     _hand_on(frame);
+}
+
+void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {
+    // Figures of a frame that was never measured: from its own brightest stars.
+    if (report.quality.background.empty()) {
+        try {
+            const cv::Mat plane = detection_plane(frame);
+            report.quality = measure_frame(frame, plane, stelmatch::find_control_points(plane), _frame_settings.optics);
+        } catch (const std::exception&) {
+            // No stars to measure: the failure's own text says enough.
+            return;
+        }
+    }
+    if (report.quality.eccentricity && *report.quality.eccentricity >= QualityGate::TRAILED_UNALIGNED_ECCENTRICITY)
+        report.reason += QStringLiteral(" (%1)").arg(QualityGate::trailed_reason(*report.quality.eccentricity));
 }
 
 bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report) {
@@ -240,20 +256,23 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     if (_sigma_clipping)
         _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
     const stelmatch::AnchorStars& anchors = _reference_anchors(state);
-    report.quality = measure_frame(*frame, detection_plane(*frame), anchors.positions,
-                                   static_cast<int>(anchors.positions.size()), _frame_settings.optics);
+    report.quality = measure_frame(*frame, detection_plane(*frame), anchors.positions, _frame_settings.optics);
+    report.quality.transparency = 1.0;
+    state.photometry = StarPhotometry(report.quality.fwhm);
+    state.reference_light = state.photometry.measure(state.reference_plane, anchors.positions);
     report.verdict = FrameVerdict::reference;
     report.reason.clear();
     state.reference_report = report;
     state.gate.note_reference(report.quality);
 }
 
-FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment::Alignment>& aligned) const {
-    if (!aligned) return measure_frame(frame, detection_plane(frame), {}, 0, _frame_settings.optics);
-    const int star_count = static_cast<int>(aligned->anchor_pairs > 0 ? aligned->anchor_pairs : aligned->match_count);
-    FrameQuality quality =
-        measure_frame(frame, detection_plane(frame), aligned->frame_stars, star_count, _frame_settings.optics);
+FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment::Alignment>& aligned,
+                               const StackState& state) const {
+    if (!aligned) return measure_frame(frame, detection_plane(frame), {}, _frame_settings.optics);
+    FrameQuality quality = measure_frame(frame, detection_plane(frame), aligned->frame_stars, _frame_settings.optics);
     quality.match_count = static_cast<int>(aligned->match_count);
+    quality.transparency = state.photometry.transparency(detection_plane(frame), aligned->frame_stars,
+                                                         aligned->reference_stars, state.reference_light);
     // How far the frame lies from the reference: where its centre lands.
     const cv::Size size = detection_plane(frame).size();
     const cv::Point2d centre((size.width - 1) / 2.0, (size.height - 1) / 2.0);

@@ -1,6 +1,7 @@
 #include "frame_measures.h"
 
 #include "combine_noise.h"
+#include "model/statistics.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -64,7 +65,7 @@ int count_stars(const cv::Mat& plane) {
     for (int y = 0; y < excess.rows; y += step)
         for (int x = 0; x < excess.cols; x += step)
             if (const float value = excess.at<float>(y, x); std::isfinite(value)) deviations.push_back(std::abs(value));
-    const double noise = combine::MAD_TO_SIGMA * combine::median_of(deviations);
+    const double noise = MAD_TO_SIGMA * nightloom::median_of(std::span<float>(deviations));
     cv::Mat brightest;
     cv::dilate(excess, brightest, cv::Mat::ones(3, 3, CV_8U));
     const cv::Mat peaks = (excess == brightest) & (excess > PEAK_SIGMAS * noise);

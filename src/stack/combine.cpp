@@ -125,7 +125,7 @@ NoiseGrowth noise_growth(const PlaneModel& plane, const cv::Mat& counts, const F
     // filters mirror them; sampled rows a step or two apart share rows, which are made once.
     cv::Mat excess(NEIGHBOURHOOD, counts.cols, CV_32F), light(NEIGHBOURHOOD, counts.cols, CV_32F);
     std::array<int, NEIGHBOURHOOD> held{-1, -1, -1};  // the source row in each slot
-    std::array<int, NEIGHBOURHOOD> held_slots{};
+    std::array<int, NEIGHBOURHOOD> row_slots{};
     int filled_row = -1;
     for_each_covered(counts, footprint, step, step, [&](int y, int i, int count) {
         if (filled_row != y) {
@@ -138,7 +138,7 @@ NoiseGrowth noise_growth(const PlaneModel& plane, const cv::Mat& counts, const F
             for (int d = 0; d < NEIGHBOURHOOD; ++d) {
                 const auto slot = std::find(held.begin(), held.end(), wanted[d]);
                 if (slot != held.end()) {
-                    held_slots[d] = static_cast<int>(slot - held.begin());
+                    row_slots[d] = static_cast<int>(slot - held.begin());
                     continue;
                 }
                 // A slot whose row this sample does not need.
@@ -147,15 +147,15 @@ NoiseGrowth noise_growth(const PlaneModel& plane, const cv::Mat& counts, const F
                 excess_and_light_row(plane, counts, footprint, wanted[d], excess.ptr<float>(free),
                                      light.ptr<float>(free));
                 held[free] = wanted[d];
-                held_slots[d] = free;
+                row_slots[d] = free;
             }
             filled_row = y;
         }
         double sum = 0, light_sum = 0;
         const bool inside = i >= NEIGHBOURHOOD / 2 && i + NEIGHBOURHOOD / 2 < counts.cols;
         for (int d = 0; d < NEIGHBOURHOOD; ++d) {
-            const float* excess_row = excess.ptr<float>(held_slots[d]);
-            const float* light_row = light.ptr<float>(held_slots[d]);
+            const float* excess_row = excess.ptr<float>(row_slots[d]);
+            const float* light_row = light.ptr<float>(row_slots[d]);
             for (int c = 0; c < NEIGHBOURHOOD; ++c) {
                 const int column =
                     inside ? i + c - NEIGHBOURHOOD / 2

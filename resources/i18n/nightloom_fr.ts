@@ -1520,7 +1520,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Appliquer</translation>
     </message>
     <message>
-        <source>Apply curent parameters</source>
+        <source>Apply current parameters</source>
         <translation>Appliquer les paramètres actuels</translation>
     </message>
     <message>

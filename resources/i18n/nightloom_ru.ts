@@ -1520,7 +1520,7 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Применить</translation>
     </message>
     <message>
-        <source>Apply curent parameters</source>
+        <source>Apply current parameters</source>
         <translation>Применить текущие параметры</translation>
     </message>
     <message>

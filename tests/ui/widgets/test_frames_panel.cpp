@@ -136,7 +136,9 @@ TEST(FramesPanel, FramesOfOneNameInTwoFoldersAreTwoFramesShownWithTheirFolder) {
 
     log.add(from(QStringLiteral("/night/m81/frame_0001.fits"), FrameVerdict::accepted));
     // The gate's second thoughts on the reference replace its report, found by its path.
-    log.add(from(QStringLiteral("/night/m42/frame_0001.fits"), FrameVerdict::rejected));
+    FrameReport replaced = from(QStringLiteral("/night/m42/frame_0001.fits"), FrameVerdict::rejected);
+    replaced.revises_earlier = true;
+    log.add(replaced);
     shown.panel.refresh(log, true);
     ASSERT_EQ(log.reports().size(), 3u);
     EXPECT_EQ(log.accepted_count(), 2);

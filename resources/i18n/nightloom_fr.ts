@@ -1781,7 +1781,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Appliquer</translation>
     </message>
     <message>
-        <source>Apply curent parameters</source>
+        <source>Apply current parameters</source>
         <translation>Appliquer les paramètres actuels</translation>
     </message>
     <message>
@@ -2059,6 +2059,22 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Combine a folder of dark, flat or bias frames into a master for the calibration library</source>
         <translation>Combiner un dossier de darks, de flats ou de bias en un maître pour la bibliothèque de calibration</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
     </message>
 </context>
 </TS>

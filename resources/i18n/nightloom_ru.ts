@@ -1781,7 +1781,7 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Применить</translation>
     </message>
     <message>
-        <source>Apply curent parameters</source>
+        <source>Apply current parameters</source>
         <translation>Применить текущие параметры</translation>
     </message>
     <message>
@@ -2059,6 +2059,22 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Combine a folder of dark, flat or bias frames into a master for the calibration library</source>
         <translation>Объединить папку дарков, флэтов или bias в мастер для библиотеки калибровки</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
     </message>
 </context>
 </TS>

@@ -5,7 +5,6 @@
 // publisher that saves, and the web server's control.
 
 #include "model/frame_quality.h"
-#include "model/params.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
 #include "field_solver.h"
@@ -27,6 +26,7 @@ class DynamicData;
 class FrameRouter;
 class InputScanner;
 class ProcessingChain;
+struct AdjustableStages;
 class ResultPublisher;
 
 // Anything that shows the live data: told after every change.
@@ -57,10 +57,8 @@ public:
     // The live data this controller keeps current, for those that show it.
     DynamicData& live_data() const { return _live_data; }
 
-    ParameterList& get_background_parameters();
-    ParameterList& get_autostretch_parameters();
-    ParameterList& get_rgb_parameters();
-    ParameterList& get_levels_parameters();
+    // The enhancement stages whose parameters the window adjusts.
+    const AdjustableStages& adjustable_stages() const;
 
     void add_model_observer(ModelObserver* observer);
     void remove_model_observer(ModelObserver* observer);

@@ -155,7 +155,7 @@ QStringList warnings_in(const QSignalSpy& messages) {
 TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     Controller controller(live_data);
     EXPECT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);  // the namespace has loopback only
-    EXPECT_TRUE(live_data.web_server_is_running);
+    EXPECT_TRUE(live_data.web_server_is_running());
     EXPECT_TRUE(QFile::exists(in("web", QStringLiteral("index.html"))));
     WsClient browser(PORT);
 
@@ -172,7 +172,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         drop_frame(controller, index);
         EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})")) << index;
     }
-    EXPECT_EQ(live_data.stack_size, 3);
+    EXPECT_EQ(live_data.stack_size(), 3);
     // The newest frame's star size comes last, as measured.
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 3, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 3, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
@@ -191,10 +191,10 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     write_frame(4);
     QThread::msleep(1500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(live_data.stack_size, 4);
+    EXPECT_EQ(live_data.stack_size(), 4);
     controller.start_session();
     drop_frame(controller, 5);
-    EXPECT_EQ(live_data.stack_size, 5);
+    EXPECT_EQ(live_data.stack_size(), 5);
 
     // A frame of another sky is discarded with its warning; the stack goes on.
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
@@ -202,7 +202,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     ASSERT_EQ(warnings_in(messages).size(), 1);
     EXPECT_TRUE(warnings_in(messages).first().contains(QStringLiteral("Image is DISCARDED")));
     drop_frame(controller, 7);
-    EXPECT_EQ(live_data.stack_size, 6);
+    EXPECT_EQ(live_data.stack_size(), 6);
 
     // The final save of a stopped session, then a fresh start resets the stack.
     controller.stop_session();
@@ -210,7 +210,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     ASSERT_TRUE(controller.wait_until_idle(10000));
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     controller.start_session();
-    EXPECT_EQ(live_data.stack_size, 0);
+    EXPECT_EQ(live_data.stack_size(), 0);
     EXPECT_EQ(
         data_json(),
         QByteArray(
@@ -218,7 +218,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
             R"("FOV_DEG": null})"));
     drop_frame(controller, 8);
-    EXPECT_EQ(live_data.stack_size, 1);
+    EXPECT_EQ(live_data.stack_size(), 1);
 
     controller.stop_session();
     controller.stop_www();
@@ -260,13 +260,13 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         }
         QElapsedTimer waited;
         waited.start();
-        while (live_data.stack_size < FRAMES && waited.elapsed() < 60000) {
+        while (live_data.stack_size() < FRAMES && waited.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(10);
         }
         ASSERT_TRUE(controller.wait_until_idle(30000));
 
-        EXPECT_EQ(live_data.stack_size, FRAMES);
+        EXPECT_EQ(live_data.stack_size(), FRAMES);
         static const QRegularExpression stacked(QStringLiteral("End stack on FILE : (.*) in "));
         static const QRegularExpression enhanced(QStringLiteral("End post-process on "));
         QStringList stacked_frames;
@@ -283,8 +283,9 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         EXPECT_GT(deepest_pre_process_queue, controller.frames_in_flight()) << "the backlog waits as file names";
         EXPECT_LE(deepest_stacker_queue, controller.frames_in_flight()) << "decoded frames are few";
 
-        ASSERT_NE(live_data.post_processor_result, nullptr);
-        EXPECT_EQ(QFileInfo(live_data.post_processor_result->ticket.value_or(QString())).fileName(), stacked_frames.last())
+        ASSERT_NE(live_data.post_processor_result(), nullptr);
+        EXPECT_EQ(QFileInfo(live_data.post_processor_result()->ticket.value_or(QString())).fileName(),
+                  stacked_frames.last())
             << "the newest stack is shown";
         const QStringList timestamped = work_files().filter(QRegularExpression(QStringLiteral("^stack_image-")));
         if (save_every_frame) {
@@ -310,7 +311,7 @@ TEST_F(SessionTest, FolderErrorsStopTheStartAndLeaveTheSessionStopped) {
         EXPECT_EQ(error.message, QStringLiteral("Missing scan folder"));
     }
     EXPECT_TRUE(live_data.session.is_stopped());
-    EXPECT_EQ(live_data.stack_size, 0);
+    EXPECT_EQ(live_data.stack_size(), 0);
     EXPECT_TRUE(messages.last().at(0).toString().endsWith(
         QStringLiteral("ERROR   : Session start error: Missing scan folder")));
 
@@ -325,7 +326,7 @@ TEST_F(SessionTest, WebServerIsRefusedOnABusyPortBeforeAnythingIsWritten) {
     ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.1")), PORT));
     Controller controller(live_data);
     EXPECT_EQ(controller.start_www(), Controller::WebServerStart::port_in_use);
-    EXPECT_FALSE(live_data.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running());
     EXPECT_FALSE(QFile::exists(in("web", QStringLiteral("index.html"))));
 }
 
@@ -348,7 +349,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
     } catch (const NightloomException& error) {
         EXPECT_TRUE(error.details.contains(QStringLiteral("web_folder_path"))) << error.details.toStdString();
     }
-    EXPECT_FALSE(live_data.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running());
     controller.write_stack_info_json();
     const auto image = std::make_shared<Image>(cv::Mat_<std::uint16_t>(4, 4, std::uint16_t{1000}));
     EXPECT_TRUE(controller.save_image(image, QStringLiteral("jpg"), QString(), QStringLiteral("stack_image")).isNull());
@@ -371,7 +372,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
         } catch (const NightloomException& error) {
             EXPECT_TRUE(error.details.contains(QStringLiteral("1 to 65535"))) << port;
         }
-        EXPECT_FALSE(live_data.web_server_is_running) << port;
+        EXPECT_FALSE(live_data.web_server_is_running()) << port;
     }
     // Once set, the web folder is served without a restart.
     config::set_www_server_port_number(PORT);
@@ -426,7 +427,7 @@ TEST_F(SessionTest, OnlyUsableExposuresCountAndTheOthersGiveOneWarning) {
     drop_frame(controller, 1, 0, -25.0);
     drop_frame(controller, 2, 0, 1e30);
     drop_frame(controller, 3, 0, 20.0);
-    EXPECT_EQ(live_data.stack_size, 4);
+    EXPECT_EQ(live_data.stack_size(), 4);
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 4, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 4, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
         << data_json().toStdString();
@@ -439,16 +440,16 @@ TEST_F(SessionTest, SettingsChangedDuringASessionApplyFromTheNextFrame) {
     controller.start_session();
     drop_frame(controller, 0);
     drop_frame(controller, 1);
-    EXPECT_EQ(live_data.stack_size, 2);
+    EXPECT_EQ(live_data.stack_size(), 2);
     // More matches than these frames have stars: the next frame cannot be aligned.
     config::set_minimum_match_count(1000);
     controller.apply_settings();
     drop_frame(controller, 2);
-    EXPECT_EQ(live_data.stack_size, 2);
+    EXPECT_EQ(live_data.stack_size(), 2);
     config::set_minimum_match_count(10);
     controller.apply_settings();
     drop_frame(controller, 3);
-    EXPECT_EQ(live_data.stack_size, 3);
+    EXPECT_EQ(live_data.stack_size(), 3);
 }
 
 TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestampedSaveIsWritten) {
@@ -553,7 +554,7 @@ TEST_F(SessionTest, AStopNamesTheFramesInTheIntakeAndWaitingAsLateAndHoldsTheFin
         ASSERT_TRUE(QFile::rename(file.fileName(), in("scan", QLatin1String(name))));
     };
     arrive("frame_0.fits");
-    for (int i = 0; i < 200 && live_data.stack_size < 1; ++i) QTest::qWait(50);
+    for (int i = 0; i < 200 && live_data.stack_size() < 1; ++i) QTest::qWait(50);
     ASSERT_TRUE(controller.wait_until_idle(30000));
     arrive("held_1.fits");
     bool reached = false;  // the scanner's news comes through this thread's events
@@ -572,11 +573,11 @@ TEST_F(SessionTest, AStopNamesTheFramesInTheIntakeAndWaitingAsLateAndHoldsTheFin
     controller.wait_for_pending_saves();
 
     QStringList verdicts;
-    for (const FrameReport& report : live_data.frame_log.reports())
+    for (const FrameReport& report : live_data.frame_log().reports())
         verdicts << report.frame + QLatin1Char(' ') + verdict_code(report.verdict);
     EXPECT_EQ(verdicts.join(QStringLiteral(", ")).toStdString(),
               "frame_0.fits reference, frame_2.fits late, frame_3.fits late, held_1.fits late");
-    EXPECT_EQ(live_data.stack_size, 1);
+    EXPECT_EQ(live_data.stack_size(), 1);
     EXPECT_EQ(controller.final_save_outcome(), std::optional(true));
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     EXPECT_EQ(frame_slots.in_use(), 0) << "the frame read after the stop gave its slot back";

@@ -8,15 +8,14 @@ using boost::system::error_code;
 
 WebSocketSession::WebSocketSession(beast::tcp_stream&& stream, std::string peer_address, ServingContext& context)
     : Connection(std::move(peer_address)), _ws(std::move(stream)), _context(context) {
-    // A browser that joins is owed its first message (the news of an image) before it may go.
-    set_awaiting_service(true);
+    set_unserved_socket(true);
 }
 
 void WebSocketSession::run(const beast::http::request<beast::http::string_body>& request) {
-    // The WebSocket layer keeps its own time: a handshake must end soon, and a browser that
-    // answers no ping for a minute is gone.
+    // The WebSocket layer keeps its own time: a handshake must end soon, and a peer that sends
+    // nothing, not even the answer to a ping, is let go before it can hold its slot for long.
     beast::get_lowest_layer(_ws).expires_never();
-    _ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), std::chrono::seconds(60), true});
+    _ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), SILENCE_TIMEOUT, true});
     _ws.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(beast::http::field::server, "Nightloom"); }));
     _ws.read_message_max(MAX_INCOMING_MESSAGE_BYTES);
@@ -63,7 +62,7 @@ void WebSocketSession::_write_next() {
             self->close();
             return;
         }
-        self->set_awaiting_service(false);
+        self->set_unserved_socket(false);
         self->_queue.pop_front();
         if (!self->_queue.empty()) self->_write_next();
     });

@@ -9,6 +9,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
 public:
     static constexpr std::size_t MAX_QUEUED_MESSAGES = 64;
     static constexpr std::size_t MAX_INCOMING_MESSAGE_BYTES = 64 * 1024;
+    static constexpr std::chrono::seconds SILENCE_TIMEOUT{30};
 
     WebSocketSession(boost::beast::tcp_stream&& stream, std::string peer_address, ServingContext& context);
 

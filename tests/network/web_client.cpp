@@ -38,7 +38,9 @@ HttpAnswer http_request(int port, const std::string& target, http::verb method, 
     return {static_cast<int>(response.result_int()), std::string(response[http::field::content_type]), response.body()};
 }
 
-WsClient::WsClient(int port) : _ws(_context) {
+WsClient::WsClient(int port, const char* source_address) : _ws(_context) {
+    _ws.next_layer().open(tcp::v4());
+    _ws.next_layer().bind({boost::asio::ip::make_address(source_address), 0});
     _ws.next_layer().connect(loopback(port));
     _ws.handshake("127.0.0.1", "/ws");
 }

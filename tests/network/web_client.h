@@ -30,7 +30,8 @@ HttpAnswer http_request(int port, const std::string& target,
 
 class WsClient {
 public:
-    explicit WsClient(int port);
+    // Connects from source_address (all of 127.0.0.0/8 is loopback).
+    explicit WsClient(int port, const char* source_address = "127.0.0.1");
     void send(const std::string& text);
     // The next text message, or nothing when none came in time (the client is then unusable)
     // or the connection ended.

@@ -240,6 +240,18 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>dernière image</translation>
     </message>
     <message>
+        <source>background extraction</source>
+        <translation>extraction du fond de ciel</translation>
+    </message>
+    <message>
+        <source>Final image {} could not be written: it is saved as {} instead</source>
+        <translation>L&apos;image finale {} n&apos;a pas pu être écrite : elle est enregistrée sous {}</translation>
+    </message>
+    <message>
+        <source>Image {} is not stacked: the session stopped before its turn</source>
+        <translation>L&apos;image {} n&apos;est pas empilée : la session s&apos;est arrêtée avant son tour</translation>
+    </message>
+    <message>
         <source>Image {} is taken out of the stack</source>
         <translation>L&apos;image {} est retirée de l&apos;empilement</translation>
     </message>
@@ -387,6 +399,14 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
     <message>
         <source>dropped</source>
         <translation>retirée</translation>
+    </message>
+    <message>
+        <source>duplicate</source>
+        <translation>doublon</translation>
+    </message>
+    <message>
+        <source>late</source>
+        <translation>trop tard</translation>
     </message>
     <message>
         <source>Frame</source>

@@ -240,6 +240,18 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>последний кадр</translation>
     </message>
     <message>
+        <source>background extraction</source>
+        <translation>удаление фона</translation>
+    </message>
+    <message>
+        <source>Final image {} could not be written: it is saved as {} instead</source>
+        <translation>Итоговое изображение {} не удалось записать: оно сохранено как {}</translation>
+    </message>
+    <message>
+        <source>Image {} is not stacked: the session stopped before its turn</source>
+        <translation>Изображение {} не сложено: сеанс остановлен раньше его очереди</translation>
+    </message>
+    <message>
         <source>Image {} is taken out of the stack</source>
         <translation>Изображение {} убрано из стека</translation>
     </message>
@@ -387,6 +399,14 @@ Choose it in the preferences, or set {} in the settings file {}</source>
     <message>
         <source>dropped</source>
         <translation>изъят</translation>
+    </message>
+    <message>
+        <source>duplicate</source>
+        <translation>дубликат</translation>
+    </message>
+    <message>
+        <source>late</source>
+        <translation>опоздал</translation>
     </message>
     <message>
         <source>Frame</source>

@@ -29,8 +29,9 @@ constexpr const char* USAGE =
     "Takes the folders and every other setting from ~/.nightloom.cfg (a commented sample is\n"
     "nightloom.cfg.sample, installed in /usr/share/doc/nightloom/), stacks every frame that\n"
     "arrives in the scan folder, serves the result on the web server and logs to the error output.\n"
-    "Each frame gives one JSON line on the standard output: its \"frame\" name, its \"verdict\"\n"
-    "(reference, accepted, rejected by the quality gate, failed, dropped) with the \"reason\", and\n"
+    "Each frame that arrives gives one JSON line on the standard output: its \"frame\" name, its\n"
+    "\"verdict\" (reference, accepted, rejected by the quality gate, failed, duplicate of a frame\n"
+    "already taken, late when the session stopped before its turn, dropped) with the \"reason\", and\n"
     "its figures: \"stars\", \"fwhm\" (pixels; \"fwhm_arcsec\" when the optics are known),\n"
     "\"eccentricity\", sky \"background\" and \"noise\" per channel, \"matches\", \"shift\", \"rotation\".\n"
     "\n"
@@ -39,8 +40,9 @@ constexpr const char* USAGE =
     "port is taken.\n"
     "\n"
     "On SIGINT, SIGTERM or SIGHUP (a closed terminal or a dropped SSH session) it stops the\n"
-    "session, writes the final images when save_on_stop is on, stops the web server and exits with\n"
-    "status 0, or 1 when a final image could not be written.\n"
+    "session, finishes the frame being stacked, writes the final images when save_on_stop is on,\n"
+    "stops the web server and exits with status 0, or 1 when a final image could not be written or\n"
+    "frames arrived and none of them was stacked.\n"
     "\n"
     "Examples:\n"
     "  nightloom-cli run\n"
@@ -169,12 +171,24 @@ int run(const QStringList& arguments) {
     int status = EXIT_DONE;
     on_termination_signal([&controller, &live_data, &logger, &status] {
         controller.stop_session();
+        // Every frame that arrived has its line before anything is saved or the run ends.
+        if (!controller.wait_for_frames_in_flight(Controller::FRAMES_IN_FLIGHT_WAIT_MS))
+            logger.warning(
+                QStringLiteral("The frame being stacked did not finish in time: the final images "
+                               "hold the frames stacked before it"));
         if (config::get_save_on_stop() && live_data.post_processor_result) controller.save_post_process_result(true);
         // Every pending save, the final one included, is written while the web server still
         // runs, so that the browsers hear of the last files too.
         controller.wait_for_pending_saves();
         if (controller.final_save_outcome() == false) {
-            logger.error(QStringLiteral("A final image could not be saved: see the error above"));
+            logger.error(
+                QStringLiteral("A final image could not be saved where the settings say: see the messages above"));
+            status = EXIT_FAILED;
+        }
+        const FrameLog& frames = live_data.frame_log;
+        if (!frames.reports().empty() && frames.accepted_count() == 0) {
+            logger.error(QStringLiteral("None of the %1 frame(s) that arrived was stacked: see their verdicts")
+                             .arg(frames.reports().size()));
             status = EXIT_FAILED;
         }
         controller.stop_www();

@@ -1,5 +1,8 @@
 #include "controller.h"
+#include "frame_router.h"
 #include "logic_logger.h"
+#include "processing_chain.h"
+#include "result_publisher.h"
 
 #include "core/config.h"
 #include "core/messaging.h"
@@ -9,10 +12,7 @@
 #include "folder_checks.h"
 #include "model/live_data.h"
 #include "model/program_names.h"
-#include "network/server.h"
 #include "output/image_saver.h"
-#include "processing/enhancement/post_process.h"
-#include "processing/intake/pre_process.h"
 #include "scanner/input_scanner.h"
 #include "stack/stacker.h"
 
@@ -21,7 +21,6 @@
 #include <QEventLoop>
 #include <QThread>
 
-#include <chrono>
 #include <cmath>
 #include <system_error>
 
@@ -30,11 +29,6 @@ namespace nightloom {
 namespace {
 constexpr const char* LOGGER_NAME = LOGIC_LOGGER;
 const auto& logger = logic_logger;
-
-double now_seconds() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 // Up to three decimals, trailing zeros dropped, at least one decimal kept: 2.0, 2.5, 12.346.
 QString seconds_text(double seconds) {
@@ -63,7 +57,11 @@ const std::map<int, const RunningProfile*>& Controller::profiles() {
     return table;
 }
 
-Controller::Controller(DynamicData& live_data) : _live_data(live_data), _profile(profile_from_settings()) {
+Controller::Controller(DynamicData& live_data)
+    : Controller(live_data, ProcessingChain::make(live_data, profile_from_settings())) {}
+
+Controller::Controller(DynamicData& live_data, std::unique_ptr<ProcessingChain> chain)
+    : _live_data(live_data), _chain(std::move(chain)) {
     NL_TRACE(this);
     _live_data.session.set_status(Session::stopped);
     _live_data.web_server_is_running = false;
@@ -74,85 +72,76 @@ Controller::Controller(DynamicData& live_data) : _live_data(live_data), _profile
     _live_data.last_timing = 0;
 
     _input_scanner = InputScanner::create_scanner();
-
-    // A frame still being written waits aside and comes back to the end of the queue.
-    _unfinished_frames = UnfinishedFrames::for_profile(
-        _profile, [&queue = _live_data.pre_process_queue](const QString& path) { queue.put(path); });
-    _frame_fingerprints = std::make_shared<FrameFingerprints>();
-    _pre_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "pre-process")),
-                                                _live_data.pre_process_queue, _make_pre_process_stages());
-    _pre_processor->take_slot_per_item(_frame_slots);
-    _pre_processor->start(static_cast<QThread::Priority>(_profile.get_pre_process_priority()));
-
-    _stacker = std::make_unique<Stacker>(_live_data.stacker_queue, _profile, StackingSettings::current());
-    _stacker->set_align_before_stack(true);
-    _stacker->free_slot_per_item(_frame_slots);
-    _stacker->set_gate([this] { return _stacker_may_go_on(); });
-    _stacker->start(static_cast<QThread::Priority>(_profile.get_stacking_priority()));
-
-    PostProcessStages post_process = make_post_process_stages(_live_data);
-    _post_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "post-process")),
-                                                 _live_data.process_queue, post_process.final_processes);
-    _background = post_process.processes.at(0);
-    _autostretch = post_process.processes.at(1);
-    _levels = post_process.processes.at(2);
-    _color_balance = post_process.processes.at(3);
-    for (const ProcessorPtr& stage : post_process.processes) _post_processor->add_process(stage);
-    _post_processor->start(static_cast<QThread::Priority>(_profile.get_post_process_priority()));
-
-    PostProcessStages last_frame = make_last_frame_stages(_live_data);
-    _last_frame_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "last frame")),
-                                                       _last_frame_queue, last_frame.final_processes);
-    for (const ProcessorPtr& stage : last_frame.processes) _last_frame_processor->add_process(stage);
-    _last_frame_processor->start(QThread::LowPriority);
-
-    _saver = std::make_unique<ImageSaver>(_live_data.save_queue, [this] { notify_browsers_about_new_image(); });
-    _saver->start(QThread::LowPriority);
-
-    _web_server = std::make_unique<Server>(config::get_web_folder_path());
+    _router = std::make_unique<FrameRouter>(_live_data, *_chain);
+    _publisher = std::make_unique<ResultPublisher>(_live_data, *_chain);
+    _web = std::make_unique<WebServerControl>(_live_data, [this] { _publisher->write_stack_info_json(); });
+    _chain->notify_browsers = [this] { notify_browsers_about_new_image(); };
 
     _wire();
     connect(&_live_data.session, &Session::status_changed_signal, this, [this] { _notify_model_observers(); });
     _metrics_timer.setInterval(2000);
     connect(&_metrics_timer, &QTimer::timeout, this, &Controller::collect_metrics);
     _metrics_timer.start();
+    // Started once every signal has its receiver.
+    _chain->start();
 }
 
 Controller::~Controller() { shutdown(); }
 
 void Controller::_wire() {
-    connect(_input_scanner.get(), &InputScanner::new_image_path_signal, this, &Controller::on_new_image_path);
-    connect(_pre_processor.get(), &Pipeline::new_result_signal, this, &Controller::on_new_pre_processed_image);
-    connect(_stacker.get(), &Stacker::stack_size_changed_signal, this, &Controller::on_stack_size_changed);
-    connect(_stacker.get(), &Stacker::new_result_signal, this, &Controller::on_new_stack_result);
-    connect(_post_processor.get(), &Pipeline::new_result_signal, this, &Controller::on_new_post_processor_result);
-    connect(_stacker.get(), &Stacker::frame_reported_signal, this, &Controller::on_frame_reported);
-    connect(_last_frame_processor.get(), &Pipeline::new_result_signal, this, [this] {
-        if (_show_last_frame) _notify_model_observers(true);
+    ProcessingChain& chain = *_chain;
+    connect(_input_scanner.get(), &InputScanner::new_image_path_signal, _router.get(), &FrameRouter::on_new_image_path);
+    connect(&chain, &ProcessingChain::unfinished_frame_back_signal, _router.get(),
+            &FrameRouter::on_unfinished_frame_back);
+    connect(chain.pre_processor.get(), &Pipeline::new_result_signal, _router.get(),
+            &FrameRouter::on_new_pre_processed_image);
+    connect(chain.stacker.get(), &Stacker::stack_size_changed_signal, this, &Controller::on_stack_size_changed);
+    connect(chain.stacker.get(), &Stacker::new_result_signal, this, &Controller::on_new_stack_result);
+    connect(chain.stacker.get(), &Stacker::frame_reported_signal, this, &Controller::on_frame_reported);
+    connect(chain.post_processor.get(), &Pipeline::new_result_signal, this, &Controller::on_new_post_processor_result);
+    connect(chain.last_frame_processor.get(), &Pipeline::new_result_signal, this, [this] {
+        if (_router->is_showing_last_frame()) _notify_model_observers(true);
     });
-    connect(&_live_data.pre_process_queue, &SignalingQueue::size_changed_signal, this,
-            &Controller::on_pre_process_queue_size_changed);
-    connect(&_live_data.stacker_queue, &SignalingQueue::size_changed_signal, this,
-            &Controller::on_stacker_queue_size_changed);
-    connect(&_live_data.process_queue, &SignalingQueue::size_changed_signal, this,
-            &Controller::on_post_processor_queue_size_changed);
-    connect(&_live_data.save_queue, &SignalingQueue::size_changed_signal, this,
-            &Controller::on_saver_queue_size_changed);
-    connect(_pre_processor.get(), &Pipeline::busy_signal, this, &Controller::on_pre_processor_busy);
-    connect(_pre_processor.get(), &Pipeline::waiting_signal, this, &Controller::on_pre_processor_waiting);
-    connect(_stacker.get(), &Stacker::busy_signal, this, &Controller::on_stacker_busy);
-    connect(_stacker.get(), &Stacker::waiting_signal, this, &Controller::on_stacker_waiting);
-    connect(_post_processor.get(), &Pipeline::busy_signal, this, &Controller::on_post_processor_busy);
-    connect(_post_processor.get(), &Pipeline::waiting_signal, this, &Controller::on_post_processor_waiting);
-    connect(_saver.get(), &ImageSaver::busy_signal, this, &Controller::on_saver_busy);
-    connect(_saver.get(), &ImageSaver::waiting_signal, this, &Controller::on_saver_waiting);
-    connect(_saver.get(), &ImageSaver::save_done_signal, this, &Controller::on_save_done);
+    connect(_web.get(), &WebServerControl::state_changed_signal, this, [this] { _notify_model_observers(); });
+    connect(_router.get(), &FrameRouter::frame_verdict_signal, this, &Controller::on_frame_reported);
+    connect(_router.get(), &FrameRouter::settled_signal, this, [this] { _save_final(); });
+
+    const struct {
+        SignalingQueue& queue;
+        const char* text;
+    } queues[] = {{_live_data.pre_process_queue, "New pre-processor queue size: "},
+                  {_live_data.stacker_queue, "New stacker queue size : "},
+                  {_live_data.process_queue, "New post-processor queue size: "},
+                  {_live_data.save_queue, "New saver queue size : "}};
+    for (const auto& watched : queues)
+        connect(&watched.queue, &SignalingQueue::size_changed_signal, this, [this, text = watched.text](int size) {
+            logger().debug(QLatin1String(text) + QString::number(size));
+            _notify_model_observers();
+        });
+
+    const struct {
+        QueueConsumer* worker;
+        bool DynamicData::*busy;
+    } workers[] = {{chain.pre_processor.get(), &DynamicData::pre_processor_busy},
+                   {chain.stacker.get(), &DynamicData::stacker_busy},
+                   {chain.post_processor.get(), &DynamicData::post_processor_busy},
+                   {chain.saver.get(), &DynamicData::saver_busy}};
+    for (const auto& worker : workers) {
+        connect(worker.worker, &QueueConsumer::busy_signal, this, [this, busy = worker.busy] {
+            _live_data.*busy = true;
+            _notify_model_observers();
+        });
+        connect(worker.worker, &QueueConsumer::waiting_signal, this, [this, busy = worker.busy] {
+            _live_data.*busy = false;
+            _notify_model_observers();
+        });
+    }
 }
 
-ParameterList& Controller::get_background_parameters() { return _background->get_parameters(); }
-ParameterList& Controller::get_autostretch_parameters() { return _autostretch->get_parameters(); }
-ParameterList& Controller::get_rgb_parameters() { return _color_balance->get_parameters(); }
-ParameterList& Controller::get_levels_parameters() { return _levels->get_parameters(); }
+ParameterList& Controller::get_background_parameters() { return _chain->stages.background->get_parameters(); }
+ParameterList& Controller::get_autostretch_parameters() { return _chain->stages.autostretch->get_parameters(); }
+ParameterList& Controller::get_rgb_parameters() { return _chain->stages.color_balance->get_parameters(); }
+ParameterList& Controller::get_levels_parameters() { return _chain->stages.levels->get_parameters(); }
 
 void Controller::add_model_observer(ModelObserver* observer) {
     NL_TRACE(this);
@@ -172,26 +161,23 @@ void Controller::_notify_model_observers(bool image_only) {
 
 void Controller::apply_processing() {
     NL_TRACE(this);
-    if (_stacker->size() <= 0 || !_live_data.process_queue.empty() || !_last_stacking_result) return;
-    ImagePtr request = _last_stacking_result->clone(true);
-    // Enhancing the shown stack again is no frame's processing: it must not end a frame's timing.
-    request->ticket.reset();
-    _live_data.process_queue.put(request);
+    _router->enhance_again();
 }
 
-bool Controller::get_align_before_stack() const { return _stacker->align_before_stack(); }
-void Controller::set_align_before_stack(bool align) { _stacker->set_align_before_stack(align); }
-StackingMode Controller::get_stacking_mode() const { return _stacker->stacking_mode(); }
-void Controller::set_stacking_mode(StackingMode mode) { _stacker->set_stacking_mode(mode); }
-void Controller::set_sigma_clipping(bool clipping) { _stacker->set_sigma_clipping(clipping); }
+bool Controller::get_save_every_image() const { return _router->save_every_image(); }
+void Controller::set_save_every_image(bool save) { _router->set_save_every_image(save); }
+bool Controller::get_align_before_stack() const { return _chain->stacker->align_before_stack(); }
+void Controller::set_align_before_stack(bool align) { _chain->stacker->set_align_before_stack(align); }
+StackingMode Controller::get_stacking_mode() const { return _chain->stacker->stacking_mode(); }
+void Controller::set_stacking_mode(StackingMode mode) { _chain->stacker->set_stacking_mode(mode); }
+void Controller::set_sigma_clipping(bool clipping) { _chain->stacker->set_sigma_clipping(clipping); }
+int Controller::frames_in_flight() const { return _chain->frame_slots.capacity(); }
+bool Controller::is_showing_last_frame() const { return _router->is_showing_last_frame(); }
+bool Controller::is_www_stopping() const { return _web->is_stopping(); }
 
 void Controller::apply_settings() {
-    _pre_processor->replace_final_processes(_make_pre_process_stages());
-    _stacker->set_settings(StackingSettings::current());
-}
-
-std::vector<ProcessorPtr> Controller::_make_pre_process_stages() const {
-    return make_pre_process_stages(_profile, IntakeSettings::current(), _unfinished_frames, _frame_fingerprints);
+    if (_chain->intake_stages) _chain->pre_processor->replace_final_processes(_chain->intake_stages());
+    _chain->stacker->set_settings(StackingSettings::current());
 }
 
 void Controller::start_session() {
@@ -200,25 +186,20 @@ void Controller::start_session() {
         if (_live_data.session.is_stopped()) {
             MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Starting new session..."));
             _live_data.has_new_warnings = false;
-            _stacker->reset();
-            _last_stacking_result.reset();
+            _chain->stacker->reset();
             _live_data.frame_log.clear();
             _live_data.set_last_frame_qimage(nullptr);
             // Nothing of the previous session may be shown, saved as this one's final result
             // or served again.
-            _forget_shown_result();
-            _since_stack_enhanced.invalidate();
-            _image_timings.clear();
+            _router->start_session();
             _live_data.last_timing = 0;
             _live_data.total_exposure_time = 0;
             _unusable_exposure_reported = false;
             apply_settings();
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
                                   config::get_web_folder_path());
-            _check_image_save_format();
-            _remove_leftover_temporary_files();
             try {
-                _setup_web_waiting_image();
+                _publisher->prepare_session();
             } catch (const std::system_error& error) {
                 throw SessionError(QStringLiteral("Web folder could not be prepared"), QString::fromUtf8(error.what()));
             }
@@ -238,24 +219,17 @@ void Controller::start_session() {
         throw;
     }
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session running in mode {} with alignment {}"),
-                              {label_of(_stacker->stacking_mode()), text_of(_stacker->align_before_stack())});
+                              {label_of(get_stacking_mode()), text_of(get_align_before_stack())});
     _live_data.session.set_status(Session::running);
 }
 
 void Controller::stop_session() {
     NL_TRACE(this);
     if (_live_data.session.is_stopped()) return;
-    _image_timings.clear();
     _live_data.session.set_status(Session::stopped);
     _input_scanner->stop();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Input scanner stopped"));
-    _unfinished_frames->clear();
-    _frame_fingerprints->clear();
-    _live_data.pre_process_queue.clear();
-    _frame_slots.release(_live_data.stacker_queue.clear());
-    // Nothing waits any more: the stack as it stands is shown.
-    if (_live_data.process_queue.clear() > 0) _newest_stack_unenhanced = true;
-    _enhance_newest_stack_when_due();
+    _router->stop_session();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session stopped"));
 }
 
@@ -275,13 +249,20 @@ void Controller::shutdown() {
     _shut_down = true;
     _metrics_timer.stop();
     if (!_live_data.session.is_stopped()) stop_session();
+    if (_final_save_held) {
+        // Asked for at a stop that the program's end followed at once: it is still made, from
+        // the frames in flight once they are done, or from the stack as it is when they hang.
+        if (!wait_for_frames_in_flight(FRAMES_IN_FLIGHT_WAIT_MS))
+            logger().warning(
+                QStringLiteral("The frames in flight did not finish in time: the final images hold the "
+                               "frames stacked before them"));
+        _save_final(true);
+    }
+    // The final files, and those written elsewhere after a failure, end before the saver does,
+    // so that the outcome is known.
+    if (_publisher->final_save_under_way()) wait_for_pending_saves();
     if (_live_data.web_server_is_running) stop_www();
-    const std::array<QueueConsumer*, 5> workers{_pre_processor.get(), _stacker.get(), _post_processor.get(),
-                                                _last_frame_processor.get(), _saver.get()};
-    for (QueueConsumer* worker : workers) worker->stop();
-    // Every worker ends after its current item; waiting for all of them means no thread can
-    // outlive the object it runs in, and the saver's file in progress is completed.
-    for (QueueConsumer* worker : workers) worker->wait();
+    _chain->stop();
 }
 
 bool Controller::wait_until_idle(int timeout_ms) {
@@ -290,7 +271,8 @@ bool Controller::wait_until_idle(int timeout_ms) {
     const auto idle = [this] {
         return _live_data.pre_process_queue.empty() && _live_data.stacker_queue.empty() &&
                _live_data.process_queue.empty() && _live_data.save_queue.empty() && !_live_data.pre_processor_busy &&
-               !_live_data.stacker_busy && !_live_data.post_processor_busy && !_live_data.saver_busy;
+               !_live_data.stacker_busy && !_live_data.post_processor_busy && !_live_data.saver_busy &&
+               !_publisher->extracting();
     };
     while (clock.elapsed() < timeout_ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -304,29 +286,9 @@ bool Controller::wait_until_idle(int timeout_ms) {
     return false;
 }
 
-void Controller::on_new_image_path(const QString& path) {
-    NL_TRACE(this, path);
-    _image_timings.insert(path, now_seconds());
-    _live_data.pre_process_queue.put(path);
-}
-
-void Controller::on_new_pre_processed_image(ImagePtr image) {
-    NL_TRACE(this, image);
-    if (_show_last_frame) {
-        // Only the newest frame is worth enhancing for a look: one waiting is enough.
-        _last_frame_queue.clear();
-        _last_frame_queue.put(image->clone(true));
-    }
-    _live_data.stacker_queue.put(image);
-}
-
 void Controller::set_show_last_frame(bool show) {
     NL_TRACE(this, show);
-    _show_last_frame = show;
-    if (!show) {
-        _last_frame_queue.clear();
-        _live_data.set_last_frame_qimage(nullptr);
-    }
+    _router->set_show_last_frame(show);
     _notify_model_observers(true);
 }
 
@@ -345,33 +307,16 @@ void Controller::on_frame_reported(const FrameReport& report) {
     _notify_model_observers();
 }
 
-void Controller::_forget_shown_result() {
-    _live_data.post_processor_result = nullptr;
-    _live_data.set_post_processor_result_qimage(nullptr);
-    _live_data.set_histogram_container(nullptr);
-    _newest_stack_unenhanced = false;
-}
-
-bool Controller::can_drop_last_frame() const { return _stacker->can_drop_last_frame(); }
+bool Controller::can_drop_last_frame() const { return _chain->stacker->can_drop_last_frame(); }
 
 bool Controller::drop_last_frame() {
     NL_TRACE(this);
-    if (!_stacker->drop_last_frame()) return false;
+    if (!_chain->stacker->drop_last_frame()) return false;
     const QString dropped = _live_data.frame_log.mark_last_stacked_dropped().value_or(QString());
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image {} is taken out of the stack"), {dropped});
-    _last_stacking_result = _stacker->last_stack();
-    _live_data.process_queue.clear();
-    if (_last_stacking_result) {
-        _live_data.total_exposure_time = _last_stacking_result->stack_record.value_or(StackRecord{}).total_exposure;
-        _newest_stack_unenhanced = true;
-        _since_stack_enhanced.invalidate();
-        _enhance_newest_stack_when_due();
-    } else {
-        // The reference itself was taken out: nothing is left to show, and the next frame
-        // starts the stack.
-        _live_data.total_exposure_time = 0;
-        _forget_shown_result();
-    }
+    const ImagePtr stack = _chain->stacker->last_stack();
+    _live_data.total_exposure_time = stack ? stack->stack_record.value_or(StackRecord{}).total_exposure : 0;
+    _router->replace_stack(stack);
     write_stack_info_json();
     _notify_model_observers();
     return true;
@@ -386,33 +331,11 @@ void Controller::on_stack_size_changed(int size) {
 void Controller::on_new_stack_result(ImagePtr image) {
     NL_TRACE(this, image);
     image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Stacking result"));
-    _last_stacking_result = image;
     _add_exposure(*image);
     // The stack's own record counts: a reference that was replaced, or a frame taken out,
     // is not in it.
     if (image->stack_record) _live_data.total_exposure_time = image->stack_record->total_exposure;
-    if (_save_every_image) {
-        // Each stack has a file of its own: none is dropped, and the stacker waits for room.
-        _live_data.process_queue.put(image);
-        return;
-    }
-    _newest_stack_unenhanced = true;
-    _enhance_newest_stack_when_due();
-}
-
-void Controller::_enhance_newest_stack_when_due() {
-    if (!_newest_stack_unenhanced || !_last_stacking_result) return;
-    const bool frames_wait = !_live_data.pre_process_queue.empty() || !_live_data.stacker_queue.empty();
-    if (frames_wait && _since_stack_enhanced.isValid() && _since_stack_enhanced.elapsed() < CATCH_UP_REFRESH_MS) return;
-    _newest_stack_unenhanced = false;
-    _since_stack_enhanced.start();
-    _live_data.process_queue.clear();
-    _live_data.process_queue.put(_last_stacking_result);
-}
-
-bool Controller::_stacker_may_go_on() const {
-    return !_save_every_image ||
-           (_live_data.process_queue.empty() && _live_data.save_queue.qsize() <= MOST_WAITING_SAVES);
+    _router->on_new_stack_result(image);
 }
 
 void Controller::_add_exposure(const Image& frame_result) {
@@ -429,14 +352,14 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
     NL_TRACE(this, image);
     if (!_live_data.process_queue.empty()) {
         // A newer stack waits for its enhancement: this one is only saved in its own file.
-        if (_save_every_image)
+        if (get_save_every_image())
             save_image(image, config::get_image_save_format(), config::get_work_folder_path(),
                        STACKED_IMAGE_FILE_NAME_BASE, true);
         return;
     }
-    const auto timing = image->ticket ? _image_timings.constFind(*image->ticket) : _image_timings.constEnd();
-    if (timing != _image_timings.constEnd()) {
-        const double elapsed = std::round((now_seconds() - timing.value()) * 1000.0) / 1000.0;
+    if (const std::optional<double> seconds =
+            image->ticket ? _router->seconds_since_reported(*image->ticket) : std::nullopt) {
+        const double elapsed = std::round(*seconds * 1000.0) / 1000.0;
         logger().debug(QStringLiteral("Total frame processing time: %1").arg(text_of(elapsed)));
         _live_data.last_timing = elapsed;
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "* Full processing time for '{}' : {} s"),
@@ -449,71 +372,54 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
     save_post_process_result();
 }
 
-void Controller::on_pre_process_queue_size_changed(int size) {
-    logger().debug(QStringLiteral("New pre-processor queue size: %1").arg(size));
-    _notify_model_observers();
-}
-
-void Controller::on_stacker_queue_size_changed(int size) {
-    logger().debug(QStringLiteral("New stacker queue size : %1").arg(size));
-    _notify_model_observers();
-}
-
-void Controller::on_post_processor_queue_size_changed(int size) {
-    logger().debug(QStringLiteral("New post-processor queue size: %1").arg(size));
-    _notify_model_observers();
-}
-
-void Controller::on_saver_queue_size_changed(int size) {
-    logger().debug(QStringLiteral("New saver queue size : %1").arg(size));
-    _notify_model_observers();
-}
-
-void Controller::on_pre_processor_busy() {
-    _live_data.pre_processor_busy = true;
-    _notify_model_observers();
-}
-
-void Controller::on_pre_processor_waiting() {
-    _live_data.pre_processor_busy = false;
-    // A frame that did not make it to the stacker no longer holds the newest stack back.
-    _enhance_newest_stack_when_due();
-    _notify_model_observers();
-}
-
-void Controller::on_stacker_busy() {
-    _live_data.stacker_busy = true;
-    _notify_model_observers();
-}
-
-void Controller::on_stacker_waiting() {
-    _live_data.stacker_busy = false;
-    _enhance_newest_stack_when_due();
-    _notify_model_observers();
-}
-
-void Controller::on_post_processor_busy() {
-    _live_data.post_processor_busy = true;
-    _notify_model_observers();
-}
-
-void Controller::on_post_processor_waiting() {
-    _live_data.post_processor_busy = false;
-    _notify_model_observers();
-}
-
-void Controller::on_saver_busy() {
-    _live_data.saver_busy = true;
-    _notify_model_observers();
-}
-
-void Controller::on_saver_waiting() {
-    _live_data.saver_busy = false;
-    _notify_model_observers();
-}
-
 void Controller::collect_metrics() {
     logger().debug(QStringLiteral("Available memory (byte): %1").arg(available_memory()));
 }
+
+QString Controller::save_image(const ImagePtr& image, const QString& file_extension, const QString& dest_folder_path,
+                               QString filename_base, bool add_timestamp) {
+    return _publisher->save_image(image, file_extension, dest_folder_path, std::move(filename_base), add_timestamp);
+}
+
+void Controller::save_post_process_result(bool final) {
+    if (!final) {
+        _publisher->save_result(_live_data.post_processor_result, false, get_save_every_image());
+        return;
+    }
+    if (!_final_save_held) {
+        _final_save_held = true;
+        _publisher->hold_final_save();
+    }
+    _save_final();
+}
+
+void Controller::_save_final(bool even_unsettled) {
+    if (!_final_save_held || !(even_unsettled || _router->settled())) return;
+    _final_save_held = false;
+    _publisher->release_final_save();
+    _publisher->save_result(_live_data.post_processor_result, true, false);
+    if (_live_data.post_processor_result) save_linear_stack(true);
+}
+
+bool Controller::wait_for_frames_in_flight(int timeout_ms) {
+    NL_TRACE(this);
+    QElapsedTimer clock;
+    clock.start();
+    while (!_router->settled() && clock.elapsed() < timeout_ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return _router->settled();
+}
+
+void Controller::save_linear_stack(bool final) {
+    _publisher->save_linear_stack(_router->last_stacking_result(), final);
+}
+void Controller::write_stack_info_json() { _publisher->write_stack_info_json(); }
+void Controller::wait_for_pending_saves() { _publisher->wait_for_pending_saves(); }
+std::optional<bool> Controller::final_save_outcome() const { return _publisher->final_save_outcome(); }
+
+Controller::WebServerStart Controller::start_www() { return _web->start(); }
+void Controller::stop_www() { _web->stop(); }
+void Controller::stop_www_in_background() { _web->stop_in_background(); }
+void Controller::notify_browsers_about_new_image() { _web->notify_browsers_about_new_image(); }
 
 }  // namespace nightloom

@@ -1,40 +1,32 @@
 #pragma once
-// Session control: builds the processing chain once, moves frames and results from queue to
-// queue, keeps the live data current, starts, pauses and stops sessions, and publishes results
-// (saves, the web status file, the web server and its browser notices).
+// Session control: starts, pauses and stops sessions, keeps the live data current and tells
+// its observers, and is the one front the window and the command line call. The work itself is
+// its parts': the chain of workers it is handed, the frame router that feeds them, the
+// publisher that saves, and the web server's control.
 
-#include "core/json_text.h"
 #include "model/frame_quality.h"
 #include "model/params.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
 #include "session_errors.h"
-#include "workers/frame_slots.h"
+#include "web_server_control.h"
 #include "workers/pipeline.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QTimer>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QThread;
-
 namespace nightloom {
 
 class DynamicData;
+class FrameRouter;
 class InputScanner;
-class UnfinishedFrames;
-class FrameFingerprints;
-class Stacker;
-class ImageSaver;
-class Server;
+class ProcessingChain;
+class ResultPublisher;
 
 // Anything that shows the live data: told after every change.
 class ModelObserver {
@@ -49,15 +41,16 @@ class Controller : public QObject {
 public:
     static constexpr int VISUAL_PROFILE = 0;
     static constexpr int PHOTO_PROFILE = 1;
-    // While frames wait, the newest stack is still enhanced and shown this often.
-    static constexpr int CATCH_UP_REFRESH_MS = 10000;
-    // With every frame saved, the stacker waits while more saves than this wait.
-    static constexpr int MOST_WAITING_SAVES = 4;
+    // A frame of a large sensor takes seconds to stack on a small computer; a stop waits
+    // that long for the one in hand.
+    static constexpr int FRAMES_IN_FLIGHT_WAIT_MS = 120000;
     static const std::map<int, const RunningProfile*>& profiles();
 
     // The controller fills the live data and tells its observers after each change; the record
-    // outlives it.
+    // outlives it. Runs the program's chain for the profile of the settings.
     explicit Controller(DynamicData& live_data);
+    // Runs the chain it is handed (a test's own workers), built on the live data's queues.
+    Controller(DynamicData& live_data, std::unique_ptr<ProcessingChain> chain);
     ~Controller() override;
 
     // The live data this controller keeps current, for those that show it.
@@ -75,8 +68,8 @@ public:
     // The intake stages and the stacker follow the settings as they now are, from the next
     // frame on; the window calls it once the user has changed them.
     void apply_settings();
-    bool get_save_every_image() const { return _save_every_image; }
-    void set_save_every_image(bool save) { _save_every_image = save; }
+    bool get_save_every_image() const;
+    void set_save_every_image(bool save);
     bool get_align_before_stack() const;
     void set_align_before_stack(bool align);
     StackingMode get_stacking_mode() const;
@@ -84,7 +77,7 @@ public:
     // Outlier rejection in mean mode; the running profile's choice until set.
     void set_sigma_clipping(bool clipping);
     // How many frames may hold decoded pixels of their own at once.
-    int frames_in_flight() const { return _frame_slots.capacity(); }
+    int frames_in_flight() const;
 
     // Whether the newest stacked frame can be taken out of the stack again: one frame back, for
     // a frame the user saw was bad (a bump, a car's lights) after it was stacked.
@@ -95,7 +88,7 @@ public:
     // Whether the window shows the newest frame (calibrated, debayered, autostretched) instead
     // of the stack; the stack is still made, saved and served.
     void set_show_last_frame(bool show);
-    bool is_showing_last_frame() const { return _show_last_frame; }
+    bool is_showing_last_frame() const;
 
     // Throws SessionError or FolderSetupError after reporting "Session start error: {}".
     void start_session();
@@ -105,11 +98,14 @@ public:
     // to end, so that no thread outlives its object and a file being written is completed.
     void shutdown();
 
-    // Result publishing. A newer image for a file name replaces its save still waiting in the
-    // queue, so that at most one save per file name waits; timestamped names never meet.
-    // Gives the destination queued, or a null text when the folder is not set.
+    // Result publishing (ResultPublisher). A newer image for a file name replaces its save
+    // still waiting in the queue, so that at most one save per file name waits; timestamped
+    // names never meet. Gives the destination queued, or a null text when the folder is not set.
     QString save_image(const ImagePtr& image, const QString& file_extension, const QString& dest_folder_path,
                        QString filename_base, bool add_timestamp = false);
+    // The final save waits until the frames in flight at a stop are done: the frame in the
+    // stacker's hands is finished and the stack it leaves enhanced, so that the final images
+    // hold exactly the frames reported stacked. wait_for_pending_saves() waits for it too.
     void save_post_process_result(bool final = false);
     // Queues the linear stack as a 32-bit float FITS in the work folder ("stack_linear-TS.fits",
     // or "stack_linear_final-TS.fits" with the final save) when the save_linear_fits setting is
@@ -119,11 +115,7 @@ public:
     // "stack_linear_extracted_final-TS.fits"); the linear one is never changed.
     void save_linear_stack(bool final = false);
     void write_stack_info_json();
-    enum class WebServerStart {
-        reachable,      // running, on an address other machines can reach
-        loopback_only,  // running, but on 127.0.0.1 only: no other machine can reach it
-        port_in_use,    // not started: the port is taken on the host address
-    };
+    using WebServerStart = WebServerControl::Start;
     // Throws a NightloomException when the web folder or the port setting is unusable, the
     // viewer files cannot be copied or the port cannot be bound.
     [[nodiscard]] WebServerStart start_www();
@@ -132,7 +124,7 @@ public:
     // The same stop without making the GUI thread wait: the server counts as running, and
     // is_www_stopping() is true, until the stop has ended and the observers are told.
     void stop_www_in_background();
-    bool is_www_stopping() const { return _web_server_stopper != nullptr; }
+    bool is_www_stopping() const;
     // From the GUI thread and the saver's thread; never waits on a server that is going down.
     void notify_browsers_about_new_image();
 
@@ -142,91 +134,41 @@ public:
     // on) was written; nothing before one is asked for and while one of them waits.
     std::optional<bool> final_save_outcome() const;
 
+    // After a stop, handles events until the frames in flight are done (see
+    // save_post_process_result), at most timeout_ms; gives false on time-out.
+    bool wait_for_frames_in_flight(int timeout_ms);
+
     // Waits until every queue is empty and every worker idle (for tools and tests), at most
     // timeout_ms; gives false on time-out.
     bool wait_until_idle(int timeout_ms);
 
 public slots:
-    void on_new_image_path(const QString& path);
-    void on_new_pre_processed_image(nightloom::ImagePtr image);
-    void on_stack_size_changed(int size);
     void on_new_stack_result(nightloom::ImagePtr image);
     void on_new_post_processor_result(nightloom::ImagePtr image);
     void on_frame_reported(const nightloom::FrameReport& report);
-    void on_pre_process_queue_size_changed(int size);
-    void on_stacker_queue_size_changed(int size);
-    void on_post_processor_queue_size_changed(int size);
-    void on_saver_queue_size_changed(int size);
-    void on_pre_processor_busy();
-    void on_pre_processor_waiting();
-    void on_stacker_busy();
-    void on_stacker_waiting();
-    void on_post_processor_busy();
-    void on_post_processor_waiting();
-    void on_saver_busy();
-    void on_saver_waiting();
-    void on_save_done(const QString& destination, bool written);
+    void on_stack_size_changed(int size);
     void collect_metrics();
     void _notify_model_observers(bool image_only = false);
 
 private:
     void _wire();
-    void _send_message_to_clients(const JsonMembers& message);
-    void _check_image_save_format();
-    void _remove_leftover_temporary_files();
     void _add_exposure(const Image& frame_result);
-    // Nothing of a stack that is gone may be shown, saved as a final result or served again.
-    void _forget_shown_result();
-    // The GUI thread's part of a web server stop, once the stopper thread has ended.
-    void _finish_www_stop();
-    void _expect_final_save(const QString& destination);
-    // Hands the newest stack to the enhancement unless frames wait to be stacked and it was
-    // shown recently: catching up, each frame is stacked and only the newest stack enhanced.
-    void _enhance_newest_stack_when_due();
-    // Whether the stacker may take its next frame: with every frame saved, each stack is
-    // enhanced for its own file, so the stacker waits for the enhancement and the saver.
-    bool _stacker_may_go_on() const;
-    static void _setup_web_waiting_image();
-    static void _setup_web_static_content();
-    // The intake stages, following the settings as they are now.
-    std::vector<ProcessorPtr> _make_pre_process_stages() const;
+    // Makes the final save asked for, once the frames in flight are done (or at once).
+    void _save_final(bool even_unsettled = false);
 
     DynamicData& _live_data;
-    const RunningProfile& _profile;
+    // Declared before the parts that work on it, so that it goes last: its workers stop and end
+    // before anything they report to is gone.
+    std::unique_ptr<ProcessingChain> _chain;
     std::unique_ptr<InputScanner> _input_scanner;
-    std::shared_ptr<UnfinishedFrames> _unfinished_frames;
-    std::shared_ptr<FrameFingerprints> _frame_fingerprints;  // the session's frames, stacked once each
-    std::unique_ptr<Pipeline> _pre_processor;
-    std::unique_ptr<Stacker> _stacker;
-    std::unique_ptr<Pipeline> _post_processor;
-    // The newest frame enhanced for the window while it shows frames instead of the stack.
-    SignalingQueue _last_frame_queue;
-    std::unique_ptr<Pipeline> _last_frame_processor;
-    ProcessorPtr _background;
-    ProcessorPtr _autostretch;
-    ProcessorPtr _levels;
-    ProcessorPtr _color_balance;
-    std::unique_ptr<ImageSaver> _saver;
-    ImagePtr _last_stacking_result;
-    std::unique_ptr<Server> _web_server;
-    QThread* _web_server_thread = nullptr;
-    QThread* _web_server_stopper = nullptr;
+    std::unique_ptr<FrameRouter> _router;
+    std::unique_ptr<ResultPublisher> _publisher;
+    std::unique_ptr<WebServerControl> _web;
     std::vector<ModelObserver*> _model_observers;
-    QHash<QString, double> _image_timings;
-    std::atomic<bool> _save_every_image{false};  // also read by the stacker's thread
-    // Frames holding decoded pixels of their own; any more wait as file names.
-    FrameSlots _frame_slots{_profile.frames_in_flight()};
-    bool _newest_stack_unenhanced = false;
-    QElapsedTimer _since_stack_enhanced;
-    int _saves_requested = 0;
-    int _saves_done = 0;  // written, failed, or superseded while waiting
-    bool _final_save_asked = false;
-    bool _final_save_failed = false;
-    QSet<QString> _final_saves_waiting;
     bool _unusable_exposure_reported = false;
+    bool _final_save_held = false;  // asked for while frames were in flight
     QTimer _metrics_timer;
     bool _shut_down = false;
-    bool _show_last_frame = false;
 };
 
 }  // namespace nightloom

@@ -22,6 +22,8 @@ QString verdict_code(FrameVerdict verdict) {
         case FrameVerdict::rejected: return QStringLiteral("rejected");
         case FrameVerdict::failed: return QStringLiteral("failed");
         case FrameVerdict::dropped: return QStringLiteral("dropped");
+        case FrameVerdict::duplicate: return QStringLiteral("duplicate");
+        case FrameVerdict::late: return QStringLiteral("late");
     }
     return QString();
 }

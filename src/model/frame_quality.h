@@ -35,6 +35,8 @@ enum class FrameVerdict {
     rejected,   // kept out by the quality gate
     failed,     // could not be stacked (no alignment, another shape)
     dropped,    // stacked, then taken out again by the user
+    duplicate,  // the same pixels as a frame already taken: stacked once
+    late,       // still waiting when the session stopped: not stacked
 };
 
 // Whether a frame with this verdict is in the stack.
@@ -42,7 +44,7 @@ inline bool is_stacked(FrameVerdict verdict) {
     return verdict == FrameVerdict::reference || verdict == FrameVerdict::accepted;
 }
 
-// "reference", "accepted", "rejected", "failed", "dropped": for files and JSON.
+// "reference", "accepted", "rejected", "failed", "dropped", "duplicate", "late": for files and JSON.
 QString verdict_code(FrameVerdict verdict);
 
 struct FrameReport {

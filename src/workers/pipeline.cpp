@@ -23,6 +23,14 @@ constexpr const char* LOGGER_NAME = PROCESSING_LOGGER;
 constexpr double POLLING_PERIOD_S = 0.02;
 
 const int image_metatype = qRegisterMetaType<nightloom::ImagePtr>("nightloom::ImagePtr");
+const int drop_note_metatype = qRegisterMetaType<nightloom::DropNote>("nightloom::DropNote");
+
+// The frame an item stands for: its path, or the scan path its image came from.
+QString frame_of(const QueueItem& item) {
+    if (const auto* path = std::get_if<QString>(&item)) return *path;
+    const ImagePtr image = image_in(item);
+    return image ? image->ticket.value_or(QString()) : QString();
+}
 }  // namespace
 
 ProcessingError::ProcessingError(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -159,19 +167,27 @@ void Pipeline::_handle_item(QueueItem item) {
         std::lock_guard lock(_final_processes_mutex);
         final_processes = _final_processes;
     }
+    const QString frame = frame_of(item);
     const std::array<const std::vector<ProcessorPtr>*, 2> chain{&_processes, &final_processes};
     for (const auto* stages : chain) {
         for (const ProcessorPtr& stage : *stages) {
+            const bool had_value = std::holds_alternative<QString>(item) || image_in(item);
             try {
                 item = stage->process_image(item);
             } catch (const std::exception& error) {
                 // A bad frame must never take the worker down: whatever a stage throws drops the item.
+                const QString reason = QString::fromUtf8(error.what());
                 MESSAGE_HUB.dispatch_warning(
                     LOGGER_NAME,
                     QT_TRANSLATE_NOOP("", "Error applying process '{}' to image {} : {} *** Image will be ignored"),
-                    {stage->class_name(), item_text(item), QString::fromUtf8(error.what())});
+                    {stage->class_name(), item_text(item), reason});
+                emit item_dropped_signal(frame, DropNote{DropNote::Kind::failed, reason});
                 return;
             }
+            if (had_value && !image_in(item))
+                emit item_dropped_signal(
+                    frame, stage->take_drop_note().value_or(
+                               DropNote{DropNote::Kind::failed, QStringLiteral("refused by ") + stage->class_name()}));
         }
     }
     if (ImagePtr result = image_in(item)) _hand_on(std::move(result));

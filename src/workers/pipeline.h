@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nightloom {
@@ -38,6 +40,18 @@ QString item_origin(const QueueItem& item);
 // from disk are shown translated.
 MessageValue origin_value(const QString& origin);
 
+// Why a stage handed nothing on, for whoever keeps the verdict of each frame.
+struct DropNote {
+    enum class Kind {
+        failed,         // not readable or not usable as a frame
+        duplicate,      // the same pixels as a frame already taken
+        returns_later,  // set aside, and handed back once it has changed
+        not_a_frame,    // a folder, or a file gone before it was read: nothing to judge
+    };
+    Kind kind = Kind::failed;
+    QString reason;  // English, for the frame's verdict
+};
+
 class ImageProcessor {
 public:
     ImageProcessor();
@@ -56,8 +70,17 @@ public:
     // "Debayer", "FileReader", ...: the stage's class name for messages.
     QString class_name() const;
 
+    // Why the last item came out as nothing, once; called by the pipeline on its own thread.
+    std::optional<DropNote> take_drop_note() { return std::exchange(_drop_note, std::nullopt); }
+
 protected:
+    // A stage that drops an item says why before it returns nothing.
+    void _note_drop(DropNote::Kind kind, const QString& reason) { _drop_note = DropNote{kind, reason}; }
+
     ParameterList _parameters;
+
+private:
+    std::optional<DropNote> _drop_note;
 };
 
 using ProcessorPtr = std::shared_ptr<ImageProcessor>;
@@ -124,6 +147,10 @@ public:
     // hand goes on through the stages it started with.
     void replace_final_processes(std::vector<ProcessorPtr> final_processes);
 
+signals:
+    // An item that came out as nothing: its path (or its image's scan path) and why.
+    void item_dropped_signal(const QString& item, const nightloom::DropNote& note);
+
 protected:
     void _handle_item(QueueItem item) override;
 
@@ -134,3 +161,5 @@ private:
 };
 
 }  // namespace nightloom
+
+Q_DECLARE_METATYPE(nightloom::DropNote)

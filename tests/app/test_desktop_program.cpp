@@ -139,7 +139,10 @@ TEST_F(DesktopProgram, AFinalImageThatDoesNotFitOnTheDiskEndsWithStatusOne) {
     // The work folder is out of sight here; the web image's small twin comes with every result.
     ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image_preview.jpg"), 60000));
     EXPECT_EQ(terminate(), 1) << errors.constData();
-    EXPECT_TRUE(program.readAllStandardOutput().contains("A final image could not be saved"));
+    const QByteArray log = program.readAllStandardOutput();
+    EXPECT_TRUE(log.contains("A final image could not be saved")) << log.constData();
+    EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("stack_linear_final-*.fits")}).size(), 1)
+        << "the stack is kept in the temporary folder";
 }
 
 TEST_F(DesktopProgram, DemoStacksInTemporaryFoldersAndLeavesTheSettingsAlone) {

@@ -3,6 +3,7 @@
 // then 127.0.0.1 and nothing leaves the machine.
 
 #include "logic/controller.h"
+#include "logic/processing_chain.h"
 
 #include "cli/simulator/frame_writer.h"
 #include "cli/simulator/star_field.h"
@@ -20,9 +21,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -108,6 +111,36 @@ protected:
     simulator::StarFieldParameters stars;
     int frames_written = 0;
     DynamicData live_data;
+};
+
+// Stands for the intake: a star frame for each path, its number after the first "_" of the
+// name; a path named held_* waits in the worker until the test lets it go.
+class HeldIntake : public ImageProcessor {
+public:
+    explicit HeldIntake(simulator::StarFieldParameters stars) : _stars(std::move(stars)) {}
+
+    ImagePtr process_image(const QueueItem& item) override {
+        const auto* path = std::get_if<QString>(&item);
+        if (!path) return image_in(item);
+        const QString name = QFileInfo(*path).completeBaseName();
+        if (name.startsWith(QLatin1String("held_"))) {
+            held.release();
+            gate.acquire();
+        }
+        cv::Mat frame;
+        simulator::render_frame(_stars, name.section(QLatin1Char('_'), 1, 1).toInt(), simulator::FrameLayout::Grey)
+            .convertTo(frame, CV_32F);
+        auto image = std::make_shared<Image>(frame);
+        image->ticket = *path;
+        image->origin = QStringLiteral("FILE : ") + *path;
+        return image;
+    }
+
+    QSemaphore held;  // one for each held frame that reached the worker
+    QSemaphore gate;  // one for each held frame let go
+
+private:
+    const simulator::StarFieldParameters _stars;
 };
 
 QStringList warnings_in(const QSignalSpy& messages) {
@@ -494,4 +527,53 @@ TEST_F(SessionTest, CommandLineRunTellsTheBrowsersOfTheFinalImageBeforeLeavingAn
     ASSERT_TRUE(failing.waitForFinished(15000));
     EXPECT_EQ(failing.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(failing.exitCode(), 0);
+}
+
+// The chain handed in has an intake of the test's own, so that the stop meets a frame in the
+// intake's hands for certain.
+TEST_F(SessionTest, AStopNamesTheFramesInTheIntakeAndWaitingAsLateAndHoldsTheFinalSaveUntilTheyAreOut) {
+    auto chain = ProcessingChain::make(live_data, *Controller::profiles().at(Controller::VISUAL_PROFILE));
+    const auto intake = std::make_shared<HeldIntake>(stars);
+    chain->pre_processor = std::make_unique<Pipeline>(QStringLiteral("pre-process"), live_data.pre_process_queue,
+                                                      std::vector<ProcessorPtr>{intake});
+    chain->pre_processor->take_slot_per_item(chain->frame_slots);
+    chain->intake_stages = nullptr;
+    const FrameSlots& frame_slots = chain->frame_slots;
+    Controller controller(live_data, std::move(chain));
+    controller.start_session();
+    const auto arrive = [this](const char* name) {
+        QFile file(root.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the intake of this test reads no file");
+        file.close();
+        ASSERT_TRUE(QFile::rename(file.fileName(), in("scan", QLatin1String(name))));
+    };
+    arrive("frame_0.fits");
+    for (int i = 0; i < 200 && live_data.stack_size < 1; ++i) QTest::qWait(50);
+    ASSERT_TRUE(controller.wait_until_idle(30000));
+    arrive("held_1.fits");
+    bool reached = false;  // the scanner's news comes through this thread's events
+    for (int i = 0; i < 200 && !(reached = intake->held.tryAcquire()); ++i) QTest::qWait(50);
+    ASSERT_TRUE(reached);
+    arrive("frame_2.fits");
+    arrive("frame_3.fits");
+    for (int i = 0; i < 200 && live_data.pre_process_queue.qsize() < 2; ++i) QTest::qWait(50);
+    ASSERT_EQ(live_data.pre_process_queue.qsize(), 2);
+
+    controller.stop_session();
+    controller.save_post_process_result(true);
+    EXPECT_EQ(controller.final_save_outcome(), std::nullopt) << "the final save waits for the frame in the intake";
+    intake->gate.release();
+    ASSERT_TRUE(controller.wait_for_frames_in_flight(30000));
+    controller.wait_for_pending_saves();
+
+    QStringList verdicts;
+    for (const FrameReport& report : live_data.frame_log.reports())
+        verdicts << report.frame + QLatin1Char(' ') + verdict_code(report.verdict);
+    EXPECT_EQ(verdicts.join(QStringLiteral(", ")).toStdString(),
+              "frame_0.fits reference, frame_2.fits late, frame_3.fits late, held_1.fits late");
+    EXPECT_EQ(live_data.stack_size, 1);
+    EXPECT_EQ(controller.final_save_outcome(), std::optional(true));
+    EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
+    EXPECT_EQ(frame_slots.in_use(), 0) << "the frame read after the stop gave its slot back";
 }

@@ -7,6 +7,7 @@
 #include "readers/disk_image_reader.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -75,20 +76,23 @@ FileReader::Arrival FileReader::_look_until_settled(const QString& path, FileSta
     return again == state ? Arrival::settled : Arrival::changing;
 }
 
-void FileReader::_set_aside(const QString& path, const FileState& seen, const QString& error) const {
+void FileReader::_set_aside(const QString& path, const FileState& seen, const QString& error) {
     if (!_unfinished) {
         _report_fs_error(path, error);
+        _note_drop(DropNote::Kind::failed, error);
         return;
     }
+    _note_drop(DropNote::Kind::returns_later, error);
     NightloomLogAdapter(LOGGER_NAME)
         .info(QStringLiteral("File '%1' is not complete yet (%2): it is read again once it changes").arg(path, error));
     _unfinished->add(path, seen, error);
 }
 
-ImagePtr FileReader::_stacked_once(const ImagePtr& image) const {
+ImagePtr FileReader::_stacked_once(const ImagePtr& image) {
     if (!_fingerprints) return image;
     const std::optional<QString> first = _fingerprints->first_with_pixels_of(*image);
     if (!first) return image;
+    _note_drop(DropNote::Kind::duplicate, QStringLiteral("the same pixels as ") + QFileInfo(*first).fileName());
     MESSAGE_HUB.dispatch_warning(
         LOGGER_NAME, QT_TRANSLATE_NOOP("", "File {} holds the same pixels as {}: the frame is stacked once"),
         {image->ticket.value_or(QString()), *first});
@@ -108,8 +112,11 @@ ImagePtr FileReader::process_image(const QueueItem& item) {
         case Arrival::vanished:
             // Renamed or deleted since it was reported: a new name is reported on its own.
             NightloomLogAdapter(LOGGER_NAME).info(QStringLiteral("File '%1' vanished before it was read").arg(*path));
+            _note_drop(DropNote::Kind::not_a_frame, QStringLiteral("vanished before it was read"));
             return _trace.result(ImagePtr{});
-        case Arrival::folder: return _trace.result(ImagePtr{});
+        case Arrival::folder:
+            _note_drop(DropNote::Kind::not_a_frame, QStringLiteral("a folder"));
+            return _trace.result(ImagePtr{});
         case Arrival::empty: _set_aside(*path, seen, QStringLiteral("empty file")); return _trace.result(ImagePtr{});
         case Arrival::changing:
             _set_aside(*path, seen, QStringLiteral("file still being written"));
@@ -129,6 +136,7 @@ ImagePtr FileReader::process_image(const QueueItem& item) {
     } else {
         if (_unfinished) _unfinished->take_late_arrival(*path);
         _report_fs_error(*path, attempt.error);
+        _note_drop(DropNote::Kind::failed, attempt.error);
     }
     return _trace.result(ImagePtr{});
 }

@@ -43,9 +43,9 @@ private:
     // The fast path: a file already untouched for one polling period, or unchanged over one.
     // state: the file as it was first seen.
     Arrival _look_until_settled(const QString& path, FileState& state) const;
-    void _set_aside(const QString& path, const FileState& seen, const QString& error) const;
+    void _set_aside(const QString& path, const FileState& seen, const QString& error);
     // The image, or nothing (with a warning) when a frame of the same pixels was read before.
-    ImagePtr _stacked_once(const ImagePtr& image) const;
+    ImagePtr _stacked_once(const ImagePtr& image);
 
     const RunningProfile _profile;
     const int _preserved_memory_code;

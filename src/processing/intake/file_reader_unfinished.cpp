@@ -72,10 +72,13 @@ void UnfinishedFrames::forget(const QString& path) {
     _entries.erase(path);
 }
 
-void UnfinishedFrames::clear() {
+QStringList UnfinishedFrames::clear() {
     const std::lock_guard lock(_mutex);
+    QStringList dropped;
+    for (const auto& [path, entry] : _entries) dropped << path;
     _entries.clear();
     _late_arrivals.clear();
+    return dropped;
 }
 
 bool UnfinishedFrames::take_late_arrival(const QString& path) {

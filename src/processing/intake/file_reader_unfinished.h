@@ -8,6 +8,7 @@
 #include "model/profiles.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -54,8 +55,8 @@ public:
     // seen: the file as it was when the read failed; error: why it failed.
     void add(const QString& path, const FileState& seen, const QString& error);
     void forget(const QString& path);
-    // Drops every file: nothing is handed back after this returns.
-    void clear();
+    // Drops every file: nothing is handed back after this returns. Gives the files dropped.
+    QStringList clear();
     bool contains(const QString& path) const;
     // True, once, for a file handed back after it had been reported.
     bool take_late_arrival(const QString& path);

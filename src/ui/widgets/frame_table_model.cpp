@@ -60,6 +60,8 @@ QString FrameTableModel::verdict_text(FrameVerdict verdict) {
         case FrameVerdict::rejected: return QCoreApplication::translate("FrameTableModel", "rejected");
         case FrameVerdict::failed: return QCoreApplication::translate("FrameTableModel", "failed");
         case FrameVerdict::dropped: return QCoreApplication::translate("FrameTableModel", "dropped");
+        case FrameVerdict::duplicate: return QCoreApplication::translate("FrameTableModel", "duplicate");
+        case FrameVerdict::late: return QCoreApplication::translate("FrameTableModel", "late");
     }
     return QString();
 }

@@ -15,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QMap>
+
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -63,8 +67,73 @@ protected:
         return static_cast<int>(QDir(folder("work")).entryList({QLatin1String(pattern)}, QDir::Files).size());
     }
 
+    // Starts the run and waits until its session is up (the waiting image is in place).
+    void start_session() {
+        QFile::remove(QDir(folder("web")).filePath(QStringLiteral("web_image.jpg")));
+        program.start(QStringLiteral(NIGHTLOOM_CLI), {QStringLiteral("run")});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image.jpg"), 30000));
+    }
+
+    int stop(int signal = SIGTERM) {
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        EXPECT_TRUE(program.waitForFinished(120000));
+        errors = program.readAllStandardError();
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    // The verdict of each frame line on the standard output, by frame name; a frame with two
+    // lines fails the test.
+    QMap<QString, QString> verdicts() {
+        QMap<QString, QString> by_frame;
+        for (const QByteArray& line : program.readAllStandardOutput().trimmed().split('\n')) {
+            if (line.isEmpty()) continue;
+            const QJsonObject report = QJsonDocument::fromJson(line).object();
+            const QString frame = report[QStringLiteral("frame")].toString();
+            EXPECT_FALSE(by_frame.contains(frame)) << "two lines for " << frame.toStdString();
+            by_frame[frame] = report[QStringLiteral("verdict")].toString();
+        }
+        return by_frame;
+    }
+
     QByteArray errors;
 };
+
+// Simulated grey frames of one sky, each under its own name, written into a folder beside the
+// scan folder so that they can be dropped in at once.
+QStringList render_frames(const QString& folder, int count, const char* size) {
+    QProcess simulator;
+    simulator.start(QStringLiteral(NIGHTLOOM_CLI),
+                    {QStringLiteral("simulate"), folder, QStringLiteral("--count"), QString::number(count),
+                     QStringLiteral("--format"), QStringLiteral("fits"), QStringLiteral("--size"), QLatin1String(size),
+                     QStringLiteral("--stars"), QStringLiteral("150"), QStringLiteral("--seed"), QStringLiteral("5")});
+    EXPECT_TRUE(simulator.waitForFinished(120000) && simulator.exitCode() == 0);
+    QStringList frames;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("frame_*.fits")}, QDir::Files, QDir::Name))
+        frames << QDir(folder).filePath(name);
+    return frames;
+}
+
+QString moved_into(const QString& frame, const QString& folder) {
+    const QString target = QDir(folder).filePath(QFileInfo(frame).fileName());
+    EXPECT_TRUE(QFile::rename(frame, target));
+    return target;
+}
+
+// An integer card of a FITS header, as cfitsio writes it: "KEY     =                    7".
+std::optional<long> fits_integer(const QString& path, const char* key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray header = file.read(2880 * 4);
+    for (qsizetype card = 0; card + 80 <= header.size(); card += 80) {
+        const QByteArray text = header.mid(card, 80);
+        if (text.left(8).trimmed() != key) continue;
+        bool ok = false;
+        const long value = text.mid(10, 20).trimmed().toLong(&ok);
+        return ok ? std::optional(value) : std::nullopt;
+    }
+    return std::nullopt;
+}
 
 TEST_F(RunCommand, RefusesToStartWithTheSettingToMend) {
     QTcpServer squatter;
@@ -118,10 +187,96 @@ TEST_F(RunCommand, HangUpEndsLikeAStopWithTheFinalImagesWritten) {
               QStringLiteral("reference"));
 }
 
-TEST_F(RunCommand, AFinalImageThatDoesNotFitOnTheDiskEndsWithStatusOne) {
+TEST_F(RunCommand, AFinalImageThatDoesNotFitOnTheDiskGoesToAFallbackFolderAndEndsWithStatusOne) {
     write_settings(QStringLiteral("www_server_port = 8126\n"));
+    // The temporary folder, on another file system than the full work disk.
+    ASSERT_TRUE(QDir().mkpath(folder("tmp")));
+    QProcessEnvironment environment = program.processEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), folder("tmp"));
+    program.setProcessEnvironment(environment);
     EXPECT_EQ(stack_then_signal(SIGTERM, with_small_work_disk({})), 1) << errors.constData();
     EXPECT_TRUE(errors.contains("A final image could not be saved")) << errors.constData();
+    const QStringList kept = QDir(folder("tmp")).entryList({QStringLiteral("stack_linear_final-*.fits")});
+    ASSERT_EQ(kept.size(), 1) << "the stack is kept";
+    EXPECT_TRUE(errors.contains(QDir(folder("tmp")).filePath(kept.first()).toUtf8())) << "and the log says where";
+}
+
+// Frames far larger than the quick ones of the other tests, dropped in all at once after the
+// reference, so that the stop meets one in the stacker's hands and the others still waiting.
+TEST_F(RunCommand, AStopWithFramesInFlightSavesExactlyTheFramesReportedStackedAndNamesEveryFrame) {
+    constexpr int FRAMES = 8;
+    for (const int stop_after_ms : {300, 1500}) {
+        SCOPED_TRACE(stop_after_ms);
+        for (const char* name : {"scan", "work", "web", "staging"}) {
+            QDir(folder(name)).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder(name)));
+        }
+        write_settings(QStringLiteral("www_server_port = 8127\nsave_linear_fits = 1\n"));
+        const QStringList frames = render_frames(folder("staging"), FRAMES, "4144x2822");
+        ASSERT_EQ(frames.size(), FRAMES);
+        ASSERT_NO_FATAL_FAILURE(start_session());
+        moved_into(frames.first(), folder("scan"));
+        ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image_preview.jpg"), 60000));
+        for (const QString& frame : frames.mid(1)) moved_into(frame, folder("scan"));
+        QTest::qWait(stop_after_ms);
+        EXPECT_EQ(stop(), 0) << errors.constData();
+
+        const QMap<QString, QString> by_frame = verdicts();
+        QStringList lines;
+        for (auto verdict = by_frame.begin(); verdict != by_frame.end(); ++verdict)
+            lines << verdict.key() + QLatin1Char(' ') + verdict.value();
+        SCOPED_TRACE(lines.join(QStringLiteral(", ")).toStdString());
+        EXPECT_EQ(by_frame.size(), FRAMES) << "every frame has its line";
+        const long stacked = std::count_if(by_frame.begin(), by_frame.end(), [](const QString& verdict) {
+            return verdict == QLatin1String("reference") || verdict == QLatin1String("accepted");
+        });
+        for (const QString& verdict : by_frame)
+            EXPECT_TRUE(QStringList({"reference", "accepted", "late"}).contains(verdict)) << verdict.toStdString();
+        const QStringList finals = QDir(folder("work")).entryList({QStringLiteral("stack_linear_final-*.fits")});
+        ASSERT_EQ(finals.size(), 1);
+        EXPECT_EQ(fits_integer(QDir(folder("work")).filePath(finals.first()), "NCOMBINE"), std::optional(stacked))
+            << "the final stack holds the frames reported stacked";
+        EXPECT_EQ(final_files("stack_image_final-*.jpg"), 1);
+    }
+}
+
+// A frame that cannot be read and a copy of a frame under a second name each get their line;
+// a night in which no frame could be stacked ends with status 1.
+TEST_F(RunCommand, EveryFrameThatArrivesHasAVerdictAndANightWithNoneStackedFails) {
+    write_settings(QStringLiteral("www_server_port = 8128\n"));
+    const QStringList frames = render_frames(folder("staging"), 1, "320x240");
+    ASSERT_EQ(frames.size(), 1);
+    const auto write_text = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4000, 'x'));
+    };
+    const auto wait_for_lines = [this](int count) {
+        QByteArray seen;
+        for (int waited = 0; waited < 60000 && seen.count('\n') < count; waited += 200) {
+            QTest::qWait(200);
+            seen = program.peek(1 << 20);
+        }
+        return seen.count('\n') >= count;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    write_text(folder("staging") + QStringLiteral("/broken.fits"));
+    moved_into(folder("staging") + QStringLiteral("/broken.fits"), folder("scan"));
+    ASSERT_TRUE(wait_for_lines(1));
+    EXPECT_EQ(stop(), 1) << "nothing was stacked";
+    EXPECT_TRUE(errors.contains("None of the 1 frame(s) that arrived was stacked")) << errors.constData();
+    EXPECT_EQ(verdicts(), (QMap<QString, QString>{{QStringLiteral("broken.fits"), QStringLiteral("failed")}}));
+
+    ASSERT_NO_FATAL_FAILURE(start_session());
+    const QString first = moved_into(frames.first(), folder("scan"));
+    ASSERT_TRUE(wait_for_lines(1));
+    ASSERT_TRUE(QFile::copy(first, folder("staging") + QStringLiteral("/copy.fits")));
+    moved_into(folder("staging") + QStringLiteral("/copy.fits"), folder("scan"));
+    ASSERT_TRUE(wait_for_lines(2));
+    EXPECT_EQ(stop(), 0) << errors.constData();
+    EXPECT_EQ(verdicts(), (QMap<QString, QString>{{QStringLiteral("frame_0001.fits"), QStringLiteral("reference")},
+                                                  {QStringLiteral("copy.fits"), QStringLiteral("duplicate")}}));
 }
 
 }  // namespace

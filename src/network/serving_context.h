@@ -2,6 +2,7 @@
 // What the connections of one server share, and the rule that keeps slots for new browsers.
 // Touched only on the server's loop thread.
 
+#include "command_gate.h"
 #include "core/log.h"
 
 #include <QString>
@@ -65,6 +66,7 @@ struct ServingContext {
     NightloomLogAdapter log{"nightloom.streams.network"};
     RateLimitedLog crowd_log{log, std::chrono::seconds(60)};
     RateLimitedLog slow_reader_log{log, std::chrono::seconds(60)};
+    CommandGate commands{log};
 
     std::size_t open_connections();
     // Makes room for a new connection from address. When that address holds its share, one of

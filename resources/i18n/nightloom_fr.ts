@@ -48,6 +48,10 @@
         <translation>Serveur web démarré. Accessible à l&apos;adresse {}</translation>
     </message>
     <message>
+        <source>A new pairing code is made: phones paired before must scan the QR code again</source>
+        <translation>Un nouveau code d&apos;appairage est créé : les téléphones appairés auparavant doivent scanner à nouveau le code QR</translation>
+    </message>
+    <message>
         <source>Web server stopped</source>
         <translation>Serveur web arrêté</translation>
     </message>

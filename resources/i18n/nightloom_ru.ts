@@ -48,6 +48,10 @@
         <translation>Веб-сервер запущен. Доступен по адресу {}</translation>
     </message>
     <message>
+        <source>A new pairing code is made: phones paired before must scan the QR code again</source>
+        <translation>Создан новый код сопряжения: ранее сопряжённые телефоны должны снова отсканировать QR-код</translation>
+    </message>
+    <message>
         <source>Web server stopped</source>
         <translation>Веб-сервер остановлен</translation>
     </message>

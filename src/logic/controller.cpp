@@ -2,7 +2,9 @@
 #include "frame_router.h"
 #include "logic_logger.h"
 #include "processing_chain.h"
+#include "remote_control.h"
 #include "result_publisher.h"
+#include "session_status.h"
 
 #include "core/config.h"
 #include "core/messaging.h"
@@ -74,11 +76,20 @@ Controller::Controller(DynamicData& live_data, std::unique_ptr<ProcessingChain> 
     _input_scanner = InputScanner::create_scanner();
     _router = std::make_unique<FrameRouter>(_live_data, *_chain);
     _publisher = std::make_unique<ResultPublisher>(_live_data, *_chain);
-    _web = std::make_unique<WebServerControl>(_live_data, [this] { _publisher->write_stack_info_json(); });
+    _web = std::make_unique<WebServerControl>(_live_data, [this] { write_stack_info_json(); });
+    _remote = std::make_unique<RemoteControl>(*this);
+    _web->set_command_handler([remote = _remote.get()](const RemoteCommand& command, const Server::CommandReply& reply) {
+        remote->receive(command, reply);
+    });
     _chain->notify_browsers = [this] { notify_browsers_about_new_image(); };
 
     _wire();
-    connect(&_live_data.session, &Session::status_changed_signal, this, [this] { _notify_model_observers(); });
+    connect(&_live_data.session, &Session::status_changed_signal, this, [this] {
+        _notify_model_observers();
+        // The pages show whether the session runs: a start, pause or stop at the window too.
+        write_stack_info_json();
+        _web->notify_browsers_about_status();
+    });
     _metrics_timer.setInterval(2000);
     connect(&_metrics_timer, &QTimer::timeout, this, &Controller::collect_metrics);
     _metrics_timer.start();
@@ -178,6 +189,7 @@ bool Controller::is_www_stopping() const { return _web->is_stopping(); }
 void Controller::apply_settings() {
     if (_chain->intake_stages) _chain->pre_processor->replace_final_processes(_chain->intake_stages());
     _chain->stacker->set_settings(StackingSettings::current());
+    _web->follow_settings();
 }
 
 void Controller::start_session() {
@@ -303,7 +315,10 @@ void Controller::on_frame_reported(const FrameReport& report) {
                             quality.sky_level() ? text_of(*quality.sky_level()) : QStringLiteral("-")));
     _live_data.frame_log.add(report);
     // A stacked frame's counts reach data.json with its result; a frame kept out brings none.
-    if (!is_stacked(report.verdict)) write_stack_info_json();
+    if (!is_stacked(report.verdict)) {
+        write_stack_info_json();
+        _web->notify_browsers_about_status();
+    }
     _notify_model_observers();
 }
 
@@ -413,7 +428,22 @@ bool Controller::wait_for_frames_in_flight(int timeout_ms) {
 void Controller::save_linear_stack(bool final) {
     _publisher->save_linear_stack(_router->last_stacking_result(), final);
 }
-void Controller::write_stack_info_json() { _publisher->write_stack_info_json(); }
+void Controller::write_stack_info_json() { _publisher->write_stack_info_json(status_members()); }
+
+JsonMembers Controller::status_members() const {
+    return session_status_members(_live_data, _chain->stages.autostretch->get_parameters(),
+                                  _chain->stages.background->get_parameters());
+}
+
+void Controller::remote_state_changed() {
+    write_stack_info_json();
+    _notify_model_observers();
+    _web->notify_browsers_about_status();
+}
+
+QString Controller::pairing_token() const { return _web->pairing_token(); }
+
+void Controller::renew_pairing_token() { _web->renew_pairing_token(); }
 void Controller::wait_for_pending_saves() { _publisher->wait_for_pending_saves(); }
 std::optional<bool> Controller::final_save_outcome() const { return _publisher->final_save_outcome(); }
 

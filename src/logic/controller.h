@@ -26,6 +26,7 @@ class DynamicData;
 class FrameRouter;
 class InputScanner;
 class ProcessingChain;
+class RemoteControl;
 class ResultPublisher;
 
 // Anything that shows the live data: told after every change.
@@ -115,6 +116,15 @@ public:
     // "stack_linear_extracted_final-TS.fits"); the linear one is never changed.
     void save_linear_stack(bool final = false);
     void write_stack_info_json();
+    // The session as the viewer page shows it (data.json's members).
+    JsonMembers status_members() const;
+    // The commands of paired phones; the window gives it its own actions.
+    RemoteControl& remote_control() { return *_remote; }
+    // After a command: the window, data.json and every page learn the new state.
+    void remote_state_changed();
+    // The secret of the QR code's address, and a new one (the old one's pages lose their commands).
+    QString pairing_token() const;
+    void renew_pairing_token();
     using WebServerStart = WebServerControl::Start;
     // Throws a NightloomException when the web folder or the port setting is unusable, the
     // viewer files cannot be copied or the port cannot be bound.
@@ -164,6 +174,7 @@ private:
     std::unique_ptr<FrameRouter> _router;
     std::unique_ptr<ResultPublisher> _publisher;
     std::unique_ptr<WebServerControl> _web;
+    std::unique_ptr<RemoteControl> _remote;
     std::vector<ModelObserver*> _model_observers;
     bool _unusable_exposure_reported = false;
     bool _final_save_held = false;  // asked for while frames were in flight

@@ -240,7 +240,7 @@ void ResultPublisher::_on_extraction_ended() {
     _count_save_ended();
 }
 
-void ResultPublisher::write_stack_info_json() {
+void ResultPublisher::write_stack_info_json(const JsonMembers& status) {
     NL_TRACE(this);
     const QString web_folder = config::get_web_folder_path();
     if (web_folder.trimmed().isEmpty()) {
@@ -248,15 +248,7 @@ void ResultPublisher::write_stack_info_json() {
         return;
     }
     const QString path = QDir(web_folder).filePath(QStringLiteral("data.json"));
-    const FrameLog& frames = _live_data.frame_log;
-    const std::optional<double> fwhm = frames.last_fwhm();
-    const QString text =
-        json_object_text({{QStringLiteral("STACK_SIZE"), _live_data.stack_size},
-                          {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time)},
-                          {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
-                          {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
-                          {QStringLiteral("LAST_FWHM"),
-                           fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : QJsonValue(QJsonValue::Null)}});
+    const QString text = json_object_text(status);
     // Written aside and renamed, so that a browser never reads half a file.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit()) {

@@ -3,6 +3,7 @@
 // folder's waiting image at a session start, and the bookkeeping of the final save. The only
 // one that puts into the save queue and the extraction queue.
 
+#include "core/json_text.h"
 #include "model/image.h"
 
 #include <QHash>
@@ -39,7 +40,8 @@ public:
     // save_extracted_fits and background extraction on, the stack without its sky beside it
     // (extracted on a worker, then saved); part of the final save when final.
     void save_linear_stack(const ImagePtr& stack, bool final);
-    void write_stack_info_json();
+    // status: the members of the web status file.
+    void write_stack_info_json(const JsonMembers& status);
 
     // Handles events until every save requested so far is written or has failed.
     void wait_for_pending_saves();

@@ -71,6 +71,14 @@ protected:
         return arrived;
     }
 
+    // The next notice of a picture (or of the stop); the notices of a new status come between.
+    static std::optional<std::string> next_picture_notice(WsClient& browser) {
+        for (;;) {
+            auto message = browser.read();
+            if (message != std::optional<std::string>(R"({"type": "status"})")) return message;
+        }
+    }
+
     // Drops a frame in and waits until the scanner reported it and every worker is idle again.
     void drop_frame(Controller& controller, int index, std::uint64_t seed = 0,
                     double exposure = simulator::EXPOSURE_TIME) {
@@ -160,15 +168,15 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     WsClient browser(PORT);
 
     controller.start_session();
-    EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})"));  // the waiting image
-    EXPECT_EQ(
-        data_json(),
-        QByteArray(
-            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
+    EXPECT_EQ(next_picture_notice(browser), std::optional<std::string>(R"({"type": "new_image"})"));  // the waiting image
+    EXPECT_TRUE(data_json().startsWith(
+        R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
+        R"("SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": false, "NIGHT": false, )"))
+        << data_json().toStdString();
 
     for (int index = 0; index < 3; ++index) {
         drop_frame(controller, index);
-        EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})")) << index;
+        EXPECT_EQ(next_picture_notice(browser), std::optional<std::string>(R"({"type": "new_image"})")) << index;
     }
     EXPECT_EQ(live_data.stack_size, 3);
     // The newest frame's star size comes last, as measured.
@@ -209,10 +217,10 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     controller.start_session();
     EXPECT_EQ(live_data.stack_size, 0);
-    EXPECT_EQ(
-        data_json(),
-        QByteArray(
-            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
+    EXPECT_TRUE(data_json().startsWith(
+        R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
+        R"("SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": false, "NIGHT": false, )"))
+        << data_json().toStdString();
     drop_frame(controller, 8);
     EXPECT_EQ(live_data.stack_size, 1);
 

@@ -170,8 +170,12 @@ TEST_F(RemoteCommandTest, EveryAttackIsRefusedChangesNothingAndTheServerServesOn
     // Too big for a message: the connection goes, nothing else does.
     {
         WsClient page(PORT);
-        page.send(command("start", code, R"(, "pad": ")" + std::string(100 * 1024, 'x') + '"'));
-        EXPECT_TRUE(page.closed_by_server(2s));
+        try {
+            page.send(command("start", code, R"(, "pad": ")" + std::string(100 * 1024, 'x') + '"'));
+            EXPECT_TRUE(page.closed_by_server(2s));
+        } catch (const boost::system::system_error&) {
+            // Closed while the message was still being written: refused all the same.
+        }
     }
     // A flood of guesses on one connection gets nowhere, and costs the owner nothing.
     {

@@ -1,0 +1,50 @@
+#include "session_status.h"
+
+#include "core/config.h"
+#include "core/text_forms.h"
+#include "model/live_data.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace nightloom {
+
+namespace {
+QJsonValue rounded(std::optional<double> value) {
+    return value ? QJsonValue(std::round(*value * 100) / 100) : QJsonValue(QJsonValue::Null);
+}
+
+QString status_code(const Session& session) {
+    if (session.is_running()) return QStringLiteral("running");
+    if (session.is_paused()) return QStringLiteral("paused");
+    return QStringLiteral("stopped");
+}
+}  // namespace
+
+JsonMembers session_status_members(const DynamicData& live_data, const ParameterList& autostretch,
+                                   const ParameterList& background) {
+    const FrameLog& frames = live_data.frame_log;
+    const auto& reports = frames.reports();
+    QJsonArray recent;
+    for (auto it = reports.end() - std::min<std::ptrdiff_t>(STATUS_RECENT_FRAMES, std::ssize(reports));
+         it != reports.end(); ++it)
+        recent.append(QJsonObject{{QStringLiteral("frame"), it->frame},
+                                  {QStringLiteral("verdict"), verdict_code(it->verdict)},
+                                  {QStringLiteral("fwhm"), rounded(it->quality.fwhm)}});
+    return {{QStringLiteral("STACK_SIZE"), live_data.stack_size},
+            {QStringLiteral("EXPO"), format_duration(live_data.total_exposure_time)},
+            {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
+            {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
+            {QStringLiteral("LAST_FWHM"), rounded(frames.last_fwhm())},
+            {QStringLiteral("SESSION"), status_code(live_data.session)},
+            {QStringLiteral("LAST_FRAMES"), recent},
+            {QStringLiteral("STRETCH"), std::round(autostretch.at(1)->number() * 1000) / 1000},
+            {QStringLiteral("BACKGROUND"), background.at(0)->flag()},
+            {QStringLiteral("NIGHT"), config::get_night_mode_active()},
+            {QStringLiteral("REMOTE"), config::get_remote_control()}};
+}
+
+}  // namespace nightloom

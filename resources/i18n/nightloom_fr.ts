@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>QrDialog</name>
+    <message>
+        <source>New pairing code</source>
+        <translation>Nouveau code d&apos;appairage</translation>
+    </message>
+    <message>
+        <source>Phones that opened the code&apos;s address may command the session: a new code disconnects them</source>
+        <translation>Les téléphones qui ont ouvert l&apos;adresse du code peuvent commander la session : un nouveau code les déconnecte</translation>
+    </message>
+</context>
+<context>
     <name></name>
     <message>
         <source>Nightloom version {} started in {} ms.</source>

@@ -68,7 +68,11 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _log_follow_timer.setInterval(0);
     connect(&_log_follow_timer, &QTimer::timeout, _ui->log, &QListView::scrollToBottom);
 
-    _qrDisplay = new QRDisplay(_live_data, this);
+    _qrDisplay = new QRDisplay(_live_data, [this] { return _controller.pairing_token(); }, this);
+    connect(_qrDisplay, &QRDisplay::new_pairing_code_requested_signal, this, [this] {
+        _controller.renew_pairing_token();
+        _qrDisplay->update_code();
+    });
     _qrDisplay->hide();
     connect(_qrDisplay, &QRDisplay::visibility_changed_signal, this, &MainWindow::on_qr_display_visibility_changed);
 
@@ -97,6 +101,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
                          {_ui->btn_levels_reset, _ui->btn_levels_reload, _ui->btn_levels_apply});
 
     _controller.add_model_observer(this);
+    _controller.remote_control().set_actions(this);
     const std::array<int, 4> geometry = config::get_window_geometry();
     // Saved on a larger screen, or on one that is gone: the window must not outgrow this one.
     setGeometry(restorable_geometry(QRect(geometry[0], geometry[1], geometry[2], geometry[3])));
@@ -117,7 +122,10 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
         monospace_font({QStringLiteral("Courier New"), QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono")}));
 }
 
-MainWindow::~MainWindow() { _controller.remove_model_observer(this); }
+MainWindow::~MainWindow() {
+    _controller.remote_control().set_actions(nullptr);
+    _controller.remove_model_observer(this);
+}
 
 void MainWindow::_setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
                                       std::vector<Slider*> sliders, std::vector<QPushButton*> buttons,

@@ -6,6 +6,7 @@
 // context "MainWindow", as the form's are in "stack_window".
 
 #include "logic/controller.h"
+#include "logic/remote_control.h"
 #include "ui/params_utils.h"
 
 #include <QIcon>
@@ -34,7 +35,7 @@ class QRDisplay;
 class SessionLogModel;
 class Slider;
 
-class MainWindow : public QMainWindow, public ModelObserver {
+class MainWindow : public QMainWindow, public ModelObserver, public RemoteActions {
     Q_OBJECT
 public:
     explicit MainWindow(Controller& controller, QWidget* parent = nullptr);
@@ -45,6 +46,8 @@ public:
     void update_display(bool image_only = false) override;
     // One line of the session log, as formed by the message hub.
     void on_message(const QString& text);
+    // A paired phone's command, done by the window's own controls (main_window_remote.cpp).
+    QString carry_out(const RemoteCommand& command) override;
     // The background picture in a fresh scene at 1:1.
     void reset_image_view();
     // Stops as the close button does, without asking: the session stops with its final save

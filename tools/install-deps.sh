@@ -20,12 +20,13 @@ esac
 # help2man, which writes the manual pages from the programs' --help.
 packages="cmake ninja-build g++ ccache pkg-config git
   qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev
-  libopencv-dev libraw-dev libcfitsio-dev libexiv2-dev libtiff-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxxhash-dev libsep-dev libnanoflann-dev libeigen3-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libraw-dev libcfitsio-dev libexiv2-dev libtiff-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxxhash-dev libsep-dev libnanoflann-dev libeigen3-dev
   libboost-dev libqrencode-dev libspdlog-dev libfmt-dev help2man"
-# Tests and benchmarks: the test and benchmark libraries, the browser and display server of the
-# viewer and window tests, network namespaces, the desktop entry and package checks, fpack for
-# the compressed-FITS fuzzing, and what draws the user guide's screenshots.
-test_packages="libgtest-dev libgmock-dev libbenchmark-dev
+# Tests and benchmarks: the test and benchmark libraries, the whole of OpenCV (the QR code
+# dialog's test decodes with a contrib module), the browser and display server of the viewer and
+# window tests, network namespaces, the desktop entry and package checks, fpack for the
+# compressed-FITS fuzzing, and what draws the user guide's screenshots.
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev
   chromium xvfb xauth iproute2 util-linux desktop-file-utils dpkg-dev lintian libcfitsio-bin
   x11-apps netpbm pngquant"
 [ "$purpose" = test ] && packages="$packages $test_packages"

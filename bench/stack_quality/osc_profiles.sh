@@ -1,14 +1,18 @@
 #!/bin/bash
 # The profiles' stacks of one-shot colour frames measured against the noise-free truth: star
-# R/G and B/G, green flux, FWHM, sky noise per pixel and 2x2 binned, the star pixels' noise gain
-# and the share of pixels rejected, for the visual profile, the photo profile clipped and in plain
-# mean, and optionally the photo profile of another build (to compare before and after a change).
+# R/G and B/G summed and each star's own (percentiles of the worse of the two errors), green
+# flux, FWHM, sky noise per pixel and 2x2 binned, the deepest dip beside the bright stars and the
+# negative pixels (of the stack and of frame 0 alone), the star pixels' noise gain and the share
+# of pixels rejected, for the visual profile, the photo profile clipped and in plain mean, and
+# optionally the photo profile of another build (to compare before and after a change).
 #
 #   osc_profiles.sh WORK [OTHER_NIGHTLOOM_CLI]
 #
-# Simulates into WORK three RGGB sets (12 frames of 1900x1500 with stars of FWHM 1.2 and 1.6 px,
-# 8 of 4144x2822 at 2.4 px), each with its noise-free frames and colour truth, and prints the
-# figures of stack_quality stars for every stack. Run it pinned (taskset -c ...) for timings.
+# Simulates into WORK three RGGB sets with bright stars among many faint ones (12 frames of
+# 1900x1500 with stars of FWHM 1.6 px; 12 at 2 px whose seeing changes by up to 20 % from frame
+# to frame under a dark sky, where the stars' own shot noise shows; 8 of 4144x2822 at 2.2 px),
+# each with its noise-free frames and colour truth, and prints the figures of stack_quality
+# stars for every stack. Run it pinned (taskset -c ...) for timings.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=${NIGHTLOOM_BUILD:-$here/../../build}
@@ -22,12 +26,14 @@ mkdir -p "$HOME"
 # The debug log carries the clipping's counts, for builds whose summary has no "rejected".
 printf '[main]\nlog_level=DEBUG\n' > "$HOME/.nightloom.cfg"
 
-simulate() {  # set size count fwhm seed
-  local dir=$work/$1
+simulate() {  # set size count fwhm seed [simulate options...]
+  local dir=$work/$1 size=$2 count=$3 fwhm=$4 seed=$5
+  shift 5
   [ -d "$dir/truth" ] && return
-  "$cli" simulate "$dir/frames" --size "$2" --count "$3" --fwhm "$4" --stars 600 --seed "$5" --format fits-rggb >/dev/null 2>&1
-  "$cli" simulate "$dir/clean" --size "$2" --count "$3" --fwhm "$4" --stars 600 --seed "$5" --format fits-rggb --noise-free >/dev/null 2>&1
-  "$cli" simulate "$dir/truth" --size "$2" --count 1 --fwhm "$4" --stars 600 --seed "$5" --format tiff --noise-free >/dev/null 2>&1
+  local sky=(--size "$size" --fwhm "$fwhm" --stars 600 --seed "$seed" "$@")
+  "$cli" simulate "$dir/frames" "${sky[@]}" --count "$count" --format fits-rggb >/dev/null 2>&1
+  "$cli" simulate "$dir/clean" "${sky[@]}" --count "$count" --format fits-rggb --noise-free >/dev/null 2>&1
+  "$cli" simulate "$dir/truth" "${sky[@]}" --count 1 --format tiff --noise-free >/dev/null 2>&1
 }
 
 # label program options...: the stack, frame 0 alone, and both again of the noise-free frames
@@ -52,10 +58,10 @@ rejected() {  # label pixels
   fi
 }
 
-simulate tiny-1.2 1900x1500 12 1.2 103
 simulate tiny-1.6 1900x1500 12 1.6 101
-simulate large-2.4 4144x2822 8 2.4 102
-for name in tiny-1.2 tiny-1.6 large-2.4; do
+simulate seeing-2.0 1900x1500 12 2.0 107 --seeing-jitter 0.2 --sky-level 150
+simulate large-2.2 4144x2822 8 2.2 102
+for name in tiny-1.6 seeing-2.0 large-2.2; do
   dir=$work/$name
   pixels=$(( $(echo "$name" | grep -q large && echo 4144*2822 || echo 1900*1500) ))
   stacks visual "$cli" --profile visual
@@ -64,15 +70,15 @@ for name in tiny-1.2 tiny-1.6 large-2.4; do
   labels="visual photo photo_mean"
   if [ -n "$other" ]; then
     stacks other_photo "$other" --profile photo
-    labels="$labels other_photo"
+    stacks other_photo_mean "$other" --profile photo --mode mean
+    labels="$labels other_photo other_photo_mean"
   fi
   for label in $labels; do
     echo "== $name $label"
-    # Clipping judges noise-free frames on no noise at all: their plain mean is the reference, and
-    # the other build, which may not choose the mode, is measured against the truth alone.
+    # Clipping judges noise-free frames on no noise at all: their plain mean is the reference.
     references=("$dir/${label}_clean.fits" "$dir/${label}_single_clean.fits")
     [ "$label" = photo ] && references[0]=$dir/photo_mean_clean.fits
-    [ "$label" = other_photo ] && references=()
+    [ "$label" = other_photo ] && references[0]=$dir/other_photo_mean_clean.fits
     "$quality" stars "$dir/truth/"* "$dir/$label.fits" "$dir/${label}_single.fits" "${references[@]}"
     rejected "$label" "$pixels"
   done

@@ -341,6 +341,68 @@ double core_deviation(const cv::Mat& stack, const cv::Mat& reference, const std:
     return std::sqrt(square / std::max(1L, count));
 }
 
+double percentile(std::vector<float> values, double fraction) {
+    if (values.empty()) return NAN;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * values.size()))];
+}
+
+// Each star's own colour against its truth: the worse of its R/G and B/G errors, in percent,
+// over the stars whose flux in every plane is 200 times the aperture's noise in the stack, so
+// that the noise alone moves their colour by well under a percent.
+void print_colour_spread(const std::vector<StarMeasure>& measured, const Planes& stack, const cv::Mat& sky) {
+    std::array<double, 3> aperture_noise{};
+    const double aperture_pixels = CV_PI * APERTURE * APERTURE;
+    for (int k = 0; k < 3; ++k) aperture_noise[k] = sky_noise(stack[k], sky).sigma * std::sqrt(aperture_pixels);
+    std::vector<float> worst;
+    for (const StarMeasure& star : measured) {
+        bool bright = true;
+        for (int k = 0; k < 3; ++k) bright &= star.truth_flux[k] >= 200 * aperture_noise[k];
+        if (!bright) continue;
+        const double rg = (star.stack_flux[0] / star.stack_flux[1]) / (star.truth_flux[0] / star.truth_flux[1]);
+        const double bg = (star.stack_flux[2] / star.stack_flux[1]) / (star.truth_flux[2] / star.truth_flux[1]);
+        worst.push_back(static_cast<float>(100 * std::max(std::abs(rg - 1), std::abs(bg - 1))));
+    }
+    const auto within = std::count_if(worst.begin(), worst.end(), [](float error) { return error <= 3; });
+    if (worst.empty()) return;
+    std::printf("per-star colour error (worse of R/G, B/G) of %zu stars: median %.2f %%, 90th %.2f %%, 99th %.2f %%, max %.2f %%; "
+                "within 3 %%: %.1f %% of stars\n",
+                worst.size(), percentile(worst, 0.5), percentile(worst, 0.9), percentile(worst, 0.99), percentile(worst, 1.0),
+                100.0 * static_cast<double>(within) / static_cast<double>(worst.size()));
+}
+
+// Beside the bright stars (truth peak 200 times the sky noise and more, saturated ones too), the
+// deepest pixel of any plane between 2 and 10 px from the peak, below the sky around the star:
+// the dark ring that an overshooting demosaic leaves. And the negative pixels of the whole picture.
+void print_bright_star_dips(const Planes& truth, const Planes& image, const std::vector<cv::Point>& peaks,
+                            double truth_sky, double noise, const char* label) {
+    std::vector<float> dips;
+    for (const cv::Point peak : peaks) {
+        if (truth[1].at<float>(peak) - truth_sky < 200 * noise) continue;
+        double deepest = 0;
+        for (const cv::Mat& plane : image) {
+            const double sky = annulus_median(plane, peak);
+            for (int dy = -10; dy <= 10; ++dy)
+                for (int dx = -10; dx <= 10; ++dx) {
+                    const int r2 = dx * dx + dy * dy;
+                    if (r2 >= 4 && r2 <= 100) deepest = std::min(deepest, plane.at<float>(peak.y + dy, peak.x + dx) - sky);
+                }
+        }
+        dips.push_back(static_cast<float>(-deepest));
+    }
+    long negative = 0;
+    double lowest = INFINITY;
+    for (const cv::Mat& plane : image) {
+        negative += cv::countNonZero(plane < 0);
+        double low = 0;
+        cv::minMaxLoc(plane, &low);
+        lowest = std::min(lowest, low);
+    }
+    std::printf("%s: beside %zu bright stars the deepest dip below the sky: median %.1f, max %.1f; "
+                "minimum %.1f, negative pixels %ld\n",
+                label, dips.size(), median(dips), percentile(dips, 1.0), lowest, negative);
+}
+
 int stars(const std::string& truth_path, const std::string& stack_path, const std::string& single_path,
           const std::string& stack_reference_path, const std::string& single_reference_path) {
     const Planes truth = read_planes(truth_path), stack = read_planes(stack_path);
@@ -387,6 +449,8 @@ int stars(const std::string& truth_path, const std::string& stack_path, const st
         measured.push_back(star);
     }
     if (measured.empty()) fail("no isolated unsaturated star bright enough");
+    print_colour_spread(measured, stack, sky);
+    print_bright_star_dips(truth, stack, peaks, truth_sky, stack_green.sigma, "stack");
     std::array<double, 3> truth_sum{}, stack_sum{};
     std::vector<float> green_ratio, fwhm, truth_fwhm, by_peak, truth_by_peak;
     for (const StarMeasure& star : measured) {
@@ -415,6 +479,7 @@ int stars(const std::string& truth_path, const std::string& stack_path, const st
     if (single_path.empty()) return 0;
     // The star pixels: where noise, not demosaicing, dominates the error.
     const Planes single = read_planes(single_path);
+    print_bright_star_dips(truth, single, peaks, truth_sky, stack_green.sigma, "frame 0");
     const double single_sigma = sky_noise(single[1], sky).sigma;
     std::vector<cv::Point> faint;
     for (const StarMeasure& star : measured)

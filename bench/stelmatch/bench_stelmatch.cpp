@@ -128,8 +128,7 @@ void BM_FrameMeasures(benchmark::State& state) {
     nightloom::FrameQuality quality;
     for (auto _ : state) {
         quality =
-            nightloom::measure_frame(frame, green, state.range(0) ? aligned.frame_stars : stelmatch::ControlPoints{},
-                                     static_cast<int>(aligned.anchor_pairs), {});
+            nightloom::measure_frame(frame, green, state.range(0) ? aligned.frame_stars : stelmatch::ControlPoints{}, {});
         benchmark::DoNotOptimize(quality);
     }
     state.counters["stars_measured"] = static_cast<double>(aligned.frame_stars.size());

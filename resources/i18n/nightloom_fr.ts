@@ -511,6 +511,14 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <source>Rotation from the reference frame, in degrees</source>
         <translation>Rotation par rapport à la pose de référence, en degrés</translation>
     </message>
+    <message>
+        <source>Transp.</source>
+        <translation>Transp.</translation>
+    </message>
+    <message>
+        <source>Transparency: the light of the stars against the reference frame&apos;s; under 1 through clouds, haze or dew</source>
+        <translation>Transparence : la lumière des étoiles rapportée à celle de la pose de référence ; sous 1 à travers les nuages, la brume ou la buée</translation>
+    </message>
 </context>
 <context>
     <name>FramesPanel</name>

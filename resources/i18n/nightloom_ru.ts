@@ -511,6 +511,14 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <source>Rotation from the reference frame, in degrees</source>
         <translation>Поворот относительно опорного кадра, в градусах</translation>
     </message>
+    <message>
+        <source>Transp.</source>
+        <translation>Прозр.</translation>
+    </message>
+    <message>
+        <source>Transparency: the light of the stars against the reference frame&apos;s; under 1 through clouds, haze or dew</source>
+        <translation>Прозрачность: свет звёзд относительно опорного кадра; меньше 1 при облаках, дымке или росе</translation>
+    </message>
 </context>
 <context>
     <name>FramesPanel</name>

@@ -30,7 +30,7 @@ namespace {
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
     "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--seed N] [--picture IMAGE | --object] [--hot-pixels N] "
-    "[--fwhm PX] [--noise-free]\n"
+    "[--fwhm PX] [--seeing-jitter FRACTION] [--sky-level ELECTRONS] [--noise-free]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
     "  --interval SECONDS         time from one frame's start to the next (default 0)\n"
@@ -48,6 +48,9 @@ constexpr const char* USAGE =
     "                             glow rising from a corner (no outside data needed)\n"
     "  --hot-pixels N             hot photosites fixed on the sensor, per megapixel (default 0, 40 with --picture)\n"
     "  --fwhm PX                  width of the stars at half their height, the seeing (default 3)\n"
+    "  --seeing-jitter FRACTION   each frame after the first has its stars up to this fraction wider or\n"
+    "                             narrower, as seeing and guiding change between exposures (default 0)\n"
+    "  --sky-level ELECTRONS      the sky's brightness at the frame centre (default 1000)\n"
     "  --noise-free               no shot or read noise: with --format tiff and frame 0, the truth that\n"
     "                             a colour stack of the same seed is measured against\n"
     "\n"
@@ -110,10 +113,12 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     const QCommandLineOption picture(QStringLiteral("picture"), {}, QStringLiteral("IMAGE"));
     const QCommandLineOption hot_pixels(QStringLiteral("hot-pixels"), {}, QStringLiteral("N"));
     const QCommandLineOption fwhm(QStringLiteral("fwhm"), {}, QStringLiteral("PX"));
+    const QCommandLineOption seeing_jitter(QStringLiteral("seeing-jitter"), {}, QStringLiteral("FRACTION"));
+    const QCommandLineOption sky_level(QStringLiteral("sky-level"), {}, QStringLiteral("ELECTRONS"));
     const QCommandLineOption noise_free(QStringLiteral("noise-free"));
     const QCommandLineOption object(QStringLiteral("object"));
     parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, seed, picture, object, hot_pixels,
-                       fwhm, noise_free});
+                       fwhm, seeing_jitter, sky_level, noise_free});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments)) return parser.errorText();
     if (parser.positionalArguments().size() != 1)
         return QStringLiteral("expected one OUTDIR, got %1 arguments").arg(parser.positionalArguments().size());
@@ -189,6 +194,16 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
         const auto value = number_in(parser.value(fwhm), 0.5, 50.0);
         if (!value) return bad(fwhm, "a number of pixels from 0.5 to 50");
         field.star_fwhm = *value;
+    }
+    if (parser.isSet(seeing_jitter)) {
+        const auto value = number_in(parser.value(seeing_jitter), 0.0, 0.5);
+        if (!value) return bad(seeing_jitter, "a fraction from 0 to 0.5");
+        field.seeing_jitter = *value;
+    }
+    if (parser.isSet(sky_level)) {
+        const auto value = number_in(parser.value(sky_level), 0.0, 30000.0);
+        if (!value) return bad(sky_level, "a number of electrons from 0 to 30000");
+        field.sky_level = *value;
     }
     field.noise = !parser.isSet(noise_free);
     return settings;

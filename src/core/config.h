@@ -85,6 +85,7 @@ std::optional<bool> get_quality_gate();
 double get_quality_fwhm_factor();
 double get_quality_star_fraction();
 double get_quality_background_factor();
+double get_quality_transparency();
 // The camera's pixel size (micrometres) and the focal length (millimetres) for star sizes in
 // arcseconds when the frames do not tell them; 0 when unknown.
 double get_pixel_size_um();
@@ -125,6 +126,7 @@ void set_quality_gate(std::optional<bool> active);
 void set_quality_fwhm_factor(double factor);
 void set_quality_star_fraction(double fraction);
 void set_quality_background_factor(double factor);
+void set_quality_transparency(double share);
 void set_pixel_size_um(double size);
 void set_focal_length_mm(double length);
 void set_profile(int profile);

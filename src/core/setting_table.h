@@ -48,6 +48,9 @@
       set_quality_background_factor,                                                                               \
       "A frame is kept out when its sky rises above this many times the running median (clouds lit by a town, "    \
       "dawn).")                                                                                                    \
+    X(quality_transparency, Decimal(0.6, 0, 1), quality, get_quality_transparency, set_quality_transparency,       \
+      "A frame is kept out when its stars give less than this share of their light in the reference frame "        \
+      "(clouds, haze, dew; 0: never).")                                                                            \
     X(pixel_size_um, Decimal(0, 0, 100), quality, get_pixel_size_um, set_pixel_size_um,                            \
       "Pixel size (micrometres) for star sizes in arcseconds when the frames do not tell it (the FITS header "     \
       "XPIXSZ often does); 0: unknown.")                                                                           \

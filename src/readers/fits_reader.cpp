@@ -221,10 +221,13 @@ void log_bayer_pattern(const QString& path, const QString& header_pattern, const
                        const FitsLayout& layout) {
     QString how = QStringLiteral("Bayer pattern of %1: %2").arg(path, used);
     if (used != header_pattern || layout.bottom_up || layout.x_bayer_offset != 0 || layout.y_bayer_offset != 0)
-        how += QStringLiteral(" (BAYERPAT %1, rows stored %2, XBAYROFF %3, YBAYROFF %4)")
+        how += QStringLiteral(" (BAYERPAT %1, rows stored %2, XBAYROFF %3, YBAYROFF %4, pattern read as stated for %5)")
                    .arg(header_pattern, layout.bottom_up ? QStringLiteral("bottom-up") : QStringLiteral("top-down"))
                    .arg(layout.x_bayer_offset)
-                   .arg(layout.y_bayer_offset);
+                   .arg(layout.y_bayer_offset)
+                   .arg(used == shifted_bayer_pattern(header_pattern, layout.x_bayer_offset, layout.y_bayer_offset)
+                            ? QStringLiteral("the picture as shown, top row first")
+                            : QStringLiteral("the rows as stored"));
     NightloomLogAdapter(LOGGER_NAME).info(how);
 }
 
@@ -334,7 +337,7 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     to_top_down(data, layout);
     auto image = std::make_shared<Image>(data);
     if (keywords.bayer_pattern) {
-        image->bayer_pattern = bayer_pattern_in_use(*keywords.bayer_pattern, layout);
+        image->bayer_pattern = bayer_pattern_in_use(*keywords.bayer_pattern, layout, data);
         log_bayer_pattern(path, *keywords.bayer_pattern, image->bayer_pattern, layout);
     }
     image->observation_start = fits_time(keywords.date_obs, keywords.time_obs);

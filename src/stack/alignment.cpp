@@ -28,8 +28,9 @@ Alignment whole_frame_alignment(const stelmatch::TransformMatch& subset_match, c
     for (const cv::Point2d& point : subset_match.target_matches) whole.target_matches.push_back(point + offset);
     const std::optional<stelmatch::TransformMatch> refined =
         stelmatch::refine_transform(whole, frame_plane, reference_anchors);
-    if (!refined) return {whole.transform, 0, subset_match.match_count(), whole.source_matches};
-    return {refined->transform, refined->match_count(), subset_match.match_count(), refined->source_matches};
+    if (!refined) return {whole.transform, 0, subset_match.match_count(), whole.source_matches, whole.target_matches};
+    return {refined->transform, refined->match_count(), subset_match.match_count(), refined->source_matches,
+            refined->target_matches};
 }
 
 }  // namespace nightloom::alignment

@@ -25,6 +25,8 @@ struct Alignment {
     // Where the stars it rests on lie in the frame: the anchors found again, or the subset's
     // matched stars when it was not refined.
     stelmatch::ControlPoints frame_stars;
+    // The same stars in the reference, pair by pair.
+    stelmatch::ControlPoints reference_stars;
 };
 
 // A match found between two subsets sharing the origin, referred to whole frames and refitted on

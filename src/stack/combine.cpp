@@ -1,5 +1,8 @@
 #include "combine.h"
 
+#include "model/statistics.h"
+
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -43,6 +46,18 @@ void for_each_covered(const cv::Mat& counts, const Footprint& footprint, int row
     }
 }
 
+// How a plane's noise grows with the light: a sum over 3x3 pixels of a frame's excess over the
+// stack varies by g² (σx² + σ̄² / c) on the sky and by β · g² / 9 more for each unit of light in
+// those pixels, the shot noise of that light (β: ADU per electron, times 1 + 1 / c as the stack
+// carries its own). β comes from the frame itself: the excess sums at stars, measured against
+// the model so that their median normalised square is a normal variate's. What else a star's
+// core changes by between frames (the sub-pixel warp, the colour filter's phase) grows with the
+// light too, and comes into β with it.
+struct NoiseGrowth {
+    double gain = 0;  // g²
+    double shot = 0;  // β
+};
+
 // One plane of the frame and of the stack with what the clipping model knows of them.
 struct PlaneModel {
     cv::Mat frame;
@@ -51,7 +66,7 @@ struct PlaneModel {
     double stack_sky = 0;
     double frame_variance = 0;
     double stack_variance = 0;
-    double gain = 0;
+    NoiseGrowth noise;
 };
 
 // One row of the frame's excess over the stack, each against its own sky, and of the stack's
@@ -72,16 +87,45 @@ void excess_and_light_row(const PlaneModel& plane, const cv::Mat& counts, const 
     }
 }
 
-// g² of the clipping model: the variance of the 3x3 sums of the excess, measured robustly (stars
-// and outliers are few), over the per-pixel variance that the model gives there.
-double neighbourhood_gain(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint) {
+// The median of χ² with one degree of freedom: a squared normal variate's.
+constexpr double MEDIAN_SQUARED_NORMAL = 0.454936;
+// Star samples below this many are too few for β; the sky's own noise then tells it, as if the
+// sky's level were all its shot noise.
+constexpr std::size_t FEWEST_STAR_SAMPLES = 50;
+// Light counts as a star's once its shot noise could matter beside the sky's: a few sigmas.
+constexpr double STAR_SIGMAS = 3;
+
+// β such that the median of square / (base + β · slope) is a squared normal variate's; 0 when
+// the sky's noise already accounts for the stars.
+double shot_noise_slope(const std::vector<float>& square, const std::vector<float>& base,
+                        const std::vector<float>& slope) {
+    std::vector<float> ratios(square.size());
+    const auto median_ratio = [&](double beta) {
+        for (std::size_t i = 0; i < square.size(); ++i)
+            ratios[i] = static_cast<float>(square[i] / (base[i] + beta * slope[i]));
+        return median_of(ratios);
+    };
+    if (median_ratio(0) <= MEDIAN_SQUARED_NORMAL) return 0;
+    double low = 0, high = 1;
+    while (median_ratio(high) > MEDIAN_SQUARED_NORMAL && high < 1e9) high *= 4;
+    for (int step = 0; step < 40; ++step) {
+        const double middle = 0.5 * (low + high);
+        (median_ratio(middle) > MEDIAN_SQUARED_NORMAL ? low : high) = middle;
+    }
+    return high;
+}
+
+// g² and β of the clipping model, over a sparse grid of the covered pixels: g² is the variance
+// of the 3x3 sums of the excess, measured robustly (stars and outliers are few), over the
+// per-pixel variance that the model gives there.
+NoiseGrowth noise_growth(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint) {
     const int step = std::max(1, static_cast<int>(std::sqrt(counts.total() / NOISE_SAMPLES)));
-    std::vector<float> sums, variances;
+    std::vector<float> sums, light_sums, variances;
     // The excess rows around the sampled row, mirrored at the frame's edges as the strips'
     // filters mirror them; sampled rows a step or two apart share rows, which are made once.
     cv::Mat excess(NEIGHBOURHOOD, counts.cols, CV_32F), light(NEIGHBOURHOOD, counts.cols, CV_32F);
     std::array<int, NEIGHBOURHOOD> held{-1, -1, -1};  // the source row in each slot
-    std::array<const float*, NEIGHBOURHOOD> rows{};
+    std::array<int, NEIGHBOURHOOD> row_slots{};
     int filled_row = -1;
     for_each_covered(counts, footprint, step, step, [&](int y, int i, int count) {
         if (filled_row != y) {
@@ -94,7 +138,7 @@ double neighbourhood_gain(const PlaneModel& plane, const cv::Mat& counts, const 
             for (int d = 0; d < NEIGHBOURHOOD; ++d) {
                 const auto slot = std::find(held.begin(), held.end(), wanted[d]);
                 if (slot != held.end()) {
-                    rows[d] = excess.ptr<float>(static_cast<int>(slot - held.begin()));
+                    row_slots[d] = static_cast<int>(slot - held.begin());
                     continue;
                 }
                 // A slot whose row this sample does not need.
@@ -103,30 +147,50 @@ double neighbourhood_gain(const PlaneModel& plane, const cv::Mat& counts, const 
                 excess_and_light_row(plane, counts, footprint, wanted[d], excess.ptr<float>(free),
                                      light.ptr<float>(free));
                 held[free] = wanted[d];
-                rows[d] = excess.ptr<float>(free);
+                row_slots[d] = free;
             }
             filled_row = y;
         }
-        double sum = 0;
+        double sum = 0, light_sum = 0;
         const bool inside = i >= NEIGHBOURHOOD / 2 && i + NEIGHBOURHOOD / 2 < counts.cols;
         for (int d = 0; d < NEIGHBOURHOOD; ++d) {
+            const float* excess_row = excess.ptr<float>(row_slots[d]);
+            const float* light_row = light.ptr<float>(row_slots[d]);
             for (int c = 0; c < NEIGHBOURHOOD; ++c) {
                 const int column =
                     inside ? i + c - NEIGHBOURHOOD / 2
                            : cv::borderInterpolate(i + c - NEIGHBOURHOOD / 2, counts.cols, cv::BORDER_REFLECT_101);
-                sum += rows[d][column];
+                sum += excess_row[column];
+                light_sum += light_row[column];
             }
         }
         sums.push_back(static_cast<float>(sum));
+        light_sums.push_back(static_cast<float>(light_sum));
         variances.push_back(static_cast<float>(plane.frame_variance + plane.stack_variance / count));
     });
     constexpr double INDEPENDENT = NEIGHBOURHOOD * NEIGHBOURHOOD;
-    if (sums.empty()) return INDEPENDENT;
-    const double pixel_variance = median_of(variances);
-    const double centre = median_of(sums);
-    for (float& sum : sums) sum = static_cast<float>(std::abs(sum - centre));
-    const double sum_sigma = MAD_TO_SIGMA * median_of(sums);
-    return pixel_variance > 0 ? sum_sigma * sum_sigma / pixel_variance : INDEPENDENT;
+    NoiseGrowth growth{INDEPENDENT, 0};
+    if (sums.empty()) return growth;
+    std::vector<float> pixel_variances(variances);
+    const double pixel_variance = median_of(pixel_variances);
+    std::vector<float> deviations(sums);
+    const double centre = median_of(deviations);
+    for (float& deviation : deviations) deviation = static_cast<float>(std::abs(deviation - centre));
+    const double sum_sigma = MAD_TO_SIGMA * median_of(deviations);
+    if (pixel_variance > 0) growth.gain = sum_sigma * sum_sigma / pixel_variance;
+    std::vector<float> square, base, slope;
+    for (std::size_t s = 0; s < sums.size(); ++s) {
+        const double sky_variance = growth.gain * variances[s];
+        if (!(light_sums[s] > STAR_SIGMAS * std::sqrt(sky_variance))) continue;
+        square.push_back(static_cast<float>((sums[s] - centre) * (sums[s] - centre)));
+        base.push_back(static_cast<float>(sky_variance));
+        slope.push_back(static_cast<float>(growth.gain / INDEPENDENT * light_sums[s]));
+    }
+    if (square.size() >= FEWEST_STAR_SAMPLES)
+        growth.shot = shot_noise_slope(square, base, slope);
+    else if (plane.frame_sky > 0)
+        growth.shot = plane.frame_variance / plane.frame_sky;
+    return growth;
 }
 
 // A strip's work arrays, kept from one strip to the next of the same thread.
@@ -160,12 +224,15 @@ long long mark_strip(const PlaneModel& plane, const cv::Mat& counts, const Footp
         const Span span = footprint[static_cast<std::size_t>(y)];
         const ushort* count = counts.ptr<ushort>(y);
         const float* e = work.excess_sums.ptr<float>(y - first);
-        const float* light = work.brightest_light.ptr<float>(y - first);
+        const float* light = work.light_sums.ptr<float>(y - first);
+        const float* brightest = work.brightest_light.ptr<float>(y - first);
         uchar* marked = mask.ptr<uchar>(y);
         for (int i = span.begin; i < span.end; ++i) {
             if (count[i] == 0 || !(e[i] > 0)) continue;
-            const double star = clip.star_fraction * light[i];
-            const double variance = plane.gain * (plane.frame_variance + plane.stack_variance / count[i]) + star * star;
+            const double star = clip.star_fraction * brightest[i];
+            const double variance = plane.noise.gain * (plane.frame_variance + plane.stack_variance / count[i]) +
+                                    plane.noise.shot * plane.noise.gain / (NEIGHBOURHOOD * NEIGHBOURHOOD) * light[i] +
+                                    star * star;
             if (double(e[i]) * e[i] > k2 * variance) {
                 marked[i] = 255;
                 ++found;
@@ -190,7 +257,7 @@ cv::Mat outlier_mask(const std::vector<cv::Mat>& frame, const std::vector<cv::Ma
         plane.stack_variance = clip.stack_frame_variance[p];
     }
     cv::parallel_for_(cv::Range(0, static_cast<int>(planes.size())), [&](const cv::Range& range) {
-        for (int p = range.start; p < range.end; ++p) planes[p].gain = neighbourhood_gain(planes[p], counts, footprint);
+        for (int p = range.start; p < range.end; ++p) planes[p].noise = noise_growth(planes[p], counts, footprint);
     });
     cv::Mat mask = cv::Mat::zeros(counts.size(), CV_8U);
     std::atomic<long long> outliers{0};
@@ -212,6 +279,89 @@ cv::Mat outlier_mask(const std::vector<cv::Mat>& frame, const std::vector<cv::Ma
     return mask;
 }
 
+// The running update of one pixel, plane by plane, as accumulate_row below gives it lane by lane.
+struct PixelUpdate {
+    float stack_scale;
+    float result_scale;
+    float rescale;  // of a stack pixel covered before that the frame leaves as it is
+
+    // Gives whether the frame contributed; rejected tells the mask left it out.
+    bool operator()(float* const* x, const float* const* m, std::size_t planes, int i, ushort& count, bool in_footprint,
+                    bool& rejected) const {
+        bool contributes = in_footprint;
+        for (std::size_t p = 0; contributes && p < planes; ++p) contributes = std::isfinite(x[p][i]);
+        rejected = contributes && rejected;
+        contributes = contributes && !rejected;
+        const int before = count;
+        if (!contributes) {
+            const float kept = before == 0 ? 1.f : rescale;
+            for (std::size_t p = 0; p < planes; ++p) x[p][i] = m[p][i] * kept;
+            return false;
+        }
+        const int after = std::min(before + 1, MAX_COUNT);
+        const float weight = 1.f / static_cast<float>(after);
+        for (std::size_t p = 0; p < planes; ++p) {
+            const float old_mean = before == 0 ? 0.f : m[p][i] / stack_scale;
+            x[p][i] = (old_mean + (x[p][i] - old_mean) * weight) * result_scale;
+        }
+        count = static_cast<ushort>(after);
+        return true;
+    }
+};
+
+// The footprint's part of a row of three planes, lane by lane without a branch: the same
+// operations in the same order as PixelUpdate, so equal results. Gives the column it reached
+// and adds the pixels the mask left out.
+int accumulate_lanes(const PixelUpdate& update, float* const* x, const float* const* m, std::size_t planes, int begin,
+                     int end, ushort* count, const uchar* mask, long long& left_out) {
+    int i = begin;
+#if CV_SIMD
+    if (planes != 3) return i;
+    constexpr int lanes = cv::v_float32::nlanes;
+    const cv::v_float32 infinity = cv::vx_setall_f32(std::numeric_limits<float>::infinity()),
+                        one = cv::vx_setall_f32(1.f), zero = cv::vx_setzero_f32(),
+                        stack_scale = cv::vx_setall_f32(update.stack_scale),
+                        result_scale = cv::vx_setall_f32(update.result_scale),
+                        rescale = cv::vx_setall_f32(update.rescale);
+    const cv::v_uint32 no_count = cv::vx_setzero_u32(), top = cv::vx_setall_u32(MAX_COUNT), step = cv::vx_setall_u32(1);
+    cv::v_int32 rejected_lanes = cv::vx_setzero_s32();
+    for (; i + lanes <= end; i += lanes) {
+        cv::v_float32 v[3], stacked[3];
+        for (int p = 0; p < 3; ++p) {
+            v[p] = cv::vx_load(x[p] + i);
+            stacked[p] = cv::vx_load(m[p] + i);
+        }
+        const cv::v_float32 finite = (cv::v_abs(v[0]) < infinity) & (cv::v_abs(v[1]) < infinity) &
+                                     (cv::v_abs(v[2]) < infinity);  // false for NaN
+        cv::v_float32 contributes = finite;
+        if (mask) {
+            const cv::v_float32 rejected =
+                cv::v_reinterpret_as_f32(cv::vx_load_expand_q(mask + i) != cv::vx_setzero_u32()) & finite;
+            rejected_lanes -= cv::v_reinterpret_as_s32(rejected);  // a true lane is -1
+            contributes =
+                cv::v_reinterpret_as_f32(cv::v_reinterpret_as_u32(finite) & ~cv::v_reinterpret_as_u32(rejected));
+        }
+        const cv::v_uint32 before = cv::vx_load_expand(count + i);
+        const cv::v_float32 covered = cv::v_reinterpret_as_f32(before != no_count);
+        const cv::v_uint32 after = cv::v_min(before + step, top);
+        const cv::v_float32 weight = one / cv::v_cvt_f32(cv::v_reinterpret_as_s32(after));
+        const cv::v_float32 kept_scale = cv::v_select(covered, rescale, one);
+        for (int p = 0; p < 3; ++p) {
+            const cv::v_float32 old_mean = cv::v_select(covered, stacked[p] / stack_scale, zero);
+            const cv::v_float32 added = (old_mean + (v[p] - old_mean) * weight) * result_scale;
+            cv::v_store(x[p] + i, cv::v_select(contributes, added, stacked[p] * kept_scale));
+        }
+        const cv::v_uint32 counted = cv::v_select(cv::v_reinterpret_as_u32(contributes), after, before);
+        cv::v_uint16 packed = cv::v_pack(counted, counted);
+        cv::v_store_low(count + i, packed);
+    }
+    left_out += cv::v_reduce_sum(rejected_lanes);
+#else
+    (void)update, (void)x, (void)m, (void)planes, (void)end, (void)count, (void)mask, (void)left_out;
+#endif
+    return i;
+}
+
 // The running update shared by both modes. The stack holds stack_scale times the mean of the
 // frames that covered each pixel; the result holds result_scale times the new mean. Pixels
 // without any contribution so far keep their value. Gives the covered pixels left out by the
@@ -221,6 +371,7 @@ long long accumulate(cv::Mat& frame_data, const cv::Mat& stack_data, cv::Mat& co
     std::vector<cv::Mat> frame = planes_of(frame_data);
     const std::vector<cv::Mat> stack = planes_of(stack_data);
     const std::size_t plane_count = frame.size();
+    const PixelUpdate update{stack_scale, result_scale, result_scale / stack_scale};
     std::atomic<long long> left_out{0};
     cv::parallel_for_(cv::Range(0, counts.rows), [&](const cv::Range& rows) {
         long long local_left_out = 0;
@@ -234,27 +385,18 @@ long long accumulate(cv::Mat& frame_data, const cv::Mat& stack_data, cv::Mat& co
             const Span span = footprint[static_cast<std::size_t>(y)];
             ushort* count = counts.ptr<ushort>(y);
             const uchar* mask = rejected.empty() ? nullptr : rejected.ptr<uchar>(y);
-            for (int i = 0; i < counts.cols; ++i) {
-                bool contributes = i >= span.begin && i < span.end;
-                for (std::size_t p = 0; contributes && p < plane_count; ++p) contributes = std::isfinite(x[p][i]);
-                if (contributes && mask && mask[i]) {
-                    contributes = false;
-                    ++local_left_out;
-                }
-                const int before = count[i];
-                if (!contributes) {
-                    const float rescale = before == 0 ? 1.f : result_scale / stack_scale;
-                    for (std::size_t p = 0; p < plane_count; ++p) x[p][i] = m[p][i] * rescale;
-                    continue;
-                }
-                const int after = std::min(before + 1, MAX_COUNT);
-                const float weight = 1.f / static_cast<float>(after);
-                for (std::size_t p = 0; p < plane_count; ++p) {
-                    const float old_mean = before == 0 ? 0.f : m[p][i] / stack_scale;
-                    x[p][i] = (old_mean + (x[p][i] - old_mean) * weight) * result_scale;
-                }
-                count[i] = static_cast<ushort>(after);
-            }
+            const auto one_pixel = [&](int i) {
+                const bool in_footprint = i >= span.begin && i < span.end;
+                bool left = mask && mask[i];
+                update(x.data(), m.data(), plane_count, i, count[i], in_footprint, left);
+                local_left_out += left;
+            };
+            const int begin = std::clamp(span.begin, 0, counts.cols);
+            const int end = std::clamp(span.end, begin, counts.cols);
+            for (int i = 0; i < begin; ++i) one_pixel(i);
+            const int reached =
+                accumulate_lanes(update, x.data(), m.data(), plane_count, begin, end, count, mask, local_left_out);
+            for (int i = reached; i < counts.cols; ++i) one_pixel(i);
         }
         left_out += local_left_out;
     });

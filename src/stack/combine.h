@@ -22,11 +22,13 @@ namespace nightloom::combine {
 // light that merely lands a little differently (a tiny star on another part of the colour
 // filter, a sharper or softer frame) stays within that sum, light that was not there before
 // does not. The sum is compared with
-//   σ² = g² (σx² + σ̄² / c) + (star_fraction · S)²,
+//   σ² = g² (σx² + σ̄² / c + β L / 9) + (star_fraction · S)²,
 // σx the frame's noise, σ̄² the mean noise variance of the frames in the stack, c the pixel's
 // count, g² how much the 3x3 sum multiplies a pixel's noise variance (measured on the frame, as
-// its pixels are correlated by demosaicing and warping), S the largest 3x3 sum of the stack above
-// its sky within two pixels; the last term allows for seeing and guiding changes on stars. A pixel whose sum in any
+// its pixels are correlated by demosaicing and warping), L the stack's light above its sky in
+// the 3x3 pixels and β the variance each unit of light adds (its shot noise, measured on the
+// frame's stars), S the largest 3x3 sum of the stack above its sky within two pixels; the last
+// term allows for seeing and guiding changes on stars. A pixel whose sum in any
 // plane lies more than k·σ above the stack marks an outlier; the frame then gives nothing to
 // every pixel within footprint_radius of it, which also drops the dark fringe that the cubic
 // warp leaves on both sides of a bright trail. Low values alone are never rejected: a stack

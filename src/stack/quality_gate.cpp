@@ -27,13 +27,24 @@ QString figure(double value) { return QString::number(value, 'f', value < 100 ? 
 
 }  // namespace
 
+QString QualityGate::trailed_reason(double eccentricity) {
+    return QStringLiteral("its stars are trailed (eccentricity %1): wind, a bumped mount or the tracking")
+        .arg(figure(eccentricity));
+}
+
 std::optional<QString> QualityGate::_judge_against(const FrameQuality& frame, std::optional<double> median_fwhm,
                                                    std::optional<double> median_background, double noise,
-                                                   std::optional<int> reference_stars,
+                                                   std::optional<int> reference_stars, Transparency transparency,
                                                    const QualityLimits& limits) const {
+    // Trails first: they also swell the stars and spread their light beyond any aperture.
+    if (frame.eccentricity && *frame.eccentricity >= TRAILED_ECCENTRICITY) return trailed_reason(*frame.eccentricity);
     if (frame.fwhm && median_fwhm && *frame.fwhm > limits.fwhm_factor * *median_fwhm)
         return QStringLiteral("its stars' FWHM of %1 px is over %2 times the %3 px of the good frames")
             .arg(figure(*frame.fwhm), figure(limits.fwhm_factor), figure(*median_fwhm));
+    // Clouds before the star count: they also take the faint stars away.
+    if (transparency.ratio && *transparency.ratio < limits.transparency)
+        return QStringLiteral("its stars shine at %1 of their light in %2, under %3: clouds, haze or dew")
+            .arg(figure(*transparency.ratio), transparency.against, figure(limits.transparency));
     if (reference_stars && *reference_stars >= MIN_REFERENCE_STARS &&
         frame.star_count < limits.star_fraction * *reference_stars)
         return QStringLiteral("%1 stars were found again, fewer than %2 of the reference's %3")
@@ -58,14 +69,17 @@ std::optional<QString> QualityGate::judge(const FrameQuality& frame, const Quali
         _reference && frame.match_count ? std::optional<int>(_reference->star_count) : std::nullopt;
     const double noise = median_over(_history, sky_noise_of).value_or(0.0);
     return _judge_against(frame, median_over(_history, fwhm_of), median_over(_history, sky_level_of), noise,
-                          reference_stars, limits);
+                          reference_stars, {frame.transparency, QStringLiteral("the reference")}, limits);
 }
 
 std::optional<QString> QualityGate::judge_reference(const FrameQuality& frame, const QualityLimits& limits) const {
     if (!_reference) return std::nullopt;
     // Star counts tell nothing here: a frame can only find again the stars the reference had.
+    // The reference's light against the frame's is the frame's transparency turned over.
+    const std::optional<double> transparency =
+        frame.transparency && *frame.transparency > 0 ? std::optional(1.0 / *frame.transparency) : std::nullopt;
     return _judge_against(*_reference, frame.fwhm, frame.sky_level(), frame.sky_noise().value_or(0.0), std::nullopt,
-                          limits);
+                          {transparency, QStringLiteral("the frame after it")}, limits);
 }
 
 void QualityGate::note_reference(const FrameQuality& reference) {

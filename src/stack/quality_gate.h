@@ -16,6 +16,7 @@ struct QualityLimits {
     double fwhm_factor = 1.5;        // of the running median FWHM
     double star_fraction = 0.5;      // of the reference's star count
     double background_factor = 2.0;  // of the running median sky level
+    double transparency = 0.6;       // of the reference's starlight; 0: never
 };
 
 class QualityGate {
@@ -28,6 +29,15 @@ public:
     // A sky rise within this many times the sky noise is no cloud, whatever the factor says:
     // a calibrated sky sits near zero, where any factor is met by the noise alone.
     static constexpr double BACKGROUND_NOISE_MARGIN = 5.0;
+    // Stars this stretched out (the short axis 0.6 of the long one) ran during the exposure:
+    // wind, a bumped mount, the tracking. Round stars of a good frame stay under 0.5.
+    static constexpr double TRAILED_ECCENTRICITY = 0.8;
+    // A frame that could not be aligned at all: its stars, measured with a star's window, are
+    // pieces of long trails, and show less of their length.
+    static constexpr double TRAILED_UNALIGNED_ECCENTRICITY = 0.5;
+
+    // "its stars are trailed (eccentricity 0.97): ...", for a frame whose stars are.
+    static QString trailed_reason(double eccentricity);
 
     // Why the frame should be kept out, in English with its figures; nothing when it is good.
     std::optional<QString> judge(const FrameQuality& frame, const QualityLimits& limits) const;
@@ -39,9 +49,15 @@ public:
     void note_accepted(const FrameQuality& frame);
 
 private:
+    // A frame's starlight against another frame's, which the reason names.
+    struct Transparency {
+        std::optional<double> ratio;
+        QString against;
+    };
     std::optional<QString> _judge_against(const FrameQuality& frame, std::optional<double> median_fwhm,
                                           std::optional<double> median_background, double sky_noise,
-                                          std::optional<int> reference_stars, const QualityLimits& limits) const;
+                                          std::optional<int> reference_stars, Transparency transparency,
+                                          const QualityLimits& limits) const;
 
     std::optional<FrameQuality> _reference;
     std::deque<FrameQuality> _history;

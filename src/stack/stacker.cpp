@@ -136,6 +136,7 @@ void Stacker::_handle_item(QueueItem item) {
     bool new_reference = false;
     int new_size = 0;
     try {
+        std::optional<alignment::Alignment> aligned;
         if (state.size == 0 || !state.last_result) {
             _start_stack(frame, state, report);
             new_reference = true;
@@ -146,9 +147,20 @@ void Stacker::_handle_item(QueueItem item) {
                     QStringLiteral(
                         "Image dimensions or color don't match stack content. New image shape : %1 <=> Reference shape : %2")
                         .arg(arrays::shape_text(frame->data), arrays::shape_text(last.data)));
-            const std::optional<alignment::Alignment> aligned =
-                _align_before_stack ? std::optional(_find_alignment(*frame, state)) : std::nullopt;
-            report.quality = _measure(*frame, aligned);
+            if (_align_before_stack) {
+                try {
+                    aligned = _find_alignment(*frame, state);
+                } catch (const StackingError&) {
+                    const std::optional<QString> sparse = _sparse_reference(*frame, state);
+                    if (!sparse) throw;
+                    replaced_reference = _replaced_reference(state, report, *sparse);
+                    _start_stack(frame, state, report);
+                    new_reference = true;
+                }
+            }
+        }
+        if (!new_reference) {
+            report.quality = _measure(*frame, aligned, state);
             const bool gate = _frame_gate_active();
             const QualityLimits& limits = _frame_settings.quality_limits;
             if (gate) {
@@ -181,6 +193,7 @@ void Stacker::_handle_item(QueueItem item) {
                                      {origin_value(frame->origin), QString::fromUtf8(error.what())});
         report.verdict = FrameVerdict::failed;
         report.reason = QString::fromUtf8(error.what());
+        _explain_failure(*frame, report);
         if (!_restart_after_failure(frame, report)) _report(report);
         return;
     }
@@ -189,6 +202,21 @@ void Stacker::_handle_item(QueueItem item) {
     _report(report);
     emit stack_size_changed_signal(new_size);
     _hand_on(frame);
+}
+
+void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {
+    // Figures of a frame that was never measured: from its own brightest stars.
+    if (report.quality.background.empty()) {
+        try {
+            const cv::Mat plane = detection_plane(frame);
+            report.quality = measure_frame(frame, plane, stelmatch::find_control_points(plane), _frame_settings.optics);
+        } catch (const std::exception&) {
+            // No stars to measure: the failure's own text says enough.
+            return;
+        }
+    }
+    if (report.quality.eccentricity && *report.quality.eccentricity >= QualityGate::TRAILED_UNALIGNED_ECCENTRICITY)
+        report.reason += QStringLiteral(" (%1)").arg(QualityGate::trailed_reason(*report.quality.eccentricity));
 }
 
 bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report) {
@@ -214,6 +242,26 @@ bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report)
     }
 }
 
+std::optional<QString> Stacker::_sparse_reference(const Image& frame, const StackState& state) const {
+    if (state.size != 1) return std::nullopt;
+    // No frame can match more stars than the reference shows over the whole frame, the widest
+    // search there is.
+    const int needed = std::clamp(_frame_settings.minimum_match_count, 3, stelmatch::MAX_CONTROL_POINTS);
+    const auto whole = state.reference_stars.find(_profile.ratios().back());
+    const int reference_stars = whole == state.reference_stars.end() ? 0 : static_cast<int>(whole->second.size());
+    if (reference_stars >= needed) return std::nullopt;
+    const cv::Mat plane = detection_plane(frame);
+    const cv::Rect subset = alignment::centred_subset(cv::Size(frame.width(), frame.height()), 1.0);
+    std::size_t frame_stars = 0;
+    try {
+        frame_stars = stelmatch::find_control_points(plane(subset), stelmatch::Side::source).size();
+    } catch (const stelmatch::Error&) {
+        return std::nullopt;
+    }
+    if (static_cast<int>(frame_stars) < needed) return std::nullopt;
+    return QStringLiteral("it shows %1 stars, too few to align on (%2 needed)").arg(reference_stars).arg(needed);
+}
+
 int Stacker::_take_into_stack(const ImagePtr& frame, StackState state, bool new_reference) {
     _note_frame(state, *frame);
     frame->stack_record = state.record;
@@ -225,6 +273,7 @@ FrameReport Stacker::_replaced_reference(const StackState& state, const FrameRep
     FrameReport replaced = state.reference_report;
     replaced.verdict = FrameVerdict::rejected;
     replaced.reason = reason;
+    replaced.revises_earlier = true;
     MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Reference image {} is replaced by {}: {}"),
                                  {replaced.frame, by.frame, reason});
     return replaced;
@@ -239,20 +288,23 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     if (_sigma_clipping)
         _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
     const stelmatch::AnchorStars& anchors = _reference_anchors(state);
-    report.quality = measure_frame(*frame, detection_plane(*frame), anchors.positions,
-                                   static_cast<int>(anchors.positions.size()), _frame_settings.optics);
+    report.quality = measure_frame(*frame, detection_plane(*frame), anchors.positions, _frame_settings.optics);
+    report.quality.transparency = 1.0;
+    state.photometry = StarPhotometry(report.quality.fwhm);
+    state.reference_light = state.photometry.measure(state.reference_plane, anchors.positions);
     report.verdict = FrameVerdict::reference;
     report.reason.clear();
     state.reference_report = report;
     state.gate.note_reference(report.quality);
 }
 
-FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment::Alignment>& aligned) const {
-    if (!aligned) return measure_frame(frame, detection_plane(frame), {}, 0, _frame_settings.optics);
-    const int star_count = static_cast<int>(aligned->anchor_pairs > 0 ? aligned->anchor_pairs : aligned->match_count);
-    FrameQuality quality =
-        measure_frame(frame, detection_plane(frame), aligned->frame_stars, star_count, _frame_settings.optics);
+FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment::Alignment>& aligned,
+                               const StackState& state) const {
+    if (!aligned) return measure_frame(frame, detection_plane(frame), {}, _frame_settings.optics);
+    FrameQuality quality = measure_frame(frame, detection_plane(frame), aligned->frame_stars, _frame_settings.optics);
     quality.match_count = static_cast<int>(aligned->match_count);
+    quality.transparency = state.photometry.transparency(detection_plane(frame), aligned->frame_stars,
+                                                         aligned->reference_stars, state.reference_light);
     // How far the frame lies from the reference: where its centre lands.
     const cv::Size size = detection_plane(frame).size();
     const cv::Point2d centre((size.width - 1) / 2.0, (size.height - 1) / 2.0);

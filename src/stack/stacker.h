@@ -4,6 +4,7 @@
 
 #include "alignment.h"
 #include "combine.h"
+#include "frame_measures.h"
 #include "model/frame_quality.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
@@ -102,6 +103,9 @@ private:
         std::map<double, stelmatch::ControlPoints> reference_stars;  // per subset ratio
         std::optional<stelmatch::AnchorStars> reference_anchors;     // over the whole reference
         FrameReport reference_report;
+        // The reference's stars' light, that later frames' transparency is measured against.
+        std::vector<StarLight> reference_light;
+        StarPhotometry photometry{std::nullopt};
         QualityGate gate;
         int size = 0;
         unsigned long long generation = 0;
@@ -124,11 +128,19 @@ private:
     // is never needed again: its arrays become this frame's, so that keeping it costs no memory.
     Recycled _recycle_previous();
     alignment::Alignment _find_alignment(const Image& frame, StackState& state);
-    FrameQuality _measure(const Image& frame, const std::optional<alignment::Alignment>& aligned) const;
+    FrameQuality _measure(const Image& frame, const std::optional<alignment::Alignment>& aligned,
+                          const StackState& state) const;
     // Judges a frame that could not be stacked: two such frames in a row on a reference still
     // alone in its stack (gate on) tell that the reference is the bad one, and the newer starts
     // the stack again. Gives whether it did.
     bool _restart_after_failure(const ImagePtr& frame, FrameReport& report);
+    // Why a reference still alone in its stack must give way to the frame that could not be
+    // aligned on it: it has too few stars for any frame to match, and the frame has enough.
+    // Nothing when the reference can stay.
+    std::optional<QString> _sparse_reference(const Image& frame, const StackState& state) const;
+    // A frame that could not be stacked gets the figures of its own stars (when they were not
+    // measured yet), and its reason says when they are trailed.
+    void _explain_failure(const Image& frame, FrameReport& report) const;
     // The frame becomes the stack's newest result: its record noted and the state committed.
     int _take_into_stack(const ImagePtr& frame, StackState state, bool new_reference);
     // The reference reported again as rejected, replaced by a newer frame; says so in the log.

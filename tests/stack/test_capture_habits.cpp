@@ -15,6 +15,7 @@
 #include "output/linear_fits_writer.h"
 #include "processing/intake/pre_process.h"
 #include "readers/fits_orientation.h"
+#include "readers/readers.h"
 
 #include <fitsio.h>
 #include <opencv2/imgcodecs.hpp>
@@ -252,4 +253,46 @@ TEST(FitsOrientation, PatternsShiftByTheirOffsets) {
         EXPECT_EQ(shifted_bayer_pattern(QStringLiteral("RGGB"), test.columns, test.rows), QLatin1String(test.expected))
             << test.columns << " " << test.rows;
     EXPECT_EQ(shifted_bayer_pattern(QStringLiteral("RGB"), 1, 0), QStringLiteral("RGB")) << "no 2 x 2 pattern";
+}
+
+TEST_F(CaptureHabits, ABottomUpFramesPatternIsReadWhicheverRowsItWasStatedFor) {
+    // A sky that is redder than it is blue, with its noise, seen behind RGGB: no two
+    // photosites of the cell but the greens agree.
+    const auto sky_mosaic = [] {
+        cv::Mat sensor(ROWS, COLUMNS, CV_32F);
+        cv::RNG noise(5);
+        for (int row = 0; row < ROWS; ++row)
+            for (int column = 0; column < COLUMNS; ++column) {
+                const double level[] = {1500, 1200, 1200, 900};
+                sensor.at<float>(row, column) =
+                    static_cast<float>(level[(row % 2) * 2 + column % 2] + noise.gaussian(20));
+            }
+        cv::Mat converted;
+        sensor.convertTo(converted, CV_16U);
+        return converted;
+    };
+    const struct {
+        const char* name;
+        bool stored_bottom_up;
+        const char* stated;  // BAYERPAT
+        const char* read;
+    } cases[] = {
+        // N.I.N.A., SharpCap, Ekos, ASIAIR: top-down, the pattern of the top row first.
+        {"top-down", false, "RGGB", "RGGB"},
+        {"bottom-up, stated for the picture as shown", true, "RGGB", "RGGB"},
+        {"bottom-up, stated for the rows as stored", true, "GBRG", "RGGB"},
+        // A top-down frame is never second-guessed, whatever its sky looks like.
+        {"top-down, stated wrong", false, "GBRG", "GBRG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.file(QStringLiteral("sky.fits"));
+        QFile::remove(path);
+        fixtures::FitsKeywords keywords{.bayer_pattern = c.stated};
+        if (c.stored_bottom_up) keywords.cards = {{"ROWORDER", "'BOTTOM-UP'"}};
+        fixtures::write_fits(path, c.stored_bottom_up ? upside_down(sky_mosaic()) : sky_mosaic(), USHORT_IMG, keywords);
+        const ImagePtr frame = _read_fit_image(path);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->bayer_pattern, QLatin1String(c.read));
+    }
 }

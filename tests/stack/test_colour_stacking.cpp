@@ -37,7 +37,9 @@ struct ColourSequence {
     std::vector<cv::Mat> truth;  // the reference's red, green and blue light without noise
 };
 
-ColourSequence make_sequence(double star_sigma, int trail_frame = -1) {
+// adu_per_electron: each photosite also carries the shot noise of the starlight on it, as a
+// camera at that gain shows it (0: the sky's noise alone).
+ColourSequence make_sequence(double star_sigma, int trail_frame = -1, double adu_per_electron = 0) {
     ColourSequence sequence;
     sequence.stars = stelmatch::testing::random_colour_stars(120, cv::Rect2d(-30, -30, 420, 330), 17, 3e3, 4e4);
     sequence.truth = stelmatch::testing::colour_planes(FIELD, sequence.stars, {SKY, 0.0, star_sigma, 1});
@@ -50,6 +52,19 @@ ColourSequence make_sequence(double star_sigma, int trail_frame = -1) {
         std::vector<cv::Mat> planes =
             stelmatch::testing::colour_planes(FIELD, stelmatch::testing::transformed(sequence.stars, truth),
                                               {SKY, NOISE, star_sigma, static_cast<std::uint64_t>(50 + i)});
+        if (adu_per_electron > 0) {
+            const std::vector<cv::Mat> light =
+                stelmatch::testing::colour_planes(FIELD, stelmatch::testing::transformed(sequence.stars, truth),
+                                                  {SKY, 0.0, star_sigma, 1});
+            cv::RNG shot(static_cast<std::uint64_t>(90 + i));
+            for (std::size_t k = 0; k < planes.size(); ++k)
+                for (int y = 0; y < FIELD.height; ++y)
+                    for (int x = 0; x < FIELD.width; ++x) {
+                        const double starlight = std::max(0.f, light[k].at<float>(y, x) - static_cast<float>(SKY));
+                        planes[k].at<float>(y, x) +=
+                            static_cast<float>(shot.gaussian(std::sqrt(starlight * adu_per_electron)));
+                    }
+        }
         if (i == trail_frame) {
             const stelmatch::SimilarityTransform to_reference = truth.inverse();
             for (cv::Mat& plane : planes)
@@ -144,10 +159,13 @@ TEST_F(ColourStackingTest, StarsKeepTheirColourAndLightAndCleanFramesStayWhole) 
     const struct {
         const char* name;
         double star_sigma;
-    } seeings[] = {{"tiny stars, FWHM 1.6 px", 0.7}, {"stars of FWHM 2.4 px", 1.0}};
+        double adu_per_electron;
+    } seeings[] = {{"tiny stars, FWHM 1.6 px", 0.7, 0},
+                   {"stars of FWHM 2.4 px", 1.0, 0},
+                   {"FWHM 2 px, under their own shot noise", 0.85, 2.0}};
     for (const auto& seeing : seeings) {
         SCOPED_TRACE(seeing.name);
-        const ColourSequence sequence = make_sequence(seeing.star_sigma);
+        const ColourSequence sequence = make_sequence(seeing.star_sigma, -1, seeing.adu_per_electron);
         const std::vector<cv::Point> centres = measurable_stars(sequence);
         ASSERT_GE(centres.size(), 30u);
         const cv::Vec3d truth = star_light(sequence.truth, centres);
@@ -161,9 +179,9 @@ TEST_F(ColourStackingTest, StarsKeepTheirColourAndLightAndCleanFramesStayWhole) 
 
         ASSERT_EQ(clipped.rejected.size(), static_cast<std::size_t>(FRAMES - 1));
         for (std::size_t i = 0; i < clipped.rejected.size(); ++i)
-            EXPECT_LT(clipped.rejected[i], 0.01) << "frame " << i + 2;
+            EXPECT_LT(clipped.rejected[i], 0.002) << "frame " << i + 2;
         // As much noise gone on the stars as with the plain mean: no star left to a few frames.
-        EXPECT_LT(star_core_noise(clipped, sequence, centres), star_core_noise(plain, sequence, centres) / 0.95);
+        EXPECT_LT(star_core_noise(clipped, sequence, centres), star_core_noise(plain, sequence, centres) / 0.97);
     }
 }
 

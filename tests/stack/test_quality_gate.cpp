@@ -1,6 +1,8 @@
 #include "step_stacker.h"
 
+#include "core/messaging.h"
 #include "model/labels.h"
+#include "stack/frame_measures.h"
 #include "star_field.h"
 
 #include <QSignalSpy>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 using namespace nightloom;
@@ -25,6 +28,7 @@ struct Trouble {
     double sky = 100.0;              // ...and, lit by a town, brightens the sky
     bool other_field = false;        // the mount slewed, or has not settled yet
     bool trail = false;              // a satellite
+    double smear = 0;                // pixels the stars ran during the exposure: wind, a bumped mount
 };
 
 ImagePtr night_frame(int index, const Trouble& trouble) {
@@ -37,6 +41,21 @@ ImagePtr night_frame(int index, const Trouble& trouble) {
     cv::Mat pixels =
         stelmatch::testing::render(FIELD, stelmatch::testing::transformed(stars, moved),
                                    {trouble.sky, 5.0, trouble.star_sigma, static_cast<std::uint64_t>(50 + index)});
+    if (trouble.smear > 0) {
+        // The same sky run along a line: the light of each star spread over it, the noise once.
+        constexpr int STEPS = 24;
+        cv::Mat run = cv::Mat::zeros(FIELD, CV_32F);
+        for (int step = 0; step < STEPS; ++step) {
+            const double along = trouble.smear * step / (STEPS - 1);
+            const auto shifted = stelmatch::testing::about_centre({240, 180}, 0.0, 1.0, {along, 0.6 * along});
+            run += stelmatch::testing::render(
+                       FIELD, stelmatch::testing::transformed(stelmatch::testing::transformed(stars, moved), shifted),
+                       {0.0, 0.0, trouble.star_sigma, 1}) /
+                   STEPS;
+        }
+        pixels = run + stelmatch::testing::render(
+                           FIELD, {}, {trouble.sky, 5.0, trouble.star_sigma, static_cast<std::uint64_t>(50 + index)});
+    }
     if (trouble.trail)
         for (int x = 0; x < FIELD.width; ++x)
             for (int dy = -2; dy <= 2; ++dy)
@@ -74,9 +93,15 @@ TEST_F(QualityGateTest, KeepsOutExactlyTheBadFramesOfANight) {
     const std::vector<Case> cases{
         {"focus drifts away", {{5, {.star_sigma = 3.0}}, {6, {.star_sigma = 3.4}}}, {5, 6}, {}},
         {"a cloud passes", {{4, {.transmission = 0.1, .sky = 400}}}, {4}, {}},
+        // Thin clouds under a dark sky: the stars fade, the sky barely moves.
+        {"a passing cloud lets 30 % through", {{4, {.transmission = 0.3, .sky = 110}}}, {4}, {}},
+        {"a passing cloud lets 8 % through", {{5, {.transmission = 0.08, .sky = 115}}}, {5}, {}},
+        {"a cloudy first frame", {{0, {.transmission = 0.3, .sky = 110}}}, {0}, {}},
         {"a lit haze", {{7, {.sky = 260}}}, {7}, {}},
         {"a satellite is no bad frame", {{3, {.trail = true}}}, {}, {}},
         {"the mount slews away", {{6, {.other_field = true}}}, {}, {6}},
+        {"wind shakes the mount", {{3, {.smear = 14}}}, {3}, {}},
+        {"a bumped mount", {{3, {.smear = 120}}}, {}, {3}},
         {"a blurred first frame", {{0, {.star_sigma = 3.6}}}, {0}, {}},
         {"a first frame taken before the mount settled", {{0, {.other_field = true}}}, {0}, {1}},
     };
@@ -101,12 +126,70 @@ TEST_F(QualityGateTest, KeepsOutExactlyTheBadFramesOfANight) {
             if (report.verdict == FrameVerdict::rejected || report.verdict == FrameVerdict::failed) {
                 EXPECT_FALSE(report.reason.isEmpty());
             }
+            const auto trouble = c.troubles.find(index);
+            if (trouble != c.troubles.end() && trouble->second.smear > 0) {
+                EXPECT_TRUE(report.reason.contains(QStringLiteral("trailed"))) << report.reason.toStdString();
+            }
         }
         EXPECT_EQ(rejected, c.rejected);
         EXPECT_EQ(failed, c.failed);
         EXPECT_EQ(stacker.size(), 10 - static_cast<int>(c.rejected.size() + c.failed.size()));
         EXPECT_EQ(log.accepted_count(), stacker.size());
     }
+}
+
+TEST_F(QualityGateTest, AFirstFrameTooPoorInStarsGivesWayToTheFirstThatCanBeAlignedOn) {
+    const auto starless = [](int index) { return night_frame(index, {.transmission = 0.0}); };
+    const auto zero_filled = [](int index) {
+        ImagePtr frame = night_frame(index, {});
+        frame->data.setTo(0);
+        return frame;
+    };
+    struct Case {
+        const char* name;
+        std::function<ImagePtr(int)> bad;
+        int bad_frames;  // at the start of the night
+    };
+    const std::vector<Case> cases{
+        {"clouds, or the lens cap", starless, 1},
+        {"read while still zero-filled", zero_filled, 1},
+        {"two such frames before the sky clears", starless, 2},
+    };
+    for (const Case& c : cases) {
+        for (const RunningProfile* profile : std::initializer_list<const RunningProfile*>{&visual, &photo}) {
+            for (const bool gate : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (profile == &photo ? ", photo" : ", visual") +
+                             (gate ? ", gate on" : ", gate off"));
+                StackingSettings chosen = settings;
+                chosen.quality_gate = gate;
+                StepStacker stacker(queue, *profile, chosen);
+                QSignalSpy spy(&stacker, &Stacker::frame_reported_signal);
+                QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
+                for (int i = 0; i < 6; ++i) stacker.step(i < c.bad_frames ? c.bad(i) : night_frame(i, {}));
+
+                EXPECT_EQ(stacker.size(), 6 - c.bad_frames) << "every good frame is stacked";
+                FrameLog log;
+                for (const FrameReport& report : reports_of(spy)) log.add(report);
+                ASSERT_EQ(log.reports().size(), 6U);
+                const FrameReport& first = log.reports()[0];
+                EXPECT_EQ(first.verdict, FrameVerdict::rejected);
+                EXPECT_TRUE(first.reason.contains(QStringLiteral("too few to align on"))) << first.reason.toStdString();
+                for (int i = 1; i < c.bad_frames; ++i) EXPECT_EQ(log.reports()[i].verdict, FrameVerdict::failed);
+                EXPECT_EQ(log.reports()[c.bad_frames].verdict, FrameVerdict::reference);
+                EXPECT_EQ(log.accepted_count(), stacker.size());
+                int named = 0;
+                for (const QList<QVariant>& message : messages)
+                    named += message.at(0).toString().contains(
+                        QStringLiteral("Reference image frame_00.fits is replaced by frame_%1.fits")
+                            .arg(c.bad_frames, 2, 10, QLatin1Char('0')));
+                EXPECT_EQ(named, 1);
+            }
+        }
+    }
+    // A frame without stars later in the night is only a frame that fails: the reference stays.
+    StepStacker stacker(queue, visual, settings);
+    for (int i = 0; i < 4; ++i) stacker.step(i == 2 ? starless(i) : night_frame(i, {}));
+    EXPECT_EQ(stacker.size(), 3);
 }
 
 TEST_F(QualityGateTest, VisualProfileStacksEveryFrameUnlessTheSettingsAskForTheGate) {
@@ -142,6 +225,9 @@ TEST_F(QualityGateTest, FiguresOfEachFrame) {
         EXPECT_NEAR(quality.noise[0], 5.0, 1.0);  // star wings in a dense field add a little
         EXPECT_GE(quality.star_count, 30);
     }
+    EXPECT_EQ(reference.transparency, 1.0);
+    ASSERT_TRUE(frame.transparency);
+    EXPECT_NEAR(*frame.transparency, 1.0, 0.03);
     ASSERT_TRUE(frame.match_count && frame.shift_x && frame.rotation);
     EXPECT_GE(*frame.match_count, 10);
     EXPECT_LT(std::abs(*frame.shift_x), 7.0);
@@ -156,6 +242,24 @@ TEST_F(QualityGateTest, FiguresOfEachFrame) {
     const FrameQuality& known = reports_of(spy).back().quality;
     ASSERT_TRUE(known.fwhm_arcsec);
     EXPECT_NEAR(*known.fwhm_arcsec, *known.fwhm * 1.5511, 0.001);
+
+    // Through a cloud that takes half the light, and the gate says so.
+    stacker.step(night_frame(3, {.transmission = 0.5}));
+    const FrameReport clouded = reports_of(spy).back();
+    ASSERT_TRUE(clouded.quality.transparency);
+    EXPECT_NEAR(*clouded.quality.transparency, 0.5, 0.03);
+    EXPECT_EQ(clouded.verdict, FrameVerdict::rejected);
+    EXPECT_TRUE(clouded.reason.contains(QStringLiteral("0.50 of their light in the reference")))
+        << clouded.reason.toStdString();
+}
+
+TEST_F(QualityGateTest, TheStarCountIsEveryStarThere) {
+    // A rich field: far more stars than any registration uses, a few of them blended.
+    const auto stars = stelmatch::testing::random_stars(400, cv::Rect2d(0, 0, 480, 360), 5, 4e3, 4e4);
+    Image frame(stelmatch::testing::render(FIELD, stars, {100.0, 5.0, STAR_SIGMA, 3}));
+    const int counted = measure_frame(frame, frame.data, {}, {}).star_count;
+    EXPECT_GT(counted, 320);
+    EXPECT_LE(counted, 400);
 }
 
 TEST_F(QualityGateTest, DroppingTheLastFrameGivesBackThePreviousStackExactly) {

@@ -33,6 +33,8 @@ QJsonObject frame_report_json(const FrameReport& report) {
         object.insert(QStringLiteral("shift"),
                       QJsonArray{rounded(*quality.shift_x, 0.001), rounded(*quality.shift_y, 0.001)});
     if (quality.rotation) object.insert(QStringLiteral("rotation"), rounded(*quality.rotation, 0.0001));
+    if (quality.transparency)
+        object.insert(QStringLiteral("transparency"), rounded(*quality.transparency, 0.001));
     return object;
 }
 

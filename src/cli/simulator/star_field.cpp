@@ -20,7 +20,6 @@ constexpr double BRIGHTEST_FLUX = 3.0e6;    // electrons: well past saturation
 constexpr double FLUX_SLOPE = 0.8;          // N(flux > F) grows as F^-0.8
 constexpr double COLOUR_SPREAD = 0.15;      // red/blue excess of the reddest/bluest stars
 constexpr double FAINTEST_RENDERED = 0.05;  // electrons at the edge of a star's window
-constexpr double SKY_LEVEL = 1000.0;        // electrons at the frame centre
 constexpr double SKY_GRADIENT = 0.3;        // relative sky change across the frame
 constexpr double SKY_GRADIENT_ANGLE = std::numbers::pi / 6;
 constexpr double READ_NOISE = 3.0;  // electrons
@@ -30,6 +29,7 @@ constexpr double STARS_PER_TILE = 4.0;
 constexpr double SMALLEST_TILE = 16.0;
 constexpr std::uint64_t NOISE_STREAM = 0x6e6f697365000000ULL;
 constexpr std::uint64_t HOT_PIXEL_STREAM = 0x686f747069780000ULL;
+constexpr std::uint64_t SEEING_STREAM = 0x736565696e670000ULL;
 constexpr double FAINTEST_HOT_PIXEL = 4000.0;  // ADU
 const cv::Vec3d SKY_COLOUR{1.08, 1.0, 0.92};
 
@@ -105,7 +105,8 @@ std::vector<Star> visible_stars(const StarFieldParameters& parameters, int frame
     cv::Matx23d to_sky;
     cv::invertAffineTransform(to_frame, to_sky);
 
-    const double margin = window_radius(BRIGHTEST_FLUX, parameters.star_fwhm / FWHM_PER_SIGMA) + 1;
+    const double widest = parameters.star_fwhm * (1 + parameters.seeing_jitter);
+    const double margin = window_radius(BRIGHTEST_FLUX, widest / FWHM_PER_SIGMA) + 1;
     const cv::Rect2d frame_area(-margin, -margin, size.width - 1 + 2 * margin, size.height - 1 + 2 * margin);
     cv::Point2d low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
     for (const cv::Point2d corner : {frame_area.tl(), frame_area.br(), cv::Point2d(frame_area.x, frame_area.br().y),
@@ -169,9 +170,10 @@ void add_star(cv::Mat& electrons, const Star& star, double sigma, FrameLayout la
 cv::Mat expose(const cv::Mat& star_light, const StarFieldParameters& parameters, int frame_index, FrameLayout layout) {
     const int channels = star_light.channels();
     cv::Mat frame(star_light.size(), CV_16UC(channels));
-    const double step_x = SKY_LEVEL * SKY_GRADIENT * std::cos(SKY_GRADIENT_ANGLE) / star_light.cols;
-    const double step_y = SKY_LEVEL * SKY_GRADIENT * std::sin(SKY_GRADIENT_ANGLE) / star_light.rows;
-    const double sky_at_origin = SKY_LEVEL - step_x * star_light.cols / 2 - step_y * star_light.rows / 2;
+    const double sky_level = parameters.sky_level;
+    const double step_x = sky_level * SKY_GRADIENT * std::cos(SKY_GRADIENT_ANGLE) / star_light.cols;
+    const double step_y = sky_level * SKY_GRADIENT * std::sin(SKY_GRADIENT_ANGLE) / star_light.rows;
+    const double sky_at_origin = sky_level - step_x * star_light.cols / 2 - step_y * star_light.rows / 2;
     cv::parallel_for_(cv::Range(0, star_light.rows), [&](const cv::Range& rows) {
         cv::Mat noise(1, star_light.cols * channels, CV_32F);
         for (int row = rows.start; row < rows.end; ++row) {
@@ -261,8 +263,13 @@ cv::Mat render_frame(const StarFieldParameters& parameters, int frame_index, Fra
     const int channels = layout == FrameLayout::Rgb ? 3 : 1;
     cv::Mat light = cv::Mat::zeros(parameters.frame_size, CV_32FC(channels));
     if (picture) picture->add_to(light, parameters, frame_index, layout);
+    double fwhm = parameters.star_fwhm;
+    if (frame_index > 0 && parameters.seeing_jitter > 0) {
+        cv::RNG rng = generator_for(parameters.seed ^ SEEING_STREAM, frame_index, 0);
+        fwhm *= 1 + parameters.seeing_jitter * rng.uniform(-1.0, 1.0);
+    }
     for (const Star& star : visible_stars(parameters, frame_index))
-        add_star(light, star, parameters.star_fwhm / FWHM_PER_SIGMA, layout);
+        add_star(light, star, fwhm / FWHM_PER_SIGMA, layout);
     cv::Mat frame = expose(light, parameters, frame_index, layout);
     add_hot_pixels(frame, parameters);
     return frame;

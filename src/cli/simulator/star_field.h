@@ -49,6 +49,10 @@ struct StarFieldParameters {
     double hot_pixels_per_megapixel{0};
     std::uint64_t seed{0};
     double star_fwhm{3.0};  // pixels: the seeing
+    // Frame k > 0 sees its stars up to this fraction wider or narrower than star_fwhm, as the
+    // seeing and the guiding change from one exposure to the next; frame 0 has star_fwhm.
+    double seeing_jitter{0};
+    double sky_level{1000.0};  // electrons at the frame centre
     bool noise{true};       // false: the light alone, the truth a stack tends to
 };
 

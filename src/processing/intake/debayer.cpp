@@ -2,6 +2,7 @@
 
 #include "float_bilinear_demosaic.h"
 #include "gradient_corrected_demosaic.h"
+#include "standardize.h"
 
 #include "core/messaging.h"
 #include "core/trace.h"
@@ -49,7 +50,7 @@ cv::Mat demosaic(const cv::Mat& mosaic, const BayerLayout& layout, Demosaic meth
     if (mosaic.channels() == 1 && !opencv_can_demosaic(mosaic)) return demosaic_bilinear_float(mosaic, layout.red_site);
     cv::Mat rgb;
     cv::cvtColor(mosaic, rgb, layout.conversion);
-    return arrays::from_interleaved(rgb);
+    return colour_last_to_float_planes(arrays::from_interleaved(rgb));
 }
 }  // namespace
 

@@ -9,10 +9,9 @@
 namespace nightloom {
 
 // How the missing colours of each photosite are estimated: OpenCV's bilinear interpolation
-// (fast; the result keeps the mosaic's element type, colour last; mosaics of other types than
-// 8 and 16-bit unsigned give 32-bit floats, colour first, with their values kept), or gradient-corrected
-// (Malvar-He-Cutler: sharper stars, the same flux and colour; the result is in 32-bit floats,
-// colour first).
+// (fast), or gradient-corrected (Malvar-He-Cutler: sharper stars, the same flux and colour).
+// Either gives the layout the stacker works in: 32-bit floats in the mosaic's units, colour
+// first (3, rows, columns).
 enum class Demosaic { bilinear, gradient_corrected };
 
 class Debayer : public ImageProcessor {

@@ -119,6 +119,7 @@ QString FrameTableModel::_text(const FrameReport& report, int column) const {
             if (!quality.shift_x || !quality.shift_y) return QString();
             return number(*quality.shift_x, 1) + QStringLiteral(", ") + number(*quality.shift_y, 1);
         case ROTATION: return optional_number(quality.rotation, 2);
+        case TRANSPARENCY: return optional_number(quality.transparency, 2);
         default: return QString();
     }
 }
@@ -181,6 +182,10 @@ QVariant FrameTableModel::headerData(int section, Qt::Orientation orientation, i
          QT_TRANSLATE_NOOP("FrameTableModel", "Shift from the reference frame, x and y, in pixels")},
         {QT_TRANSLATE_NOOP("FrameTableModel", "Rot. \u00b0"),
          QT_TRANSLATE_NOOP("FrameTableModel", "Rotation from the reference frame, in degrees")},
+        {QT_TRANSLATE_NOOP("FrameTableModel", "Transp."),
+         QT_TRANSLATE_NOOP("FrameTableModel",
+                           "Transparency: the light of the stars against the reference frame's; under 1 through "
+                           "clouds, haze or dew")},
     };
     if (section < 0 || section >= COLUMN_COUNT) return {};
     if (role == Qt::DisplayRole) return QCoreApplication::translate("FrameTableModel", headers[section].title);

@@ -29,6 +29,7 @@ public:
         MATCHES,
         SHIFT,
         ROTATION,
+        TRANSPARENCY,
         COLUMN_COUNT
     };
 

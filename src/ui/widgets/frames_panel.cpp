@@ -11,7 +11,7 @@ namespace nightloom {
 namespace {
 // Room for a typical value of each column, in characters: columns are sized once, never from
 // their contents, which would make every new row measure all the others.
-constexpr int COLUMN_CHARACTERS[FrameTableModel::COLUMN_COUNT] = {22, 10, 9, 8, 6, 7, 16, 12, 9, 11, 7};
+constexpr int COLUMN_CHARACTERS[FrameTableModel::COLUMN_COUNT] = {22, 10, 9, 8, 6, 7, 16, 12, 9, 11, 7, 8};
 }  // namespace
 
 FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_unique<Ui::FramesPanel>()) {

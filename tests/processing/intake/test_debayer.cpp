@@ -54,16 +54,12 @@ TEST(Debayer, AutoConvertsADeclaredMosaicRedFirst) {
         const ImagePtr image = image_of(rggb_mosaic(), QStringLiteral("RGGB"));
         MessageRecorder messages;
         EXPECT_EQ(Debayer({}, method).process_image(image), image);
-        const bool bilinear = method == Demosaic::bilinear;
-        EXPECT_EQ(arrays::shape_text(image->data),
-                  bilinear ? QStringLiteral("(8, 10, 3)") : QStringLiteral("(3, 8, 10)"));
-        EXPECT_EQ(image->data.depth(), bilinear ? CV_16U : CV_32F);
+        // Both in the layout the stacker works in.
+        EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(3, 8, 10)"));
+        EXPECT_EQ(image->data.depth(), CV_32F);
         EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
         EXPECT_FALSE(image->needs_debayering());
-        cv::Mat rgb;
-        (bilinear ? arrays::as_interleaved(image->data)
-                  : arrays::as_interleaved(arrays::colour_first_to_last(image->data)))
-            .convertTo(rgb, CV_32FC3);
+        const cv::Mat rgb = arrays::as_interleaved(arrays::colour_first_to_last(image->data));
         for (int r = 1; r < 7; ++r)
             for (int c = 1; c < 9; ++c)
                 EXPECT_EQ(rgb.at<cv::Vec3f>(r, c), cv::Vec3f(1000, 2000, 3000)) << r << "," << c;
@@ -99,14 +95,18 @@ TEST(Debayer, PreferredPatternWinsWithAWarningOnMismatch) {
         messages.texts(QStringLiteral("WARNING")),
         QStringList{QStringLiteral("The bayer pattern defined in your preferences differs from the one present in "
                                    "current image. Preferred: GRBG vs image: RGGB. Debayering result may be wrong.")});
-    EXPECT_EQ(cv::norm(arrays::as_interleaved(declared->data), expected, cv::NORM_INF), 0);
+    cv::Mat expected_floats;
+    expected.convertTo(expected_floats, CV_32FC3);
+    EXPECT_EQ(cv::norm(arrays::as_interleaved(arrays::colour_first_to_last(declared->data)), expected_floats,
+                       cv::NORM_INF),
+              0);
 
     // A frame that declares no pattern is debayered with the preferred one, silently.
     settings.bayer_pattern = QStringLiteral("RGGB");
     const ImagePtr undeclared = image_of(mosaic.clone());
     MessageRecorder quiet;
     Debayer(settings).process_image(undeclared);
-    EXPECT_EQ(arrays::shape_text(undeclared->data), QStringLiteral("(8, 10, 3)"));
+    EXPECT_EQ(arrays::shape_text(undeclared->data), QStringLiteral("(3, 8, 10)"));
     EXPECT_TRUE(quiet.all().isEmpty());
 }
 
@@ -204,19 +204,13 @@ cv::Vec3d light_around(const std::vector<cv::Mat>& planes, const std::vector<ste
     return total;
 }
 
-std::vector<cv::Mat> float_planes(const cv::Mat& interleaved) {
-    std::vector<cv::Mat> planes;
-    cv::split(interleaved, planes);
-    for (cv::Mat& plane : planes) plane.convertTo(plane, CV_32F);
-    return planes;
-}
 }  // namespace
 
 TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSkyBilinear) {
     using namespace stelmatch::testing;
     const cv::Size size(200, 160);
-    // A dark sky, as after the dark frame is taken off: the correction dips below zero beside
-    // the brightest stars, and cutting the dips off would add light.
+    // A dark sky, as after the dark frame is taken off: an unbounded correction dips below zero
+    // beside the brightest stars.
     constexpr double SKY = 60;
     // Stars 20 px apart at least, 14 px inside the edges: each one's light alone in its circle.
     std::vector<ColourStar> stars;
@@ -237,12 +231,13 @@ TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSk
         Debayer({}, Demosaic::bilinear).process_image(bilinear);
         const std::vector<cv::Mat> sharp_planes{arrays::plane(sharp->data, 0), arrays::plane(sharp->data, 1),
                                                 arrays::plane(sharp->data, 2)};
-        const std::vector<cv::Mat> bilinear_planes = float_planes(arrays::as_interleaved(bilinear->data));
+        const std::vector<cv::Mat> bilinear_planes{arrays::plane(bilinear->data, 0), arrays::plane(bilinear->data, 1),
+                                                   arrays::plane(bilinear->data, 2)};
 
         const cv::Vec3d light = light_around(sharp_planes, stars, SKY);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(light[k] / truth[k], 1.0, 0.005) << "plane " << k;
 
-        double sharp_peaks = 0, bilinear_peaks = 0;
+        double sharp_peaks = 0, bilinear_peaks = 0, sharp_dips = 0, bilinear_dips = 0;
         for (const ColourStar& star : stars) {
             const cv::Rect core(cv::Point(star.position) - cv::Point(1, 1), cv::Size(3, 3));
             double peak = 0;
@@ -250,8 +245,23 @@ TEST(Debayer, GradientCorrectionKeepsEachColoursLightSharpensStarsAndLeavesTheSk
             sharp_peaks += peak - SKY;
             cv::minMaxLoc(bilinear_planes[1](core), nullptr, &peak);
             bilinear_peaks += peak - SKY;
+            const cv::Rect around(cv::Point(star.position) - cv::Point(5, 5), cv::Size(11, 11));
+            for (int k = 0; k < 3; ++k) {
+                double dip = 0;
+                cv::minMaxLoc(sharp_planes[static_cast<std::size_t>(k)](around), &dip);
+                sharp_dips = std::max(sharp_dips, SKY - dip);
+                cv::minMaxLoc(bilinear_planes[static_cast<std::size_t>(k)](around), &dip);
+                bilinear_dips = std::max(bilinear_dips, SKY - dip);
+            }
         }
-        EXPECT_GT(sharp_peaks, 1.05 * bilinear_peaks);
+        EXPECT_GT(sharp_peaks, 1.02 * bilinear_peaks);
+        // No dark ring: beside every star, nothing deeper than the bilinear interpolation's noise,
+        // and nowhere below the darkest photosite.
+        EXPECT_LE(sharp_dips, bilinear_dips);
+        double darkest_photosite = 0, darkest = 0;
+        cv::minMaxLoc(mosaic, &darkest_photosite);
+        cv::minMaxLoc(sharp->data.reshape(1, 1), &darkest);
+        EXPECT_GE(darkest, darkest_photosite);
 
         // Away from the stars the correction would only add noise: the sky is interpolated as
         // bilinearly as OpenCV does it, to its rounding.

@@ -54,6 +54,7 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
     accepted.quality.shift_x = 1.26;
     accepted.quality.shift_y = -3.41;
     accepted.quality.rotation = 0.052;
+    accepted.quality.transparency = 0.934;
     log.add(accepted);
     FrameReport rejected = report(QStringLiteral("m42_003.fits"), FrameVerdict::rejected, 4.9);
     rejected.reason = QStringLiteral("FWHM 4.90 px is above 1.5 times the running median 2.48 px");
@@ -86,6 +87,7 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
         {2, C::MATCHES, "38"},
         {2, C::SHIFT, "1.3, -3.4"},
         {2, C::ROTATION, "0.05"},
+        {2, C::TRANSPARENCY, "0.93"},
         {2, C::SKY, "812"},
         {2, C::NOISE, "14.2"},
         {2, C::FWHM_ARCSEC, ""},

@@ -78,9 +78,10 @@ Controller::Controller(DynamicData& live_data, std::unique_ptr<ProcessingChain> 
     _publisher = std::make_unique<ResultPublisher>(_live_data, *_chain);
     _web = std::make_unique<WebServerControl>(_live_data, [this] { write_stack_info_json(); });
     _remote = std::make_unique<RemoteControl>(*this);
-    _web->set_command_handler([remote = _remote.get()](const RemoteCommand& command, const Server::CommandReply& reply) {
-        remote->receive(command, reply);
-    });
+    _web->set_command_handler(
+        [remote = _remote.get()](const RemoteCommand& command, const Server::CommandReply& reply) {
+            remote->receive(command, reply);
+        });
     _chain->notify_browsers = [this] { notify_browsers_about_new_image(); };
 
     _wire();

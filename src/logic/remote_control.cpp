@@ -42,7 +42,8 @@ public:
                 if (live.session.is_stopped()) return QStringLiteral("The session is stopped already");
                 // Nobody is at the computer to be asked: the final picture is saved as the
                 // setting says the stop dialog should.
-                if (config::get_save_on_stop() && live.post_processor_result) _controller.save_post_process_result(true);
+                if (config::get_save_on_stop() && live.post_processor_result)
+                    _controller.save_post_process_result(true);
                 _controller.stop_session();
                 return {};
             case RemoteCommandKind::drop_last_frame:
@@ -61,9 +62,7 @@ public:
                 _controller.get_background_parameters().at(ACTIVE)->set_value(*command.value != 0);
                 _controller.apply_processing();
                 return {};
-            case RemoteCommandKind::night_mode:
-                config::set_night_mode_active(*command.value != 0);
-                return {};
+            case RemoteCommandKind::night_mode: config::set_night_mode_active(*command.value != 0); return {};
         }
         return QStringLiteral("Unknown command");
     }
@@ -84,7 +83,8 @@ void RemoteControl::set_actions(RemoteActions* actions) { _actions = actions ? a
 
 void RemoteControl::receive(const RemoteCommand& command, const Server::CommandReply& reply) {
     // Gone with this object, the command is dropped; the page then hears nothing back.
-    QMetaObject::invokeMethod(this, [this, command, reply] { reply(carry_out(command)); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, command, reply] { reply(carry_out(command)); }, Qt::QueuedConnection);
 }
 
 QString RemoteControl::_value_problem(const RemoteCommand& command) const {

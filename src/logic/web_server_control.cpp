@@ -136,7 +136,9 @@ QString WebServerControl::pairing_token() const { return QString::fromStdString(
 
 void WebServerControl::renew_pairing_token() {
     _server->renew_pairing_token();
-    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "A new pairing code is made: phones paired before must scan the QR code again"));
+    MESSAGE_HUB.dispatch_info(
+        LOGGER_NAME,
+        QT_TRANSLATE_NOOP("", "A new pairing code is made: phones paired before must scan the QR code again"));
 }
 
 }  // namespace nightloom

@@ -214,8 +214,8 @@ void Server::renew_pairing_token() {
     asio::post(loop.context, [&loop, generation] {
         const auto clients = loop.serving.clients;
         for (const auto& client : clients)
-            if (const auto session = client.lock(); session && session->paired_generation() &&
-                                                    *session->paired_generation() < generation)
+            if (const auto session = client.lock();
+                session && session->paired_generation() && *session->paired_generation() < generation)
                 session->close();
     });
 }

@@ -71,13 +71,12 @@ void WebSocketSession::_on_command(const CommandMessage& message) {
     }
     _paired_generation = gate.generation();
     // The answer comes from the program's thread; it is sent from the loop, to this page if it is still there.
-    gate.handler()(std::get<RemoteCommand>(message.command),
-                   [weak = weak_from_this(), executor = _ws.get_executor(), name = message.name](
-                       const JsonMembers& members) {
-                       boost::asio::post(executor, [weak, name, members] {
-                           if (const auto self = weak.lock()) self->_answer(name, members);
-                       });
-                   });
+    gate.handler()(std::get<RemoteCommand>(message.command), [weak = weak_from_this(), executor = _ws.get_executor(),
+                                                              name = message.name](const JsonMembers& members) {
+        boost::asio::post(executor, [weak, name, members] {
+            if (const auto self = weak.lock()) self->_answer(name, members);
+        });
+    });
 }
 
 void WebSocketSession::_answer(const QString& command, const JsonMembers& members) {

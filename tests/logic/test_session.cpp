@@ -173,7 +173,8 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     WsClient browser(PORT);
 
     controller.start_session();
-    EXPECT_EQ(next_picture_notice(browser), std::optional<std::string>(R"({"type": "new_image"})"));  // the waiting image
+    EXPECT_EQ(next_picture_notice(browser),
+              std::optional<std::string>(R"({"type": "new_image"})"));  // the waiting image
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
         R"("SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": false, "NIGHT": false, )"))
@@ -636,7 +637,8 @@ TEST_F(SessionTest, APairedPageCommandsTheSessionAndAPageWithoutTheCodeOnlyWatch
     QJsonObject answer = remote(phone, "start", code);
     EXPECT_EQ(answer.value(QStringLiteral("accepted")), true);
     EXPECT_TRUE(live_data.session.is_running());
-    EXPECT_EQ(answer.value(QStringLiteral("state")).toObject().value(QStringLiteral("SESSION")), QStringLiteral("running"));
+    EXPECT_EQ(answer.value(QStringLiteral("state")).toObject().value(QStringLiteral("SESSION")),
+              QStringLiteral("running"));
     EXPECT_EQ(json_status().value(QStringLiteral("SESSION")), QStringLiteral("running"));
 
     for (int index = 0; index < 3; ++index) drop_frame(controller, index);
@@ -644,7 +646,8 @@ TEST_F(SessionTest, APairedPageCommandsTheSessionAndAPageWithoutTheCodeOnlyWatch
     answer = remote(phone, "drop_last_frame", code);
     EXPECT_EQ(answer.value(QStringLiteral("accepted")), true);
     EXPECT_EQ(live_data.stack_size, 2);
-    const QJsonArray frames = answer.value(QStringLiteral("state")).toObject().value(QStringLiteral("LAST_FRAMES")).toArray();
+    const QJsonArray frames =
+        answer.value(QStringLiteral("state")).toObject().value(QStringLiteral("LAST_FRAMES")).toArray();
     ASSERT_EQ(frames.size(), 3);
     EXPECT_EQ(frames.last().toObject().value(QStringLiteral("verdict")), QStringLiteral("dropped"));
     EXPECT_TRUE(frames.first().toObject().value(QStringLiteral("fwhm")).isDouble());
@@ -660,7 +663,8 @@ TEST_F(SessionTest, APairedPageCommandsTheSessionAndAPageWithoutTheCodeOnlyWatch
         EXPECT_EQ(answer.value(QStringLiteral("accepted")), false) << value;
     }
     EXPECT_DOUBLE_EQ(strength(), 0.3);
-    EXPECT_EQ(remote(phone, "background_extraction", code, R"(, "value": true)").value(QStringLiteral("accepted")), true);
+    EXPECT_EQ(remote(phone, "background_extraction", code, R"(, "value": true)").value(QStringLiteral("accepted")),
+              true);
     EXPECT_TRUE(controller.get_background_parameters().at(0)->flag());
     EXPECT_EQ(json_status().value(QStringLiteral("BACKGROUND")), true);
 

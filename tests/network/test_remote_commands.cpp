@@ -63,8 +63,7 @@ protected:
     bool fresh_client_served() {
         WsClient viewer(PORT);
         viewer.send("hello");
-        return viewer.read() == std::optional<std::string>("hello") &&
-               http_request(PORT, "/data.json").status == 200;
+        return viewer.read() == std::optional<std::string>("hello") && http_request(PORT, "/data.json").status == 200;
     }
 
     TempHome home;
@@ -182,7 +181,8 @@ TEST_F(RemoteCommandTest, EveryAttackIsRefusedChangesNothingAndTheServerServesOn
         WsClient guesser(PORT, "127.0.0.9");
         std::set<QString> reasons;
         for (int i = 0; i < 10000; ++i)
-            reasons.insert(ask(guesser, command("start", PairingToken().text())).value(QStringLiteral("reason")).toString());
+            reasons.insert(
+                ask(guesser, command("start", PairingToken().text())).value(QStringLiteral("reason")).toString());
         EXPECT_EQ(reasons.size(), 2u);  // not paired, then too many
         WsClient owner(PORT, "127.0.0.9");
         const QJsonObject answer = ask(owner, command("stretch_strength", code, R"(, "value": 0.3)"));

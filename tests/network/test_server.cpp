@@ -300,8 +300,8 @@ TEST_F(ServerTest, SocketsHeldWithoutEverBeingServedNeverKeepAFreshClientOut) {
     std::vector<std::unique_ptr<WsClient>> held;
     for (int machine = 0; machine < 16; ++machine)
         for (int i = 0; i < 32; ++i)
-            held.push_back(std::make_unique<WsClient>(
-                PORT, QStringLiteral("127.0.1.%1").arg(machine + 1).toLatin1().constData()));
+            held.push_back(
+                std::make_unique<WsClient>(PORT, QStringLiteral("127.0.1.%1").arg(machine + 1).toLatin1().constData()));
     RawClient page_load("127.0.1.5");
     const auto start = Clock::now();
     EXPECT_EQ(page_load.exchange("GET /data.json HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n").substr(0, 12),

@@ -68,7 +68,8 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _log_follow_timer.setInterval(0);
     connect(&_log_follow_timer, &QTimer::timeout, _ui->log, &QListView::scrollToBottom);
 
-    _qrDisplay = new QRDisplay(_live_data, [this] { return _controller.pairing_token(); }, this);
+    _qrDisplay = new QRDisplay(
+        _live_data, [this] { return _controller.pairing_token(); }, this);
     connect(_qrDisplay, &QRDisplay::new_pairing_code_requested_signal, this, [this] {
         _controller.renew_pairing_token();
         _qrDisplay->update_code();

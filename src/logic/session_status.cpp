@@ -1,7 +1,6 @@
 #include "session_status.h"
 
 #include "core/config.h"
-#include "core/text_forms.h"
 #include "model/live_data.h"
 
 #include <QJsonArray>
@@ -34,12 +33,7 @@ JsonMembers session_status_members(const DynamicData& live_data, const Parameter
         recent.append(QJsonObject{{QStringLiteral("frame"), it->frame},
                                   {QStringLiteral("verdict"), verdict_code(it->verdict)},
                                   {QStringLiteral("fwhm"), rounded(it->quality.fwhm)}});
-    return {{QStringLiteral("STACK_SIZE"), live_data.stack_size},
-            {QStringLiteral("EXPO"), format_duration(live_data.total_exposure_time)},
-            {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
-            {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
-            {QStringLiteral("LAST_FWHM"), rounded(frames.last_fwhm())},
-            {QStringLiteral("SESSION"), status_code(live_data.session)},
+    return {{QStringLiteral("SESSION"), status_code(live_data.session)},
             {QStringLiteral("LAST_FRAMES"), recent},
             {QStringLiteral("STRETCH"), std::round(autostretch.at(1)->number() * 1000) / 1000},
             {QStringLiteral("BACKGROUND"), background.at(0)->flag()},

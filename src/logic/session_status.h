@@ -1,6 +1,6 @@
 #pragma once
-// The session as the viewer page shows it: the members of data.json, which a command's answer
-// carries too.
+// What data.json tells of the session beside the stack's figures: its state, its newest
+// frames and what a paired page may change. A command's answer carries it too.
 
 #include "core/json_text.h"
 #include "model/params.h"
@@ -12,8 +12,8 @@ class DynamicData;
 // How many of the newest frames the page lists with their verdicts.
 constexpr int STATUS_RECENT_FRAMES = 5;
 
-// STACK_SIZE and EXPO first, as every page reads them; then the frame counts, the newest star
-// size, the session's state and what a paired page may change.
+// SESSION, LAST_FRAMES (the newest, with their verdicts and FWHM), STRETCH, BACKGROUND, NIGHT
+// and REMOTE.
 JsonMembers session_status_members(const DynamicData& live_data, const ParameterList& autostretch,
                                    const ParameterList& background);
 

@@ -288,6 +288,7 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     if (_sigma_clipping)
         _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
     const stelmatch::AnchorStars& anchors = _reference_anchors(state);
+    frame->reference_stars = std::make_shared<const std::vector<cv::Point2d>>(anchors.positions);
     report.quality = measure_frame(*frame, detection_plane(*frame), anchors.positions, _frame_settings.optics);
     report.quality.transparency = 1.0;
     state.photometry = StarPhotometry(report.quality.fwhm);

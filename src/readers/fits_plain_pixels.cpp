@@ -68,7 +68,7 @@ bool read_plain_pixels(fitsfile* file, const QString& path, cv::Mat& data) {
     if (scale != 1 || !(unsigned_16 || as_stored)) return false;
 
     QFile stored(path);
-    const auto bytes = static_cast<qint64>(data.total() * data.elemSize());
+    const auto bytes = static_cast<qint64>(data.total()) * static_cast<qint64>(data.elemSize());
     if (!stored.open(QIODevice::ReadOnly) || !stored.seek(data_start) ||
         stored.read(reinterpret_cast<char*>(data.data), bytes) != bytes)
         return false;

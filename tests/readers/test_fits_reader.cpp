@@ -76,15 +76,17 @@ TEST(FitsReader, UnsignedSixteenBitsKeepTheirFullRange) {
     EXPECT_EQ(cv::countNonZero(image->data != written), 0);
 }
 
-// A camera-sized frame, read in many stripes: every value of the full 16-bit range, the frame's
-// last pixels included, comes back where it was written.
+// A frame large enough for many stripes: random values over the full 16-bit range, the frame's
+// last pixels included, come back where they were written.
 TEST(FitsReader, LargeFramesKeepEveryValue) {
     QTemporaryDir dir;
     const struct {
         int bitpix;
         int depth;
         const char* name;
-    } cases[] = {{USHORT_IMG, CV_16U, "uint16"}, {SHORT_IMG, CV_16S, "int16"}, {FLOAT_IMG, CV_32F, "float32"},
+    } cases[] = {{USHORT_IMG, CV_16U, "uint16"},
+                 {SHORT_IMG, CV_16S, "int16"},
+                 {FLOAT_IMG, CV_32F, "float32"},
                  {DOUBLE_IMG, CV_64F, "float64"}};
     for (const auto& c : cases) {
         const QString path = dir.filePath(QStringLiteral("%1.fits").arg(c.name));

@@ -3,6 +3,12 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 
@@ -33,17 +39,37 @@ std::uint16_t turned(std::uint16_t word) { return __builtin_bswap16(word); }
 std::uint32_t turned(std::uint32_t word) { return __builtin_bswap32(word); }
 std::uint64_t turned(std::uint64_t word) { return __builtin_bswap64(word); }
 
-// Each element's bytes turned from big-endian, and flip (the sign bit for unsigned 16-bit data
-// stored with BZERO 32768) toggled.
+// Reads the stored elements from the open file descriptor at offset into data, stripe by stripe
+// in parallel, each stripe's bytes turned from big-endian and flip (the sign bit for unsigned
+// 16-bit data stored with BZERO 32768) toggled while they are still in the cache. False when
+// the file gives fewer bytes than the image holds.
 template <typename Word>
-void turn_bytes(cv::Mat& data, Word flip) {
+bool read_turned(int descriptor, std::int64_t offset, cv::Mat& data, Word flip) {
     auto* words = reinterpret_cast<Word*>(data.data);
-    const auto count = static_cast<std::ptrdiff_t>(data.total() * data.channels());
-    constexpr std::ptrdiff_t STRIPE = 1 << 16;
+    const auto count = static_cast<std::int64_t>(data.total()) * data.channels();
+    constexpr std::int64_t STRIPE = 1 << 16;
+    std::atomic<bool> complete{true};
     cv::parallel_for_(cv::Range(0, static_cast<int>((count + STRIPE - 1) / STRIPE)), [&](const cv::Range& stripes) {
-        const std::ptrdiff_t end = std::min(count, stripes.end * STRIPE);
-        for (std::ptrdiff_t i = stripes.start * STRIPE; i < end; ++i) words[i] = turned(words[i]) ^ flip;
+        const std::int64_t begin = stripes.start * STRIPE;
+        const std::int64_t end = std::min(count, stripes.end * STRIPE);
+        auto* bytes = reinterpret_cast<char*>(words + begin);
+        std::int64_t wanted = (end - begin) * static_cast<std::int64_t>(sizeof(Word));
+        std::int64_t at = offset + begin * static_cast<std::int64_t>(sizeof(Word));
+        while (wanted > 0) {
+            const ssize_t got = ::pread(descriptor, bytes, static_cast<std::size_t>(wanted), at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                complete = false;
+                return;
+            }
+            bytes += got;
+            at += got;
+            wanted -= got;
+        }
+        if constexpr (sizeof(Word) > 1)
+            for (std::int64_t i = begin; i < end; ++i) words[i] = turned(words[i]) ^ flip;
     });
+    return complete;
 }
 
 }  // namespace
@@ -67,18 +93,18 @@ bool read_plain_pixels(fitsfile* file, const QString& path, cv::Mat& data) {
     const bool as_stored = zero == 0 && equivalent == bitpix && stored_depth(bitpix) == data.depth();
     if (scale != 1 || !(unsigned_16 || as_stored)) return false;
 
-    QFile stored(path);
-    const auto bytes = static_cast<qint64>(data.total()) * static_cast<qint64>(data.elemSize());
-    if (!stored.open(QIODevice::ReadOnly) || !stored.seek(data_start) ||
-        stored.read(reinterpret_cast<char*>(data.data), bytes) != bytes)
-        return false;
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    bool read = false;
     switch (data.elemSize1()) {
-        case 2: turn_bytes<std::uint16_t>(data, unsigned_16 ? 0x8000 : 0); break;
-        case 4: turn_bytes<std::uint32_t>(data, 0); break;
-        case 8: turn_bytes<std::uint64_t>(data, 0); break;
-        default: break;  // single bytes have no order
+        case 1: read = read_turned<std::uint8_t>(descriptor, data_start, data, 0); break;
+        case 2: read = read_turned<std::uint16_t>(descriptor, data_start, data, unsigned_16 ? 0x8000 : 0); break;
+        case 4: read = read_turned<std::uint32_t>(descriptor, data_start, data, 0); break;
+        case 8: read = read_turned<std::uint64_t>(descriptor, data_start, data, 0); break;
+        default: break;
     }
-    return true;
+    ::close(descriptor);
+    return read;
 }
 
 }  // namespace nightloom

@@ -1,6 +1,6 @@
 #pragma once
 // The common camera frame, pixels stored as they are meant but for FITS's big-endian byte order,
-// read in one go and turned in parallel stripes: cfitsio converts element by element in one
+// read and turned in parallel stripes: cfitsio reads and converts element by element in one
 // thread, the longest serial step of a frame's way in.
 
 #include <fitsio.h>

@@ -71,7 +71,12 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _log_follow_timer.setInterval(0);
     connect(&_log_follow_timer, &QTimer::timeout, _ui->log, &QListView::scrollToBottom);
 
-    _qrDisplay = new QRDisplay(_live_data, this);
+    _qrDisplay = new QRDisplay(
+        _live_data, [this] { return _controller.pairing_token(); }, this);
+    connect(_qrDisplay, &QRDisplay::new_pairing_code_requested_signal, this, [this] {
+        _controller.renew_pairing_token();
+        _qrDisplay->update_code();
+    });
     _qrDisplay->hide();
     connect(_qrDisplay, &QRDisplay::visibility_changed_signal, this, &MainWindow::on_qr_display_visibility_changed);
 
@@ -89,6 +94,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _setup_processing_panel();
 
     _follow_live_data();
+    _controller.remote_control().set_actions(this);
     const std::array<int, 4> geometry = config::get_window_geometry();
     // Saved on a larger screen, or on one that is gone: the window must not outgrow this one.
     setGeometry(restorable_geometry(QRect(geometry[0], geometry[1], geometry[2], geometry[3])));
@@ -110,6 +116,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    _controller.remote_control().set_actions(nullptr);
     // The widgets outlive this part of the window: hidden as the base class closes them, the
     // docks would call handlers of a window that is gone.
     for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);

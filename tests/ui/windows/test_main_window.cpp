@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "logic/controller.h"
+#include "logic/remote_control.h"
 #include "model/labels.h"
 #include "model/live_data.h"
 #include "processing/enhancement/post_process.h"
@@ -665,3 +666,47 @@ TEST_F(FirstRunTest, WelcomeThenPreferencesAndAUsableWindowAfterCancel) {
 }
 
 }  // namespace
+
+TEST_F(MainWindowTest, APhonesCommandsWorkTheWindowsOwnControlsAndWhatTheyRefuseIsRefused) {
+    RemoteControl& remote = controller->remote_control();
+    const auto accepted = [&](RemoteCommandKind kind, std::optional<double> value = std::nullopt) {
+        const JsonMembers answer = remote.carry_out({kind, value});
+        settle();
+        return answer.front().second.toBool();
+    };
+    auto* strength = child<Slider>("sld_stretch_strength");
+    const auto parameter = [&] { return controller->adjustable_stages().autostretch->parameters().strength->number(); };
+
+    EXPECT_TRUE(accepted(RemoteCommandKind::start));
+    EXPECT_TRUE(live_data.session.is_running());
+    EXPECT_FALSE(button("btn_session_start")->isEnabled());
+    EXPECT_FALSE(accepted(RemoteCommandKind::start)) << "the window's start is disabled while it runs";
+    EXPECT_FALSE(accepted(RemoteCommandKind::drop_last_frame)) << "nothing stacked";
+    EXPECT_FALSE(accepted(RemoteCommandKind::save_picture)) << "no picture yet";
+
+    // The slider moves as if dragged, and its step decides the value applied.
+    const int before = strength->value();
+    EXPECT_TRUE(accepted(RemoteCommandKind::stretch_strength, 0.5));
+    EXPECT_NE(strength->value(), before);
+    EXPECT_NEAR(parameter(), 0.5, 1.0 / 255);
+    EXPECT_FALSE(accepted(RemoteCommandKind::stretch_strength, 1.2));
+    EXPECT_NEAR(parameter(), 0.5, 1.0 / 255);
+    child<QCheckBox>("chk_stretch_active")->click();  // the autostretch off: its slider cannot move
+    EXPECT_FALSE(accepted(RemoteCommandKind::stretch_strength, 0.2));
+    EXPECT_NEAR(parameter(), 0.5, 1.0 / 255);
+
+    EXPECT_TRUE(accepted(RemoteCommandKind::background_extraction, 1));
+    EXPECT_TRUE(child<QCheckBox>("chk_background_active")->isChecked());
+    EXPECT_TRUE(controller->adjustable_stages().background->parameters().active->flag());
+    EXPECT_TRUE(accepted(RemoteCommandKind::night_mode, 1));
+    EXPECT_TRUE(action("action_night_mode")->isChecked());
+    EXPECT_TRUE(accepted(RemoteCommandKind::night_mode, 0));
+    EXPECT_FALSE(action("action_night_mode")->isChecked());
+
+    EXPECT_TRUE(accepted(RemoteCommandKind::pause));
+    EXPECT_TRUE(live_data.session.is_paused());
+    EXPECT_TRUE(accepted(RemoteCommandKind::stop));
+    EXPECT_TRUE(live_data.session.is_stopped());
+    EXPECT_TRUE(button("btn_session_start")->isEnabled());
+    EXPECT_TRUE(boxes().empty()) << "nobody at the computer is asked anything";
+}

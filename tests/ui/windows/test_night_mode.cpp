@@ -117,8 +117,11 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     ASSERT_TRUE(qr && qr->isVisible());
     const QImage code_window = qr->grab().toImage();
     EXPECT_EQ(first_bright_pixel(code_window), std::string());
+    // The address a phone pairs with: the server's, and the code that lets it command.
     EXPECT_EQ(decode_qr_code(code_window),
-              web_server_url(fixture.live_data().web_server_ip(), config::get_www_server_port_number()).toStdString());
+              (web_server_url(fixture.live_data().web_server_ip(), config::get_www_server_port_number()) +
+               QStringLiteral("/?pair=") + fixture.controller().pairing_token())
+                  .toStdString());
 
     AboutDialog about(&window);
     about.show();

@@ -334,6 +334,14 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
         }
         capture.join();
         ASSERT_TRUE(controller.wait_until_idle(30000));
+        // A rewrite is seen only once the file kept still for a listing or two: on a loaded
+        // machine that takes a while.
+        const auto reports_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < reports_deadline &&
+               live_data.frame_log().reports().size() < static_cast<std::size_t>(c.reports)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
         QThread::msleep(1500);  // a late or second read would show up by now
         ASSERT_TRUE(controller.wait_until_idle(30000));
 

@@ -9,7 +9,6 @@
 #include "core/termination.h"
 #include "logic/controller.h"
 #include "logic/master_checks.h"
-#include "model/labels.h"
 #include "network/server.h"
 
 #include <QCoreApplication>
@@ -163,7 +162,6 @@ std::optional<int> refuse_unusable_settings() {
 int run(const QStringList& arguments) {
     if (!arguments.isEmpty()) return usage_error(USAGE, QStringLiteral("unexpected arguments: ") + arguments.join(' '));
     if (!load_settings()) return EXIT_FAILED;
-    I18n::setup();
     if (const auto refusal = refuse_unusable_settings()) return *refusal;
     const NightloomLogAdapter logger(LOGGER_NAME);
     DynamicData& live_data = DYNAMIC_DATA;

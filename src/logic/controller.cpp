@@ -362,7 +362,7 @@ void Controller::_add_exposure(const Image& frame_result) {
     _unusable_exposure_reported = true;
     MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
                                  QT_TRANSLATE_NOOP("", "Exposure time {} s of {} is not usable: it counts as unknown"),
-                                 {QString::number(exposure), frame_result.ticket.value_or(frame_result.origin)});
+                                 {QString::number(exposure), frame_result.ticket.value_or(frame_result.origin_text())});
 }
 
 void Controller::on_new_post_processor_result(ImagePtr image) {

@@ -357,7 +357,7 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
 
     const FitsLayout layout = keywords.layout();
     to_top_down(data, layout);
-    auto image = std::make_shared<Image>(data);
+    auto image = std::make_shared<Image>(data, shape.size() == 3 ? ColourAxis::first : ColourAxis::none);
     if (keywords.bayer_pattern) {
         image->bayer_pattern = bayer_pattern_in_use(*keywords.bayer_pattern, layout, data);
         log_bayer_pattern(path, *keywords.bayer_pattern, image->bayer_pattern, layout);

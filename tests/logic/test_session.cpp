@@ -10,7 +10,6 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/messaging.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "solving/catalog_stars.h"
 #include "temp_home.h"
@@ -49,7 +48,6 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         config::setup();
-        I18n::setup();
         for (const char* name : {"scan", "work", "web"}) QDir(root.path()).mkpath(QLatin1String(name));
         config::set_scan_folder_path(folder("scan"));
         config::set_work_folder_path(folder("work"));
@@ -475,7 +473,7 @@ TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestam
     // A big PNG keeps the saver busy while the requests below pile up.
     cv::Mat big(2400, 3200, CV_16UC3);
     cv::randu(big, 0, 65535);
-    const auto slow = std::make_shared<Image>(big.reshape(1, {2400, 3200, 3}));
+    const auto slow = std::make_shared<Image>(big.reshape(1, {2400, 3200, 3}), ColourAxis::last);
     const auto small = std::make_shared<Image>(cv::Mat_<std::uint16_t>(8, 8, std::uint16_t{30000}));
     const QString work = folder("work");
     controller.save_image(slow, QStringLiteral("png"), work, QStringLiteral("slow"));

@@ -80,7 +80,7 @@ void MainWindow::on_chk_save_every_image_toggled(bool checked) { _controller.set
 void MainWindow::on_btn_web_start_clicked() {
     _ui->btn_web_start->setEnabled(false);
     _refresh_menu_twins();
-    _ui->lbl_web_server_status_main->setText(I18n::STARTING);
+    _ui->lbl_web_server_status_main->setText(I18n::STARTING());
     QCoreApplication::processEvents();
     try {
         switch (_controller.start_www()) {

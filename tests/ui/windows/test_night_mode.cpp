@@ -86,7 +86,8 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     fixture.live_data().set_post_processor_result_qimage(stack);
     fixture.live_data().set_histogram_container(colour_histograms());
     const int colour_shape[] = {4, 4, 3};
-    fixture.live_data().set_post_processor_result(std::make_shared<Image>(cv::Mat(3, colour_shape, CV_16U)));
+    fixture.live_data().set_post_processor_result(
+        std::make_shared<Image>(cv::Mat(3, colour_shape, CV_16U), ColourAxis::last));
     // The frames panel's table and plot, stacked and kept-out frames both.
     for (int i = 0; i < 30; ++i) {
         FrameReport report;

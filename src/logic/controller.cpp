@@ -3,6 +3,7 @@
 #include "logic_logger.h"
 #include "processing_chain.h"
 #include "result_publisher.h"
+#include "session_keeper.h"
 
 #include "core/config.h"
 #include "core/messaging.h"
@@ -75,6 +76,7 @@ Controller::Controller(DynamicData& live_data, std::unique_ptr<ProcessingChain> 
     _router = std::make_unique<FrameRouter>(_live_data, *_chain);
     _publisher = std::make_unique<ResultPublisher>(_live_data, *_chain);
     _web = std::make_unique<WebServerControl>(_live_data, [this] { _publisher->write_stack_info_json(); });
+    _keeper = std::make_unique<SessionKeeper>(_live_data, *_chain->stacker);
     _chain->notify_browsers = [this] { notify_browsers_about_new_image(); };
 
     _wire();
@@ -104,7 +106,10 @@ void Controller::_wire() {
     });
     connect(_web.get(), &WebServerControl::state_changed_signal, this, [this] { _notify_model_observers(); });
     connect(_router.get(), &FrameRouter::frame_verdict_signal, this, &Controller::on_frame_reported);
-    connect(_router.get(), &FrameRouter::settled_signal, this, [this] { _save_final(); });
+    connect(_router.get(), &FrameRouter::settled_signal, this, [this] {
+        if (_live_data.session.is_stopped()) _keeper->save_now();
+        _save_final();
+    });
 
     const struct {
         SignalingQueue& queue;
@@ -180,7 +185,7 @@ void Controller::apply_settings() {
     _chain->stacker->set_settings(StackingSettings::current());
 }
 
-void Controller::start_session() {
+void Controller::start_session(bool resume) {
     NL_TRACE(this);
     try {
         if (_live_data.session.is_stopped()) {
@@ -198,6 +203,7 @@ void Controller::start_session() {
             apply_settings();
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
                                   config::get_web_folder_path());
+            if (resume) _keeper->resume(config::get_work_folder_path());
             try {
                 _publisher->prepare_session();
             } catch (const std::system_error& error) {
@@ -262,6 +268,8 @@ void Controller::shutdown() {
     // so that the outcome is known.
     if (_publisher->final_save_under_way()) wait_for_pending_saves();
     if (_live_data.web_server_is_running) stop_www();
+    _keeper->save_now();
+    _keeper->wait();
     _chain->stop();
 }
 
@@ -325,6 +333,7 @@ bool Controller::drop_last_frame() {
 void Controller::on_stack_size_changed(int size) {
     NL_TRACE(this, size);
     _live_data.stack_size = size;
+    _keeper->note_stack_size(size);
     _notify_model_observers();
 }
 

@@ -113,6 +113,62 @@ ImagePtr Stacker::last_stack() const {
     return _state.size > 0 ? _state.last_result : nullptr;
 }
 
+SavedStack Stacker::saved_stack() const {
+    std::lock_guard lock(_mutex);
+    SavedStack saved;
+    if (_state.size == 0 || !_state.last_result) return saved;
+    saved.pixels = _state.last_result->data;
+    saved.counts = _state.counts;
+    saved.reference_plane = _state.reference_plane;
+    saved.noise_variance_sum = _state.noise_variance_sum;
+    saved.measured_frames = _state.measured_frames;
+    saved.size = _state.size;
+    saved.record = _state.record;
+    saved.reference_stars = _state.reference_stars;
+    saved.reference_anchors = _state.reference_anchors;
+    saved.reference_report = _state.reference_report;
+    saved.reference_light = _state.reference_light;
+    saved.gate = _state.gate.memory();
+    return saved;
+}
+
+void Stacker::restore(const SavedStack& saved) {
+    NL_TRACE(this, saved.size);
+    const std::vector<int> shape = arrays::shape(saved.pixels);
+    const bool fits = saved.size > 0 && saved.pixels.depth() == CV_32F && saved.counts.type() == CV_16U &&
+                      shape.size() >= 2 && saved.counts.rows == shape[shape.size() - 2] &&
+                      saved.counts.cols == shape.back() &&
+                      (saved.reference_plane.empty() || saved.reference_plane.size() == saved.counts.size());
+    if (!fits)
+        throw StackingError(QStringLiteral("The saved stack's parts do not fit together: %1 stack, %2 coverage")
+                                .arg(arrays::shape_text(saved.pixels), arrays::shape_text(saved.counts)));
+    StackState state;
+    auto result = std::make_shared<Image>(saved.pixels);
+    result->origin = QStringLiteral("saved stack");
+    result->stack_record = saved.record;
+    state.last_result = std::move(result);
+    state.counts = saved.counts;
+    state.reference_plane = saved.reference_plane;
+    state.noise_variance_sum = saved.noise_variance_sum;
+    state.measured_frames = saved.measured_frames;
+    state.record = saved.record;
+    state.reference_stars = saved.reference_stars;
+    state.reference_anchors = saved.reference_anchors;
+    state.reference_report = saved.reference_report;
+    state.reference_light = saved.reference_light;
+    state.photometry = StarPhotometry(saved.reference_report.quality.fwhm);
+    state.gate.restore(saved.gate);
+    state.size = saved.size;
+    {
+        std::lock_guard work(_work_mutex);
+        std::lock_guard lock(_mutex);
+        state.generation = _state.generation + 1;
+        _state = std::move(state);
+        _previous.reset();
+    }
+    emit stack_size_changed_signal(saved.size);
+}
+
 void Stacker::_report(const FrameReport& report) {
     _last_report = report;
     emit frame_reported_signal(report);

@@ -9,6 +9,7 @@
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
 #include "quality_gate.h"
+#include "saved_stack.h"
 #include "stacking_settings.h"
 #include "workers/pipeline.h"
 
@@ -77,6 +78,12 @@ public:
     bool drop_last_frame();
     // The current stack result; null when the stack is empty.
     ImagePtr last_stack() const;
+
+    // The stack as it now is, to be written away from this thread; size 0 when empty.
+    SavedStack saved_stack() const;
+    // Goes on from a saved stack: the next frame is stacked onto it as onto the stack it was
+    // taken from. Throws StackingError when its parts do not fit together.
+    void restore(const SavedStack& saved);
 
 signals:
     void stack_size_changed_signal(int size);

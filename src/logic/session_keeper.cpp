@@ -1,0 +1,53 @@
+#include "session_keeper.h"
+
+#include "core/config.h"
+#include "core/messaging.h"
+#include "model/live_data.h"
+#include "session_errors.h"
+#include "stack/stacker.h"
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = "nightloom.session";
+}
+
+void SessionKeeper::note_stack_size(int size) {
+    const int every = config::get_autosave_every_frames();
+    if (size < _saved_size) _saved_size = 0;  // a new stack
+    if (every > 0 && size > 0 && size - _saved_size >= every) save_now();
+}
+
+void SessionKeeper::save_now() {
+    const QString work_folder = config::get_work_folder_path();
+    SavedSession session;
+    session.stack = _stacker.saved_stack();
+    if (session.stack.size == 0 || session.stack.size == _saved_size || work_folder.trimmed().isEmpty()) return;
+    _saved_size = session.stack.size;
+    session.choices = {_stacker.stacking_mode(), _stacker.align_before_stack(), _stacker.sigma_clipping(),
+                       _stacker.settings()};
+    session.frames = _live_data.frame_log.reports();
+    session.saved_at = QDateTime::currentDateTimeUtc();
+    _autosaver.submit(std::move(session), work_folder);
+}
+
+void SessionKeeper::resume(const QString& work_folder) {
+    SavedSession session;
+    try {
+        session = load_session(work_folder);
+        _stacker.set_stacking_mode(session.choices.mode);
+        _stacker.set_align_before_stack(session.choices.align);
+        _stacker.set_sigma_clipping(session.choices.sigma_clipping);
+        _stacker.set_settings(session.choices.settings);
+        _stacker.restore(session.stack);
+    } catch (const std::runtime_error& error) {
+        throw SessionError(QStringLiteral("The saved session cannot be continued"), QString::fromUtf8(error.what()));
+    }
+    for (const FrameReport& report : session.frames) _live_data.frame_log.add(report);
+    _live_data.total_exposure_time = session.stack.record.total_exposure;
+    _saved_size = session.stack.size;
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Continuing the saved session: {} frames stacked"),
+                              {QString::number(session.stack.size)});
+}
+
+}  // namespace nightloom

@@ -19,6 +19,7 @@
 #include "core/messaging.h"
 #include "logic/controller.h"
 #include "model/labels.h"
+#include "model/statistics.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -81,10 +82,8 @@ struct Samples {
     std::vector<double> values;
     double median() const { return quantile(0.5); }
     double quantile(double q) const {
-        if (values.empty()) return 0;
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[static_cast<std::size_t>(std::lround(q * static_cast<double>(sorted.size() - 1)))];
+        std::vector<double> scratch = values;
+        return quantile_of(scratch, q);
     }
     double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
 };

@@ -8,7 +8,7 @@
 #include "model/array_utils.h"
 #include "model/labels.h"
 #include "output/image_writer.h"
-#include "processing/display/crunching.h"
+#include "model/statistics.h"
 #include "processing/enhancement/post_process.h"
 
 #include <QCommandLineParser>

@@ -86,4 +86,14 @@ cv::Mat flat_view(const cv::Mat& array) {
     return array.reshape(1, 1);
 }
 
+cv::Mat as_rows(const cv::Mat& array) {
+    CV_Assert(array.isContinuous() && array.dims >= 2);
+    if (array.dims == 2) return array.reshape(1);
+    int last = array.size[array.dims - 1] * array.channels();
+    // A colour axis at the end makes rows too short to be worth a task each.
+    if (last <= 4) last *= array.size[array.dims - 2];
+    const int sizes[] = {static_cast<int>(array.total() * array.channels() / last), last};
+    return array.reshape(1, 2, sizes);
+}
+
 }  // namespace nightloom::arrays

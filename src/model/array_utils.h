@@ -35,6 +35,10 @@ cv::Mat from_planes(const std::vector<cv::Mat>& planes);
 cv::Mat colour_last_to_first(const cv::Mat& colour_last);
 cv::Mat colour_first_to_last(const cv::Mat& colour_first);
 
+// A continuous array of any number of dimensions seen as 2-D rows of its last dimension
+// (colour last: rows of cols * 3 values); no copy. Lets row-parallel kernels cover the whole array.
+cv::Mat as_rows(const cv::Mat& array);
+
 // The array as 2-D single channel over all its elements (for whole-array statistics).
 cv::Mat flat_view(const cv::Mat& array);
 

@@ -59,18 +59,17 @@ WriteOutcome write_bytes(const QString& path, const std::vector<std::uint8_t>& b
     return {false, system_reason(error)};
 }
 
-// The image is encoded in memory first: OpenCV's file writer gives no reason for a failure,
-// while our own write can name it (no space left, permission denied).
-WriteOutcome write_with_opencv(const QString& target_path, const char* extension, const cv::Mat& bgr,
-                               const std::vector<int>& parameters) {
-    std::vector<std::uint8_t> encoded;
+// OpenCV's encoders report a failure without a reason: the file itself is written by our own
+// code, which can name it (no space left, permission denied).
+EncodedImage encode_with_opencv(const char* extension, const cv::Mat& bgr, const std::vector<int>& parameters) {
+    EncodedImage encoded;
     try {
-        if (!cv::imencode(extension, bgr, encoded, parameters))
-            return {false, QStringLiteral("the image could not be encoded")};
+        if (!cv::imencode(extension, bgr, encoded.bytes, parameters))
+            encoded.outcome = {false, QStringLiteral("the image could not be encoded")};
     } catch (const cv::Exception& exception) {
-        return {false, QString::fromStdString(exception.err)};
+        encoded.outcome = {false, QString::fromStdString(exception.err)};
     }
-    return write_bytes(target_path, encoded);
+    return encoded;
 }
 
 WriteOutcome not_in_output_layout(const cv::Mat& data) {
@@ -87,22 +86,24 @@ cv::Mat _jpeg_samples(const cv::Mat& data) {
     return bgr;
 }
 
-WriteOutcome _save_image_as_tiff(const cv::Mat& data, const QString& target_path) {
-    NL_TRACE(arrays::shape_text(data), target_path);
-    if (!is_output_layout(data)) return not_in_output_layout(data);
-    return write_with_opencv(target_path, ".tiff", to_bgr(data), {});
+EncodedImage encode_image_file(const cv::Mat& data, const QString& destination) {
+    NL_TRACE(arrays::shape_text(data), destination);
+    const bool tiff = destination.endsWith(QStringLiteral(".tiff"));
+    const bool png = destination.endsWith(QStringLiteral(".png"));
+    const bool jpeg = destination.endsWith(QStringLiteral(".jpg"));
+    if (!tiff && !png && !jpeg) return {{}, {false, QStringLiteral("Unsupported File format for ") + destination}};
+    if (!is_output_layout(data)) return {{}, not_in_output_layout(data)};
+    if (tiff) return encode_with_opencv(".tiff", to_bgr(data), {});
+    if (png) return encode_with_opencv(".png", to_bgr(data), {cv::IMWRITE_PNG_COMPRESSION, PNG_COMPRESSION});
+    return encode_with_opencv(".jpg", _jpeg_samples(data), {cv::IMWRITE_JPEG_QUALITY, JPEG_QUALITY});
 }
 
-WriteOutcome _save_image_as_png(const cv::Mat& data, const QString& target_path) {
-    NL_TRACE(arrays::shape_text(data), target_path);
-    if (!is_output_layout(data)) return not_in_output_layout(data);
-    return write_with_opencv(target_path, ".png", to_bgr(data), {cv::IMWRITE_PNG_COMPRESSION, PNG_COMPRESSION});
-}
-
-WriteOutcome _save_image_as_jpg(const cv::Mat& data, const QString& target_path) {
-    NL_TRACE(arrays::shape_text(data), target_path);
-    if (!is_output_layout(data)) return not_in_output_layout(data);
-    return write_with_opencv(target_path, ".jpg", _jpeg_samples(data), {cv::IMWRITE_JPEG_QUALITY, JPEG_QUALITY});
+WriteOutcome write_encoded_file(const std::vector<std::uint8_t>& bytes, const QString& destination) {
+    NL_TRACE(bytes.size(), destination);
+    const QString temporary = temporary_path_for(destination);
+    WriteOutcome outcome = write_bytes(temporary, bytes);
+    if (!outcome.success) return outcome;
+    return move_into_place(temporary, destination);
 }
 
 QString temporary_path_for(const QString& destination) {
@@ -126,18 +127,9 @@ int remove_temporary_files(const QString& folder, const QStringList& base_names)
 
 WriteOutcome write_image_file(const cv::Mat& data, const QString& destination) {
     NL_TRACE(arrays::shape_text(data), destination);
-    const QString temporary = temporary_path_for(destination);
-    WriteOutcome outcome{false, QString()};
-    if (destination.endsWith(QStringLiteral(".tiff")))
-        outcome = _save_image_as_tiff(data, temporary);
-    else if (destination.endsWith(QStringLiteral(".png")))
-        outcome = _save_image_as_png(data, temporary);
-    else if (destination.endsWith(QStringLiteral(".jpg")))
-        outcome = _save_image_as_jpg(data, temporary);
-    else
-        return {false, QStringLiteral("Unsupported File format for ") + destination};
-    if (!outcome.success) return outcome;
-    return move_into_place(temporary, destination);
+    const EncodedImage encoded = encode_image_file(data, destination);
+    if (!encoded.outcome.success) return encoded.outcome;
+    return write_encoded_file(encoded.bytes, destination);
 }
 
 WriteOutcome move_into_place(const QString& temporary, const QString& destination) {

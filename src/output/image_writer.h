@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <vector>
+
 namespace nightloom {
 
 struct WriteOutcome {
@@ -15,12 +18,21 @@ struct WriteOutcome {
     QString details;  // why it failed: the system's reason for a file that could not be written
 };
 
-// Every format is written as three channels (grey repeated) in OpenCV's blue-green-red order.
-// TIFF: 16-bit, writer defaults. PNG: 16-bit, compression 9. JPEG: 8-bit (sample / 257, fractions
-// dropped), quality 85. They write target_path as it is and give the writer's answer.
-WriteOutcome _save_image_as_tiff(const cv::Mat& data, const QString& target_path);
-WriteOutcome _save_image_as_png(const cv::Mat& data, const QString& target_path);
-WriteOutcome _save_image_as_jpg(const cv::Mat& data, const QString& target_path);
+// An image file's bytes, encoded in memory; when the outcome is a failure, why.
+struct EncodedImage {
+    std::vector<std::uint8_t> bytes;
+    WriteOutcome outcome{true, QString()};
+};
+
+// data encoded in the format that destination's exact, case-sensitive ending (".tiff", ".png",
+// ".jpg") picks. Every format holds three channels (grey repeated) in OpenCV's blue-green-red
+// order. TIFF: 16-bit, writer defaults. PNG: 16-bit, compression 9. JPEG: 8-bit (sample / 257,
+// fractions dropped), quality 85.
+EncodedImage encode_image_file(const cv::Mat& data, const QString& destination);
+
+// Writes encoded bytes as destination through the temporary file; an existing file of that
+// name is replaced.
+WriteOutcome write_encoded_file(const std::vector<std::uint8_t>& bytes, const QString& destination);
 
 // The JPEG writer's samples: 8-bit blue, green, red, each 16-bit sample divided by 257 with the
 // fraction dropped (65535 gives 255, 256 gives 0); grey repeated in the three channels.
@@ -33,8 +45,7 @@ QString temporary_path_for(const QString& destination);
 // base names left in folder; gives how many it removed.
 int remove_temporary_files(const QString& folder, const QStringList& base_names);
 
-// Writes data as destination, whose exact, case-sensitive ending (".tiff", ".png", ".jpg")
-// picks the format, through the temporary file; an existing file of that name is replaced.
+// encode_image_file, then write_encoded_file.
 WriteOutcome write_image_file(const cv::Mat& data, const QString& destination);
 
 // Renames a completely written temporary file onto the destination, replacing any file of that

@@ -18,8 +18,8 @@ constexpr int WEB_PREVIEW_LONGEST_SIDE = 1280;
 // The preview's path when path is the web image's ("…/web_image.jpg"), else a null text.
 QString web_preview_path_for(const QString& path);
 
-// Writes data (output layout) shrunk to WEB_PREVIEW_LONGEST_SIDE, or as it is when smaller, as
-// a JPEG at destination, through a temporary file like every image.
-WriteOutcome write_web_preview(const cv::Mat& data, const QString& destination);
+// data (output layout) shrunk to WEB_PREVIEW_LONGEST_SIDE, or as it is when smaller, encoded as
+// a JPEG.
+EncodedImage encode_web_preview(const cv::Mat& data);
 
 }  // namespace nightloom

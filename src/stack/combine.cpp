@@ -1,5 +1,8 @@
 #include "combine.h"
 
+#include "model/statistics.h"
+
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -122,7 +125,7 @@ NoiseGrowth noise_growth(const PlaneModel& plane, const cv::Mat& counts, const F
     // filters mirror them; sampled rows a step or two apart share rows, which are made once.
     cv::Mat excess(NEIGHBOURHOOD, counts.cols, CV_32F), light(NEIGHBOURHOOD, counts.cols, CV_32F);
     std::array<int, NEIGHBOURHOOD> held{-1, -1, -1};  // the source row in each slot
-    std::array<int, NEIGHBOURHOOD> slots{};
+    std::array<int, NEIGHBOURHOOD> row_slots{};
     int filled_row = -1;
     for_each_covered(counts, footprint, step, step, [&](int y, int i, int count) {
         if (filled_row != y) {
@@ -135,7 +138,7 @@ NoiseGrowth noise_growth(const PlaneModel& plane, const cv::Mat& counts, const F
             for (int d = 0; d < NEIGHBOURHOOD; ++d) {
                 const auto slot = std::find(held.begin(), held.end(), wanted[d]);
                 if (slot != held.end()) {
-                    slots[d] = static_cast<int>(slot - held.begin());
+                    row_slots[d] = static_cast<int>(slot - held.begin());
                     continue;
                 }
                 // A slot whose row this sample does not need.
@@ -144,15 +147,15 @@ NoiseGrowth noise_growth(const PlaneModel& plane, const cv::Mat& counts, const F
                 excess_and_light_row(plane, counts, footprint, wanted[d], excess.ptr<float>(free),
                                      light.ptr<float>(free));
                 held[free] = wanted[d];
-                slots[d] = free;
+                row_slots[d] = free;
             }
             filled_row = y;
         }
         double sum = 0, light_sum = 0;
         const bool inside = i >= NEIGHBOURHOOD / 2 && i + NEIGHBOURHOOD / 2 < counts.cols;
         for (int d = 0; d < NEIGHBOURHOOD; ++d) {
-            const float* excess_row = excess.ptr<float>(slots[d]);
-            const float* light_row = light.ptr<float>(slots[d]);
+            const float* excess_row = excess.ptr<float>(row_slots[d]);
+            const float* light_row = light.ptr<float>(row_slots[d]);
             for (int c = 0; c < NEIGHBOURHOOD; ++c) {
                 const int column =
                     inside ? i + c - NEIGHBOURHOOD / 2
@@ -276,6 +279,89 @@ cv::Mat outlier_mask(const std::vector<cv::Mat>& frame, const std::vector<cv::Ma
     return mask;
 }
 
+// The running update of one pixel, plane by plane, as accumulate_row below gives it lane by lane.
+struct PixelUpdate {
+    float stack_scale;
+    float result_scale;
+    float rescale;  // of a stack pixel covered before that the frame leaves as it is
+
+    // Gives whether the frame contributed; rejected tells the mask left it out.
+    bool operator()(float* const* x, const float* const* m, std::size_t planes, int i, ushort& count, bool in_footprint,
+                    bool& rejected) const {
+        bool contributes = in_footprint;
+        for (std::size_t p = 0; contributes && p < planes; ++p) contributes = std::isfinite(x[p][i]);
+        rejected = contributes && rejected;
+        contributes = contributes && !rejected;
+        const int before = count;
+        if (!contributes) {
+            const float kept = before == 0 ? 1.f : rescale;
+            for (std::size_t p = 0; p < planes; ++p) x[p][i] = m[p][i] * kept;
+            return false;
+        }
+        const int after = std::min(before + 1, MAX_COUNT);
+        const float weight = 1.f / static_cast<float>(after);
+        for (std::size_t p = 0; p < planes; ++p) {
+            const float old_mean = before == 0 ? 0.f : m[p][i] / stack_scale;
+            x[p][i] = (old_mean + (x[p][i] - old_mean) * weight) * result_scale;
+        }
+        count = static_cast<ushort>(after);
+        return true;
+    }
+};
+
+// The footprint's part of a row of three planes, lane by lane without a branch: the same
+// operations in the same order as PixelUpdate, so equal results. Gives the column it reached
+// and adds the pixels the mask left out.
+int accumulate_lanes(const PixelUpdate& update, float* const* x, const float* const* m, std::size_t planes, int begin,
+                     int end, ushort* count, const uchar* mask, long long& left_out) {
+    int i = begin;
+#if CV_SIMD
+    if (planes != 3) return i;
+    constexpr int lanes = cv::v_float32::nlanes;
+    const cv::v_float32 infinity = cv::vx_setall_f32(std::numeric_limits<float>::infinity()),
+                        one = cv::vx_setall_f32(1.f), zero = cv::vx_setzero_f32(),
+                        stack_scale = cv::vx_setall_f32(update.stack_scale),
+                        result_scale = cv::vx_setall_f32(update.result_scale),
+                        rescale = cv::vx_setall_f32(update.rescale);
+    const cv::v_uint32 no_count = cv::vx_setzero_u32(), top = cv::vx_setall_u32(MAX_COUNT), step = cv::vx_setall_u32(1);
+    cv::v_int32 rejected_lanes = cv::vx_setzero_s32();
+    for (; i + lanes <= end; i += lanes) {
+        cv::v_float32 v[3], stacked[3];
+        for (int p = 0; p < 3; ++p) {
+            v[p] = cv::vx_load(x[p] + i);
+            stacked[p] = cv::vx_load(m[p] + i);
+        }
+        const cv::v_float32 finite = (cv::v_abs(v[0]) < infinity) & (cv::v_abs(v[1]) < infinity) &
+                                     (cv::v_abs(v[2]) < infinity);  // false for NaN
+        cv::v_float32 contributes = finite;
+        if (mask) {
+            const cv::v_float32 rejected =
+                cv::v_reinterpret_as_f32(cv::vx_load_expand_q(mask + i) != cv::vx_setzero_u32()) & finite;
+            rejected_lanes -= cv::v_reinterpret_as_s32(rejected);  // a true lane is -1
+            contributes =
+                cv::v_reinterpret_as_f32(cv::v_reinterpret_as_u32(finite) & ~cv::v_reinterpret_as_u32(rejected));
+        }
+        const cv::v_uint32 before = cv::vx_load_expand(count + i);
+        const cv::v_float32 covered = cv::v_reinterpret_as_f32(before != no_count);
+        const cv::v_uint32 after = cv::v_min(before + step, top);
+        const cv::v_float32 weight = one / cv::v_cvt_f32(cv::v_reinterpret_as_s32(after));
+        const cv::v_float32 kept_scale = cv::v_select(covered, rescale, one);
+        for (int p = 0; p < 3; ++p) {
+            const cv::v_float32 old_mean = cv::v_select(covered, stacked[p] / stack_scale, zero);
+            const cv::v_float32 added = (old_mean + (v[p] - old_mean) * weight) * result_scale;
+            cv::v_store(x[p] + i, cv::v_select(contributes, added, stacked[p] * kept_scale));
+        }
+        const cv::v_uint32 counted = cv::v_select(cv::v_reinterpret_as_u32(contributes), after, before);
+        cv::v_uint16 packed = cv::v_pack(counted, counted);
+        cv::v_store_low(count + i, packed);
+    }
+    left_out += cv::v_reduce_sum(rejected_lanes);
+#else
+    (void)update, (void)x, (void)m, (void)planes, (void)end, (void)count, (void)mask, (void)left_out;
+#endif
+    return i;
+}
+
 // The running update shared by both modes. The stack holds stack_scale times the mean of the
 // frames that covered each pixel; the result holds result_scale times the new mean. Pixels
 // without any contribution so far keep their value. Gives the covered pixels left out by the
@@ -285,6 +371,7 @@ long long accumulate(cv::Mat& frame_data, const cv::Mat& stack_data, cv::Mat& co
     std::vector<cv::Mat> frame = planes_of(frame_data);
     const std::vector<cv::Mat> stack = planes_of(stack_data);
     const std::size_t plane_count = frame.size();
+    const PixelUpdate update{stack_scale, result_scale, result_scale / stack_scale};
     std::atomic<long long> left_out{0};
     cv::parallel_for_(cv::Range(0, counts.rows), [&](const cv::Range& rows) {
         long long local_left_out = 0;
@@ -298,27 +385,18 @@ long long accumulate(cv::Mat& frame_data, const cv::Mat& stack_data, cv::Mat& co
             const Span span = footprint[static_cast<std::size_t>(y)];
             ushort* count = counts.ptr<ushort>(y);
             const uchar* mask = rejected.empty() ? nullptr : rejected.ptr<uchar>(y);
-            for (int i = 0; i < counts.cols; ++i) {
-                bool contributes = i >= span.begin && i < span.end;
-                for (std::size_t p = 0; contributes && p < plane_count; ++p) contributes = std::isfinite(x[p][i]);
-                if (contributes && mask && mask[i]) {
-                    contributes = false;
-                    ++local_left_out;
-                }
-                const int before = count[i];
-                if (!contributes) {
-                    const float rescale = before == 0 ? 1.f : result_scale / stack_scale;
-                    for (std::size_t p = 0; p < plane_count; ++p) x[p][i] = m[p][i] * rescale;
-                    continue;
-                }
-                const int after = std::min(before + 1, MAX_COUNT);
-                const float weight = 1.f / static_cast<float>(after);
-                for (std::size_t p = 0; p < plane_count; ++p) {
-                    const float old_mean = before == 0 ? 0.f : m[p][i] / stack_scale;
-                    x[p][i] = (old_mean + (x[p][i] - old_mean) * weight) * result_scale;
-                }
-                count[i] = static_cast<ushort>(after);
-            }
+            const auto one_pixel = [&](int i) {
+                const bool in_footprint = i >= span.begin && i < span.end;
+                bool left = mask && mask[i];
+                update(x.data(), m.data(), plane_count, i, count[i], in_footprint, left);
+                local_left_out += left;
+            };
+            const int begin = std::clamp(span.begin, 0, counts.cols);
+            const int end = std::clamp(span.end, begin, counts.cols);
+            for (int i = 0; i < begin; ++i) one_pixel(i);
+            const int reached =
+                accumulate_lanes(update, x.data(), m.data(), plane_count, begin, end, count, mask, local_left_out);
+            for (int i = reached; i < counts.cols; ++i) one_pixel(i);
         }
         left_out += local_left_out;
     });

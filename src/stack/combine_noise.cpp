@@ -1,5 +1,7 @@
 #include "combine_noise.h"
 
+#include "model/statistics.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,20 +29,12 @@ PlaneStatistics measure_plane(const cv::Mat& plane, const Footprint& footprint, 
     PlaneStatistics statistics;
     statistics.level = median_of(values);
     const double centre = median_of(differences);
-    for (float& difference : differences) difference = static_cast<float>(std::abs(difference - centre));
     // A difference of two pixels carries twice one pixel's variance.
-    statistics.sigma = MAD_TO_SIGMA * median_of(differences) / std::sqrt(2.0);
+    statistics.sigma = sigma_from_deviations(differences, centre) / std::sqrt(2.0);
     return statistics;
 }
 
 }  // namespace
-
-double median_of(std::vector<float>& values) {
-    if (values.empty()) return 0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 std::vector<PlaneStatistics> measure_planes(const cv::Mat& data, const Footprint& footprint, int sampled_rows) {
     std::vector<PlaneStatistics> statistics;

@@ -10,12 +10,6 @@
 
 namespace nightloom::combine {
 
-// The standard deviation of a normal distribution per unit of its median absolute deviation.
-inline constexpr double MAD_TO_SIGMA = 1.4826;
-
-// The median of values, which it reorders; 0 when there are none.
-double median_of(std::vector<float>& values);
-
 struct PlaneStatistics {
     double level = 0;  // median of the plane
     double sigma = 0;  // per-pixel noise: scaled median absolute deviation of pixel differences

@@ -1,6 +1,7 @@
 #include "frame_measures.h"
 
 #include "combine_noise.h"
+#include "model/statistics.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -39,11 +40,6 @@ stelmatch::ControlPoints spread_selection(const stelmatch::ControlPoints& stars)
     return chosen;
 }
 
-double median_of(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 }  // namespace
 
 double pixel_scale_arcsec(double pixel_size_um, double focal_length_mm) {
@@ -64,7 +60,7 @@ int count_stars(const cv::Mat& plane) {
     for (int y = 0; y < excess.rows; y += step)
         for (int x = 0; x < excess.cols; x += step)
             if (const float value = excess.at<float>(y, x); std::isfinite(value)) deviations.push_back(std::abs(value));
-    const double noise = combine::MAD_TO_SIGMA * combine::median_of(deviations);
+    const double noise = MAD_TO_SIGMA * median_of(deviations);
     cv::Mat brightest;
     cv::dilate(excess, brightest, cv::Mat::ones(3, 3, CV_8U));
     const cv::Mat peaks = (excess == brightest) & (excess > PEAK_SIGMAS * noise);

@@ -212,6 +212,18 @@ std::optional<T> value_of_rank(const cv::Mat& plane, const Bracketed<T, Binned<T
 }
 
 template <typename T>
+std::optional<double> median_of_sample(const cv::Mat& plane) {
+    std::vector<T> values = sample<T>(plane);
+    if (values.empty()) return std::nullopt;
+    const std::uint64_t lower = (values.size() - 1) / 2;
+    const double lower_value = select(values, lower);
+    if (values.size() % 2) return lower_value;
+    // nth_element left every value above the lower one after it.
+    const auto after = values.begin() + static_cast<std::ptrdiff_t>(lower) + 1;
+    return (lower_value + *std::min_element(after, values.end())) / 2.0;
+}
+
+template <typename T>
 std::optional<double> median_of(const cv::Mat& plane) {
     constexpr T lowest = std::numeric_limits<T>::lowest();
     constexpr T highest = std::numeric_limits<T>::max();
@@ -230,6 +242,23 @@ std::optional<double> median_of(const cv::Mat& plane) {
     return median_of_gathered(everything);
 }
 
+using Median = std::optional<double> (*)(const cv::Mat&);
+
+// A median of a float array in its own depth, of any other as doubles: every 8-, 16- and
+// 32-bit integer is exact as a double.
+std::optional<double> in_own_depth(const cv::Mat& array, Median of_floats, Median of_doubles) {
+    CV_Assert(array.dims == 2 && array.channels() == 1);
+    switch (array.depth()) {
+        case CV_32F: return of_floats(array);
+        case CV_64F: return of_doubles(array);
+        default: {
+            cv::Mat wide;
+            array.convertTo(wide, CV_64F);
+            return of_doubles(wide);
+        }
+    }
+}
+
 }  // namespace
 
 double middle_value(std::vector<double> values) {
@@ -238,18 +267,12 @@ double middle_value(std::vector<double> values) {
     return *middle;
 }
 
+std::optional<double> sampled_finite_median(const cv::Mat& array) {
+    return in_own_depth(array, median_of_sample<float>, median_of_sample<double>);
+}
+
 std::optional<double> finite_median(const cv::Mat& array) {
-    CV_Assert(array.dims == 2 && array.channels() == 1);
-    switch (array.depth()) {
-        case CV_32F: return median_of<float>(array);
-        case CV_64F: return median_of<double>(array);
-        default: {
-            // Every 8-, 16- and 32-bit integer is exact as a double.
-            cv::Mat wide;
-            array.convertTo(wide, CV_64F);
-            return median_of<double>(wide);
-        }
-    }
+    return in_own_depth(array, median_of<float>, median_of<double>);
 }
 
 }  // namespace stelmatch

@@ -25,7 +25,9 @@ cv::Mat working_copy(const cv::Mat& source) {
 
 // data warped into warped, which has the target size and data's type.
 void warp(const SimilarityTransform& transform, const cv::Mat& data, cv::Mat& warped) {
-    const double fill = finite_median(data).value_or(0.0);
+    // The fill only reaches the kernel's taps beyond the source's edge: a sample's median is
+    // as good there as the exact one, which took a pass over the whole plane.
+    const double fill = sampled_finite_median(data).value_or(0.0);
     // warpAffine with WARP_INVERSE_MAP takes the map from output pixels to source pixels.
     const cv::Matx33d inverse = transform.inverse().params();
     const cv::Matx23d output_to_source(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1),

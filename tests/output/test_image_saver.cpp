@@ -119,6 +119,41 @@ TEST_F(ImageSaverTest, TheWebImageGetsItsSmallTwinBeforeTheBrowsersAreTold) {
     EXPECT_EQ(cv::imread(preview.toStdString()).cols, 2);
 }
 
+// Files of one picture in one format carry the same bytes; the next picture, queued behind
+// them, is encoded anew even when it has the same shape.
+TEST_F(ImageSaverTest, FilesOfOnePictureShareTheirBytesAndTheNextPictureHasItsOwn) {
+    const int shape[] = {30, 40, 3};
+    cv::Mat pixels(3, shape, CV_16U), other(3, shape, CV_16U);
+    cv::randu(pixels, 0, 65535);
+    cv::randu(other, 0, 65535);
+    const auto picture = [](const cv::Mat& data, const QString& destination) {
+        auto image = std::make_shared<Image>(data);
+        image->destination = destination;
+        return image;
+    };
+    const QString web = home.file(QStringLiteral("web/web_image.jpg"));
+    const QString stack = home.file(QStringLiteral("work/stack_image.jpg"));
+    const QString stack_png = home.file(QStringLiteral("work/stack_image.png"));
+    const QString next = home.file(QStringLiteral("work/next.jpg"));
+    queue.put(picture(pixels, stack));
+    queue.put(picture(pixels, stack_png));
+    queue.put(picture(other, next));
+    saver._handle_item(picture(pixels, web));
+    while (const auto item = queue.try_get()) saver._handle_item(*item);
+    const auto bytes_of = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(bytes_of(web), bytes_of(stack));
+    EXPECT_FALSE(bytes_of(web).isEmpty());
+    const cv::Mat png = cv::imread(stack_png.toStdString(), cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(png.depth(), CV_16U);
+    EXPECT_EQ(png.at<cv::Vec3w>(0, 0)[2], pixels.ptr<std::uint16_t>()[0]);
+    const EncodedImage expected = encode_image_file(other, next);
+    const QByteArray written = bytes_of(next);
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), expected.bytes);
+}
+
 TEST_F(ImageSaverTest, ARecordWithoutADestinationIsNotWrittenAnywhere) {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(home.path()));

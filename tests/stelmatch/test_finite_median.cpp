@@ -1,6 +1,6 @@
 // The median of the finite elements, against the sorted middle: repeats, infinities, integer
 // depths, continuous values and a plane built so that the strided sample brackets the wrong
-// values.
+// values; and the median of a sample, for what only needs a sample's precision.
 #include "stelmatch/finite_median.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +60,24 @@ TEST(FiniteMedian, IsTheSortedMiddleOfTheFiniteElements) {
     };
     for (const auto& [name, array] : cases) EXPECT_EQ(finite_median(array), sorted_middle(array)) << name;
     EXPECT_FALSE(finite_median(cv::Mat(3, 3, CV_32F, cv::Scalar(nan))));
+}
+
+// A small array is its own sample; a sky of two million pixels with a band of holes and stars
+// gives its median to a small fraction of its noise.
+TEST(SampledFiniteMedian, IsExactOnSmallArraysAndCloseOnLargeOnes) {
+    cv::Mat small(90, 70, CV_32F);
+    cv::randn(small, 1500, 30);
+    EXPECT_EQ(sampled_finite_median(small), sorted_middle(small));
+    cv::Mat sky(1400, 1500, CV_32F);
+    cv::randn(sky, 1500, 30);
+    sky(cv::Rect(0, 0, 1500, 200)).setTo(std::numeric_limits<float>::quiet_NaN());
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> row(0, 1399), col(0, 1499);
+    for (int star = 0; star < 4000; ++star) sky.at<float>(row(random), col(random)) = 40000;
+    const std::optional<double> sampled = sampled_finite_median(sky);
+    ASSERT_TRUE(sampled);
+    EXPECT_NEAR(*sampled, *sorted_middle(sky), 1.0);
+    EXPECT_FALSE(sampled_finite_median(cv::Mat(300, 300, CV_32F, cv::Scalar(std::numeric_limits<float>::quiet_NaN()))));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/messaging.h"
 #include "logic/controller.h"
 #include "model/live_data.h"
+#include "model/statistics.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,18 +32,13 @@ constexpr int EDGE_FRAMES = 100;
 
 double round3(double value) { return std::round(value * 1000.0) / 1000.0; }
 
-double median_of(std::vector<double> values) {
-    if (values.empty()) return 0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 // Medians of the first and the last EDGE_FRAMES values, in the order they came.
 QJsonObject first_and_last(const std::vector<double>& values) {
     const std::size_t edge = std::min<std::size_t>(EDGE_FRAMES, values.size());
-    return {{QStringLiteral("first_100_median"), round3(median_of({values.begin(), values.begin() + edge}))},
-            {QStringLiteral("last_100_median"), round3(median_of({values.end() - edge, values.end()}))}};
+    std::vector<double> first(values.begin(), values.begin() + edge);
+    std::vector<double> last(values.end() - edge, values.end());
+    return {{QStringLiteral("first_100_median"), round3(median_of(first))},
+            {QStringLiteral("last_100_median"), round3(median_of(last))}};
 }
 
 // The pool file as a new frame in the scan folder, as capture software delivers it: written

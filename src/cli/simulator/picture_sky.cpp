@@ -1,6 +1,7 @@
 #include "cli/simulator/picture_sky.h"
 
 #include "core/errors.h"
+#include "model/statistics.h"
 
 #include <QFile>
 
@@ -25,9 +26,7 @@ constexpr double PEAK_QUANTILE = 0.999;
 
 double quantile_of(const cv::Mat& channel, double q) {
     std::vector<float> values(channel.begin<float>(), channel.end<float>());
-    const auto nth = values.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), nth, values.end());
-    return *nth;
+    return nightloom::quantile_of(values, q);
 }
 
 // The largest rectangle of the given aspect ratio (width / height) inside the central part of size.

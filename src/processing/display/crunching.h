@@ -1,11 +1,8 @@
 #pragma once
-// Number crunching shared by the enhancement and display stages: equal-bin histograms as the
-// display draws them, and the per-channel statistics of the autostretch, each computed in as
-// few passes over the pixels as the arithmetic allows.
+// Histograms shared by the enhancement and display stages: equal bins as the display draws
+// them, counted in one pass over the 16-bit pixels.
 
 #include "model/histogram_container.h"
-
-#include <QString>
 
 #include <opencv2/core.hpp>
 
@@ -49,42 +46,5 @@ std::vector<std::vector<int>> count_16_bit_values(const cv::Mat& data, int bin_c
 // columns; colour: rows by columns by 3, unsigned 16-bit): in each, bin 0 and the last
 // non-empty bin are cleared, so the black borders and the saturated stars do not flatten the rest.
 std::shared_ptr<HistogramContainer> compute_histograms_for_display(const cv::Mat& data, int bin_count);
-
-struct ValueRange {
-    double minimum;
-    double maximum;
-    long long count;  // finite values seen; 0 leaves minimum and maximum meaningless
-};
-
-// Extremes of the finite values of a float32 array (any number of dimensions, continuous).
-ValueRange finite_range(const cv::Mat& data);
-
-// Median of the finite values of a 2-D float32 array whose finite values all lie within
-// range: for an even count the mean of the two middle values. Found by selection, not by
-// sorting. NaN when the array holds no finite value.
-double finite_median(const cv::Mat& plane, const ValueRange& range);
-
-// Mean of |v - centre| over the finite values of a 2-D float32 array; 0 when there is none.
-double mean_absolute_deviation(const cv::Mat& plane, double centre);
-
-// What the autostretch needs to know of one channel.
-struct ChannelStatistics {
-    ValueRange range;
-    double median;   // as finite_median gives it: NaN when there is no finite value
-    double avg_dev;  // mean_absolute_deviation about the median: 0 when there is no finite value
-};
-
-// The range, median and mean absolute deviation of a 2-D float32 array, exactly as the three
-// functions above give them (up to the rounding of sums), in a single pass over the pixels for
-// any ordinary image: a fixed sample (every total / 65536-th element) brackets the median, and
-// the pass counts and sums the values on either side of the bracket while it gathers the few
-// inside it. Only when the sample misleads (the median lies outside the bracket, which takes a
-// plane built against the sample's stride) are the exact functions above run instead.
-ChannelStatistics channel_statistics(const cv::Mat& plane);
-QString to_trace_text(const ChannelStatistics& statistics);
-
-// A continuous array of any number of dimensions seen as 2-D rows of its last dimension
-// (colour last: rows of cols * 3 values); no copy. Lets row-parallel kernels cover the whole array.
-cv::Mat as_rows(const cv::Mat& array);
 
 }  // namespace nightloom

@@ -4,7 +4,7 @@
 #include "core/trace.h"
 #include "model/array_utils.h"
 #include "model/labels.h"
-#include "processing/display/crunching.h"
+#include "model/statistics.h"
 #include "processing/enhancement/stretch.h"
 
 #include <algorithm>
@@ -53,12 +53,10 @@ ImagePtr AutoStretch::process_image(const QueueItem& item) {
     // Rescaling the whole image onto 0 … 65535 and then normalising each channel by its own
     // maximum comes down to reading each channel as (x - global minimum) / (channel maximum -
     // global minimum): the global rescale cancels out, and both steps fold into the stretch pass.
-    std::vector<ChannelStatistics> statistics;
+    const std::vector<ChannelStatistics> statistics = channel_statistics(planes);
     double zero = std::numeric_limits<double>::infinity();
-    for (const cv::Mat& plane : planes) {
-        statistics.push_back(channel_statistics(plane));
-        if (statistics.back().range.count > 0) zero = std::min(zero, statistics.back().range.minimum);
-    }
+    for (const ChannelStatistics& channel : statistics)
+        if (channel.range.count > 0) zero = std::min(zero, channel.range.minimum);
     // Slider values are not bound to their range; beyond 0 … 1 the transfer function has poles.
     const double strength = std::clamp(_parameters[1]->number(), 0.0, 1.0);
     for (std::size_t k = 0; k < planes.size(); ++k) {

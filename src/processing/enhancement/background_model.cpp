@@ -1,5 +1,7 @@
 #include "background_model.h"
 
+#include "model/statistics.h"
+
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -8,8 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -41,7 +41,6 @@ constexpr double CELL_REJECTION_SIGMAS = 2.5;
 // In units of the spread of the kept cells about the surface.
 constexpr double MISFIT_SIGMAS = 3.0;
 constexpr int CELL_REJECTION_ROUNDS = 4;
-constexpr double MAD_TO_SIGMA = 1.4826;
 
 struct Term {
     int x_power;
@@ -76,67 +75,15 @@ struct Powers {
     }
 };
 
-// Float bits as an unsigned integer of the same order, and back.
-std::uint32_t ordered_bits(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
-}
-float from_ordered_bits(std::uint32_t ordered) {
-    const std::uint32_t bits = ordered & 0x80000000u ? ordered & 0x7fffffffu : ~ordered;
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// Above this many values, a selection counts their leading bits first: nth_element's
-// partitions mispredict most of their branches, and selecting among the binned planes' noise
-// samples was the larger part of each mask pass.
-constexpr std::size_t COUNTED_SELECTION_FROM = 2048;
-constexpr int COUNTED_BITS = 11;
-
-// The value of the given rank (0 for the smallest) among finite values, which it reorders.
-float value_of_rank(std::vector<float>& values, std::size_t rank) {
-    if (values.size() < COUNTED_SELECTION_FROM) {
-        const auto place = values.begin() + static_cast<std::ptrdiff_t>(rank);
-        std::nth_element(values.begin(), place, values.end());
-        return *place;
-    }
-    constexpr int shift = 32 - COUNTED_BITS;
-    std::vector<std::uint32_t> counts(std::size_t{1} << COUNTED_BITS, 0);
-    for (const float v : values) ++counts[ordered_bits(v) >> shift];
-    std::uint32_t bucket = 0;
-    std::size_t below = 0;
-    while (below + counts[bucket] <= rank) below += counts[bucket++];
-    // The values of the bucket holding the rank, swapped to the front without a branch.
-    std::size_t gathered = 0;
-    for (float& v : values) {
-        const float value = v;
-        v = values[gathered];
-        values[gathered] = value;
-        gathered += (ordered_bits(value) >> shift) == bucket;
-    }
-    const auto place = values.begin() + static_cast<std::ptrdiff_t>(rank - below);
-    std::nth_element(values.begin(), place, values.begin() + static_cast<std::ptrdiff_t>(gathered));
-    return *place;
-}
-
-double median_of(std::vector<float>& values) {
-    if (values.empty()) return 0;
-    return value_of_rank(values, values.size() / 2);
-}
-
 // Median and Gaussian-equivalent deviation from the median absolute deviation.
 std::pair<double, double> median_and_sigma(std::vector<float>& values, std::vector<float>& scratch) {
     const double median = median_of(values);
-    scratch.resize(values.size());
-    std::transform(values.begin(), values.end(), scratch.begin(),
-                   [median](float v) { return static_cast<float>(std::abs(v - median)); });
-    return {median, MAD_TO_SIGMA * median_of(scratch)};
+    scratch.assign(values.begin(), values.end());
+    return {median, sigma_from_deviations(scratch, median)};
 }
 
-// Of values in ascending order, the deviation from their median of the given rank, as
-// median_and_sigma() takes them: those below the median and those above form two ascending runs
+// Of values in ascending order, the deviation from their median of the given rank: those
+// below the middle and those from it on form two ascending runs
 // of deviations, and the rank splits between the runs where neither run's last taken deviation
 // exceeds the other's first left.
 double deviation_of_rank(const std::vector<float>& sorted, double median, std::size_t rank) {
@@ -170,8 +117,10 @@ double clipped_median(const std::vector<float>& sorted) {
     if (sorted.empty()) return 0;
     auto first = sorted.begin();
     auto last = sorted.end();
-    double median = sorted[sorted.size() / 2];
-    const double sigma = MAD_TO_SIGMA * deviation_of_rank(sorted, median, sorted.size() / 2);
+    double median = median_of_sorted(sorted);
+    const std::size_t n = sorted.size();
+    const double sigma =
+        MAD_TO_SIGMA * (deviation_of_rank(sorted, median, (n - 1) / 2) + deviation_of_rank(sorted, median, n / 2)) / 2;
     if (sigma <= 0) return median;
     for (int round = 0; round < 3; ++round) {
         const double low = median - 3 * sigma;
@@ -181,7 +130,7 @@ double clipped_median(const std::vector<float>& sorted) {
         if (kept_last - kept_first == last - first || kept_first == kept_last) break;
         first = kept_first;
         last = kept_last;
-        median = first[(last - first) / 2];
+        median = median_of_sorted({first, last});
     }
     return median;
 }

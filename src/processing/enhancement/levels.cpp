@@ -5,7 +5,7 @@
 #include "core/trace.h"
 #include "model/array_utils.h"
 #include "model/labels.h"
-#include "processing/display/crunching.h"
+#include "model/statistics.h"
 
 #include <opencv2/core.hpp>
 
@@ -60,7 +60,7 @@ ImagePtr Levels::process_image(const QueueItem& item) {
     if (!do_midtones && !do_black_and_white) return image;
 
     if (image->data.depth() != CV_32F) image->data.convertTo(image->data, CV_32F);
-    cv::Mat rows = as_rows(image->data);
+    cv::Mat rows = arrays::as_rows(image->data);
     const double level = mids.number();
     const MidtonesCurve curve{1 / (level <= 0 ? LOWEST_MIDTONES_LEVEL : level)};
     // Unset steps act as the identity: an unbounded clip and the exponent 1.

@@ -3,7 +3,7 @@
 // few average deviations below the median, and the midtones balance is chosen so that the
 // median (the sky background) lands at a target brightness.
 
-#include "processing/display/crunching.h"
+#include "model/statistics.h"
 
 #include <opencv2/core.hpp>
 

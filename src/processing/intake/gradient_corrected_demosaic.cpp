@@ -3,6 +3,7 @@
 #include "element_types.h"
 
 #include "model/array_utils.h"
+#include "model/statistics.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -95,7 +96,6 @@ constexpr double DETAIL_THRESHOLD = 5;
 constexpr int DETAIL_REACH = 2;
 constexpr int SKY_CELLS = 15;
 constexpr double NOISE_SAMPLES = 2e5;
-constexpr double MAD_TO_SIGMA = 1.4826;
 
 cv::Mat detail_mask(const Quarters& quarters) {
     cv::Mat light = quarters.planes[0] + quarters.planes[1] + quarters.planes[2] + quarters.planes[3];
@@ -106,9 +106,7 @@ cv::Mat detail_mask(const Quarters& quarters) {
     std::vector<float> deviations;
     for (int i = 0; i < light.rows; i += step)
         for (int j = 0; j < light.cols; j += step) deviations.push_back(std::abs(light.at<float>(i, j)));
-    const auto middle = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 2);
-    std::nth_element(deviations.begin(), middle, deviations.end());
-    const double noise = MAD_TO_SIGMA * *middle;
+    const double noise = MAD_TO_SIGMA * median_of(deviations);
     cv::Mat detail = light > DETAIL_THRESHOLD * noise;
     const int side = 2 * DETAIL_REACH + 1;
     cv::dilate(detail, detail, cv::getStructuringElement(cv::MORPH_RECT, {side, side}));

@@ -5,11 +5,13 @@
 
 #include "core/text_forms.h"
 #include "core/trace.h"
+#include "model/statistics.h"
 
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <type_traits>
 
 namespace nightloom {
@@ -56,9 +58,7 @@ double excess_at(const cv::Mat& data, int row, int col, int step) {
     }
     const double value = static_cast<double>(data.ptr<T>(row)[col]);
     if (count == 0) return 0.0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(count / 2);
-    std::nth_element(values.begin(), middle, values.begin() + static_cast<std::ptrdiff_t>(count));
-    return value - *middle;
+    return value - median_of(std::span(values).first(count));
 }
 
 // A pixel already found far above its same-colour neighbours is a lone hot one unless its

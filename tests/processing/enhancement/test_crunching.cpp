@@ -1,4 +1,5 @@
 #include "enhancement_fixtures.h"
+#include "model/statistics.h"
 #include "processing/display/crunching.h"
 #include "processing/enhancement/stretch.h"
 

@@ -186,7 +186,8 @@ std::optional<StarShapes> measure_star_shapes(const cv::Mat& image, const Contro
 
 // The source image warped by the transformation onto an array of target_size (bicubic,
 // through the inverse map); output pixels that come from outside the source take the median
-// of the source's finite pixels. Values keep the source's scale and are not clipped, so
+// of the finite pixels among an even sample of the source (about 65 536 of them; all of a
+// smaller source). Values keep the source's scale and are not clipped, so
 // interpolation may overshoot slightly around bright stars. The result is 64-bit float for a
 // 64-bit float source, 32-bit float otherwise.
 // Throws InputTypeError(source) for an empty, non-2-D or multi-channel source and

@@ -32,6 +32,14 @@
         <translation>Scanner d&apos;entrée arrêté</translation>
     </message>
     <message>
+        <source>The session could not be saved ({}); the state saved before is kept</source>
+        <translation>La session n&apos;a pas pu être enregistrée ({}) ; l&apos;état enregistré avant est conservé</translation>
+    </message>
+    <message>
+        <source>Continuing the saved session: {} frames stacked</source>
+        <translation>Reprise de la session enregistrée : {} images empilées</translation>
+    </message>
+    <message>
         <source>Session stopped</source>
         <translation>Session arrêtée</translation>
     </message>

@@ -32,6 +32,14 @@
         <translation>Сканер входных файлов остановлен</translation>
     </message>
     <message>
+        <source>The session could not be saved ({}); the state saved before is kept</source>
+        <translation>Не удалось сохранить сеанс ({}); ранее сохранённое состояние сохранено</translation>
+    </message>
+    <message>
+        <source>Continuing the saved session: {} frames stacked</source>
+        <translation>Продолжение сохранённого сеанса: сложено кадров: {}</translation>
+    </message>
+    <message>
         <source>Session stopped</source>
         <translation>Сессия остановлена</translation>
     </message>

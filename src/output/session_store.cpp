@@ -349,7 +349,9 @@ QString session_folder(const QString& work_folder) { return work_folder + QLatin
 void save_session(const SavedSession& session, const QString& work_folder) {
     NL_TRACE(work_folder, session.stack.size);
     const QString folder = session_folder(work_folder);
-    if (!QDir().mkpath(folder)) throw SessionStoreError(QStringLiteral("the folder %1 cannot be made").arg(folder));
+    // The work folder itself is the user's to make: one gone during the session stays gone.
+    if (!QFileInfo(work_folder).isDir() || !QDir(work_folder).mkpath(FOLDER))
+        throw SessionStoreError(QStringLiteral("the folder %1 cannot be made").arg(folder));
     // A new name for each save: the file the manifest names now stays until the new one is named.
     const QString planes = QStringLiteral("stack-%1.fits").arg(QDateTime::currentMSecsSinceEpoch());
     write_planes(session.stack, folder + QLatin1Char('/') + planes);

@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>ContinueOffer</name>
+    <message>
+        <source>Saved session</source>
+        <translation>Session enregistrée</translation>
+    </message>
+    <message>
+        <source>The work folder holds a saved session. Continue it, or start a new one?</source>
+        <translation>Le dossier de travail contient une session enregistrée. La continuer, ou en commencer une nouvelle ?</translation>
+    </message>
+    <message>
+        <source>New session</source>
+        <translation>Nouvelle session</translation>
+    </message>
+    <message>
+        <source>the last session</source>
+        <translation>la dernière session</translation>
+    </message>
+    <message>
+        <source>Continue %1: %2 frames, %3 min, %4</source>
+        <translation>Continuer %1 : %2 images, %3 min, %4</translation>
+    </message>
+</context>
+<context>
     <name></name>
     <message>
         <source>Nightloom version {} started in {} ms.</source>

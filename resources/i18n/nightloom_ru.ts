@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>ContinueOffer</name>
+    <message>
+        <source>Saved session</source>
+        <translation>Сохранённый сеанс</translation>
+    </message>
+    <message>
+        <source>The work folder holds a saved session. Continue it, or start a new one?</source>
+        <translation>В рабочей папке есть сохранённый сеанс. Продолжить его или начать новый?</translation>
+    </message>
+    <message>
+        <source>New session</source>
+        <translation>Новый сеанс</translation>
+    </message>
+    <message>
+        <source>the last session</source>
+        <translation>последний сеанс</translation>
+    </message>
+    <message>
+        <source>Continue %1: %2 frames, %3 min, %4</source>
+        <translation>Продолжить %1: кадров: %2, %3 мин, %4</translation>
+    </message>
+</context>
+<context>
     <name></name>
     <message>
         <source>Nightloom version {} started in {} ms.</source>

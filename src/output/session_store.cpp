@@ -335,15 +335,6 @@ QJsonObject read_manifest(const QString& folder) {
 
 }  // namespace
 
-QString SessionSummary::text() const {
-    const QString name = object.isEmpty() ? QStringLiteral("the last session") : object;
-    return QStringLiteral("%1: %2 frames, %3 min, %4")
-        .arg(name)
-        .arg(frames)
-        .arg(static_cast<int>(std::lround(exposure / 60)))
-        .arg(saved_at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
-}
-
 QString session_folder(const QString& work_folder) { return work_folder + QLatin1Char('/') + FOLDER; }
 
 void save_session(const SavedSession& session, const QString& work_folder) {

@@ -40,13 +40,12 @@ struct SavedSession {
     QDateTime saved_at;                // UTC
 };
 
-// What the offer to continue shows: "M 42: 240 frames, 40 min, 2027-01-03 23:10".
+// What the offer to continue tells of a saved session.
 struct SessionSummary {
     QString object;
     int frames = 0;
     double exposure = 0;  // seconds
     QDateTime saved_at;
-    QString text() const;
 };
 
 // The folder of the saved state within a work folder.

@@ -66,6 +66,8 @@ public:
     // The optics, when the file tells them: for star sizes on the sky.
     std::optional<double> pixel_size_um;
     std::optional<double> focal_length_mm;
+    // What the frame was pointed at, as the capture program names it (FITS OBJECT).
+    std::optional<QString> object_name;
     std::optional<StackRecord> stack_record;  // set on stack results only
 };
 

@@ -353,7 +353,7 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                {"format_version", FORMAT_VERSION},
                                {"program", VERSION},
                                {"saved", time_text(session.saved_at)},
-                               {"object", session.object},
+                               {"object", stack.object},
                                {"planes_file", planes},
                                {"planes_bytes", QFileInfo(folder + QLatin1Char('/') + planes).size()},
                                {"shape", QJsonArray::fromVariantList([&] {
@@ -410,7 +410,7 @@ SavedSession load_session(const QString& work_folder) {
         session.choices = choices_of(manifest.value(QStringLiteral("choices")).toObject());
         for (const QJsonValue& report : manifest.value(QStringLiteral("frames")).toArray())
             session.frames.push_back(report_of(report.toObject()));
-        session.object = manifest.value(QStringLiteral("object")).toString();
+        stack.object = manifest.value(QStringLiteral("object")).toString();
         session.saved_at = time_of(manifest.value(QStringLiteral("saved")));
         if (stack.size <= 0) throw SessionStoreError(QStringLiteral("it holds no stacked frame"));
         return session;

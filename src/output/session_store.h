@@ -36,7 +36,6 @@ struct SavedSession {
     SavedStack stack;
     StackChoices choices;
     std::vector<FrameReport> frames;  // every frame of the session, in arrival order
-    QString object;                    // the frames' OBJECT, empty when they tell none
     QDateTime saved_at;                // UTC
 };
 

@@ -159,6 +159,7 @@ struct Keywords {
     std::optional<QString> date_end;
     std::optional<double> pixel_size_um;    // XPIXSZ as capture programs write it, binning included
     std::optional<double> focal_length_mm;  // FOCALLEN
+    std::optional<QString> object_name;     // OBJECT
 
     void fill_from(fitsfile* file) {
         const auto keep = [](auto& field, auto value) {
@@ -178,6 +179,7 @@ struct Keywords {
         keep(pixel_size_um, number_keyword(file, "XPIXSZ"));
         keep(pixel_size_um, number_keyword(file, "PIXSIZE1"));
         keep(focal_length_mm, number_keyword(file, "FOCALLEN"));
+        keep(object_name, text_keyword(file, "OBJECT"));
     }
 
     FitsLayout layout() const {
@@ -344,6 +346,8 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     image->observation_end = fits_time(keywords.date_end, std::nullopt);
     image->pixel_size_um = keywords.pixel_size_um;
     image->focal_length_mm = keywords.focal_length_mm;
+    if (keywords.object_name && !keywords.object_name->trimmed().isEmpty())
+        image->object_name = keywords.object_name->trimmed();
     if (keywords.exposure_time) {
         image->exposure_time = *keywords.exposure_time;
         NightloomLogAdapter(LOGGER_NAME)

@@ -31,6 +31,7 @@ struct SavedStack {
     FrameReport reference_report;
     std::vector<StarLight> reference_light;
     QualityGate::Memory gate;
+    QString object;  // the newest frame's OBJECT; empty when it tells none
 };
 
 }  // namespace nightloom

@@ -129,6 +129,7 @@ SavedStack Stacker::saved_stack() const {
     saved.reference_report = _state.reference_report;
     saved.reference_light = _state.reference_light;
     saved.gate = _state.gate.memory();
+    saved.object = _state.last_result->object_name.value_or(QString());
     return saved;
 }
 
@@ -145,6 +146,7 @@ void Stacker::restore(const SavedStack& saved) {
     StackState state;
     auto result = std::make_shared<Image>(saved.pixels);
     result->origin = QStringLiteral("saved stack");
+    if (!saved.object.isEmpty()) result->object_name = saved.object;
     result->stack_record = saved.record;
     state.last_result = std::move(result);
     state.counts = saved.counts;

@@ -193,6 +193,18 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>Démo : la dernière image simulée est écrite</translation>
     </message>
     <message>
+        <source>Field not solved on a stack of {} frames: {}</source>
+        <translation>Champ non résolu sur une pile de {} images : {}</translation>
+    </message>
+    <message>
+        <source>Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} degrees east of north</source>
+        <translation>Champ résolu en {} s : AD {} Déc {}, {} secondes d&apos;arc par pixel, {} sur {} degrés, haut à {} degrés à l&apos;est du nord</translation>
+    </message>
+    <message>
+        <source>The picture is mirrored: east and west are swapped</source>
+        <translation>L&apos;image est inversée : l&apos;est et l&apos;ouest sont échangés</translation>
+    </message>
+    <message>
         <source>Exposure time {} s of {} is not usable: it counts as unknown</source>
         <translation>Le temps de pose de {} s de {} est inutilisable : il est compté comme inconnu</translation>
     </message>
@@ -731,6 +743,42 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
 </context>
 <context>
     <name>MainWindow</name>
+    <message>
+        <source>Field not solved</source>
+        <translation>Champ non résolu</translation>
+    </message>
+    <message>
+        <source>Centre (J2000): RA {} ({}°), Dec {} ({}°)</source>
+        <translation>Centre (J2000) : AD {} ({}°), Déc {} ({}°)</translation>
+    </message>
+    <message>
+        <source>Pixel scale: {} arcseconds</source>
+        <translation>Échelle : {} secondes d&apos;arc par pixel</translation>
+    </message>
+    <message>
+        <source>Field: {} by {} degrees</source>
+        <translation>Champ : {} sur {} degrés</translation>
+    </message>
+    <message>
+        <source>The picture&apos;s up points {} degrees east of north</source>
+        <translation>Le haut de l&apos;image pointe à {} degrés à l&apos;est du nord</translation>
+    </message>
+    <message>
+        <source>Mirrored: east and west are swapped</source>
+        <translation>Inversée : l&apos;est et l&apos;ouest sont échangés</translation>
+    </message>
+    <message>
+        <source>Not mirrored</source>
+        <translation>Non inversée</translation>
+    </message>
+    <message>
+        <source>In the field: {}</source>
+        <translation>Dans le champ : {}</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Champ</translation>
+    </message>
     <message>
         <source>Select your Nightloom executable</source>
         <translation>Sélectionnez l&apos;exécutable de Nightloom</translation>
@@ -1290,6 +1338,26 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
 </context>
 <context>
     <name>stack_window</name>
+    <message>
+        <source>O</source>
+        <translation>O</translation>
+    </message>
+    <message>
+        <source>&amp;Annotations</source>
+        <translation>&amp;Annotations</translation>
+    </message>
+    <message>
+        <source>Show / hide the names of the catalogued objects on the stack, once its field is solved</source>
+        <translation>Afficher / masquer les noms des objets catalogués sur la pile, une fois son champ résolu</translation>
+    </message>
+    <message>
+        <source>&amp;Field</source>
+        <translation>&amp;Champ</translation>
+    </message>
+    <message>
+        <source>Where the telescope points and what the picture shows, from the plate solve of the stack</source>
+        <translation>Où pointe le télescope et ce que montre l&apos;image, d&apos;après la résolution astrométrique de la pile</translation>
+    </message>
     <message>
         <source>Nightloom</source>
         <translation>Nightloom</translation>

@@ -193,6 +193,18 @@ must not be the same as or a subfolder of your {} :
         <translation>Демо: последний смоделированный кадр записан</translation>
     </message>
     <message>
+        <source>Field not solved on a stack of {} frames: {}</source>
+        <translation>Поле не решено по стеку из {} кадров: {}</translation>
+    </message>
+    <message>
+        <source>Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} degrees east of north</source>
+        <translation>Поле решено за {} с: RA {} Dec {}, {} угл. сек. на пиксель, {} на {} градусов, верх на {} градусов к востоку от севера</translation>
+    </message>
+    <message>
+        <source>The picture is mirrored: east and west are swapped</source>
+        <translation>Изображение зеркальное: восток и запад поменялись местами</translation>
+    </message>
+    <message>
         <source>Exposure time {} s of {} is not usable: it counts as unknown</source>
         <translation>Время экспозиции {} с у {} непригодно: оно считается неизвестным</translation>
     </message>
@@ -731,6 +743,42 @@ Choose it in the preferences, or set {} in the settings file {}</source>
 </context>
 <context>
     <name>MainWindow</name>
+    <message>
+        <source>Field not solved</source>
+        <translation>Поле не решено</translation>
+    </message>
+    <message>
+        <source>Centre (J2000): RA {} ({}°), Dec {} ({}°)</source>
+        <translation>Центр (J2000): RA {} ({}°), Dec {} ({}°)</translation>
+    </message>
+    <message>
+        <source>Pixel scale: {} arcseconds</source>
+        <translation>Масштаб: {} угл. сек. на пиксель</translation>
+    </message>
+    <message>
+        <source>Field: {} by {} degrees</source>
+        <translation>Поле: {} на {} градусов</translation>
+    </message>
+    <message>
+        <source>The picture&apos;s up points {} degrees east of north</source>
+        <translation>Верх снимка направлен на {} градусов к востоку от севера</translation>
+    </message>
+    <message>
+        <source>Mirrored: east and west are swapped</source>
+        <translation>Зеркальное: восток и запад поменялись местами</translation>
+    </message>
+    <message>
+        <source>Not mirrored</source>
+        <translation>Не зеркальное</translation>
+    </message>
+    <message>
+        <source>In the field: {}</source>
+        <translation>В поле: {}</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Поле</translation>
+    </message>
     <message>
         <source>Select your Nightloom executable</source>
         <translation>Выберите исполняемый файл Nightloom</translation>
@@ -1290,6 +1338,26 @@ must not be the same as or a subfolder of your scan folder :
 </context>
 <context>
     <name>stack_window</name>
+    <message>
+        <source>O</source>
+        <translation>O</translation>
+    </message>
+    <message>
+        <source>&amp;Annotations</source>
+        <translation>&amp;Аннотации</translation>
+    </message>
+    <message>
+        <source>Show / hide the names of the catalogued objects on the stack, once its field is solved</source>
+        <translation>Показать / скрыть названия каталожных объектов на стеке, когда его поле решено</translation>
+    </message>
+    <message>
+        <source>&amp;Field</source>
+        <translation>&amp;Поле</translation>
+    </message>
+    <message>
+        <source>Where the telescope points and what the picture shows, from the plate solve of the stack</source>
+        <translation>Куда направлен телескоп и что показывает снимок, по астрометрическому решению стека</translation>
+    </message>
     <message>
         <source>Nightloom</source>
         <translation>Nightloom</translation>

@@ -2,6 +2,7 @@
 // labels, the controller and the main window, then the event loop.
 
 #include "app/demo.h"
+#include "app/display_check.h"
 #include "app/program_live_data.h"
 #include "app/startup.h"
 #include "core/config.h"
@@ -128,7 +129,9 @@ int main(int argc, char* argv[]) {
     nightloom::keep_freed_memory_for_reuse();
     const CommandLine command_line = parse_command_line(argc, argv);
     Timer startup_timer;
+    startup::require_display();
     QApplication app(argc, argv);
+    startup::display_found();
     QApplication::setApplicationName(QStringLiteral("nightloom"));
     QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
 

@@ -57,10 +57,11 @@ QString cpu_type() {
 // The locale name from the environment, as the C library sees it: LC_ALL, LC_MESSAGES, LANG.
 QString system_locale_name() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString value = qEnvironmentVariable(variable);
+        QString value = qEnvironmentVariable(variable);
         if (value.isEmpty()) continue;
-        if (value == QLatin1String("C") || value == QLatin1String("POSIX") || value.startsWith(QLatin1String("C.")))
-            return {};
+        if (value == QLatin1String("C") || value == QLatin1String("POSIX")) return {};
+        // Debian's default where no language was chosen: it asks for English, and has it.
+        if (value.startsWith(QLatin1String("C."))) return value;
         return value.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
     }
     return {};
@@ -89,6 +90,10 @@ QString choose_language_prefix() {
     QString lang = config::get_lang();
     if (lang != QLatin1String("sys")) return lang;
     const QString locale_name = system_locale_name();
+    if (locale_name.startsWith(QLatin1String("C."))) {
+        logger.debug(QStringLiteral("Detected system locale = %1: English texts").arg(locale_name));
+        return QStringLiteral("en");
+    }
     if (locale_name.isEmpty()) {
         logger.warning(QStringLiteral("Failed to detect system locale. App will not be translated"));
         return QStringLiteral("en");

@@ -90,6 +90,12 @@ double get_quality_transparency();
 // arcseconds when the frames do not tell them; 0 when unknown.
 double get_pixel_size_um();
 double get_focal_length_mm();
+// Plate solving: on or off, the user's folder of index files (empty: the default one), the
+// seconds a solve may take, and the pixel scale (arcseconds) when nothing else tells it (0).
+bool get_plate_solving();
+QString get_index_folder_path();
+double get_solve_time_limit();
+double get_pixel_scale_arcsec();
 int get_profile();
 int get_preserved_mem();
 bool get_send_stats_active();
@@ -129,6 +135,10 @@ void set_quality_background_factor(double factor);
 void set_quality_transparency(double share);
 void set_pixel_size_um(double size);
 void set_focal_length_mm(double length);
+void set_plate_solving(bool solve);
+void set_index_folder_path(const QString& path);
+void set_solve_time_limit(double seconds);
+void set_pixel_scale_arcsec(double scale);
 void set_profile(int profile);
 void set_preserved_mem(int index);
 void set_send_stats_active(bool send);

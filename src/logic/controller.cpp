@@ -91,6 +91,8 @@ Controller::Controller(DynamicData& live_data, std::unique_ptr<ProcessingChain> 
 Controller::~Controller() { shutdown(); }
 
 void Controller::_wire() {
+    _field_solver = std::make_unique<FieldSolver>();
+    connect(_field_solver.get(), &FieldSolver::field_solved_signal, this, &Controller::on_field_solved);
     ProcessingChain& chain = *_chain;
     connect(_input_scanner.get(), &InputScanner::new_image_path_signal, _router.get(), &FrameRouter::on_new_image_path);
     connect(&chain, &ProcessingChain::unfinished_frame_back_signal, _router.get(),
@@ -209,6 +211,7 @@ void Controller::start_session(bool resume) {
             } catch (const std::system_error& error) {
                 throw SessionError(QStringLiteral("Web folder could not be prepared"), QString::fromUtf8(error.what()));
             }
+            _forget_field();
             write_stack_info_json();
             notify_browsers_about_new_image();
         } else {
@@ -236,6 +239,7 @@ void Controller::stop_session() {
     _input_scanner->stop();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Input scanner stopped"));
     _router->stop_session();
+    _field_solver->cancel();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session stopped"));
 }
 
@@ -344,6 +348,7 @@ void Controller::on_new_stack_result(ImagePtr image) {
     // The stack's own record counts: a reference that was replaced, or a frame taken out,
     // is not in it.
     if (image->stack_record) _live_data.total_exposure_time = image->stack_record->total_exposure;
+    _solve_field_when_due(image);
     _router->on_new_stack_result(image);
 }
 
@@ -420,7 +425,12 @@ bool Controller::wait_for_frames_in_flight(int timeout_ms) {
 }
 
 void Controller::save_linear_stack(bool final) {
-    _publisher->save_linear_stack(_router->last_stacking_result(), final);
+    ImagePtr stack = _router->last_stacking_result();
+    if (stack && _field) {
+        stack = stack->clone(true);
+        stack->sky_wcs = _field;
+    }
+    _publisher->save_linear_stack(stack, final);
 }
 void Controller::write_stack_info_json() { _publisher->write_stack_info_json(); }
 void Controller::wait_for_pending_saves() { _publisher->wait_for_pending_saves(); }

@@ -31,7 +31,7 @@ QString verdict_code(FrameVerdict verdict) {
 void FrameLog::add(FrameReport report) {
     // Only a reference is ever reported again, and only while its stack is young.
     const auto stop = _reports.size() > RECENT ? _reports.end() - RECENT : _reports.begin();
-    for (auto earlier = _reports.end(); earlier != stop;) {
+    for (auto earlier = _reports.end(); report.revises_earlier && earlier != stop;) {
         --earlier;
         if (earlier->frame == report.frame && earlier->verdict == FrameVerdict::reference) {
             *earlier = std::move(report);

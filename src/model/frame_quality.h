@@ -55,12 +55,15 @@ struct FrameReport {
     FrameQuality quality;
     FrameVerdict verdict = FrameVerdict::accepted;
     QString reason;  // why it was rejected or failed, in English; empty otherwise
+    // The frame's earlier report told again with its new verdict (a reference replaced), not a
+    // frame of its own: a frame written anew under the same name is one.
+    bool revises_earlier = false;
 };
 
 // The reports of a session in arrival order, with their counts.
 class FrameLog {
 public:
-    // A newer report of a frame already there (a reference the gate replaced) takes its place.
+    // A report that revises an earlier one of its frame (a reference replaced) takes its place.
     void add(FrameReport report);
     // The newest stacked frame becomes "dropped"; gives its name, nothing when there is none.
     std::optional<QString> mark_last_stacked_dropped();

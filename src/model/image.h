@@ -1,6 +1,8 @@
 #pragma once
 // The record that travels through every queue and stage: pixels plus what is known of them.
 
+#include "model/sky_wcs.h"
+
 #include <opencv2/core.hpp>
 
 #include <QDateTime>
@@ -68,7 +70,14 @@ public:
     std::optional<double> focal_length_mm;
     // What the frame was pointed at, as the capture program names it (FITS OBJECT).
     std::optional<QString> object_name;
+    // Where the mount says it pointed, J2000 degrees, when the file tells: a plate solve's hint.
+    std::optional<double> pointing_ra_deg;
+    std::optional<double> pointing_dec_deg;
     std::optional<StackRecord> stack_record;  // set on stack results only
+    std::optional<SkyWcs> sky_wcs;            // set once the field is solved
+    // On a frame that became the reference: its stars as the alignment found them, so that the
+    // plate solve needs no search of its own.
+    std::shared_ptr<const std::vector<cv::Point2d>> reference_stars;
 };
 
 using ImagePtr = std::shared_ptr<Image>;

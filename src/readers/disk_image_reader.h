@@ -37,7 +37,8 @@ ReadAttempt try_read_disk_image(const QString& path, const MemoryBudget& budget 
 
 // Sets image.exposure_time from the EXIF ExposureTime tag of the file, when it has one.
 void extract_exifs(Image& image, const QString& image_path);
-// The same from a whole file already in memory.
+// The same from a whole image file already in memory (JPEG, PNG, TIFF); a JPEG's pixels are
+// also turned upright by its EXIF orientation.
 void extract_exifs(Image& image, const QByteArray& file_bytes);
 
 // True when the extension of the file name is one of a format the readers decode: FITS, JPEG,

@@ -3,9 +3,12 @@
 namespace nightloom {
 
 QString to_trace_text(const FileSystemEvent& event) {
-    return event.kind == FileSystemEventKind::created
-               ? QStringLiteral("<created '%1'>").arg(event.src_path)
-               : QStringLiteral("<moved '%1' -> '%2'>").arg(event.src_path, event.dest_path);
+    switch (event.kind) {
+        case FileSystemEventKind::created: return QStringLiteral("<created '%1'>").arg(event.src_path);
+        case FileSystemEventKind::modified: return QStringLiteral("<modified '%1'>").arg(event.src_path);
+        case FileSystemEventKind::moved: break;
+    }
+    return QStringLiteral("<moved '%1' -> '%2'>").arg(event.src_path, event.dest_path);
 }
 
 }  // namespace nightloom

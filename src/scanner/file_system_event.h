@@ -1,17 +1,18 @@
 #pragma once
 // What the tree watcher tells its handler: a path that appeared in the watched tree, either
-// new ("created") or arriving under a new name ("moved", the same file under another path).
+// new ("created") or arriving under a new name ("moved", the same file under another path), or
+// a file written anew in place ("modified": its content changed after it had kept still).
 
 #include <QString>
 
 namespace nightloom {
 
-enum class FileSystemEventKind { created, moved };
+enum class FileSystemEventKind { created, moved, modified };
 
 struct FileSystemEvent {
     FileSystemEventKind kind;
-    QString src_path;   // the new path of a creation, the old path of a move
-    QString dest_path;  // the new path of a move, empty for a creation
+    QString src_path;   // the new path of a creation or a modification, the old path of a move
+    QString dest_path;  // the new path of a move, empty otherwise
     bool is_directory = false;
 };
 
@@ -21,6 +22,7 @@ public:
     virtual ~FileSystemEventHandler() = default;
     virtual void on_created(const FileSystemEvent& event) = 0;
     virtual void on_moved(const FileSystemEvent& event) = 0;
+    virtual void on_modified(const FileSystemEvent&) {}
 };
 
 QString to_trace_text(const FileSystemEvent& event);

@@ -67,6 +67,13 @@ void FolderScanner::on_moved(const FileSystemEvent& event) {
         _report_unless_ignored(event.dest_path, "File move detected : ");
 }
 
+void FolderScanner::on_modified(const FileSystemEvent& event) {
+    NL_TRACE(this, event);
+    // New content under a known name is a new frame; the reader tells a true copy by its pixels.
+    if (event.kind == FileSystemEventKind::modified && !event.is_directory)
+        _report_unless_ignored(event.src_path, "File rewrite detected : ");
+}
+
 void FolderScanner::_report_unless_ignored(const QString& path, const char* what_happened) {
     if (_must_ignore_file(path)) return;
     if (_own_output.contains(path)) {

@@ -1,9 +1,9 @@
 #pragma once
-// The scanner of the scan folder tree: reports each file created in it or moved into it,
-// except the names capture software gives to work in progress, files that are no images by
-// their extension (sidecars), folders, and the files this program writes itself when its work
-// or web folder lies in the tree (through a link). Frames already there when it starts are
-// counted, not reported.
+// The scanner of the scan folder tree: reports each file created in it, moved into it or
+// written anew in place, except the names capture software gives to work in progress, files
+// that are no images by their extension (sidecars), folders, and the files this program writes
+// itself when its work or web folder lies in the tree (through a link). Frames already there
+// when it starts are counted, not reported, until they are written anew.
 
 #include "file_system_event.h"
 #include "input_scanner.h"
@@ -32,6 +32,7 @@ public:
 
     void on_created(const FileSystemEvent& event) override;
     void on_moved(const FileSystemEvent& event) override;
+    void on_modified(const FileSystemEvent& event) override;
 
     bool _must_ignore_file(const QString& image_path) const;
 

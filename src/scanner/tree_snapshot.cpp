@@ -22,13 +22,16 @@ const NightloomLogAdapter& log_adapter() {
     return adapter;
 }
 
+double now_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
 QString without_trailing_slashes(QString path) {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
     return path;
 }
 }  // namespace
 
-TreeSnapshot::TreeSnapshot(const QString& root) : _root(without_trailing_slashes(root)) {
+TreeSnapshot::TreeSnapshot(const QString& root, std::chrono::milliseconds still)
+    : _root(without_trailing_slashes(root)), _still_s(std::chrono::duration<double>(still).count()) {
     Listing listing;
     int error = 0;
     if (!_list(_root, listing, error))
@@ -66,6 +69,7 @@ bool TreeSnapshot::_list(const QString& folder, Listing& listing, int& error) {
         error = errno;
         return false;
     }
+    const double now = now_s();
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
@@ -75,6 +79,16 @@ bool TreeSnapshot::_list(const QString& folder, Listing& listing, int& error) {
             if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
             item = {status.st_ino, S_ISDIR(status.st_mode)};
         }
+        if (!item.is_directory) {
+            // Through a link too: a frame linked into the tree changes where its target does.
+            struct stat status {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0) {
+                item.size = static_cast<std::int64_t>(status.st_size);
+                item.modified_ns =
+                    static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+            }
+        }
+        item.first_seen_s = item.last_seen_s = now;
         listing.insert(QFile::decodeName(entry->d_name), item);
         errno = 0;
     }
@@ -143,6 +157,15 @@ void TreeSnapshot::_rescan_folder(const QString& folder, Pending& pending, Chang
         changes.new_folders.push_back(folder);
     }
     const Listing previous = known->second;
+    for (auto it = fresh.begin(); it != fresh.end(); ++it) {
+        const auto before = previous.constFind(it.key());
+        if (before == previous.cend() || before->inode != it->inode || it->is_directory) continue;
+        if (it->same_content_as(*before)) {
+            it->first_seen_s = before->first_seen_s;
+        } else if (before->last_seen_s - before->first_seen_s >= _still_s) {
+            pending.modified.push_back(_child_path(folder, it.key()));
+        }
+    }
     known->second = fresh;
     for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
         const auto now = fresh.constFind(it.key());
@@ -181,6 +204,9 @@ TreeSnapshot::Changes TreeSnapshot::rescan(const std::vector<QString>& folders) 
             {FileSystemEventKind::moved, pending.deleted[source->second].first, path, entry.is_directory});
         deleted_by_inode.erase(source);
     }
+    std::sort(pending.modified.begin(), pending.modified.end());
+    for (const QString& path : pending.modified)
+        changes.events.push_back({FileSystemEventKind::modified, path, QString(), false});
     return changes;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
-// The listing of every folder of a tree, keyed by path, with the inode of each entry, and the
-// comparison of a fresh listing with it. A path that is new is a creation, unless its inode
-// vanished from another path in the same comparison: then it is a move.
+// The listing of every folder of a tree, keyed by path, with the inode, size and modification
+// time of each entry, and the comparison of a fresh listing with it. A path that is new is a
+// creation, unless its inode vanished from another path in the same comparison: then it is a
+// move. A file whose size or time changed after it had kept still for a while was written anew
+// in place (a copy over it): a modification. One still being written changes between listings
+// all along, and is no news until it has kept still once.
 
 #include "file_system_event.h"
 
@@ -11,6 +14,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -21,6 +26,15 @@ public:
     struct Entry {
         ino_t inode = 0;
         bool is_directory = false;
+        std::int64_t size = 0;
+        std::int64_t modified_ns = 0;
+        // Steady-clock seconds of the first and the last listing that saw it as it is.
+        double first_seen_s = 0;
+        double last_seen_s = 0;
+
+        bool same_content_as(const Entry& other) const {
+            return size == other.size && modified_ns == other.modified_ns;
+        }
     };
     using Listing = QHash<QString, Entry>;  // file name -> entry
 
@@ -32,7 +46,8 @@ public:
 
     // Lists the whole tree below root. Throws std::system_error when root cannot be listed;
     // a subfolder that cannot be listed is logged and left out.
-    explicit TreeSnapshot(const QString& root);
+    // still: how long a file must keep still before a change of it is a modification.
+    explicit TreeSnapshot(const QString& root, std::chrono::milliseconds still = std::chrono::seconds(1));
 
     // Lists these folders again (and every folder that appeared below them) and gives what
     // appeared since the previous listing. Folders that are no longer known are skipped.
@@ -48,6 +63,7 @@ private:
     struct Pending {
         std::vector<std::pair<QString, Entry>> deleted;
         std::vector<std::pair<QString, Entry>> created;
+        std::vector<QString> modified;
     };
 
     QString _child_path(const QString& folder, const QString& name) const;
@@ -58,6 +74,7 @@ private:
     void _report_unreadable(const QString& folder, int error);
 
     QString _root;
+    double _still_s;
     std::map<QString, Listing> _listings;
     QSet<QString> _unreadable;  // folders whose listing failed, logged once until they recover
 };

@@ -23,7 +23,7 @@ constexpr std::chrono::milliseconds SETTLE_DELAY{2};
 class TreeWatcher::Worker : public QThread {
 public:
     Worker(const QString& root, TreeWatcherOptions options, std::function<void(const FileSystemEvent&)> dispatch)
-        : _snapshot(root), _options(options), _dispatch(std::move(dispatch)) {
+        : _snapshot(root, options.polling_period), _options(options), _dispatch(std::move(dispatch)) {
         setObjectName(QStringLiteral("FolderWatcher"));
     }
 
@@ -128,10 +128,11 @@ bool TreeWatcher::is_finished() const { return _worker->isFinished(); }
 void TreeWatcher::_dispatch(const FileSystemEvent& event) {
     const std::lock_guard lock(_handler_mutex);
     if (_handler == nullptr) return;
-    if (event.kind == FileSystemEventKind::created)
-        _handler->on_created(event);
-    else
-        _handler->on_moved(event);
+    switch (event.kind) {
+        case FileSystemEventKind::created: _handler->on_created(event); break;
+        case FileSystemEventKind::moved: _handler->on_moved(event); break;
+        case FileSystemEventKind::modified: _handler->on_modified(event); break;
+    }
 }
 
 }  // namespace nightloom

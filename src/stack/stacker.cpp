@@ -194,6 +194,7 @@ void Stacker::_handle_item(QueueItem item) {
     bool new_reference = false;
     int new_size = 0;
     try {
+        std::optional<alignment::Alignment> aligned;
         if (state.size == 0 || !state.last_result) {
             _start_stack(frame, state, report);
             new_reference = true;
@@ -204,8 +205,19 @@ void Stacker::_handle_item(QueueItem item) {
                     QStringLiteral(
                         "Image dimensions or color don't match stack content. New image shape : %1 <=> Reference shape : %2")
                         .arg(arrays::shape_text(frame->data), arrays::shape_text(last.data)));
-            const std::optional<alignment::Alignment> aligned =
-                _align_before_stack ? std::optional(_find_alignment(*frame, state)) : std::nullopt;
+            if (_align_before_stack) {
+                try {
+                    aligned = _find_alignment(*frame, state);
+                } catch (const StackingError&) {
+                    const std::optional<QString> sparse = _sparse_reference(*frame, state);
+                    if (!sparse) throw;
+                    replaced_reference = _replaced_reference(state, report, *sparse);
+                    _start_stack(frame, state, report);
+                    new_reference = true;
+                }
+            }
+        }
+        if (!new_reference) {
             report.quality = _measure(*frame, aligned, state);
             const bool gate = _frame_gate_active();
             const QualityLimits& limits = _frame_settings.quality_limits;
@@ -288,6 +300,26 @@ bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report)
     }
 }
 
+std::optional<QString> Stacker::_sparse_reference(const Image& frame, const StackState& state) const {
+    if (state.size != 1) return std::nullopt;
+    // No frame can match more stars than the reference shows over the whole frame, the widest
+    // search there is.
+    const int needed = std::clamp(_frame_settings.minimum_match_count, 3, stelmatch::MAX_CONTROL_POINTS);
+    const auto whole = state.reference_stars.find(_profile.ratios().back());
+    const int reference_stars = whole == state.reference_stars.end() ? 0 : static_cast<int>(whole->second.size());
+    if (reference_stars >= needed) return std::nullopt;
+    const cv::Mat plane = detection_plane(frame);
+    const cv::Rect subset = alignment::centred_subset(cv::Size(frame.width(), frame.height()), 1.0);
+    std::size_t frame_stars = 0;
+    try {
+        frame_stars = stelmatch::find_control_points(plane(subset), stelmatch::Side::source).size();
+    } catch (const stelmatch::Error&) {
+        return std::nullopt;
+    }
+    if (static_cast<int>(frame_stars) < needed) return std::nullopt;
+    return QStringLiteral("it shows %1 stars, too few to align on (%2 needed)").arg(reference_stars).arg(needed);
+}
+
 int Stacker::_take_into_stack(const ImagePtr& frame, StackState state, bool new_reference) {
     _note_frame(state, *frame);
     frame->stack_record = state.record;
@@ -299,6 +331,7 @@ FrameReport Stacker::_replaced_reference(const StackState& state, const FrameRep
     FrameReport replaced = state.reference_report;
     replaced.verdict = FrameVerdict::rejected;
     replaced.reason = reason;
+    replaced.revises_earlier = true;
     MESSAGE_HUB.dispatch_warning(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Reference image {} is replaced by {}: {}"),
                                  {replaced.frame, by.frame, reason});
     return replaced;
@@ -313,6 +346,7 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     if (_sigma_clipping)
         _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
     const stelmatch::AnchorStars& anchors = _reference_anchors(state);
+    frame->reference_stars = std::make_shared<const std::vector<cv::Point2d>>(anchors.positions);
     report.quality = measure_frame(*frame, detection_plane(*frame), anchors.positions, _frame_settings.optics);
     report.quality.transparency = 1.0;
     state.photometry = StarPhotometry(report.quality.fwhm);

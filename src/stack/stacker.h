@@ -141,6 +141,10 @@ private:
     // alone in its stack (gate on) tell that the reference is the bad one, and the newer starts
     // the stack again. Gives whether it did.
     bool _restart_after_failure(const ImagePtr& frame, FrameReport& report);
+    // Why a reference still alone in its stack must give way to the frame that could not be
+    // aligned on it: it has too few stars for any frame to match, and the frame has enough.
+    // Nothing when the reference can stay.
+    std::optional<QString> _sparse_reference(const Image& frame, const StackState& state) const;
     // A frame that could not be stacked gets the figures of its own stars (when they were not
     // measured yet), and its reason says when they are trailed.
     void _explain_failure(const Image& frame, FrameReport& report) const;

@@ -57,7 +57,7 @@ protected:
 
     // SIGTERM, as a service manager or Ctrl+C would stop the program; gives the exit code.
     int terminate() {
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        EXPECT_TRUE(signal_program(SIGTERM)) << "the program ended before it was asked to";
         EXPECT_TRUE(program.waitForFinished(60000));
         errors = program.readAllStandardError();
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
@@ -86,6 +86,28 @@ TEST_F(DesktopProgram, CommandLine) {
     EXPECT_TRUE(output.contains("Examples:"));
     EXPECT_EQ(run({QStringLiteral("--version")}), 0);
     EXPECT_TRUE(output.startsWith("nightloom 1.")) << output.constData();
+}
+
+TEST_F(DesktopProgram, WithoutADisplayItSaysSoAndPointsToTheCommandLineCompanion) {
+    const struct {
+        const char* display;  // empty: not set
+        const char* says;
+    } cases[] = {
+        {"", "DISPLAY and WAYLAND_DISPLAY are not set"},
+        {":4711", "the display :4711 could not be opened"},  // an SSH session's stale forwarding
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        QProcessEnvironment environment = program.processEnvironment();
+        for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QLatin1String(variable));
+        if (*c.display != '\0') environment.insert(QStringLiteral("DISPLAY"), QLatin1String(c.display));
+        program.setProcessEnvironment(environment);
+        EXPECT_EQ(run({QStringLiteral("-s")}), 1) << errors.constData();
+        EXPECT_TRUE(errors.contains(QByteArray("nightloom: no display was found (") + c.says + ")."))
+            << errors.constData();
+        EXPECT_TRUE(errors.contains("nightloom-cli run")) << errors.constData();
+    }
 }
 
 TEST_F(DesktopProgram, ALogFileThatCannotBeOpenedCostsTheFileNotTheProgram) {
@@ -130,6 +152,7 @@ TEST_F(DesktopProgram, TerminationWritesTheFinalSaveBeforeEnding) {
 }
 
 TEST_F(DesktopProgram, AFinalImageThatDoesNotFitOnTheDiskEndsWithStatusOne) {
+    if (const auto reason = small_work_disk_unavailable()) GTEST_SKIP() << reason->toStdString();
     write_folder_settings();
     const QStringList command = with_small_work_disk({QStringLiteral(NIGHTLOOM), QStringLiteral("-s")});
     program.start(command.first(), command.mid(1));

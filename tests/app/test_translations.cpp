@@ -2,6 +2,8 @@
 // and taken up by the labels and the message hub once installed.
 
 #include "app/startup.h"
+#include "core/config.h"
+#include "core/log.h"
 #include "core/messaging.h"
 #include "model/labels.h"
 #include "model/stacking_mode.h"
@@ -16,6 +18,7 @@
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
 #include <vector>
@@ -200,4 +203,45 @@ TEST(FrenchInstalled, MessagesLabelsAndToolkitTextsComeOutInFrench) {
     EXPECT_TRUE(line.endsWith(fill_placeholders(french, {I18n::SCAN_FOLDER}))) << line.toStdString();
 
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Annuler");
+}
+
+// The language "sys" takes from the environment, and whether not finding one is worth a warning.
+TEST(SystemLanguage, FromTheLocaleEnvironment) {
+    const struct {
+        const char* lang;  // nullptr: not set at all
+        const char* prefix;
+        bool warned;
+    } cases[] = {
+        {"fr_CA.UTF-8", "fr", false}, {"ru_RU", "ru", false},
+        {"C.UTF-8", "en", false},  // Debian's default: English asked for
+        {"POSIX", "en", true},        {nullptr, "en", true},
+    };
+    config::set_lang(QStringLiteral("sys"));
+    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")};
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(20);
+    sink->set_pattern("%l %v");
+    const auto logger = get_logger("nightloom.main");
+    logger->sinks().push_back(sink);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang ? c.lang : "unset");
+        if (c.lang)
+            qputenv("LANG", c.lang);
+        else
+            qunsetenv("LANG");
+        const std::size_t before = sink->last_formatted().size();
+        EXPECT_EQ(startup::choose_language_prefix(), QLatin1String(c.prefix));
+        const std::vector<std::string> lines = sink->last_formatted();
+        const bool warned = std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(),
+                                        [](const std::string& line) { return line.rfind("warning", 0) == 0; });
+        EXPECT_EQ(warned, c.warned);
+    }
+    logger->sinks().pop_back();
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    for (int i = 0; i < 3; ++i)
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
 }

@@ -57,6 +57,15 @@ private:
     QMetaObject::Connection _connection;
 };
 
+// Writes bytes into the file as it stands, at a place, without changing its size: what a writer
+// that set the size first does.
+void write_into(const QString& path, qint64 at, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(at));
+    file.write(bytes);
+}
+
 // Writes the first piece, pauses, and so on; the last piece is the rest of the bytes.
 void write_in_pieces(const QString& path, const QByteArray& bytes, std::vector<qsizetype> pieces, int pause_ms) {
     QFile file(path);
@@ -88,14 +97,22 @@ public:
         _stars.seed = seed;
     }
 
-    QByteArray frame_bytes(int index) const {
+    QByteArray frame_bytes(int index) const { return _bytes_of(_stars, index); }
+    // The same sky behind clouds, or the lens cap on.
+    QByteArray starless_frame_bytes(int index) const {
+        simulator::StarFieldParameters clouds = _stars;
+        clouds.star_count = 0;
+        return _bytes_of(clouds, index);
+    }
+
+private:
+    QByteArray _bytes_of(const simulator::StarFieldParameters& stars, int index) const {
         const QString staged = QDir(_staging).filePath(QStringLiteral("frame_%1.fits").arg(index));
-        simulator::write_frame(simulator::render_frame(_stars, index, simulator::FrameLayout::Grey),
+        simulator::write_frame(simulator::render_frame(stars, index, simulator::FrameLayout::Grey),
                                simulator::FrameFormat::Fits, simulator::EXPOSURE_TIME, staged);
         return fixtures::read_bytes(staged);
     }
 
-private:
     QString _staging;
     simulator::StarFieldParameters _stars;
 };
@@ -243,4 +260,90 @@ TEST(IntakeSession, AFrameWhoseWriterStallsIsReadLateAndACopyIsStackedOnce) {
                   .size(),
               1);
     controller.stop_session();
+}
+
+TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
+    struct Case {
+        const char* name;
+        // Writes the night's frames into the scan folder; gives the frames that must be stacked.
+        std::function<int(const SessionSky&, const QDir& scan)> capture;
+        std::vector<QString> messages;  // each in the session's messages exactly once
+        int reports;                    // lines of the frame log: one for each frame that came
+    };
+    const auto good_frames = [](const SessionSky& sky, const QDir& scan, int from, int to) {
+        for (int i = from; i <= to; ++i)
+            fixtures::write_bytes(scan.filePath(QStringLiteral("light_%1.fits").arg(i)), sky.frame_bytes(i));
+    };
+    // Sized first, its bytes written later: a Windows copy onto a Samba share.
+    const auto preallocated = [&](bool header_last) {
+        return [=](const SessionSky& sky, const QDir& scan) {
+            const QString first = scan.filePath(QStringLiteral("light_0.fits"));
+            const QByteArray bytes = sky.frame_bytes(0);
+            fixtures::write_bytes(first, QByteArray(bytes.size(), '\0'));
+            QThread::msleep(200);
+            const qsizetype split = header_last ? 2880 : bytes.size() / 2;
+            write_into(first, header_last ? split : 0, header_last ? bytes.mid(split) : bytes.left(split));
+            good_frames(sky, scan, 1, 3);
+            QThread::msleep(700);
+            write_into(first, header_last ? 0 : split, header_last ? bytes.left(split) : bytes.mid(split));
+            return 4;
+        };
+    };
+    const std::vector<Case> cases{
+        {"a starless first frame",
+         [&](const SessionSky& sky, const QDir& scan) {
+             fixtures::write_bytes(scan.filePath(QStringLiteral("light_0.fits")), sky.starless_frame_bytes(0));
+             good_frames(sky, scan, 1, 3);
+             return 3;
+         },
+         {QStringLiteral("Reference image light_0.fits is replaced by light_1.fits")},
+         4},
+        {"a first frame still zero-filled when it is seen", preallocated(false), {}, 4},
+        {"a first frame whose header comes last", preallocated(true), {}, 4},
+        {"frames written anew in place",
+         [&](const SessionSky& sky, const QDir& scan) {
+             good_frames(sky, scan, 0, 2);
+             // Kept still a while, then copied over: another frame under light_1's name, and
+             // light_2's own bytes again.
+             QThread::msleep(2500);
+             fixtures::write_bytes(scan.filePath(QStringLiteral("light_1.fits")), sky.frame_bytes(3));
+             fixtures::write_bytes(scan.filePath(QStringLiteral("light_2.fits")), sky.frame_bytes(2));
+             return 4;
+         },
+         {QStringLiteral("holds the same pixels as")},
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        QTemporaryDir root;
+        const QDir folders(root.path());
+        for (const char* name : {"scan", "work", "web", "staging"}) folders.mkpath(QLatin1String(name));
+        const QDir scan(folders.filePath(QStringLiteral("scan")));
+        const SessionSky sky(scan.path(), folders.filePath(QStringLiteral("work")),
+                             folders.filePath(QStringLiteral("web")), folders.filePath(QStringLiteral("staging")), 13);
+        DynamicData live_data;
+        Controller controller(live_data);
+        SessionMessages messages;
+        controller.start_session();
+        std::atomic<int> expected{-1};
+        std::thread capture([&] { expected = c.capture(sky, scan); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline && !(expected >= 0 && live_data.stack_size >= expected)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        capture.join();
+        ASSERT_TRUE(controller.wait_until_idle(30000));
+        QThread::msleep(1500);  // a late or second read would show up by now
+        ASSERT_TRUE(controller.wait_until_idle(30000));
+
+        EXPECT_EQ(live_data.stack_size, expected.load()) << "every good frame is stacked";
+        EXPECT_TRUE(messages.containing(QStringLiteral("Error reading")).isEmpty())
+            << messages.containing(QStringLiteral("Error reading")).join('\n').toStdString();
+        for (const QString& message : c.messages)
+            EXPECT_EQ(messages.containing(message).size(), 1) << message.toStdString();
+        EXPECT_EQ(live_data.frame_log.reports().size(), static_cast<std::size_t>(c.reports));
+        controller.stop_session();
+    }
 }

@@ -12,6 +12,7 @@
 #include "core/messaging.h"
 #include "model/labels.h"
 #include "model/live_data.h"
+#include "solving/catalog_stars.h"
 #include "temp_home.h"
 #include "web_client.h"
 
@@ -29,6 +30,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fitsio.h>
 #include <gtest/gtest.h>
 
 using namespace nightloom;
@@ -164,7 +166,9 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     EXPECT_EQ(
         data_json(),
         QByteArray(
-            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
+            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
+            R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
+            R"("FOV_DEG": null})"));
 
     for (int index = 0; index < 3; ++index) {
         drop_frame(controller, index);
@@ -212,7 +216,9 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     EXPECT_EQ(
         data_json(),
         QByteArray(
-            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
+            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
+            R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
+            R"("FOV_DEG": null})"));
     drop_frame(controller, 8);
     EXPECT_EQ(live_data.stack_size, 1);
 
@@ -605,3 +611,53 @@ TEST_F(SessionTest, AStopNamesTheFramesInTheIntakeAndWaitingAsLateAndHoldsTheFin
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     EXPECT_EQ(frame_slots.in_use(), 0) << "the frame read after the stop gave its slot back";
 }
+
+TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTheLinearFits) {
+    const solving::IndexSet indexes({solving::SYSTEM_INDEX_FOLDER});
+    if (indexes.empty()) GTEST_SKIP() << "no index files installed";
+    // A 640x480 camera on the Orion Nebula, a degree wide, its up 40 degrees east of north.
+    const solving::SkyPosition orion{83.82, -5.39};
+    const solving::PlateSolution view = solving::pointing(orion, 3600.0 / 640, 40, false, 640, 480);
+    auto real_stars = std::make_shared<std::vector<simulator::FixedStar>>();
+    for (const solving::CatalogStar& star : solving::catalog_stars(indexes, orion, 0.7))
+        if (const auto pixel = view.pixel_at(star.sky))
+            real_stars->push_back({{pixel->x, pixel->y}, 40000.0 * std::pow(10.0, -0.4 * (star.magnitude - 10.0))});
+    stars.fixed_stars = real_stars;
+    config::set_pixel_scale_arcsec(3600.0 / 640);
+    Controller controller(live_data);
+    QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
+    controller.start_session();
+    const auto annotations = [this] {
+        QFile file(in("web", QStringLiteral("annotations.json")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    EXPECT_EQ(annotations(), QStringLiteral(R"({"objects": []})"));
+    for (int index = 0; index < 2; ++index) drop_frame(controller, index);
+
+    for (int i = 0; i < 100 && !controller.field(); ++i) QTest::qWait(50);
+    ASSERT_TRUE(controller.field());
+    const QString json = QString::fromUtf8(data_json());
+    EXPECT_TRUE(json.contains(QStringLiteral(R"("SOLVED": true, "RA_DEG": 83.8)"))) << json.toStdString();
+    EXPECT_TRUE(json.contains(QStringLiteral(R"("ROTATION_DEG": 4)"))) << json.toStdString();  // 40 degrees
+    bool told = false;
+    for (const auto& arguments : messages)
+        told = told || arguments.at(0).toString().contains(QStringLiteral("Field solved"));
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(annotations().startsWith(QStringLiteral(R"({"width": 640, "height": 480, "objects": [)")));
+    EXPECT_TRUE(annotations().contains(QStringLiteral(R"("name": "M 42 Orion Nebula")"))) << annotations().toStdString();
+
+    controller.save_linear_stack();
+    ASSERT_TRUE(controller.wait_until_idle(10000));
+    const QStringList fits = QDir(folder("work")).entryList({QStringLiteral("stack_linear-*.fits")});
+    ASSERT_EQ(fits.size(), 1);
+    fitsfile* file = nullptr;
+    int status = 0;
+    char type[FLEN_VALUE] = {};
+    fits_open_diskfile(&file, QFile::encodeName(in("work", fits.first())).constData(), READONLY, &status);
+    fits_read_keyword(file, "CTYPE1", type, nullptr, &status);
+    fits_close_file(file, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_STREQ(type, "'RA---TAN-SIP'");
+    controller.stop_session();
+}
+

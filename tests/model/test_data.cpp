@@ -1,3 +1,4 @@
+#include "model/frame_quality.h"
 #include "model/histogram_container.h"
 #include "model/labels.h"
 #include "model/profiles.h"
@@ -46,4 +47,26 @@ TEST(Profiles, VisualAndPhotoValues) {
     EXPECT_EQ(photo.get_file_read_size_polling_period(), 1.5);
     EXPECT_EQ(visual.is_sigma_clipping_enabled(), false);
     EXPECT_EQ(photo.is_sigma_clipping_enabled(), true);
+}
+
+// One line per frame that came, whatever its name: only a revision of a frame's own report
+// (a reference replaced) takes the place of its line.
+TEST(FrameLog, ARevisionReplacesItsFramesLineAFrameWrittenAgainUnderItsNameDoesNot) {
+    FrameLog log;
+    log.add({.frame = QStringLiteral("a.fits"), .verdict = FrameVerdict::reference});
+    log.add({.frame = QStringLiteral("b.fits"), .verdict = FrameVerdict::accepted});
+    log.add({.frame = QStringLiteral("a.fits"), .verdict = FrameVerdict::accepted});  // written anew
+    ASSERT_EQ(log.reports().size(), 3U);
+    EXPECT_EQ(log.accepted_count(), 3);
+
+    FrameLog replaced;
+    replaced.add({.frame = QStringLiteral("a.fits"), .verdict = FrameVerdict::reference});
+    replaced.add({.frame = QStringLiteral("a.fits"),
+                  .verdict = FrameVerdict::rejected,
+                  .reason = QStringLiteral("too few stars"),
+                  .revises_earlier = true});
+    replaced.add({.frame = QStringLiteral("b.fits"), .verdict = FrameVerdict::reference});
+    ASSERT_EQ(replaced.reports().size(), 2U);
+    EXPECT_EQ(replaced.reports()[0].verdict, FrameVerdict::rejected);
+    EXPECT_EQ(replaced.accepted_count(), 1);
 }

@@ -230,10 +230,12 @@ void write_dng(const QString& path, const DngLayout& dng) {
     const std::uint32_t height = dng.sensor.rows;
     const std::uint32_t strip_bytes = width * height * 2;
     std::vector<Entry> exif;
+    std::vector<Entry> exposure;
     if (dng.exposure_time)
-        exif.push_back(rationals(33434, RATIONAL,
-                                 {{static_cast<std::int32_t>(dng.exposure_time->first),
-                                   static_cast<std::int32_t>(dng.exposure_time->second)}}));
+        exposure.push_back(rationals(33434, RATIONAL,
+                                     {{static_cast<std::int32_t>(dng.exposure_time->first),
+                                       static_cast<std::int32_t>(dng.exposure_time->second)}}));
+    if (!dng.exposure_time_in_ifd0) std::swap(exif, exposure);
 
     // Offsets are fixed once the sizes are known: header, IFD0, EXIF IFD, pixels.
     auto main_entries = [&](std::uint32_t strip_offset, std::uint32_t exif_offset) {
@@ -255,6 +257,7 @@ void write_dng(const QString& path, const DngLayout& dng) {
             shorts(33421, {2, 2}),
             bytes_entry(33422, dng.cfa),
         };
+        entries.insert(entries.end(), exposure.begin(), exposure.end());
         if (!exif.empty()) entries.push_back(longs(34665, {exif_offset}));
         entries.push_back(bytes_entry(50706, {1, 4, 0, 0}));
         entries.push_back(ascii(50708, "Nightloom Fixture"));
@@ -300,6 +303,15 @@ void add_exif_exposure_time(const QString& path, int numerator, int denominator)
     image->readMetadata();
     Exiv2::ExifData exif = image->exifData();
     exif["Exif.Photo.ExposureTime"] = Exiv2::Rational(numerator, denominator);
+    image->setExifData(exif);
+    image->writeMetadata();
+}
+
+void add_exif_orientation(const QString& path, int orientation) {
+    const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    exif["Exif.Image.Orientation"] = static_cast<std::uint16_t>(orientation);
     image->setExifData(exif);
     image->writeMetadata();
 }

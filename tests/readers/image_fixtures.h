@@ -47,7 +47,8 @@ struct DngLayout {
     cv::Mat sensor;                              // uint16 raw frame, margins included
     std::vector<unsigned char> cfa{0, 1, 1, 2};  // 2x2 pattern, 0 red 1 green 2 blue, relative to the active area
     std::optional<std::pair<unsigned, unsigned>> exposure_time = std::nullopt;  // EXIF rational
-    std::optional<cv::Rect> active_area = std::nullopt;                         // the visible part of the sensor
+    bool exposure_time_in_ifd0 = false;                  // instead of the EXIF IFD, as some writers do
+    std::optional<cv::Rect> active_area = std::nullopt;  // the visible part of the sensor
 };
 
 // A minimal uncompressed DNG.
@@ -80,6 +81,7 @@ QByteArray png_bytes(const std::vector<QByteArray>& rows, int columns, const Png
 
 // Adds the EXIF ExposureTime tag (numerator / denominator seconds) to a JPEG, PNG or TIFF file.
 void add_exif_exposure_time(const QString& path, int numerator, int denominator);
+void add_exif_orientation(const QString& path, int orientation);
 
 void write_bytes(const QString& path, const QByteArray& bytes);
 QByteArray read_bytes(const QString& path);

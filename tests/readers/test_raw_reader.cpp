@@ -16,15 +16,22 @@ TEST(RawReader, DngGivesTheUntouchedMosaicItsPatternAndExposure) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("IMG_0001.DNG"));
     const cv::Mat sensor = fixtures::ramp(24, 32, CV_16U, 1000, 3);
-    fixtures::write_dng(path, {.sensor = sensor, .cfa = {0, 1, 1, 2}, .exposure_time = std::pair{1u, 250u}});
-    MessageRecorder messages;
-    const ImagePtr image = read_disk_image(path);
-    ASSERT_TRUE(image) << messages.all().join('\n').toStdString();
-    EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(24, 32)"));
-    EXPECT_EQ(arrays::dtype_name(image->data), QStringLiteral("uint16"));
-    EXPECT_EQ(cv::countNonZero(image->data != sensor), 0);
-    EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
-    EXPECT_DOUBLE_EQ(image->exposure_time, 0.004);
+    // The exposure in the EXIF IFD, or only in the first IFD.
+    for (const bool in_ifd0 : {false, true}) {
+        SCOPED_TRACE(in_ifd0 ? "IFD0" : "EXIF IFD");
+        fixtures::write_dng(path, {.sensor = sensor,
+                                   .cfa = {0, 1, 1, 2},
+                                   .exposure_time = std::pair{1u, 250u},
+                                   .exposure_time_in_ifd0 = in_ifd0});
+        MessageRecorder messages;
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image) << messages.all().join('\n').toStdString();
+        EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(24, 32)"));
+        EXPECT_EQ(arrays::dtype_name(image->data), QStringLiteral("uint16"));
+        EXPECT_EQ(cv::countNonZero(image->data != sensor), 0);
+        EXPECT_EQ(image->bayer_pattern, QStringLiteral("RGGB"));
+        EXPECT_DOUBLE_EQ(image->exposure_time, 0.004);
+    }
 }
 
 TEST(RawReader, PatternTableAndMissingExif) {

@@ -191,6 +191,40 @@ TEST(StandardReader, JpegPixelsAreThoseOfOpenCvsDecoder) {
     }
 }
 
+// A camera held on its side writes its frames as the sensor saw them, with the turn in EXIF.
+TEST(StandardReader, ExifOrientationTurnsThePixelsUpright) {
+    QTemporaryDir dir;
+    // 16 rows by 32 columns, bright in the top-left 8 by 8 corner only.
+    cv::Mat sensor(16, 32, CV_8UC3, cv::Scalar::all(0));
+    sensor(cv::Rect(0, 0, 8, 8)).setTo(cv::Scalar::all(240));
+    enum Corner { top_left, top_right, bottom_left, bottom_right };
+    const struct {
+        int orientation;
+        bool turned;  // rows and columns swapped
+        Corner bright;
+    } cases[] = {
+        {1, false, top_left}, {2, false, top_right}, {3, false, bottom_right}, {4, false, bottom_left},
+        {5, true, top_left},  {6, true, top_right},  {7, true, bottom_right},  {8, true, bottom_left},
+    };
+    const QString path = dir.filePath(QStringLiteral("frame.jpg"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        ASSERT_TRUE(cv::imwrite(path.toStdString(), sensor));
+        fixtures::add_exif_orientation(path, c.orientation);
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        const int rows = c.turned ? 32 : 16;
+        const int columns = c.turned ? 16 : 32;
+        ASSERT_EQ(arrays::shape(image->data), (std::vector<int>{rows, columns, 3}));
+        const cv::Mat pixels = arrays::as_interleaved(image->data);
+        const int right = columns - 8;
+        const int bottom = rows - 8;
+        const cv::Rect corners[] = {{0, 0, 8, 8}, {right, 0, 8, 8}, {0, bottom, 8, 8}, {right, bottom, 8, 8}};
+        for (int corner = 0; corner < 4; ++corner)
+            EXPECT_NEAR(cv::mean(pixels(corners[corner]))[0], corner == c.bright ? 240 : 0, 4) << corner;
+    }
+}
+
 // Capture programs and cameras write the exposure into the EXIF data of JPEG, PNG and TIFF too.
 TEST(StandardReader, ExposureTimeFromExif) {
     QTemporaryDir dir;

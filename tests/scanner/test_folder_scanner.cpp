@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 using namespace nightloom;
 using namespace std::chrono_literals;
@@ -139,7 +140,6 @@ TEST_F(FolderScannerTest, OnlyFilesArrivingWhileWatchingAreReportedTheOthersCoun
     scanner.start();
     write_file(path("during.fits"));
     recorder.wait_for(1);
-    write_file(path("before.fits"), "modified in place");
     scanner.stop();
     write_file(path("paused.fits"));
     recorder.settled();
@@ -151,6 +151,31 @@ TEST_F(FolderScannerTest, OnlyFilesArrivingWhileWatchingAreReportedTheOthersCoun
     EXPECT_EQ(messages.texts(QStringLiteral("INFO")),
               QStringList({QStringLiteral("Skipped 2 image files already in the scan folder"),
                            QStringLiteral("Skipped 3 image files already in the scan folder")}));
+}
+
+TEST_F(FolderScannerTest, AFrameWrittenAnewInPlaceIsReportedAgainOneStillBeingWrittenOnce) {
+    write_file(path("before.fits"));
+    scanner.start();
+    write_file(path("light.fits"), "first frame");
+    recorder.wait_for(1);
+    {
+        // In pieces over several listings, each sooner than the listings' period.
+        QFile growing(path("slow.fits"));
+        ASSERT_TRUE(growing.open(QIODevice::WriteOnly));
+        for (int piece = 0; piece < 3; ++piece) {
+            growing.write("piece ");
+            growing.flush();
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    recorder.settled(400ms);
+    // Copied over, as `cp new.fits light.fits` does: same name, same inode, new content; the
+    // frame that was there before the start counts the same.
+    write_file(path("light.fits"), "second frame, another length");
+    write_file(path("before.fits"), "a frame of tonight");
+    recorder.wait_for(4);
+    EXPECT_EQ(recorder.settled(),
+              QStringList({path("light.fits"), path("slow.fits"), path("before.fits"), path("light.fits")}));
 }
 
 TEST_F(FolderScannerTest, EachFileOfABurstOfAThousandIsReportedExactlyOnce) {

@@ -1,5 +1,6 @@
 #include "step_stacker.h"
 
+#include "core/messaging.h"
 #include "model/labels.h"
 #include "stack/frame_measures.h"
 #include "star_field.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 using namespace nightloom;
@@ -134,6 +136,60 @@ TEST_F(QualityGateTest, KeepsOutExactlyTheBadFramesOfANight) {
         EXPECT_EQ(stacker.size(), 10 - static_cast<int>(c.rejected.size() + c.failed.size()));
         EXPECT_EQ(log.accepted_count(), stacker.size());
     }
+}
+
+TEST_F(QualityGateTest, AFirstFrameTooPoorInStarsGivesWayToTheFirstThatCanBeAlignedOn) {
+    const auto starless = [](int index) { return night_frame(index, {.transmission = 0.0}); };
+    const auto zero_filled = [](int index) {
+        ImagePtr frame = night_frame(index, {});
+        frame->data.setTo(0);
+        return frame;
+    };
+    struct Case {
+        const char* name;
+        std::function<ImagePtr(int)> bad;
+        int bad_frames;  // at the start of the night
+    };
+    const std::vector<Case> cases{
+        {"clouds, or the lens cap", starless, 1},
+        {"read while still zero-filled", zero_filled, 1},
+        {"two such frames before the sky clears", starless, 2},
+    };
+    for (const Case& c : cases) {
+        for (const RunningProfile* profile : std::initializer_list<const RunningProfile*>{&visual, &photo}) {
+            for (const bool gate : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (profile == &photo ? ", photo" : ", visual") +
+                             (gate ? ", gate on" : ", gate off"));
+                StackingSettings chosen = settings;
+                chosen.quality_gate = gate;
+                StepStacker stacker(queue, *profile, chosen);
+                QSignalSpy spy(&stacker, &Stacker::frame_reported_signal);
+                QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
+                for (int i = 0; i < 6; ++i) stacker.step(i < c.bad_frames ? c.bad(i) : night_frame(i, {}));
+
+                EXPECT_EQ(stacker.size(), 6 - c.bad_frames) << "every good frame is stacked";
+                FrameLog log;
+                for (const FrameReport& report : reports_of(spy)) log.add(report);
+                ASSERT_EQ(log.reports().size(), 6U);
+                const FrameReport& first = log.reports()[0];
+                EXPECT_EQ(first.verdict, FrameVerdict::rejected);
+                EXPECT_TRUE(first.reason.contains(QStringLiteral("too few to align on"))) << first.reason.toStdString();
+                for (int i = 1; i < c.bad_frames; ++i) EXPECT_EQ(log.reports()[i].verdict, FrameVerdict::failed);
+                EXPECT_EQ(log.reports()[c.bad_frames].verdict, FrameVerdict::reference);
+                EXPECT_EQ(log.accepted_count(), stacker.size());
+                int named = 0;
+                for (const QList<QVariant>& message : messages)
+                    named += message.at(0).toString().contains(
+                        QStringLiteral("Reference image frame_00.fits is replaced by frame_%1.fits")
+                            .arg(c.bad_frames, 2, 10, QLatin1Char('0')));
+                EXPECT_EQ(named, 1);
+            }
+        }
+    }
+    // A frame without stars later in the night is only a frame that fails: the reference stays.
+    StepStacker stacker(queue, visual, settings);
+    for (int i = 0; i < 4; ++i) stacker.step(i == 2 ? starless(i) : night_frame(i, {}));
+    EXPECT_EQ(stacker.size(), 3);
 }
 
 TEST_F(QualityGateTest, VisualProfileStacksEveryFrameUnlessTheSettingsAskForTheGate) {

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
+#include <csignal>
+#include <optional>
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,8 +54,33 @@ protected:
         return simulator.waitForFinished(60000) && simulator.exitCode() == 0;
     }
 
+    // Sends the signal to the program while it runs; false when it has ended already. A pid of
+    // 0, which is what an ended QProcess gives, would signal this test's whole process group.
+    bool signal_program(int signal) const {
+        const auto pid = static_cast<pid_t>(program.processId());
+        return program.state() == QProcess::Running && pid > 0 && ::kill(pid, signal) == 0;
+    }
+
+    // Why a small work disk cannot be had here (no mount namespaces in a chroot or an
+    // unprivileged container), or nothing when it can.
+    static std::optional<QString> small_work_disk_unavailable() {
+        static const std::optional<QString> reason = []() -> std::optional<QString> {
+            QTemporaryDir mount_point;
+            QProcess probe;
+            probe.start(QStringLiteral("unshare"),
+                        {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                         QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$0\""), mount_point.path()});
+            if (!probe.waitForFinished(30000)) return QStringLiteral("unshare -m could not be run");
+            if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) return std::nullopt;
+            return QStringLiteral("unshare -m cannot mount a small disk here: ") +
+                   QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
+        }();
+        return reason;
+    }
+
     // The command run with its work folder on a file system of 256 KiB, in a mount namespace of
     // its own: stack images of 320x240 fit, a final linear FITS of them (about 1 MB) does not.
+    // Tests that use it skip, with small_work_disk_unavailable()'s reason, where it cannot work.
     QStringList with_small_work_disk(const QStringList& command) const {
         return QStringList{QStringLiteral("unshare"),
                            QStringLiteral("-m"),

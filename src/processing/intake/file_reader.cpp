@@ -69,14 +69,26 @@ FileReader::Arrival FileReader::_look_until_settled(const QString& path, FileSta
     if (!state.exists) return Arrival::vanished;
     if (state.is_directory) return Arrival::folder;
     if (state.size == 0) return Arrival::empty;
-    if (state.untouched_for(period)) return Arrival::settled;
-    std::this_thread::sleep_for(std::chrono::duration<double>(period));
-    const FileState again = FileState::of(path);
-    if (!again.exists) return Arrival::vanished;
-    return again == state ? Arrival::settled : Arrival::changing;
+    if (!state.untouched_for(period)) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(period));
+        const FileState again = FileState::of(path);
+        if (!again.exists) return Arrival::vanished;
+        if (again != state) return Arrival::changing;
+    }
+    return _zero_filled(path);
 }
 
-void FileReader::_set_aside(const QString& path, const FileState& seen, const QString& error) {
+FileReader::Arrival FileReader::_zero_filled(const QString& path) const {
+    if (!_unfinished) return Arrival::settled;
+    switch (zero_filled_end(path)) {
+        case ZeroFilled::head: return Arrival::zero_head;
+        case ZeroFilled::tail: return _unfinished->take_kept_still(path) ? Arrival::settled : Arrival::zero_tail;
+        case ZeroFilled::nowhere: break;
+    }
+    return Arrival::settled;
+}
+
+void FileReader::_set_aside(const QString& path, const FileState& seen, const QString& error, bool read_when_still) {
     if (!_unfinished) {
         _report_fs_error(path, error);
         _note_drop(DropNote::Kind::failed, error);
@@ -85,7 +97,7 @@ void FileReader::_set_aside(const QString& path, const FileState& seen, const QS
     _note_drop(DropNote::Kind::returns_later, error);
     NightloomLogAdapter(LOGGER_NAME)
         .info(QStringLiteral("File '%1' is not complete yet (%2): it is read again once it changes").arg(path, error));
-    _unfinished->add(path, seen, error);
+    _unfinished->add(path, seen, error, read_when_still);
 }
 
 ImagePtr FileReader::_stacked_once(const ImagePtr& image) {
@@ -121,10 +133,28 @@ ImagePtr FileReader::process_image(const QueueItem& item) {
         case Arrival::changing:
             _set_aside(*path, seen, QStringLiteral("file still being written"));
             return _trace.result(ImagePtr{});
+        case Arrival::zero_head:
+            _set_aside(*path, seen, QStringLiteral("file still zero-filled: its writer has not written it yet"));
+            return _trace.result(ImagePtr{});
+        case Arrival::zero_tail:
+            _set_aside(*path, seen, QStringLiteral("file still zero-filled at its end"), true);
+            return _trace.result(ImagePtr{});
         case Arrival::settled: break;
     }
+    if (_fingerprints && _fingerprints->read_as(*path, seen)) {
+        // A second report of the same file (seen again while it was written): no frame of its own.
+        NightloomLogAdapter(LOGGER_NAME).debug(QStringLiteral("File '%1' was read as it is already").arg(*path));
+        _note_drop(DropNote::Kind::not_a_frame, QStringLiteral("read already as it is"));
+        return _trace.result(ImagePtr{});
+    }
     ReadAttempt attempt = try_read_disk_image(*path, memory_budget);
+    if (attempt.image && _unfinished && FileState::of(*path) != seen) {
+        // Pixels read while the writer was still at work are a mixture of two states.
+        _set_aside(*path, seen, QStringLiteral("file changed while it was read"));
+        return _trace.result(ImagePtr{});
+    }
     if (attempt.image) {
+        if (_fingerprints) _fingerprints->note_read(*path, seen);
         attempt.image->ticket = *path;
         if (_unfinished && _unfinished->take_late_arrival(*path))
             MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "File {} arrived late: read after all"),

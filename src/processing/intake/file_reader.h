@@ -34,16 +34,20 @@ public:
     ImagePtr process_image(const QueueItem& item) override;
 
 private:
-    enum class Arrival { settled, vanished, folder, empty, changing };
+    enum class Arrival { settled, vanished, folder, empty, changing, zero_head, zero_tail };
 
     // Waits while memory is short; gives the memory available then, which with what this
     // program holds already is the most a frame's working set may take: a frame that can never
     // fit is refused rather than waited for.
     std::int64_t _wait_for_memory() const;
-    // The fast path: a file already untouched for one polling period, or unchanged over one.
-    // state: the file as it was first seen.
+    // The fast path: a file already untouched for one polling period, or unchanged over one,
+    // and not zeros still at an end. state: the file as it was first seen.
     Arrival _look_until_settled(const QString& path, FileState& state) const;
-    void _set_aside(const QString& path, const FileState& seen, const QString& error);
+    // Zero-filled ends tell of a preallocating writer only while a session watches the files
+    // arriving: a one-off read takes the file as it is.
+    Arrival _zero_filled(const QString& path) const;
+    void _set_aside(const QString& path, const FileState& seen, const QString& error,
+                    bool read_when_still = false);
     // The image, or nothing (with a warning) when a frame of the same pixels was read before.
     ImagePtr _stacked_once(const ImagePtr& image);
 

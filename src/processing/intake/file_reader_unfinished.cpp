@@ -61,15 +61,36 @@ UnfinishedFrames::~UnfinishedFrames() {
     _watcher.join();
 }
 
-void UnfinishedFrames::add(const QString& path, const FileState& seen, const QString& error) {
+ZeroFilled zero_filled_end(const QString& path) {
+    // Every format tells what it is in its first bytes; a header written last (a FITS block)
+    // leaves them zeros.
+    constexpr qint64 HEAD = 512;
+    // A file system block: wider than a FITS block, so that a FITS file's zero padding alone
+    // never fills it.
+    constexpr qint64 BLOCK = 4096;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return ZeroFilled::nowhere;
+    const auto all_zero = [](const QByteArray& bytes) {
+        return !bytes.isEmpty() && std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == 0; });
+    };
+    if (all_zero(file.read(HEAD))) return ZeroFilled::head;
+    if (file.seek(std::max(HEAD, file.size() - BLOCK)) && all_zero(file.read(BLOCK))) return ZeroFilled::tail;
+    return ZeroFilled::nowhere;
+}
+
+void UnfinishedFrames::add(const QString& path, const FileState& seen, const QString& error, bool read_when_still) {
     const std::lock_guard lock(_mutex);
     // A late arrival that is still not whole was reported already.
-    _entries[path] = Entry{seen, seen, now_s(), error, _late_arrivals.contains(path)};
+    _entries[path] = Entry{seen, seen, now_s(), error, _late_arrivals.contains(path), read_when_still};
 }
 
 void UnfinishedFrames::forget(const QString& path) {
     const std::lock_guard lock(_mutex);
-    _entries.erase(path);
+    const auto entry = _entries.find(path);
+    if (entry == _entries.end()) return;
+    // Reported again by the scanner after it was given up on: read now, it is a late arrival.
+    if (entry->second.reported) _late_arrivals.insert(path);
+    _entries.erase(entry);
 }
 
 QStringList UnfinishedFrames::clear() {
@@ -78,7 +99,13 @@ QStringList UnfinishedFrames::clear() {
     for (const auto& [path, entry] : _entries) dropped << path;
     _entries.clear();
     _late_arrivals.clear();
+    _kept_still.clear();
     return dropped;
+}
+
+bool UnfinishedFrames::take_kept_still(const QString& path) {
+    const std::lock_guard lock(_mutex);
+    return _kept_still.erase(path) > 0;
 }
 
 bool UnfinishedFrames::take_late_arrival(const QString& path) {
@@ -119,6 +146,14 @@ void UnfinishedFrames::_look(const QString& path, Entry& entry, double now, bool
     } else if (state != entry.failed_on) {
         // Changed since the failed read, then still for a whole period: worth another read.
         if (entry.reported) _late_arrivals.insert(path);
+        _requeue(path);
+        done = true;
+    } else if (entry.read_when_still && now - entry.last_change_s >= _give_up_after_s) {
+        NightloomLogAdapter(PROCESSING_LOGGER)
+            .info(QStringLiteral("File '%1' has not changed for %2 s: it is read as it is")
+                      .arg(path)
+                      .arg(_give_up_after_s));
+        _kept_still.insert(path);
         _requeue(path);
         done = true;
     } else if (!entry.reported && now - entry.last_change_s >= _give_up_after_s) {

@@ -36,6 +36,13 @@ struct FileState {
     bool operator==(const FileState&) const = default;
 };
 
+// Which end of a file still holds nothing but zero bytes. A writer that sets a file's size
+// before it fills it (a copy onto a network share, a preallocating program) leaves the rest
+// zeros, and no image format begins with a block of zeros; a frame may end in one (black
+// borders), so a zero end alone proves nothing once the file has kept still for long.
+enum class ZeroFilled { nowhere, head, tail };
+ZeroFilled zero_filled_end(const QString& path);
+
 class UnfinishedFrames {
 public:
     using Requeue = std::function<void(const QString& path)>;
@@ -52,14 +59,20 @@ public:
     UnfinishedFrames(const UnfinishedFrames&) = delete;
     UnfinishedFrames& operator=(const UnfinishedFrames&) = delete;
 
-    // seen: the file as it was when the read failed; error: why it failed.
-    void add(const QString& path, const FileState& seen, const QString& error);
+    // seen: the file as it was when the read failed; error: why it failed. Unless
+    // read_when_still, a file that does not change is reported once it has been given up on;
+    // with it, the file is handed back then instead, as one that is whole as it is.
+    void add(const QString& path, const FileState& seen, const QString& error, bool read_when_still = false);
+    // Stops watching the file, which is about to be read again; one given up on already is then
+    // a late arrival.
     void forget(const QString& path);
     // Drops every file: nothing is handed back after this returns. Gives the files dropped.
     QStringList clear();
     bool contains(const QString& path) const;
     // True, once, for a file handed back after it had been reported.
     bool take_late_arrival(const QString& path);
+    // True, once, for a file handed back because it kept still for as long as a file is waited for.
+    bool take_kept_still(const QString& path);
 
 private:
     struct Entry {
@@ -68,6 +81,7 @@ private:
         double last_change_s;  // when the file last looked different
         QString error;
         bool reported = false;  // given up on and reported: a hand-back is a late arrival
+        bool read_when_still = false;
     };
 
     void _watch();
@@ -81,6 +95,7 @@ private:
     bool _stopping = false;
     std::map<QString, Entry> _entries;
     std::set<QString> _late_arrivals;  // handed back after being reported, not read yet
+    std::set<QString> _kept_still;     // handed back for having kept still, not read yet
     std::thread _watcher;
 };
 

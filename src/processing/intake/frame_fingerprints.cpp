@@ -29,9 +29,21 @@ std::optional<QString> FrameFingerprints::first_with_pixels_of(const Image& imag
     return place->second;
 }
 
+bool FrameFingerprints::read_as(const QString& path, const FileState& state) const {
+    const std::lock_guard lock(_mutex);
+    const auto read = _read_files.find(path);
+    return read != _read_files.end() && read->second == state;
+}
+
+void FrameFingerprints::note_read(const QString& path, const FileState& state) {
+    const std::lock_guard lock(_mutex);
+    _read_files[path] = state;
+}
+
 void FrameFingerprints::clear() {
     const std::lock_guard lock(_mutex);
     _first_tickets.clear();
+    _read_files.clear();
 }
 
 }  // namespace nightloom

@@ -272,6 +272,7 @@ void MainWindow::_refresh_labels(const QString& session_status, const QString& w
     _lbl_statusbar_frame_total_proc->setText(
         fill_placeholders(QCoreApplication::translate("MainWindow", "Total frame proc. time: {} s"),
                           {QStringLiteral("%1").arg(_live_data.last_timing, 6, 'f', 1)}));
+    _refresh_field();
 }
 
 void MainWindow::_refresh_workers() {
@@ -435,6 +436,8 @@ void MainWindow::reset_image_view() {
     QGraphicsScene* previous = _ui->image_view->scene();
     auto* scene = new QGraphicsScene(this);
     _ui->image_view->setScene(scene);
+    _sky_overlay = nullptr;  // it goes with the old scene
+    _sky_overlay_drawn.clear();
     delete previous;
     _ui->image_view->reset_zoom();
     _image_item = scene->addPixmap(QPixmap());
@@ -487,6 +490,7 @@ void MainWindow::_show_picture() {
     // The scene is the picture: a scene grown by an earlier, larger picture would keep room to
     // scroll around it, and its lazy growth would put a picture fitted at once off centre.
     _image_item->scene()->setSceneRect(_image_item->boundingRect());
+    _show_sky_overlay();
 }
 
 }  // namespace nightloom

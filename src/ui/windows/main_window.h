@@ -18,6 +18,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGraphicsItemGroup;
 class QGraphicsPixmapItem;
 class QLabel;
 class QModelIndex;
@@ -96,6 +97,8 @@ private slots:
     void on_log_dock_visibilityChanged(bool visible);
     void on_frames_dock_visibilityChanged(bool visible);
     void on_action_show_last_frame_toggled(bool checked);
+    void on_action_show_annotations_toggled(bool checked);
+    void on_action_field_triggered();
     void on_action_zoom_in_triggered();
     void on_action_zoom_out_triggered();
     void on_action_zoom_reset_triggered();
@@ -172,6 +175,12 @@ private:
     QIcon _warning_sign_on;
     QIcon _warning_sign_off;
     QGraphicsPixmapItem* _image_item = nullptr;
+    // The catalogued objects over the stack, once the field is solved (main_window_field.cpp).
+    QGraphicsItemGroup* _sky_overlay = nullptr;
+    QString _sky_overlay_drawn;  // what it was drawn for: field, picture size and look
+    ElidedLabel* _lbl_statusbar_field = nullptr;
+    void _show_sky_overlay();
+    void _refresh_field();
     // What the view shows, as it came: the background artwork or the latest screen image.
     QImage _picture;
     bool _picture_is_stack = false;

@@ -57,7 +57,7 @@ protected:
         // The web image's small twin comes with every result (and the work folder may be out of
         // this process's sight, in a mount namespace of the run's own).
         EXPECT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image_preview.jpg"), 60000));
-        ::kill(static_cast<pid_t>(program.processId()), signal);
+        EXPECT_TRUE(signal_program(signal)) << "the program ended before it was asked to";
         EXPECT_TRUE(program.waitForFinished(60000));
         errors = program.readAllStandardError();
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
@@ -76,7 +76,7 @@ protected:
     }
 
     int stop(int signal = SIGTERM) {
-        ::kill(static_cast<pid_t>(program.processId()), signal);
+        EXPECT_TRUE(signal_program(signal)) << "the program ended before it was asked to";
         EXPECT_TRUE(program.waitForFinished(120000));
         errors = program.readAllStandardError();
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
@@ -188,6 +188,7 @@ TEST_F(RunCommand, HangUpEndsLikeAStopWithTheFinalImagesWritten) {
 }
 
 TEST_F(RunCommand, AFinalImageThatDoesNotFitOnTheDiskGoesToAFallbackFolderAndEndsWithStatusOne) {
+    if (const auto reason = small_work_disk_unavailable()) GTEST_SKIP() << reason->toStdString();
     write_settings(QStringLiteral("www_server_port = 8126\n"));
     // The temporary folder, on another file system than the full work disk.
     ASSERT_TRUE(QDir().mkpath(folder("tmp")));

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace nightloom;
@@ -162,6 +163,68 @@ TEST(FileReader, SlowWritersLoseNoFrameAndHoldUpNoneBehindThem) {
         ASSERT_TRUE(expected && bench.images[path]);
         EXPECT_EQ(cv::norm(expected->data, bench.images[path]->data, cv::NORM_INF), 0);
     }
+}
+
+TEST(FileReader, AFileSizedBeforeItIsFilledIsReadOnceItsWriterFilledIt) {
+    TempHome home;
+    const QByteArray bytes = frame_bytes(home.path(), QStringLiteral(".fits"));
+    const qsizetype half = bytes.size() / 2;
+    // Writes into the file as it is, never changing its size.
+    const auto write_at = [](const QString& path, qint64 at, const QByteArray& part) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        file.write(part);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> fill;
+    };
+    const std::vector<Case> cases{{"in order, with a pause half way",
+                                   [&](const QString& path) {
+                                       write_at(path, 0, bytes.left(half));
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                       write_at(path, half, bytes.mid(half));
+                                   }},
+                                  {"the header last", [&](const QString& path) {
+                                       write_at(path, 2880, bytes.mid(2880));
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                       write_at(path, 0, bytes.left(2880));
+                                   }}};
+    const QString whole = home.file(QStringLiteral("whole.fits"));
+    fixtures::write_bytes(whole, bytes);
+    const ImagePtr expected = read_disk_image(whole);
+    ASSERT_TRUE(expected);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntakeBench bench(5.0);
+        MessageRecorder messages;
+        const QString path = home.file(QStringLiteral("copy.fits"));
+        fixtures::write_bytes(path, QByteArray(bytes.size(), '\0'));
+        bench.queue.put(path);
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            c.fill(path);
+        });
+        const QStringList tickets = bench.drain(1);
+        writer.join();
+        ASSERT_EQ(tickets, QStringList{path});
+        EXPECT_EQ(cv::norm(expected->data, bench.images[path]->data, cv::NORM_INF), 0);
+        EXPECT_TRUE(messages.texts(QStringLiteral("ERROR")).isEmpty()) << messages.all().join('\n').toStdString();
+        EXPECT_TRUE(bench.drain(1, std::chrono::seconds(1)).isEmpty()) << "read once";
+    }
+
+    // A whole frame that ends in black rows keeps still: it is read as it is, in the end.
+    cv::Mat black_bottom = fixtures::ramp(80, 60, CV_16S);
+    black_bottom.rowRange(40, 80).setTo(0);
+    const QString black = home.file(QStringLiteral("black_bottom.fits"));
+    fixtures::write_fits(black, black_bottom, SHORT_IMG);
+    IntakeBench bench(0.4);
+    MessageRecorder messages;
+    bench.queue.put(black);
+    ASSERT_EQ(bench.drain(1), QStringList{black});
+    EXPECT_EQ(cv::norm(bench.images[black]->data, black_bottom, cv::NORM_INF), 0);
+    EXPECT_TRUE(messages.texts(QStringLiteral("ERROR")).isEmpty()) << messages.all().join('\n').toStdString();
 }
 
 TEST(FileReader, FilesThatVanishAreFoldersStayEmptyOrStayCutShort) {

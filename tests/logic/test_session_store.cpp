@@ -1,5 +1,6 @@
 // A session's stack saved as it grows and continued after a kill at any moment: the result is
 // the uninterrupted run's, bit for bit; a saved state that cannot be trusted is refused whole.
+#include "core/messaging.h"
 #include "logic/session_autosaver.h"
 #include "model/array_utils.h"
 #include "model/labels.h"
@@ -25,6 +26,7 @@
 #include <thread>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -192,4 +194,44 @@ TEST_F(SessionStoreTest, UntrustworthyStateIsRefusedWhole) {
     EXPECT_EQ(report.verdict, FrameVerdict::failed);
     EXPECT_TRUE(report.reason.contains(QStringLiteral("don't match stack content"))) << report.reason.toStdString();
     EXPECT_EQ(resumed.size(), 3);
+}
+
+// A disk that fills up: each save fails, the log says so once, and the state saved before is
+// still read whole; once there is room again, saves go on.
+TEST_F(SessionStoreTest, AFullDiskKeepsTheStateBeforeAndSaysSoOnce) {
+    StepStacker stacker(queue, photo);
+    QTemporaryDir work;
+    SessionAutosaver autosaver;
+    const auto save = [&] {
+        SavedSession session;
+        session.stack = stacker.saved_stack();
+        autosaver.submit(std::move(session), work.path());
+        return autosaver.wait();
+    };
+    stacker.step(frame(0));
+    stacker.step(frame(1));
+    ASSERT_TRUE(save());
+
+    QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
+    // Writes beyond 20 kB fail as on a full disk (EFBIG instead of ENOSPC).
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{20000, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    for (int index = 2; index < 4; ++index) {
+        stacker.step(frame(index));
+        EXPECT_FALSE(save());
+    }
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous_handler);
+
+    int warnings = 0;
+    for (const QList<QVariant>& message : messages)
+        warnings += message.at(0).toString().contains(QStringLiteral("could not be saved")) ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(load_session(work.path()).stack.size, 2);
+    EXPECT_EQ(QDir(session_folder(work.path())).entryList({QStringLiteral("stack-*.fits")}).size(), 1);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(load_session(work.path()).stack.size, 4);
 }

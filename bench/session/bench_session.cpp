@@ -25,19 +25,20 @@ const cv::Size SENSOR(4144, 2822);
 constexpr int FRAMES_TIMED = 4;
 
 const std::vector<stelmatch::testing::Star>& sky_stars() {
-    static const auto stars = stelmatch::testing::random_stars(
-        1500, cv::Rect2d(-100, -100, SENSOR.width + 200, SENSOR.height + 200), 3);
+    static const auto stars =
+        stelmatch::testing::random_stars(1500, cv::Rect2d(-100, -100, SENSOR.width + 200, SENSOR.height + 200), 3);
     return stars;
 }
 
 // Frame index of a night: the field drifting by a few pixels a frame, in three planes.
 ImagePtr colour_frame(int index) {
     using namespace stelmatch::testing;
-    const auto moved = transformed(sky_stars(), about_centre({SENSOR.width / 2.0, SENSOR.height / 2.0},
-                                                             0.0005 * index, 1.0, {1.3 * index, -0.8 * index}));
+    const auto moved = transformed(sky_stars(), about_centre({SENSOR.width / 2.0, SENSOR.height / 2.0}, 0.0005 * index,
+                                                             1.0, {1.3 * index, -0.8 * index}));
     std::vector<cv::Mat> planes;
     for (int k = 0; k < 3; ++k)
-        planes.push_back(render(SENSOR, moved, {1000.0 + 200 * k, 20.0, 1.6, static_cast<std::uint64_t>(index * 3 + k + 1)}));
+        planes.push_back(
+            render(SENSOR, moved, {1000.0 + 200 * k, 20.0, 1.6, static_cast<std::uint64_t>(index * 3 + k + 1)}));
     auto frame = std::make_shared<Image>(arrays::from_planes(planes));
     frame->exposure_time = 30;
     frame->origin = QStringLiteral("FILE : light_%1.fits").arg(index);

@@ -53,7 +53,8 @@ void SessionAutosaver::_run() {
         _last_succeeded = !failure;
         if (failure && !_failure_reported)
             MESSAGE_HUB.dispatch_warning(
-                LOGGER_NAME, QT_TRANSLATE_NOOP("", "The session could not be saved ({}); the state saved before is kept"),
+                LOGGER_NAME,
+                QT_TRANSLATE_NOOP("", "The session could not be saved ({}); the state saved before is kept"),
                 {*failure});
         _failure_reported = failure.has_value();
         _changed.notify_all();

@@ -96,8 +96,8 @@ FrameQuality quality_of(const QJsonObject& object) {
     return q;
 }
 
-constexpr FrameVerdict ALL_VERDICTS[] = {FrameVerdict::reference, FrameVerdict::accepted,  FrameVerdict::rejected,
-                                         FrameVerdict::failed,    FrameVerdict::dropped,   FrameVerdict::duplicate,
+constexpr FrameVerdict ALL_VERDICTS[] = {FrameVerdict::reference, FrameVerdict::accepted, FrameVerdict::rejected,
+                                         FrameVerdict::failed,    FrameVerdict::dropped,  FrameVerdict::duplicate,
                                          FrameVerdict::late};
 
 QJsonObject report_json(const FrameReport& report) {
@@ -119,7 +119,8 @@ FrameReport report_of(const QJsonObject& object) {
             report.verdict = verdict;
             known = true;
         }
-    if (!known) throw SessionStoreError(QStringLiteral("frame %1 has an unknown verdict \"%2\"").arg(report.frame, code));
+    if (!known)
+        throw SessionStoreError(QStringLiteral("frame %1 has an unknown verdict \"%2\"").arg(report.frame, code));
     return report;
 }
 
@@ -162,12 +163,14 @@ QJsonObject choices_json(const StackChoices& c) {
 
 StackChoices choices_of(const QJsonObject& o) {
     StackChoices c;
-    c.mode = o.value(QStringLiteral("mode")).toString() == QStringLiteral("sum") ? StackingMode::sum : StackingMode::mean;
+    c.mode =
+        o.value(QStringLiteral("mode")).toString() == QStringLiteral("sum") ? StackingMode::sum : StackingMode::mean;
     c.align = o.value(QStringLiteral("align")).toBool(true);
     c.sigma_clipping = o.value(QStringLiteral("sigma_clipping")).toBool();
     StackingSettings& s = c.settings;
     s.minimum_match_count = o.value(QStringLiteral("minimum_match_count")).toInt(s.minimum_match_count);
-    if (o.value(QStringLiteral("quality_gate")).isBool()) s.quality_gate = o.value(QStringLiteral("quality_gate")).toBool();
+    if (o.value(QStringLiteral("quality_gate")).isBool())
+        s.quality_gate = o.value(QStringLiteral("quality_gate")).toBool();
     s.quality_limits.fwhm_factor = o.value(QStringLiteral("fwhm_factor")).toDouble();
     s.quality_limits.star_fraction = o.value(QStringLiteral("star_fraction")).toDouble();
     s.quality_limits.background_factor = o.value(QStringLiteral("background_factor")).toDouble();
@@ -203,8 +206,9 @@ void read_reference(const QJsonObject& object, SavedStack& stack) {
         stack.reference_light.push_back({{star.at(0).toDouble(), star.at(1).toDouble()}, star.at(2).toDouble()});
     }
     if (const QJsonValue anchors = object.value(QStringLiteral("anchors")); anchors.isObject())
-        stack.reference_anchors = stelmatch::AnchorStars{points_of(anchors.toObject().value(QStringLiteral("positions"))),
-                                                         anchors.toObject().value(QStringLiteral("window_sigma")).toDouble()};
+        stack.reference_anchors =
+            stelmatch::AnchorStars{points_of(anchors.toObject().value(QStringLiteral("positions"))),
+                                   anchors.toObject().value(QStringLiteral("window_sigma")).toDouble()};
 }
 
 QJsonObject gate_json(const QualityGate::Memory& gate) {
@@ -264,8 +268,7 @@ cv::Mat read_plane(fitsfile* file, const Plane& plane, int cv_type, int& status)
     std::vector<int> shape;
     for (int axis = dims - 1; axis >= 0; --axis) shape.push_back(static_cast<int>(axes[axis]));
     cv::Mat array = arrays::make(shape, cv_type);
-    fits_read_img(file, plane.datatype, 1, static_cast<LONGLONG>(array.total()), nullptr, array.data, nullptr,
-                  &status);
+    fits_read_img(file, plane.datatype, 1, static_cast<LONGLONG>(array.total()), nullptr, array.data, nullptr, &status);
     return array;
 }
 
@@ -308,7 +311,8 @@ void read_planes(const QString& path, bool with_reference_plane, SavedStack& sta
         int close_status = 0;
         fits_close_file(file, &close_status);
     }
-    if (status) throw SessionStoreError(QStringLiteral("its stack file %1 is unreadable: %2").arg(path, fits_reason(status)));
+    if (status)
+        throw SessionStoreError(QStringLiteral("its stack file %1 is unreadable: %2").arg(path, fits_reason(status)));
 }
 
 QJsonObject read_manifest(const QString& folder) {
@@ -326,10 +330,11 @@ QJsonObject read_manifest(const QString& folder) {
         throw SessionStoreError(QStringLiteral("%1 is not a Nightloom session").arg(file.fileName()));
     const int version = manifest.value(QStringLiteral("format_version")).toInt();
     if (version != FORMAT_VERSION)
-        throw SessionStoreError(QStringLiteral("it was saved by Nightloom %1 in format %2; this version reads format %3")
-                                    .arg(manifest.value(QStringLiteral("program")).toString())
-                                    .arg(version)
-                                    .arg(FORMAT_VERSION));
+        throw SessionStoreError(
+            QStringLiteral("it was saved by Nightloom %1 in format %2; this version reads format %3")
+                .arg(manifest.value(QStringLiteral("program")).toString())
+                .arg(version)
+                .arg(FORMAT_VERSION));
     return manifest;
 }
 
@@ -415,8 +420,8 @@ SavedSession load_session(const QString& work_folder) {
         if (stack.size <= 0) throw SessionStoreError(QStringLiteral("it holds no stacked frame"));
         return session;
     } catch (const SessionStoreError& error) {
-        throw SessionStoreError(QStringLiteral("The saved session cannot be continued: %1.")
-                                    .arg(QString::fromUtf8(error.what())));
+        throw SessionStoreError(
+            QStringLiteral("The saved session cannot be continued: %1.").arg(QString::fromUtf8(error.what())));
     }
 }
 

@@ -36,7 +36,7 @@ struct SavedSession {
     SavedStack stack;
     StackChoices choices;
     std::vector<FrameReport> frames;  // every frame of the session, in arrival order
-    QDateTime saved_at;                // UTC
+    QDateTime saved_at;               // UTC
 };
 
 // What the offer to continue tells of a saved session.

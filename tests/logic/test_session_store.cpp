@@ -10,9 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -44,8 +44,7 @@ ImagePtr frame(int index) {
     using namespace stelmatch::testing;
     const cv::Size size(180, 140);
     const auto stars = random_stars(70, cv::Rect2d(0, 0, size.width, size.height), 7);
-    const auto moved = transformed(
-        stars, about_centre({90, 70}, 0.002 * index, 1.0, {0.7 * index, -0.4 * index}));
+    const auto moved = transformed(stars, about_centre({90, 70}, 0.002 * index, 1.0, {0.7 * index, -0.4 * index}));
     cv::Mat pixels = render(size, moved, {100.0, 5.0, 1.5, static_cast<std::uint64_t>(index + 1)});
     if (index == 5) cv::line(pixels, {0, 20}, {179, 120}, cv::Scalar(4000), 1);
     auto image = std::make_shared<Image>(pixels);
@@ -102,7 +101,8 @@ TEST_F(SessionStoreTest, KilledAtAnyMomentResumesToTheSameBits) {
     ASSERT_EQ(uninterrupted.size(), FRAME_COUNT);
 
     // Moments from the process start to well after it has stacked everything.
-    const int kill_after_ms[] = {0, 5, 15, 30, 45, 60, 80, 100, 120, 140, 160, 180, 200, 230, 260, 300, 350, 400, 500, 700};
+    const int kill_after_ms[] = {0,   5,   15,  30,  45,  60,  80,  100, 120, 140,
+                                 160, 180, 200, 230, 260, 300, 350, 400, 500, 700};
     int resumed_midway = 0;
     for (const int delay : kill_after_ms) {
         QTemporaryDir work;
@@ -129,7 +129,8 @@ TEST_F(SessionStoreTest, KilledAtAnyMomentResumesToTheSameBits) {
             if (from < FRAME_COUNT) ++resumed_midway;
         }
         const Result result = stack(resumed, from);
-        EXPECT_TRUE(same_bits(result.pixels, expected.pixels)) << "killed after " << delay << " ms, resumed at " << from;
+        EXPECT_TRUE(same_bits(result.pixels, expected.pixels))
+            << "killed after " << delay << " ms, resumed at " << from;
         EXPECT_TRUE(same_bits(result.counts, expected.counts)) << "killed after " << delay << " ms";
         EXPECT_EQ(resumed.size(), FRAME_COUNT);
         // Each kill left at most the state being written beside the whole one.
@@ -143,7 +144,9 @@ TEST_F(SessionStoreTest, UntrustworthyStateIsRefusedWhole) {
     for (int index = 0; index < 3; ++index) stacker.step(frame(index));
     SavedSession session;
     session.stack = stacker.saved_stack();
-    const auto manifest_of = [](const QString& work) { return session_folder(work) + QStringLiteral("/manifest.json"); };
+    const auto manifest_of = [](const QString& work) {
+        return session_folder(work) + QStringLiteral("/manifest.json");
+    };
     const auto edit_manifest = [&](const QString& work, const char* key, const QJsonValue& value) {
         QFile file(manifest_of(work));
         file.open(QIODevice::ReadOnly);
@@ -162,12 +165,16 @@ TEST_F(SessionStoreTest, UntrustworthyStateIsRefusedWhole) {
         std::function<void(const QString&)> spoil;
         const char* said;
     } cases[] = {
-        {"nothing saved", [](const QString& work) { QDir(session_folder(work)).removeRecursively(); }, "no saved session"},
+        {"nothing saved", [](const QString& work) { QDir(session_folder(work)).removeRecursively(); },
+         "no saved session"},
         {"manifest cut short", [&](const QString& work) { QFile(manifest_of(work)).resize(100); }, "cut short"},
         {"planes cut short", [&](const QString& work) { QFile(planes_of(work)).resize(5000); }, "cut short"},
         {"another format", [&](const QString& work) { edit_manifest(work, "format_version", 99); }, "format 99"},
         {"planes of another size",
-         [&](const QString& work) { edit_manifest(work, "shape", QJsonArray{10, 10}); }, "another size"},
+         [&](const QString& work) {
+             edit_manifest(work, "shape", QJsonArray{10, 10});
+         },
+         "another size"},
     };
     for (const auto& c : cases) {
         QTemporaryDir work;

@@ -39,7 +39,7 @@ QJsonArray numbers(const std::vector<double>& values) {
 
 std::vector<double> numbers_of(const QJsonValue& value) {
     std::vector<double> values;
-    for (const QJsonValue& item : value.toArray()) values.push_back(item.toDouble());
+    for (const auto& item : value.toArray()) values.push_back(item.toDouble());
     return values;
 }
 
@@ -51,7 +51,7 @@ QJsonArray points(const stelmatch::ControlPoints& positions) {
 
 stelmatch::ControlPoints points_of(const QJsonValue& value) {
     stelmatch::ControlPoints positions;
-    for (const QJsonValue& item : value.toArray()) {
+    for (const auto& item : value.toArray()) {
         const QJsonArray p = item.toArray();
         positions.emplace_back(p.at(0).toDouble(), p.at(1).toDouble());
     }
@@ -196,12 +196,12 @@ QJsonObject reference_json(const SavedStack& stack) {
 
 void read_reference(const QJsonObject& object, SavedStack& stack) {
     stack.reference_report = report_of(object.value(QStringLiteral("report")).toObject());
-    for (const QJsonValue& item : object.value(QStringLiteral("stars")).toArray()) {
+    for (const auto& item : object.value(QStringLiteral("stars")).toArray()) {
         const QJsonObject subset = item.toObject();
         stack.reference_stars[subset.value(QStringLiteral("ratio")).toDouble()] =
             points_of(subset.value(QStringLiteral("positions")));
     }
-    for (const QJsonValue& item : object.value(QStringLiteral("light")).toArray()) {
+    for (const auto& item : object.value(QStringLiteral("light")).toArray()) {
         const QJsonArray star = item.toArray();
         stack.reference_light.push_back({{star.at(0).toDouble(), star.at(1).toDouble()}, star.at(2).toDouble()});
     }
@@ -221,7 +221,7 @@ QJsonObject gate_json(const QualityGate::Memory& gate) {
 
 QualityGate::Memory gate_of(const QJsonObject& object) {
     QualityGate::Memory gate;
-    for (const QJsonValue& item : object.value(QStringLiteral("history")).toArray())
+    for (const auto& item : object.value(QStringLiteral("history")).toArray())
         gate.history.push_back(quality_of(item.toObject()));
     if (const QJsonValue reference = object.value(QStringLiteral("reference")); reference.isObject())
         gate.reference = quality_of(reference.toObject());
@@ -325,7 +325,7 @@ QJsonObject read_manifest(const QString& folder) {
     if (!document.isObject())
         throw SessionStoreError(
             QStringLiteral("%1 is cut short or damaged (%2)").arg(file.fileName(), error.errorString()));
-    const QJsonObject manifest = document.object();
+    QJsonObject manifest = document.object();
     if (manifest.value(QStringLiteral("format")).toString() != QLatin1String(FORMAT))
         throw SessionStoreError(QStringLiteral("%1 is not a Nightloom session").arg(file.fileName()));
     const int version = manifest.value(QStringLiteral("format_version")).toInt();
@@ -402,7 +402,7 @@ SavedSession load_session(const QString& work_folder) {
         SavedStack& stack = session.stack;
         read_planes(planes, manifest.value(QStringLiteral("has_reference_plane")).toBool(), stack);
         std::vector<int> shape;
-        for (const QJsonValue& size : manifest.value(QStringLiteral("shape")).toArray()) shape.push_back(size.toInt());
+        for (const auto& size : manifest.value(QStringLiteral("shape")).toArray()) shape.push_back(size.toInt());
         if (shape != arrays::shape(stack.pixels))
             throw SessionStoreError(QStringLiteral("its stack file holds %1 where the manifest says another size")
                                         .arg(arrays::shape_text(stack.pixels)));
@@ -413,7 +413,7 @@ SavedSession load_session(const QString& work_folder) {
         read_reference(manifest.value(QStringLiteral("reference")).toObject(), stack);
         stack.gate = gate_of(manifest.value(QStringLiteral("gate")).toObject());
         session.choices = choices_of(manifest.value(QStringLiteral("choices")).toObject());
-        for (const QJsonValue& report : manifest.value(QStringLiteral("frames")).toArray())
+        for (const auto& report : manifest.value(QStringLiteral("frames")).toArray())
             session.frames.push_back(report_of(report.toObject()));
         stack.object = manifest.value(QStringLiteral("object")).toString();
         session.saved_at = time_of(manifest.value(QStringLiteral("saved")));

@@ -63,6 +63,10 @@
         <translation>Reprise de la session enregistrée : {} images empilées</translation>
     </message>
     <message>
+        <source>A new target, {}: the stack of {} is set aside and a new one starts</source>
+        <translation>Nouvelle cible, {} : la pile de {} est mise de côté et une nouvelle commence</translation>
+    </message>
+    <message>
         <source>Session stopped</source>
         <translation>Session arrêtée</translation>
     </message>

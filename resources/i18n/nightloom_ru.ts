@@ -63,6 +63,10 @@
         <translation>Продолжение сохранённого сеанса: сложено кадров: {}</translation>
     </message>
     <message>
+        <source>A new target, {}: the stack of {} is set aside and a new one starts</source>
+        <translation>Новая цель, {}: стопка {} отложена, начинается новая</translation>
+    </message>
+    <message>
         <source>Session stopped</source>
         <translation>Сессия остановлена</translation>
     </message>

@@ -102,6 +102,8 @@ void Controller::_wire() {
     connect(chain.stacker.get(), &Stacker::stack_size_changed_signal, this, &Controller::on_stack_size_changed);
     connect(chain.stacker.get(), &Stacker::new_result_signal, this, &Controller::on_new_stack_result);
     connect(chain.stacker.get(), &Stacker::frame_reported_signal, this, &Controller::on_frame_reported);
+    connect(chain.stacker.get(), &Stacker::target_changed_signal, this,
+            [this](const SavedStack& finished) { _keeper->set_aside(finished); });
     connect(chain.post_processor.get(), &Pipeline::new_result_signal, this, &Controller::on_new_post_processor_result);
     connect(chain.last_frame_processor.get(), &Pipeline::new_result_signal, this, [this] {
         if (_router->is_showing_last_frame()) _notify_model_observers(true);

@@ -22,24 +22,25 @@ SessionAutosaver::~SessionAutosaver() {
 void SessionAutosaver::submit(SavedSession session, const QString& work_folder) {
     {
         std::lock_guard lock(_mutex);
-        _waiting.emplace(std::move(session), work_folder);
+        _waiting.insert_or_assign(work_folder, std::move(session));
     }
     _changed.notify_all();
 }
 
 bool SessionAutosaver::wait() {
     std::unique_lock lock(_mutex);
-    _changed.wait(lock, [this] { return !_waiting && !_writing; });
+    _changed.wait(lock, [this] { return _waiting.empty() && !_writing; });
     return _last_succeeded;
 }
 
 void SessionAutosaver::_run() {
     std::unique_lock lock(_mutex);
     for (;;) {
-        _changed.wait(lock, [this] { return _waiting || _stopping; });
-        if (!_waiting) return;
-        auto [session, folder] = std::move(*_waiting);
-        _waiting.reset();
+        _changed.wait(lock, [this] { return !_waiting.empty() || _stopping; });
+        if (_waiting.empty()) return;
+        auto waiting = _waiting.extract(_waiting.begin());
+        const QString folder = waiting.key();
+        const SavedSession session = std::move(waiting.mapped());
         _writing = true;
         lock.unlock();
         std::optional<QString> failure;

@@ -1,10 +1,11 @@
 #pragma once
-// Writes the session's state away from the stacking thread. Only the newest state matters: one
-// handed in while another is being written replaces any that still waits.
+// Writes the session's state away from the stacking thread. Only the newest state of a folder
+// matters: one handed in while another is being written replaces any that still waits for it.
 
 #include "output/session_store.h"
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -27,7 +28,7 @@ private:
 
     std::mutex _mutex;
     std::condition_variable _changed;
-    std::optional<std::pair<SavedSession, QString>> _waiting;
+    std::map<QString, SavedSession> _waiting;  // by work folder
     bool _writing = false;
     bool _stopping = false;
     bool _last_succeeded = true;

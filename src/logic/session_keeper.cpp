@@ -6,6 +6,9 @@
 #include "session_errors.h"
 #include "stack/stacker.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace nightloom {
 
 namespace {
@@ -29,6 +32,31 @@ void SessionKeeper::save_now() {
     session.frames = _live_data.frame_log.reports();
     session.saved_at = QDateTime::currentDateTimeUtc();
     _autosaver.submit(std::move(session), work_folder);
+}
+
+namespace {
+// A folder name from a target's name as capture programs write it ("M 42", "NGC 7000/North").
+QString folder_name_of(const QString& target) {
+    QString name = target.simplified();
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && !QStringLiteral(" .+-_").contains(c)) c = QLatin1Char('_');
+    while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("target") : name;
+}
+}  // namespace
+
+void SessionKeeper::set_aside(const SavedStack& finished) {
+    const QString work_folder = config::get_work_folder_path();
+    if (finished.size == 0 || work_folder.trimmed().isEmpty()) return;
+    const QString name = folder_name_of(finished.object);
+    // Never the work folder itself: one gone during the session stays gone, and the save says so.
+    if (QFileInfo(work_folder).isDir()) QDir(work_folder).mkdir(name);
+    SavedSession session;
+    session.stack = finished;
+    session.choices = {_stacker.stacking_mode(), _stacker.align_before_stack(), _stacker.sigma_clipping(),
+                       _stacker.settings()};
+    session.saved_at = QDateTime::currentDateTimeUtc();
+    _autosaver.submit(std::move(session), work_folder + QLatin1Char('/') + name);
 }
 
 void SessionKeeper::resume(const QString& work_folder) {

@@ -17,6 +17,8 @@ public:
     void note_stack_size(int size);
     // Saves the stack as it is now (at a stop), when it holds frames not saved yet.
     void save_now();
+    // The stack of a target the frames left, saved in a folder of the work folder named after it.
+    void set_aside(const SavedStack& finished);
     // Waits for the saves asked for; gives whether the newest succeeded.
     bool wait() { return _autosaver.wait(); }
     // The saved stack of the work folder becomes the stacker's, with the choices that made it

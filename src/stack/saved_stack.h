@@ -11,6 +11,8 @@
 
 #include <stelmatch/stelmatch.h>
 
+#include <QMetaType>
+
 #include <map>
 #include <optional>
 #include <vector>
@@ -31,7 +33,9 @@ struct SavedStack {
     FrameReport reference_report;
     std::vector<StarLight> reference_light;
     QualityGate::Memory gate;
-    QString object;  // the newest frame's OBJECT; empty when it tells none
+    QString object;  // the target its frames name (OBJECT); empty when they name none
 };
 
 }  // namespace nightloom
+
+Q_DECLARE_METATYPE(nightloom::SavedStack)

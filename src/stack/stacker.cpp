@@ -19,6 +19,14 @@ namespace {
 constexpr const char* LOGGER_NAME = STACK_LOGGER;
 
 const int frame_report_metatype = qRegisterMetaType<nightloom::FrameReport>("nightloom::FrameReport");
+const int saved_stack_metatype = qRegisterMetaType<nightloom::SavedStack>("nightloom::SavedStack");
+
+// Both frames name their target, and not the same one: spaces and case are the capture
+// program's, not the sky's.
+bool is_another_target(const Image& stack, const Image& frame) {
+    return stack.object_name && frame.object_name &&
+           stack.object_name->simplified().compare(frame.object_name->simplified(), Qt::CaseInsensitive) != 0;
+}
 
 const QString REFERENCES_GONE = QStringLiteral("Our reference images are gone.");
 
@@ -193,9 +201,16 @@ void Stacker::_handle_item(QueueItem item) {
     std::optional<FrameReport> replaced_reference;
     bool new_reference = false;
     int new_size = 0;
+    std::optional<SavedStack> finished_target;
     try {
         std::optional<alignment::Alignment> aligned;
-        if (state.size == 0 || !state.last_result) {
+        if (state.size > 0 && state.last_result && _frame_settings.stack_per_target &&
+            is_another_target(*state.last_result, *frame)) {
+            finished_target = saved_stack();
+            _start_stack(frame, state, report);
+            report.reason = QStringLiteral("a new target: %1").arg(*frame->object_name);
+            new_reference = true;
+        } else if (state.size == 0 || !state.last_result) {
             _start_stack(frame, state, report);
             new_reference = true;
         } else {
@@ -257,6 +272,12 @@ void Stacker::_handle_item(QueueItem item) {
     }
     _failures_on_lone_reference = 0;
     if (replaced_reference) _report(*replaced_reference);
+    if (finished_target) {
+        MESSAGE_HUB.dispatch_info(
+            LOGGER_NAME, QT_TRANSLATE_NOOP("", "A new target, {}: the stack of {} is set aside and a new one starts"),
+            {*frame->object_name, finished_target->object});
+        emit target_changed_signal(std::move(*finished_target), *frame->object_name);
+    }
     _report(report);
     emit stack_size_changed_signal(new_size);
     _hand_on(frame);
@@ -321,6 +342,8 @@ std::optional<QString> Stacker::_sparse_reference(const Image& frame, const Stac
 }
 
 int Stacker::_take_into_stack(const ImagePtr& frame, StackState state, bool new_reference) {
+    // A frame that names no target stays the stack's target's, so that the next change is seen.
+    if (!new_reference && !frame->object_name && state.last_result) frame->object_name = state.last_result->object_name;
     _note_frame(state, *frame);
     frame->stack_record = state.record;
     state.last_result = frame;

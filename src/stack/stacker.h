@@ -90,6 +90,8 @@ signals:
     // Every frame handled, in order: stacked, kept out or failed; a reference that the gate
     // replaces is reported again as rejected.
     void frame_reported_signal(nightloom::FrameReport report);
+    // A frame of another target started a new stack; the stack of the target before, as it was.
+    void target_changed_signal(nightloom::SavedStack finished, QString new_target);
 
 protected:
     void _handle_item(QueueItem item) override;

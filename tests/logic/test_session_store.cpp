@@ -1,12 +1,16 @@
 // A session's stack saved as it grows and continued after a kill at any moment: the result is
 // the uninterrupted run's, bit for bit; a saved state that cannot be trusted is refused whole.
+#include "core/config.h"
 #include "core/messaging.h"
 #include "logic/session_autosaver.h"
+#include "logic/session_keeper.h"
 #include "model/array_utils.h"
 #include "model/labels.h"
+#include "model/live_data.h"
 #include "output/session_store.h"
 #include "stack/step_stacker.h"
 #include "star_field.h"
+#include "temp_home.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,4 +245,44 @@ TEST_F(SessionStoreTest, AFullDiskKeepsTheStateBeforeAndSaysSoOnce) {
     EXPECT_EQ(QDir(session_folder(work.path())).entryList({QStringLiteral("stack-*.fits")}).size(), 1);
     ASSERT_TRUE(save());
     EXPECT_EQ(load_session(work.path()).stack.size, 4);
+}
+
+// Frames that name another target start a stack of their own, and the one they left is set
+// aside in a folder named after it; frames that name none keep to the stack.
+TEST_F(SessionStoreTest, AnotherTargetStartsAStackAndTheOneBeforeIsSetAside) {
+    TempHome home;
+    config::setup();
+    QTemporaryDir work;
+    config::set_work_folder_path(work.path());
+    const auto named = [](int index, const char* target) {
+        ImagePtr image = frame(index);
+        if (target) image->object_name = QLatin1String(target);
+        return image;
+    };
+    const struct {
+        bool per_target;
+        int final_size;
+        int changes;
+    } cases[] = {{true, 2, 1}, {false, 6, 0}};
+    for (const auto& c : cases) {
+        StackingSettings settings;
+        settings.stack_per_target = c.per_target;
+        StepStacker stacker(queue, photo, settings);
+        DynamicData live_data;
+        SessionKeeper keeper(live_data, stacker);
+        QSignalSpy changes(&stacker, &Stacker::target_changed_signal);
+        QObject::connect(&stacker, &Stacker::target_changed_signal,
+                         [&](const SavedStack& finished) { keeper.set_aside(finished); });
+        for (const auto& [index, target] : std::vector<std::pair<int, const char*>>{
+                 {0, "M 42"}, {1, "m  42"}, {2, "M 42"}, {3, nullptr}, {4, "NGC 7000/North"}, {5, "NGC 7000/North"}})
+            stacker.step(named(index, target));
+        ASSERT_TRUE(keeper.wait());
+        EXPECT_EQ(stacker.size(), c.final_size) << c.per_target;
+        ASSERT_EQ(changes.count(), c.changes);
+        if (!c.changes) continue;
+        EXPECT_EQ(changes.at(0).at(1).toString(), QStringLiteral("NGC 7000/North"));
+        const SavedSession set_aside = load_session(work.filePath(QStringLiteral("M 42")));
+        EXPECT_EQ(set_aside.stack.size, 4);
+        EXPECT_EQ(set_aside.stack.object, QStringLiteral("M 42"));
+    }
 }

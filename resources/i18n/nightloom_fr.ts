@@ -133,6 +133,38 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>Erreur du traitement &apos;{}&apos; sur l&apos;image {} : {} *** L&apos;image sera ignorée</translation>
     </message>
     <message>
+        <source>Bayer pattern inconsistency. Light: {} vs Master dark: {}. Dark subtraction is SKIPPED</source>
+        <translation>Matrices de Bayer incompatibles. Brute : {}, dark maître : {}. Soustraction du dark ANNULÉE</translation>
+    </message>
+    <message>
+        <source>Bayer pattern inconsistency. Light: {} vs Master flat: {}. Flat division is SKIPPED</source>
+        <translation>Matrices de Bayer incompatibles. Brute : {}, flat maître : {}. Division par le flat ANNULÉE</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} cannot be read and is skipped</source>
+        <translation>Bibliothèque de calibration : {} est illisible et ignoré</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} {}</source>
+        <translation>Bibliothèque de calibration : {} {}</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} is {} {} as read, the frame {} {}: it is not applied</source>
+        <translation>Bibliothèque de calibration : {} est {} {} à la lecture, l&apos;image {} {} : il n&apos;est pas appliqué</translation>
+    </message>
+    <message>
+        <source>Calibration library: no master dark in {} fits the frames ({}): they are stacked without dark subtraction</source>
+        <translation>Bibliothèque de calibration : aucun dark maître de {} ne convient aux images ({}) : elles sont empilées sans soustraction du dark</translation>
+    </message>
+    <message>
+        <source>Calibration library: no master flat in {} fits the frames ({}): they are stacked without flat division</source>
+        <translation>Bibliothèque de calibration : aucun flat maître de {} ne convient aux images ({}) : elles sont empilées sans division par le flat</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} holds no light and is not applied</source>
+        <translation>Bibliothèque de calibration : {} ne contient aucune lumière et n&apos;est pas appliqué</translation>
+    </message>
+    <message>
         <source>Could not read master dark {}. Dark subtraction is SKIPPED</source>
         <translation>Impossible de lire le dark maître {}. Soustraction du dark ANNULÉE</translation>
     </message>
@@ -271,10 +303,6 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>enregistrement</translation>
     </message>
     <message>
-        <source>Background extraction failed : {}</source>
-        <translation>Échec de l&apos;extraction du fond de ciel : {}</translation>
-    </message>
-    <message>
         <source>Image {} is kept out of the stack: {}</source>
         <translation>L&apos;image {} est tenue hors de l&apos;empilement : {}</translation>
     </message>
@@ -301,6 +329,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
     <message>
         <source>Image {} is taken out of the stack</source>
         <translation>L&apos;image {} est retirée de l&apos;empilement</translation>
+    </message>
+    <message>
+        <source>Master made: {}</source>
+        <translation>Maître créé : {}</translation>
     </message>
 </context>
 <context>
@@ -407,6 +439,25 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
     </message>
 </context>
 <context>
+    <name>CalibrationLibrary</name>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>no such folder</source>
+        <translation>dossier introuvable</translation>
+    </message>
+    <message>
+        <source>unreadable</source>
+        <translation>illisible</translation>
+    </message>
+    <message>
+        <source>no masters in this folder yet</source>
+        <translation>pas encore de maître dans ce dossier</translation>
+    </message>
+</context>
+<context>
     <name>FrameQualityPlot</name>
     <message>
         <source>No frames yet</source>
@@ -423,6 +474,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
 </context>
 <context>
     <name>FrameTableModel</name>
+    <message>
+        <source>Calibrated by %1</source>
+        <translation>Calibrée par %1</translation>
+    </message>
     <message>
         <source>red %1, green %2, blue %3</source>
         <translation>rouge %1, vert %2, bleu %3</translation>
@@ -885,6 +940,77 @@ Le serveur ne sera pas accessible depuis d&apos;autres machines. Vérifiez votre
     </message>
 </context>
 <context>
+    <name>MakeMasterDialog</name>
+    <message>
+        <source>Make master</source>
+        <translation>Créer un maître</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Flat</source>
+        <translation>Flat</translation>
+    </message>
+    <message>
+        <source>Bias</source>
+        <translation>Bias</translation>
+    </message>
+    <message>
+        <source>Dark flat</source>
+        <translation>Dark de flat</translation>
+    </message>
+    <message>
+        <source>Frames folder</source>
+        <translation>Dossier des poses</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Bias or dark flat to take off</source>
+        <translation>Bias ou dark de flat à retirer</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>Master file</source>
+        <translation>Fichier maître</translation>
+    </message>
+    <message>
+        <source>Make</source>
+        <translation>Créer</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>%1 frames</source>
+        <translation>%1 poses</translation>
+    </message>
+    <message>
+        <source>gain %1</source>
+        <translation>gain %1</translation>
+    </message>
+    <message>
+        <source>%1 hot pixels</source>
+        <translation>%1 pixels chauds</translation>
+    </message>
+</context>
+<context>
     <name>PreferencesDialog</name>
     <message>
         <source>Your {} does not exist :
@@ -987,6 +1113,10 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Redémarrez Nightloom pour que ces changements prennent effet :
 
 </translation>
+    </message>
+    <message>
+        <source>Select calibration library folder</source>
+        <translation>Sélectionnez le dossier de la bibliothèque de calibration</translation>
     </message>
 </context>
 <context>
@@ -1279,6 +1409,34 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <source> mm</source>
         <translation> mm</translation>
     </message>
+    <message>
+        <source>Calibration library</source>
+        <translation>Bibliothèque de calibration</translation>
+    </message>
+    <message>
+        <source>Librar&amp;y folder...</source>
+        <translation>Dossier de la &amp;bibliothèque...</translation>
+    </message>
+    <message>
+        <source>none: only the master files of the Process tab</source>
+        <translation>aucune : seuls les fichiers maîtres de l&apos;onglet Traitement</translation>
+    </message>
+    <message>
+        <source>Each frame is calibrated by the masters here that fit it (size, Bayer pattern, binning, gain, exposure, temperature, filter), unless a master file of the Process tab is active.</source>
+        <translation>Chaque pose est calibrée par les maîtres d&apos;ici qui lui conviennent (taille, matrice de Bayer, binning, gain, temps de pose, température, filtre), sauf si un fichier maître de l&apos;onglet Traitement est actif.</translation>
+    </message>
+    <message>
+        <source>Master</source>
+        <translation>Maître</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Figures</source>
+        <translation>Caractéristiques</translation>
+    </message>
 </context>
 <context>
     <name>SaveWaitDialog</name>
@@ -1338,6 +1496,41 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
 %1</source>
         <translation>Aucun navigateur web n&apos;a pu être lancé. La page est :
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>nightloom::MakeMasterDialog</name>
+    <message>
+        <source>Folder of calibration frames</source>
+        <translation>Dossier des poses de calibration</translation>
+    </message>
+    <message>
+        <source>Master bias or dark flat</source>
+        <translation>Bias maître ou dark de flat</translation>
+    </message>
+    <message>
+        <source>FITS files (*.fits *.fit *.fts)</source>
+        <translation>Fichiers FITS (*.fits *.fit *.fts)</translation>
+    </message>
+    <message>
+        <source>No FITS frames in %1</source>
+        <translation>Aucune pose FITS dans %1</translation>
+    </message>
+    <message>
+        <source>Choose the master&apos;s file</source>
+        <translation>Choisissez le fichier du maître</translation>
+    </message>
+    <message>
+        <source>Combining %1 frames...</source>
+        <translation>Combinaison de %1 poses...</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was written</source>
+        <translation>Annulé : rien n&apos;a été écrit</translation>
+    </message>
+    <message>
+        <source>Master made: %1</source>
+        <translation>Maître créé : %1</translation>
     </message>
 </context>
 <context>
@@ -1893,6 +2086,14 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>V</source>
         <translation>V</translation>
+    </message>
+    <message>
+        <source>Make &amp;master...</source>
+        <translation>Créer un &amp;maître...</translation>
+    </message>
+    <message>
+        <source>Combine a folder of dark, flat or bias frames into a master for the calibration library</source>
+        <translation>Combiner un dossier de darks, de flats ou de bias en un maître pour la bibliothèque de calibration</translation>
     </message>
 </context>
 </TS>

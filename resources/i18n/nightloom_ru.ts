@@ -133,6 +133,38 @@ must not be the same as or a subfolder of your {} :
         <translation>Ошибка обработки &apos;{}&apos; для изображения {}: {} *** Изображение будет пропущено</translation>
     </message>
     <message>
+        <source>Bayer pattern inconsistency. Light: {} vs Master dark: {}. Dark subtraction is SKIPPED</source>
+        <translation>Несовпадение шаблона Байера. Кадр: {}, мастер-дарк: {}. Вычитание дарка ПРОПУЩЕНО</translation>
+    </message>
+    <message>
+        <source>Bayer pattern inconsistency. Light: {} vs Master flat: {}. Flat division is SKIPPED</source>
+        <translation>Несовпадение шаблона Байера. Кадр: {}, мастер-флэт: {}. Деление на флэт ПРОПУЩЕНО</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} cannot be read and is skipped</source>
+        <translation>Библиотека калибровки: {} не читается и пропущен</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} {}</source>
+        <translation>Библиотека калибровки: {} {}</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} is {} {} as read, the frame {} {}: it is not applied</source>
+        <translation>Библиотека калибровки: {} прочитан как {} {}, кадр {} {}: он не применяется</translation>
+    </message>
+    <message>
+        <source>Calibration library: no master dark in {} fits the frames ({}): they are stacked without dark subtraction</source>
+        <translation>Библиотека калибровки: ни один мастер-дарк в {} не подходит к кадрам ({}): они складываются без вычитания дарка</translation>
+    </message>
+    <message>
+        <source>Calibration library: no master flat in {} fits the frames ({}): they are stacked without flat division</source>
+        <translation>Библиотека калибровки: ни один мастер-флэт в {} не подходит к кадрам ({}): они складываются без деления на флэт</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} holds no light and is not applied</source>
+        <translation>Библиотека калибровки: {} не содержит света и не применяется</translation>
+    </message>
+    <message>
         <source>Could not read master dark {}. Dark subtraction is SKIPPED</source>
         <translation>Не удалось прочитать мастер-дарк {}. Вычитание темнового кадра ПРОПУЩЕНО</translation>
     </message>
@@ -271,10 +303,6 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>сохранение</translation>
     </message>
     <message>
-        <source>Background extraction failed : {}</source>
-        <translation>Не удалось вычесть фон неба : {}</translation>
-    </message>
-    <message>
         <source>Image {} is kept out of the stack: {}</source>
         <translation>Изображение {} не допущено в стек: {}</translation>
     </message>
@@ -301,6 +329,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
     <message>
         <source>Image {} is taken out of the stack</source>
         <translation>Изображение {} убрано из стека</translation>
+    </message>
+    <message>
+        <source>Master made: {}</source>
+        <translation>Мастер создан: {}</translation>
     </message>
 </context>
 <context>
@@ -407,6 +439,25 @@ Choose it in the preferences, or set {} in the settings file {}</source>
     </message>
 </context>
 <context>
+    <name>CalibrationLibrary</name>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>no such folder</source>
+        <translation>папка не найдена</translation>
+    </message>
+    <message>
+        <source>unreadable</source>
+        <translation>не читается</translation>
+    </message>
+    <message>
+        <source>no masters in this folder yet</source>
+        <translation>в этой папке пока нет мастеров</translation>
+    </message>
+</context>
+<context>
     <name>FrameQualityPlot</name>
     <message>
         <source>No frames yet</source>
@@ -423,6 +474,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
 </context>
 <context>
     <name>FrameTableModel</name>
+    <message>
+        <source>Calibrated by %1</source>
+        <translation>Калибровка: %1</translation>
+    </message>
     <message>
         <source>red %1, green %2, blue %3</source>
         <translation>красный %1, зелёный %2, синий %3</translation>
@@ -885,6 +940,77 @@ Server won&apos;t be reachable by other machines. Please check your network conn
     </message>
 </context>
 <context>
+    <name>MakeMasterDialog</name>
+    <message>
+        <source>Make master</source>
+        <translation>Создать мастер</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Тип</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Дарк</translation>
+    </message>
+    <message>
+        <source>Flat</source>
+        <translation>Флэт</translation>
+    </message>
+    <message>
+        <source>Bias</source>
+        <translation>Bias</translation>
+    </message>
+    <message>
+        <source>Dark flat</source>
+        <translation>Дарк флэта</translation>
+    </message>
+    <message>
+        <source>Frames folder</source>
+        <translation>Папка кадров</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Bias or dark flat to take off</source>
+        <translation>Вычитаемый bias или дарк флэта</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>Master file</source>
+        <translation>Файл мастера</translation>
+    </message>
+    <message>
+        <source>Make</source>
+        <translation>Создать</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>%1 frames</source>
+        <translation>кадров: %1</translation>
+    </message>
+    <message>
+        <source>gain %1</source>
+        <translation>усиление %1</translation>
+    </message>
+    <message>
+        <source>%1 hot pixels</source>
+        <translation>горячих пикселей: %1</translation>
+    </message>
+</context>
+<context>
     <name>PreferencesDialog</name>
     <message>
         <source>Your {} does not exist :
@@ -987,6 +1113,10 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Перезапустите Nightloom, чтобы эти изменения вступили в силу:
 
 </translation>
+    </message>
+    <message>
+        <source>Select calibration library folder</source>
+        <translation>Выберите папку библиотеки калибровки</translation>
     </message>
 </context>
 <context>
@@ -1279,6 +1409,34 @@ must not be the same as or a subfolder of your scan folder :
         <source> mm</source>
         <translation> мм</translation>
     </message>
+    <message>
+        <source>Calibration library</source>
+        <translation>Библиотека калибровки</translation>
+    </message>
+    <message>
+        <source>Librar&amp;y folder...</source>
+        <translation>Папка &amp;библиотеки...</translation>
+    </message>
+    <message>
+        <source>none: only the master files of the Process tab</source>
+        <translation>нет: только файлы мастеров вкладки «Обработка»</translation>
+    </message>
+    <message>
+        <source>Each frame is calibrated by the masters here that fit it (size, Bayer pattern, binning, gain, exposure, temperature, filter), unless a master file of the Process tab is active.</source>
+        <translation>Каждый кадр калибруется подходящими ему мастерами из этой папки (размер, шаблон Байера, биннинг, усиление, выдержка, температура, фильтр), если не включён файл мастера на вкладке «Обработка».</translation>
+    </message>
+    <message>
+        <source>Master</source>
+        <translation>Мастер</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <source>Figures</source>
+        <translation>Характеристики</translation>
+    </message>
 </context>
 <context>
     <name>SaveWaitDialog</name>
@@ -1338,6 +1496,41 @@ must not be the same as or a subfolder of your scan folder :
 %1</source>
         <translation>Не удалось запустить веб-браузер. Страница:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>nightloom::MakeMasterDialog</name>
+    <message>
+        <source>Folder of calibration frames</source>
+        <translation>Папка калибровочных кадров</translation>
+    </message>
+    <message>
+        <source>Master bias or dark flat</source>
+        <translation>Мастер bias или дарк флэта</translation>
+    </message>
+    <message>
+        <source>FITS files (*.fits *.fit *.fts)</source>
+        <translation>Файлы FITS (*.fits *.fit *.fts)</translation>
+    </message>
+    <message>
+        <source>No FITS frames in %1</source>
+        <translation>В %1 нет кадров FITS</translation>
+    </message>
+    <message>
+        <source>Choose the master&apos;s file</source>
+        <translation>Выберите файл мастера</translation>
+    </message>
+    <message>
+        <source>Combining %1 frames...</source>
+        <translation>Объединение кадров: %1...</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was written</source>
+        <translation>Отменено: ничего не записано</translation>
+    </message>
+    <message>
+        <source>Master made: %1</source>
+        <translation>Мастер создан: %1</translation>
     </message>
 </context>
 <context>
@@ -1893,6 +2086,14 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>V</source>
         <translation>V</translation>
+    </message>
+    <message>
+        <source>Make &amp;master...</source>
+        <translation>Создать &amp;мастер...</translation>
+    </message>
+    <message>
+        <source>Combine a folder of dark, flat or bias frames into a master for the calibration library</source>
+        <translation>Объединить папку дарков, флэтов или bias в мастер для библиотеки калибровки</translation>
     </message>
 </context>
 </TS>

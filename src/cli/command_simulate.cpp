@@ -33,7 +33,8 @@ constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
     "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--seed N] [--picture IMAGE | --object] [--hot-pixels N] "
     "[--fwhm PX] [--seeing-jitter FRACTION] [--sky-level ELECTRONS] [--noise-free] [--catalog RA DEC [--fov DEG] "
-    "[--position-angle DEG]]\n"
+    "[--position-angle DEG]] [--dark | --flat | --bias | --sensor] [--temperature C] [--exposure SECONDS] [--gain G] "
+    "[--sensor-seed N]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
     "  --interval SECONDS         time from one frame's start to the next (default 0)\n"
@@ -59,6 +60,17 @@ constexpr const char* USAGE =
     "  --fov DEG                  with --catalog, the first frame's width on the sky (default 1.5)\n"
     "  --position-angle DEG       with --catalog, where the first frame's up points, east of north\n"
     "                             (default 0: north up, east left)\n"
+    "  --dark                     dark frames instead of lights (dark_0001.fits...): a dark current doubling\n"
+    "                             every 6 degrees and growing with the exposure, amp glow in the top right\n"
+    "                             corner and hot pixels (FITS formats only)\n"
+    "  --flat                     flat frames: an even light through optics with vignetting and dust shadows\n"
+    "  --bias                     bias frames: the offset and the read noise alone\n"
+    "  --sensor                   lights seen through the same sensor and optics, so that darks and flats\n"
+    "                             of the same --sensor-seed calibrate them\n"
+    "  --temperature C            the sensor's temperature, written as CCD-TEMP (default -10)\n"
+    "  --exposure SECONDS         the calibration frames' exposure (default 10, that of the lights)\n"
+    "  --gain G                   the gain written as GAIN (default 100)\n"
+    "  --sensor-seed N            seed of the sensor's flaws (default 1)\n"
     "\n"
     "With --catalog RA DEC the frames point at the real sky: the first frame is centred on RA, DEC\n"
     "(J2000 degrees) and shows the stars of the installed astrometric index files at their places\n"
@@ -138,8 +150,17 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     const QCommandLineOption object(QStringLiteral("object"));
     const QCommandLineOption fov(QStringLiteral("fov"), {}, QStringLiteral("DEG"));
     const QCommandLineOption position_angle(QStringLiteral("position-angle"), {}, QStringLiteral("DEG"));
+    const QCommandLineOption dark(QStringLiteral("dark"));
+    const QCommandLineOption flat(QStringLiteral("flat"));
+    const QCommandLineOption bias(QStringLiteral("bias"));
+    const QCommandLineOption sensor(QStringLiteral("sensor"));
+    const QCommandLineOption temperature(QStringLiteral("temperature"), {}, QStringLiteral("C"));
+    const QCommandLineOption exposure(QStringLiteral("exposure"), {}, QStringLiteral("SECONDS"));
+    const QCommandLineOption gain(QStringLiteral("gain"), {}, QStringLiteral("G"));
+    const QCommandLineOption sensor_seed(QStringLiteral("sensor-seed"), {}, QStringLiteral("N"));
     parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, seed, picture, object, hot_pixels,
-                       fwhm, seeing_jitter, sky_level, noise_free, fov, position_angle});
+                       fwhm, seeing_jitter, sky_level, noise_free, fov, position_angle, dark, flat, bias, sensor,
+                       temperature, exposure, gain, sensor_seed});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments)) return parser.errorText();
     if (parser.positionalArguments().size() != 1)
         return QStringLiteral("expected one OUTDIR, got %1 arguments").arg(parser.positionalArguments().size());
@@ -248,6 +269,37 @@ std::variant<Settings, QString> parse(QStringList arguments) {
             pointing.position_angle_deg = *value;
         }
         settings.catalog = pointing;
+    }
+    if (parser.isSet(dark) + parser.isSet(flat) + parser.isSet(bias) + parser.isSet(sensor) > 1)
+        return QStringLiteral("--dark, --flat, --bias and --sensor each choose what is written: choose one");
+    if (parser.isSet(dark)) settings.session.calibration = simulator::CalibrationFrameKind::dark;
+    if (parser.isSet(flat)) settings.session.calibration = simulator::CalibrationFrameKind::flat;
+    if (parser.isSet(bias)) settings.session.calibration = simulator::CalibrationFrameKind::bias;
+    settings.session.through_sensor = parser.isSet(sensor);
+    if ((settings.session.calibration || settings.session.through_sensor) &&
+        layout_of(settings.session.format) == simulator::FrameLayout::Rgb)
+        return QStringLiteral("calibration frames and lights through the sensor are FITS: --format fits or fits-rggb");
+    simulator::SensorConditions& conditions = settings.session.sensor;
+    conditions.seed = 1;
+    if (parser.isSet(temperature)) {
+        const auto value = number_in(parser.value(temperature), -60.0, 60.0);
+        if (!value) return bad(temperature, "a number of degrees from -60 to 60");
+        conditions.temperature = *value;
+    }
+    if (parser.isSet(exposure)) {
+        const auto value = number_in(parser.value(exposure), 0.0, 3600.0);
+        if (!value) return bad(exposure, "a number of seconds from 0 to 3600");
+        conditions.exposure = *value;
+    }
+    if (parser.isSet(gain)) {
+        const auto value = number_in(parser.value(gain), 0.0, 100000.0);
+        if (!value) return bad(gain, "a number from 0 to 100000");
+        conditions.gain = *value;
+    }
+    if (parser.isSet(sensor_seed)) {
+        bool ok = false;
+        conditions.seed = parser.value(sensor_seed).toULongLong(&ok);
+        if (!ok) return bad(sensor_seed, "a whole number from 0 to 18446744073709551615");
     }
     return settings;
 }

@@ -86,6 +86,15 @@
       "1: divide every frame by the master flat.")                                                                 \
     X(master_flat_file_path, Path("~/astro/masters/flat.fits"), calibration, get_master_flat_file_path,            \
       set_master_flat_file_path, "The master flat: an image file of the same size as the frames.")                 \
+    X(calibration_library_path, Path("~/astro/masters"), calibration, get_calibration_library_path,              \
+      set_calibration_library_path,                                                                                \
+      "A folder of master darks, flats and biases: each frame is calibrated by the masters there that fit it "     \
+      "(size, pattern, binning, gain, exposure, temperature, filter), unless a master file above is in use.")      \
+    X(calibration_kappa, Decimal(3, 1, 10), calibration, get_calibration_kappa, set_calibration_kappa,             \
+      "Masters are a mean of their frames leaving out values beyond this many standard deviations.")              \
+    X(calibration_temperature_tolerance, Decimal(2, 0, 50), calibration, get_calibration_temperature_tolerance,    \
+      set_calibration_temperature_tolerance,                                                                       \
+      "Largest difference of sensor temperature (degrees) between a frame and the master dark chosen for it.")     \
     X(bayer_pattern, Choice("AUTO GRBG RGGB GBRG BGGR", "colour frames cannot be debayered until it is mended"),   \
       calibration, get_bayer_pattern, set_bayer_pattern,                                                           \
       "Colour-filter pattern of the camera's sensor: AUTO (from the file), GRBG, RGGB, GBRG, BGGR.")               \

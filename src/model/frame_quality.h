@@ -55,6 +55,7 @@ struct FrameReport {
     FrameQuality quality;
     FrameVerdict verdict = FrameVerdict::accepted;
     QString reason;  // why it was rejected or failed, in English; empty otherwise
+    QString calibration;  // the masters it was calibrated by; empty when none
     // The frame's earlier report told again with its new verdict (a reference replaced), not a
     // frame of its own: a frame written anew under the same name is one.
     bool revises_earlier = false;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@ struct StackRecord {
     bool exposure_known = false;  // some frame told its exposure time
     QDateTime first_frame_start;  // UTC: the earliest frame start
     QDateTime last_frame_end;     // UTC: the latest frame end
+    QStringList calibration;      // the frames' calibrations, each once, in the order first met
 };
 
 class Image {
@@ -49,6 +51,9 @@ public:
     // The exposure time in seconds when it is known and plausible: finite, not negative, at most
     // a day (larger values are damaged headers); nothing otherwise.
     std::optional<double> usable_exposure_time() const;
+
+    // Adds a step ("dark dark_300s.fits") to the calibration the frame went through.
+    void note_calibration(const QString& step);
 
     // "Image(ID=..., Color=True, Exp. t=..., ...)"
     QString to_text() const;
@@ -78,6 +83,9 @@ public:
     // On a frame that became the reference: its stars as the alignment found them, so that the
     // plate solve needs no search of its own.
     std::shared_ptr<const std::vector<cv::Point2d>> reference_stars;
+    // The masters a frame was calibrated by ("dark dark_300s.fits; flat flat_L.fits"); empty
+    // when it was not.
+    QString calibration;
 };
 
 using ImagePtr = std::shared_ptr<Image>;

@@ -41,6 +41,10 @@ void write_cards(fitsfile* file, const Image& stack, int& status) {
     write_text_card(file, "DATE-OBS", iso_time(record.first_frame_start), "[UTC] start of the first frame", status);
     write_text_card(file, "DATE-BEG", iso_time(record.first_frame_start), "[UTC] start of the first frame", status);
     write_text_card(file, "DATE-END", iso_time(record.last_frame_end), "[UTC] end of the last frame", status);
+    for (const QString& calibration : record.calibration) {
+        const QByteArray text = (QStringLiteral("Calibrated by ") + calibration).toUtf8();
+        fits_write_history(file, text.constData(), &status);
+    }
 }
 
 // Writes the file at path, which must not exist; gives cfitsio's status.

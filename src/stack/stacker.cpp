@@ -198,6 +198,7 @@ void Stacker::_handle_item(QueueItem item) {
     _failures_generation = state.generation;
     FrameReport report;
     report.frame = QFileInfo(frame->ticket.value_or(frame->origin)).fileName();
+    report.calibration = frame->calibration;
     std::optional<FrameReport> replaced_reference;
     bool new_reference = false;
     int new_size = 0;
@@ -573,6 +574,8 @@ void Stacker::_note_frame(StackState& state, const Image& frame) {
     if (record.frame_count == 0 || end > record.last_frame_end) record.last_frame_end = end;
     record.total_exposure += exposure.value_or(0.0);
     record.exposure_known = record.exposure_known || exposure.has_value();
+    if (!frame.calibration.isEmpty() && !record.calibration.contains(frame.calibration))
+        record.calibration << frame.calibration;
     ++record.frame_count;
 }
 

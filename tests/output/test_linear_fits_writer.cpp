@@ -23,6 +23,7 @@ struct FitsContent {
     std::vector<long> axes;
     std::vector<float> values;
     std::map<std::string, std::string> cards;  // as written, quotes and all
+    std::vector<std::string> history;
 };
 
 FitsContent read_back(const QString& path) {
@@ -47,6 +48,13 @@ FitsContent read_back(const QString& path) {
         int key_status = 0;
         if (fits_read_keyword(file, key, value, nullptr, &key_status) == 0) content.cards[key] = value;
     }
+    int card_count = 0;
+    fits_get_hdrspace(file, &card_count, nullptr, &status);
+    for (int i = 1; i <= card_count; ++i) {
+        char card[FLEN_CARD] = {};
+        fits_read_record(file, i, card, &status);
+        if (std::string(card).rfind("HISTORY ", 0) == 0) content.history.emplace_back(card + 8);
+    }
     fits_close_file(file, &status);
     EXPECT_EQ(status, 0);
     return content;
@@ -63,6 +71,7 @@ ImagePtr colour_stack() {
     record.exposure_known = true;
     record.first_frame_start = QDateTime(QDate(2026, 3, 4), QTime(21, 0, 0), Qt::UTC);
     record.last_frame_end = QDateTime(QDate(2026, 3, 4), QTime(21, 6, 30, 250), Qt::UTC);
+    record.calibration = {QStringLiteral("dark dark_30s.fits; flat flat_L.fits"), QStringLiteral("flat flat_L.fits")};
     stack->stack_record = record;
     return stack;
 }
@@ -92,6 +101,10 @@ TEST(LinearFitsWriter, ColourStackReadsBackPlanesFirstWithItsRecord) {
     EXPECT_EQ(content.cards.at("DATE-END"), "'2026-03-04T21:06:30.250'");
     EXPECT_EQ(content.cards.at("CREATOR"), ("'Nightloom " + VERSION + "'").toStdString());
     EXPECT_EQ(content.cards.at("ROWORDER"), "'TOP-DOWN'");
+    // The calibrations of the frames, one a line.
+    ASSERT_EQ(content.history.size(), 2u);
+    EXPECT_EQ(content.history[0], "Calibrated by dark dark_30s.fits; flat flat_L.fits");
+    EXPECT_EQ(content.history[1], "Calibrated by flat flat_L.fits");
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("NTQstack.fits"))));
 }
 

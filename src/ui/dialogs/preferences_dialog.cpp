@@ -10,6 +10,7 @@
 #include "core/setting_table.h"
 #include "core/trace.h"
 #include "logic/master_checks.h"
+#include "ui/widgets/calibration_library_view.h"
 #include "model/labels.h"
 #include "model/live_data.h"
 #include "model/program_names.h"
@@ -83,6 +84,8 @@ PreferencesDialog::PreferencesDialog(const DynamicData& live_data, QWidget* pare
     _ui->ln_web_folder_path->setText(config::get_web_folder_path());
     _ui->ln_master_dark_path->setText(config::get_master_dark_file_path());
     _ui->ln_master_flat_path->setText(config::get_master_flat_file_path());
+    _ui->ln_calibration_library_path->setText(config::get_calibration_library_path());
+    show_calibration_library(_ui->tree_library, _ui->ln_calibration_library_path->text());
     _ui->ln_web_server_port->setText(QString::number(config::get_www_server_port_number()));
 
     _ui->chk_debug_logs->setChecked(config::is_debug_log_on());
@@ -121,6 +124,15 @@ PreferencesDialog::PreferencesDialog(const DynamicData& live_data, QWidget* pare
     connect(_ui->btn_browse_web, &QPushButton::clicked, this, &PreferencesDialog::browse_web);
     connect(_ui->btn_browse_dark, &QPushButton::clicked, this, &PreferencesDialog::browse_dark);
     connect(_ui->btn_browse_flat, &QPushButton::clicked, this, &PreferencesDialog::browse_flat);
+    connect(_ui->btn_browse_library, &QPushButton::clicked, this, [this] {
+        _browse_folder(_ui->ln_calibration_library_path,
+                       QCoreApplication::translate("PreferencesDialog", "Select calibration library folder"));
+    });
+    connect(_ui->ln_calibration_library_path, &QLineEdit::editingFinished, this,
+            [this] { show_calibration_library(_ui->tree_library, _ui->ln_calibration_library_path->text()); });
+    connect(_ui->ln_calibration_library_path, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!_ui->ln_calibration_library_path->hasFocus()) show_calibration_library(_ui->tree_library, text);
+    });
 }
 
 PreferencesDialog::~PreferencesDialog() = default;
@@ -363,6 +375,7 @@ void PreferencesDialog::_store() {
     config::set_master_dark_file_path(_ui->ln_master_dark_path->text());
     config::set_use_master_flat(_ui->chk_use_flat->isChecked());
     config::set_master_flat_file_path(_ui->ln_master_flat_path->text());
+    config::set_calibration_library_path(_ui->ln_calibration_library_path->text());
     config::set_hot_pixel_remover(_ui->chk_use_hpr->isChecked());
     config::set_save_on_stop(_ui->chk_save_on_stop->isChecked());
     config::set_background_extraction(_ui->chk_background_extraction->isChecked());

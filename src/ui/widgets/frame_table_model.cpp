@@ -126,7 +126,11 @@ QString FrameTableModel::_text(const FrameReport& report, int column) const {
 
 QString FrameTableModel::_tip(const FrameReport& report, int column) const {
     switch (column) {
-        case FRAME: return report.frame;
+        case FRAME:
+            return report.calibration.isEmpty()
+                       ? report.frame
+                       : report.frame + QLatin1Char('\n') +
+                             QCoreApplication::translate("FrameTableModel", "Calibrated by %1").arg(report.calibration);
         case VERDICT: return report.reason;
         case SKY: return levels_tip(report.quality.background);
         case NOISE: return levels_tip(report.quality.noise);

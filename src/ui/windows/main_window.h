@@ -116,6 +116,7 @@ private slots:
     void on_action_prefs_triggered();
     void on_action_quit_triggered();
     void on_action_create_launcher_triggered();
+    void on_action_make_master_triggered();
 
 private:
     // One enhancement stage's controls, paired by position with its parameters (shared with

@@ -12,6 +12,7 @@
 #include "model/program_names.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/desktop_launcher.h"
+#include "ui/dialogs/make_master_dialog.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/qr_display.h"
 #include "ui/looks/night_mode.h"
@@ -265,5 +266,11 @@ void MainWindow::on_action_prefs_triggered() { _open_preferences(); }
 void MainWindow::on_action_quit_triggered() { close(); }
 
 void MainWindow::on_action_create_launcher_triggered() { desktop_launcher::create_launcher(this); }
+
+void MainWindow::on_action_make_master_triggered() {
+    auto* dialog = new MakeMasterDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
 
 }  // namespace nightloom

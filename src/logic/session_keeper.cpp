@@ -69,7 +69,7 @@ void SessionKeeper::resume(const QString& work_folder) {
         _stacker.set_settings(session.choices.settings);
         _stacker.restore(session.stack);
     } catch (const std::runtime_error& error) {
-        throw SessionError(QStringLiteral("The saved session cannot be continued"), QString::fromUtf8(error.what()));
+        throw SessionError(QString::fromUtf8(error.what()), QStringLiteral("Start a new session instead."));
     }
     for (const FrameReport& report : session.frames) _live_data.frame_log.add(report);
     _live_data.total_exposure_time = session.stack.record.total_exposure;

@@ -153,13 +153,15 @@ int run(const QStringList& arguments) {
     // Declared first, so that it outlives the controller that tells it.
     FrameReportPrinter frame_reports(live_data.frame_log, stdout);
     Controller controller(live_data);
-    controller.add_model_observer(&frame_reports);
     try {
         controller.start_session(resume);
     } catch (const SessionError& error) {
         controller.shutdown();
         return refuse(error.message, error.details);
     }
+    // The frames of a resumed session were told by the run that stacked them.
+    frame_reports.skip_told_before();
+    controller.add_model_observer(&frame_reports);
     std::optional<int> refusal;
     try {
         switch (controller.start_www()) {

@@ -25,6 +25,17 @@
     </message>
 </context>
 <context>
+    <name>QrDialog</name>
+    <message>
+        <source>New pairing code</source>
+        <translation>Nouveau code d&apos;appairage</translation>
+    </message>
+    <message>
+        <source>Phones that opened the code&apos;s address may command the session: a new code disconnects them</source>
+        <translation>Les téléphones qui ont ouvert l&apos;adresse du code peuvent commander la session : un nouveau code les déconnecte</translation>
+    </message>
+</context>
+<context>
     <name></name>
     <message>
         <source>Nightloom version {} started in {} ms.</source>
@@ -81,6 +92,10 @@
     <message>
         <source>Web server started. Reachable at {}</source>
         <translation>Serveur web démarré. Accessible à l&apos;adresse {}</translation>
+    </message>
+    <message>
+        <source>A new pairing code is made: phones paired before must scan the QR code again</source>
+        <translation>Un nouveau code d&apos;appairage est créé : les téléphones appairés auparavant doivent scanner à nouveau le code QR</translation>
     </message>
     <message>
         <source>Web server stopped</source>
@@ -1816,7 +1831,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Appliquer</translation>
     </message>
     <message>
-        <source>Apply curent parameters</source>
+        <source>Apply current parameters</source>
         <translation>Appliquer les paramètres actuels</translation>
     </message>
     <message>
@@ -2094,6 +2109,22 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Combine a folder of dark, flat or bias frames into a master for the calibration library</source>
         <translation>Combiner un dossier de darks, de flats ou de bias en un maître pour la bibliothèque de calibration</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
     </message>
 </context>
 </TS>

@@ -25,6 +25,17 @@
     </message>
 </context>
 <context>
+    <name>QrDialog</name>
+    <message>
+        <source>New pairing code</source>
+        <translation>Новый код сопряжения</translation>
+    </message>
+    <message>
+        <source>Phones that opened the code&apos;s address may command the session: a new code disconnects them</source>
+        <translation>Телефоны, открывшие адрес кода, могут управлять сеансом: новый код их отключает</translation>
+    </message>
+</context>
+<context>
     <name></name>
     <message>
         <source>Nightloom version {} started in {} ms.</source>
@@ -81,6 +92,10 @@
     <message>
         <source>Web server started. Reachable at {}</source>
         <translation>Веб-сервер запущен. Доступен по адресу {}</translation>
+    </message>
+    <message>
+        <source>A new pairing code is made: phones paired before must scan the QR code again</source>
+        <translation>Создан новый код сопряжения: ранее сопряжённые телефоны должны снова отсканировать QR-код</translation>
     </message>
     <message>
         <source>Web server stopped</source>
@@ -1816,7 +1831,7 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Применить</translation>
     </message>
     <message>
-        <source>Apply curent parameters</source>
+        <source>Apply current parameters</source>
         <translation>Применить текущие параметры</translation>
     </message>
     <message>
@@ -2094,6 +2109,22 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Combine a folder of dark, flat or bias frames into a master for the calibration library</source>
         <translation>Объединить папку дарков, флэтов или bias в мастер для библиотеки калибровки</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
     </message>
 </context>
 </TS>

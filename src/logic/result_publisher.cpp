@@ -191,9 +191,9 @@ void ResultPublisher::save_linear_stack(const ImagePtr& stack, bool final) {
                                                LINEAR_STACK_FILE_NAME_BASE + final_suffix(final), true);
         if (final) _expect_final_save(destination, stack);
     }
-    const ProcessorPtr& background = _chain.stages.background;
+    const std::shared_ptr<BackgroundExtraction>& background = _chain.stages.background;
     if (!config::get_save_extracted_fits() || !_chain.extractor || !background ||
-        !background->get_parameters().at(0)->flag())
+        !background->parameters().active->flag())
         return;
     const QString base = LINEAR_STACK_FILE_NAME_BASE + QStringLiteral("_extracted") + final_suffix(final);
     if (work_folder.trimmed().isEmpty()) {
@@ -219,7 +219,8 @@ void ResultPublisher::_on_extracted(ImagePtr image) {
     _extraction_result_seen = true;
     if (image && image != request) {
         // Counted when it was asked for; its end comes from the saver.
-        if (const auto file = _final_files.find(image->destination.value_or(QString())); file != _final_files.end()) file->image = image;
+        if (const auto file = _final_files.find(image->destination.value_or(QString())); file != _final_files.end())
+            file->image = image;
         _live_data.save_queue.put(image);
         return;
     }
@@ -241,24 +242,28 @@ void ResultPublisher::_on_extraction_ended() {
     _count_save_ended();
 }
 
-void ResultPublisher::write_stack_info_json() {
+void ResultPublisher::write_stack_info_json(const JsonMembers& session_state) {
     NL_TRACE(this);
-    const FrameLog& frames = _live_data.frame_log;
+    _write_web_file(QStringLiteral("data.json"), json_object_text(status_members(session_state)));
+}
+
+JsonMembers ResultPublisher::status_members(const JsonMembers& session_state) const {
+    const FrameLog& frames = _live_data.frame_log();
     const std::optional<double> fwhm = frames.last_fwhm();
     const QJsonValue null(QJsonValue::Null);
-    _write_web_file(
-        QStringLiteral("data.json"),
-        json_object_text({{QStringLiteral("STACK_SIZE"), _live_data.stack_size},
-                          {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time)},
-                          {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
-                          {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
-                          {QStringLiteral("LAST_FWHM"), fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : null},
-                          {QStringLiteral("SOLVED"), _field.has_value()},
-                          {QStringLiteral("RA_DEG"), _field ? QJsonValue(_field->ra_deg) : null},
-                          {QStringLiteral("DEC_DEG"), _field ? QJsonValue(_field->dec_deg) : null},
-                          {QStringLiteral("SCALE_ARCSEC"), _field ? QJsonValue(_field->scale_arcsec) : null},
-                          {QStringLiteral("ROTATION_DEG"), _field ? QJsonValue(_field->rotation_deg) : null},
-                          {QStringLiteral("FOV_DEG"), _field ? QJsonValue(_field->width_deg) : null}}));
+    JsonMembers members{{QStringLiteral("STACK_SIZE"), _live_data.stack_size()},
+                        {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time())},
+                        {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
+                        {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
+                        {QStringLiteral("LAST_FWHM"), fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : null},
+                        {QStringLiteral("SOLVED"), _field.has_value()},
+                        {QStringLiteral("RA_DEG"), _field ? QJsonValue(_field->ra_deg) : null},
+                        {QStringLiteral("DEC_DEG"), _field ? QJsonValue(_field->dec_deg) : null},
+                        {QStringLiteral("SCALE_ARCSEC"), _field ? QJsonValue(_field->scale_arcsec) : null},
+                        {QStringLiteral("ROTATION_DEG"), _field ? QJsonValue(_field->rotation_deg) : null},
+                        {QStringLiteral("FOV_DEG"), _field ? QJsonValue(_field->width_deg) : null}};
+    members.insert(members.end(), session_state.begin(), session_state.end());
+    return members;
 }
 
 void ResultPublisher::set_field(const std::optional<SkyWcs>& field) {

@@ -29,7 +29,7 @@ void SessionKeeper::save_now() {
     _saved_size = session.stack.size;
     session.choices = {_stacker.stacking_mode(), _stacker.align_before_stack(), _stacker.sigma_clipping(),
                        _stacker.settings()};
-    session.frames = _live_data.frame_log.reports();
+    session.frames = _live_data.frame_log().reports();
     session.saved_at = QDateTime::currentDateTimeUtc();
     _autosaver.submit(std::move(session), work_folder);
 }
@@ -71,8 +71,8 @@ void SessionKeeper::resume(const QString& work_folder) {
     } catch (const std::runtime_error& error) {
         throw SessionError(QString::fromUtf8(error.what()), QStringLiteral("Start a new session instead."));
     }
-    for (const FrameReport& report : session.frames) _live_data.frame_log.add(report);
-    _live_data.total_exposure_time = session.stack.record.total_exposure;
+    for (const FrameReport& report : session.frames) _live_data.add_frame_report(report);
+    _live_data.set_total_exposure_time(session.stack.record.total_exposure);
     _saved_size = session.stack.size;
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Continuing the saved session: {} frames stacked"),
                               {QString::number(session.stack.size)});

@@ -197,7 +197,8 @@ void Stacker::_handle_item(QueueItem item) {
     if (state.generation != _failures_generation || state.size != 1) _failures_on_lone_reference = 0;
     _failures_generation = state.generation;
     FrameReport report;
-    report.frame = QFileInfo(frame->ticket.value_or(frame->origin)).fileName();
+    report.path = frame->ticket.value_or(frame->origin);
+    report.frame = QFileInfo(report.path).fileName();
     report.calibration = frame->calibration;
     std::optional<FrameReport> replaced_reference;
     bool new_reference = false;

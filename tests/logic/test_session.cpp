@@ -20,6 +20,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -32,6 +35,8 @@
 
 #include <fitsio.h>
 #include <gtest/gtest.h>
+
+#include <future>
 
 using namespace nightloom;
 using namespace std::chrono_literals;
@@ -71,6 +76,14 @@ protected:
         const QString arrived = in("scan", name);
         EXPECT_TRUE(QFile::rename(staged, arrived));
         return arrived;
+    }
+
+    // The next notice of a picture (or of the stop); the notices of a new status come between.
+    static std::optional<std::string> next_picture_notice(WsClient& browser) {
+        for (;;) {
+            auto message = browser.read();
+            if (message != std::optional<std::string>(R"({"type": "status"})")) return message;
+        }
     }
 
     // Drops a frame in and waits until the scanner reported it and every worker is idle again.
@@ -157,24 +170,26 @@ QStringList warnings_in(const QSignalSpy& messages) {
 TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     Controller controller(live_data);
     EXPECT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);  // the namespace has loopback only
-    EXPECT_TRUE(live_data.web_server_is_running);
+    EXPECT_TRUE(live_data.web_server_is_running());
     EXPECT_TRUE(QFile::exists(in("web", QStringLiteral("index.html"))));
     WsClient browser(PORT);
 
     controller.start_session();
-    EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})"));  // the waiting image
+    EXPECT_EQ(next_picture_notice(browser),
+              std::optional<std::string>(R"({"type": "new_image"})"));  // the waiting image
     EXPECT_EQ(
         data_json(),
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
-            R"("FOV_DEG": null})"));
+            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": false, )"
+            R"("NIGHT": false, "REMOTE": true})"));
 
     for (int index = 0; index < 3; ++index) {
         drop_frame(controller, index);
-        EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})")) << index;
+        EXPECT_EQ(next_picture_notice(browser), std::optional<std::string>(R"({"type": "new_image"})")) << index;
     }
-    EXPECT_EQ(live_data.stack_size, 3);
+    EXPECT_EQ(live_data.stack_size(), 3);
     // The newest frame's star size comes last, as measured.
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 3, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 3, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
@@ -193,10 +208,10 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     write_frame(4);
     QThread::msleep(1500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(live_data.stack_size, 4);
+    EXPECT_EQ(live_data.stack_size(), 4);
     controller.start_session();
     drop_frame(controller, 5);
-    EXPECT_EQ(live_data.stack_size, 5);
+    EXPECT_EQ(live_data.stack_size(), 5);
 
     // A frame of another sky is discarded with its warning; the stack goes on.
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
@@ -204,7 +219,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     ASSERT_EQ(warnings_in(messages).size(), 1);
     EXPECT_TRUE(warnings_in(messages).first().contains(QStringLiteral("Image is DISCARDED")));
     drop_frame(controller, 7);
-    EXPECT_EQ(live_data.stack_size, 6);
+    EXPECT_EQ(live_data.stack_size(), 6);
 
     // The final save of a stopped session, then a fresh start resets the stack.
     controller.stop_session();
@@ -212,15 +227,16 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     ASSERT_TRUE(controller.wait_until_idle(10000));
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     controller.start_session();
-    EXPECT_EQ(live_data.stack_size, 0);
+    EXPECT_EQ(live_data.stack_size(), 0);
     EXPECT_EQ(
         data_json(),
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
-            R"("FOV_DEG": null})"));
+            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": false, )"
+            R"("NIGHT": false, "REMOTE": true})"));
     drop_frame(controller, 8);
-    EXPECT_EQ(live_data.stack_size, 1);
+    EXPECT_EQ(live_data.stack_size(), 1);
 
     controller.stop_session();
     controller.stop_www();
@@ -262,13 +278,13 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         }
         QElapsedTimer waited;
         waited.start();
-        while (live_data.stack_size < FRAMES && waited.elapsed() < 60000) {
+        while (live_data.stack_size() < FRAMES && waited.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(10);
         }
         ASSERT_TRUE(controller.wait_until_idle(30000));
 
-        EXPECT_EQ(live_data.stack_size, FRAMES);
+        EXPECT_EQ(live_data.stack_size(), FRAMES);
         static const QRegularExpression stacked(QStringLiteral("End stack on FILE : (.*) in "));
         static const QRegularExpression enhanced(QStringLiteral("End post-process on "));
         QStringList stacked_frames;
@@ -285,8 +301,9 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         EXPECT_GT(deepest_pre_process_queue, controller.frames_in_flight()) << "the backlog waits as file names";
         EXPECT_LE(deepest_stacker_queue, controller.frames_in_flight()) << "decoded frames are few";
 
-        ASSERT_NE(live_data.post_processor_result, nullptr);
-        EXPECT_EQ(QFileInfo(live_data.post_processor_result->ticket.value_or(QString())).fileName(), stacked_frames.last())
+        ASSERT_NE(live_data.post_processor_result(), nullptr);
+        EXPECT_EQ(QFileInfo(live_data.post_processor_result()->ticket.value_or(QString())).fileName(),
+                  stacked_frames.last())
             << "the newest stack is shown";
         const QStringList timestamped = work_files().filter(QRegularExpression(QStringLiteral("^stack_image-")));
         if (save_every_frame) {
@@ -312,7 +329,7 @@ TEST_F(SessionTest, FolderErrorsStopTheStartAndLeaveTheSessionStopped) {
         EXPECT_EQ(error.message, QStringLiteral("Missing scan folder"));
     }
     EXPECT_TRUE(live_data.session.is_stopped());
-    EXPECT_EQ(live_data.stack_size, 0);
+    EXPECT_EQ(live_data.stack_size(), 0);
     EXPECT_TRUE(messages.last().at(0).toString().endsWith(
         QStringLiteral("ERROR   : Session start error: Missing scan folder")));
 
@@ -327,7 +344,7 @@ TEST_F(SessionTest, WebServerIsRefusedOnABusyPortBeforeAnythingIsWritten) {
     ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.1")), PORT));
     Controller controller(live_data);
     EXPECT_EQ(controller.start_www(), Controller::WebServerStart::port_in_use);
-    EXPECT_FALSE(live_data.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running());
     EXPECT_FALSE(QFile::exists(in("web", QStringLiteral("index.html"))));
 }
 
@@ -350,7 +367,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
     } catch (const NightloomException& error) {
         EXPECT_TRUE(error.details.contains(QStringLiteral("web_folder_path"))) << error.details.toStdString();
     }
-    EXPECT_FALSE(live_data.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running());
     controller.write_stack_info_json();
     const auto image = std::make_shared<Image>(cv::Mat_<std::uint16_t>(4, 4, std::uint16_t{1000}));
     EXPECT_TRUE(controller.save_image(image, QStringLiteral("jpg"), QString(), QStringLiteral("stack_image")).isNull());
@@ -373,7 +390,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
         } catch (const NightloomException& error) {
             EXPECT_TRUE(error.details.contains(QStringLiteral("1 to 65535"))) << port;
         }
-        EXPECT_FALSE(live_data.web_server_is_running) << port;
+        EXPECT_FALSE(live_data.web_server_is_running()) << port;
     }
     // Once set, the web folder is served without a restart.
     config::set_www_server_port_number(PORT);
@@ -428,7 +445,7 @@ TEST_F(SessionTest, OnlyUsableExposuresCountAndTheOthersGiveOneWarning) {
     drop_frame(controller, 1, 0, -25.0);
     drop_frame(controller, 2, 0, 1e30);
     drop_frame(controller, 3, 0, 20.0);
-    EXPECT_EQ(live_data.stack_size, 4);
+    EXPECT_EQ(live_data.stack_size(), 4);
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 4, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 4, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
         << data_json().toStdString();
@@ -441,16 +458,16 @@ TEST_F(SessionTest, SettingsChangedDuringASessionApplyFromTheNextFrame) {
     controller.start_session();
     drop_frame(controller, 0);
     drop_frame(controller, 1);
-    EXPECT_EQ(live_data.stack_size, 2);
+    EXPECT_EQ(live_data.stack_size(), 2);
     // More matches than these frames have stars: the next frame cannot be aligned.
     config::set_minimum_match_count(1000);
     controller.apply_settings();
     drop_frame(controller, 2);
-    EXPECT_EQ(live_data.stack_size, 2);
+    EXPECT_EQ(live_data.stack_size(), 2);
     config::set_minimum_match_count(10);
     controller.apply_settings();
     drop_frame(controller, 3);
-    EXPECT_EQ(live_data.stack_size, 3);
+    EXPECT_EQ(live_data.stack_size(), 3);
 }
 
 TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestampedSaveIsWritten) {
@@ -515,14 +532,14 @@ TEST_F(SessionTest, AStoppedSessionIsContinuedByTheNextProgram) {
     DynamicData next_live_data;
     Controller controller(next_live_data);
     controller.start_session(true);
-    EXPECT_EQ(next_live_data.stack_size, 3);
-    EXPECT_EQ(next_live_data.frame_log.accepted_count(), 3);
-    EXPECT_DOUBLE_EQ(next_live_data.total_exposure_time, 3 * simulator::EXPOSURE_TIME);
+    EXPECT_EQ(next_live_data.stack_size(), 3);
+    EXPECT_EQ(next_live_data.frame_log().accepted_count(), 3);
+    EXPECT_DOUBLE_EQ(next_live_data.total_exposure_time(), 3 * simulator::EXPOSURE_TIME);
     QSignalSpy queued(&next_live_data.pre_process_queue, &SignalingQueue::size_changed_signal);
     write_frame(3);
     ASSERT_TRUE(queued.wait(5000));
     ASSERT_TRUE(controller.wait_until_idle(30000));
-    EXPECT_EQ(next_live_data.stack_size, 4);
+    EXPECT_EQ(next_live_data.stack_size(), 4);
     controller.stop_session();
 }
 
@@ -583,7 +600,7 @@ TEST_F(SessionTest, AStopNamesTheFramesInTheIntakeAndWaitingAsLateAndHoldsTheFin
         ASSERT_TRUE(QFile::rename(file.fileName(), in("scan", QLatin1String(name))));
     };
     arrive("frame_0.fits");
-    for (int i = 0; i < 200 && live_data.stack_size < 1; ++i) QTest::qWait(50);
+    for (int i = 0; i < 200 && live_data.stack_size() < 1; ++i) QTest::qWait(50);
     ASSERT_TRUE(controller.wait_until_idle(30000));
     arrive("held_1.fits");
     bool reached = false;  // the scanner's news comes through this thread's events
@@ -602,11 +619,11 @@ TEST_F(SessionTest, AStopNamesTheFramesInTheIntakeAndWaitingAsLateAndHoldsTheFin
     controller.wait_for_pending_saves();
 
     QStringList verdicts;
-    for (const FrameReport& report : live_data.frame_log.reports())
+    for (const FrameReport& report : live_data.frame_log().reports())
         verdicts << report.frame + QLatin1Char(' ') + verdict_code(report.verdict);
     EXPECT_EQ(verdicts.join(QStringLiteral(", ")).toStdString(),
               "frame_0.fits reference, frame_2.fits late, frame_3.fits late, held_1.fits late");
-    EXPECT_EQ(live_data.stack_size, 1);
+    EXPECT_EQ(live_data.stack_size(), 1);
     EXPECT_EQ(controller.final_save_outcome(), std::optional(true));
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     EXPECT_EQ(frame_slots.in_use(), 0) << "the frame read after the stop gave its slot back";
@@ -661,3 +678,92 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
     controller.stop_session();
 }
 
+namespace {
+// A command from a page, answered while the GUI thread carries it out: the notices of a new
+// status that come meanwhile are passed over.
+QJsonObject remote(WsClient& page, const std::string& command, const std::optional<QString>& token,
+                   const std::string& more = "") {
+    std::string text = R"({"type": "command", "command": ")" + command + '"' + more;
+    if (token) text += R"(, "token": ")" + token->toStdString() + '"';
+    text += "}";
+    auto answer = std::async(std::launch::async, [&] {
+        page.send(text);
+        for (;;) {
+            const auto message = page.read(10s);
+            if (!message) return QJsonObject();
+            const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(*message)).object();
+            if (object.value(QStringLiteral("type")) == QStringLiteral("answer")) return object;
+        }
+    });
+    while (answer.wait_for(5ms) != std::future_status::ready) QCoreApplication::processEvents();
+    return answer.get();
+}
+}  // namespace
+
+TEST_F(SessionTest, APairedPageCommandsTheSessionAndAPageWithoutTheCodeOnlyWatches) {
+    Controller controller(live_data);
+    ASSERT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);
+    const QString code = controller.pairing_token();
+    WsClient phone(PORT);
+    WsClient watcher(PORT);
+    const auto json_status = [&] { return QJsonDocument::fromJson(data_json()).object(); };
+    const auto strength = [&] { return controller.adjustable_stages().autostretch->parameters().strength->number(); };
+    const double default_strength = strength();
+
+    // Without the code nothing moves.
+    for (const auto& [command, more] : std::vector<std::pair<std::string, std::string>>{
+             {"start", ""}, {"stretch_strength", R"(, "value": 0.5)"}, {"night_mode", R"(, "value": true)"}}) {
+        const QJsonObject answer = remote(watcher, command, std::nullopt, more);
+        EXPECT_EQ(answer.value(QStringLiteral("accepted")), false) << command;
+    }
+    EXPECT_TRUE(live_data.session.is_stopped());
+    EXPECT_EQ(strength(), default_strength);
+    EXPECT_FALSE(config::get_night_mode_active());
+
+    QJsonObject answer = remote(phone, "start", code);
+    EXPECT_EQ(answer.value(QStringLiteral("accepted")), true);
+    EXPECT_TRUE(live_data.session.is_running());
+    EXPECT_EQ(answer.value(QStringLiteral("state")).toObject().value(QStringLiteral("SESSION")),
+              QStringLiteral("running"));
+    EXPECT_EQ(json_status().value(QStringLiteral("SESSION")), QStringLiteral("running"));
+
+    for (int index = 0; index < 3; ++index) drop_frame(controller, index);
+    ASSERT_EQ(live_data.stack_size(), 3);
+    answer = remote(phone, "drop_last_frame", code);
+    EXPECT_EQ(answer.value(QStringLiteral("accepted")), true);
+    EXPECT_EQ(live_data.stack_size(), 2);
+    const QJsonArray frames =
+        answer.value(QStringLiteral("state")).toObject().value(QStringLiteral("LAST_FRAMES")).toArray();
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_EQ(frames.last().toObject().value(QStringLiteral("verdict")), QStringLiteral("dropped"));
+    EXPECT_TRUE(frames.first().toObject().value(QStringLiteral("fwhm")).isDouble());
+    EXPECT_EQ(json_status().value(QStringLiteral("STACK_SIZE")), 2);
+
+    // The strength as the window's slider takes it: within the parameter's range only.
+    answer = remote(phone, "stretch_strength", code, R"(, "value": 0.3)");
+    EXPECT_EQ(answer.value(QStringLiteral("accepted")), true);
+    EXPECT_DOUBLE_EQ(strength(), 0.3);
+    EXPECT_EQ(json_status().value(QStringLiteral("STRETCH")), 0.3);
+    for (const char* value : {"1.5", "-0.1", "255"}) {
+        answer = remote(phone, "stretch_strength", code, std::string(R"(, "value": )") + value);
+        EXPECT_EQ(answer.value(QStringLiteral("accepted")), false) << value;
+    }
+    EXPECT_DOUBLE_EQ(strength(), 0.3);
+    EXPECT_EQ(remote(phone, "background_extraction", code, R"(, "value": true)").value(QStringLiteral("accepted")),
+              true);
+    EXPECT_TRUE(controller.adjustable_stages().background->parameters().active->flag());
+    EXPECT_EQ(json_status().value(QStringLiteral("BACKGROUND")), true);
+
+    // A new code: the phone paired with the old one is let go, and the old code opens nothing.
+    controller.renew_pairing_token();
+    EXPECT_TRUE(phone.closed_by_server(3s));
+    WsClient replay(PORT);
+    EXPECT_EQ(remote(replay, "stop", code).value(QStringLiteral("accepted")), false);
+    EXPECT_TRUE(live_data.session.is_running());
+    WsClient paired_again(PORT);
+    EXPECT_EQ(remote(paired_again, "stop", controller.pairing_token()).value(QStringLiteral("accepted")), true);
+    EXPECT_TRUE(live_data.session.is_stopped());
+    EXPECT_EQ(json_status().value(QStringLiteral("SESSION")), QStringLiteral("stopped"));
+    EXPECT_FALSE(data_json().contains(controller.pairing_token().toUtf8()));
+    controller.stop_www();
+}

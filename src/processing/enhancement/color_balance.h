@@ -10,8 +10,19 @@ namespace nightloom {
 
 class ColorBalance : public ImageProcessor {
 public:
-    // Parameters, in order: "active" (on), "red", "green", "blue", "saturation" (each 1, 0 … 2).
+    // Shared with the processing panel, which changes the values in place. The gains and the
+    // saturation are 1 by default, over 0 … 2.
+    struct Parameters {
+        std::shared_ptr<SwitchParameter> active;  // on
+        std::shared_ptr<RangeParameter> red;
+        std::shared_ptr<RangeParameter> green;
+        std::shared_ptr<RangeParameter> blue;
+        std::shared_ptr<RangeParameter> saturation;
+        ParameterList all() const { return {active, red, green, blue, saturation}; }
+    };
+
     ColorBalance();
+    const Parameters& parameters() const { return _parameters; }
 
     // The same image, its colour-first data changed in place when a parameter is off its
     // default; grey images pass untouched.
@@ -23,6 +34,9 @@ public:
     static double _saturation_threshold(const std::vector<int>& luminance_histogram);
 
     static constexpr int HISTOGRAM_BIN_COUNT = 512;
+
+private:
+    const Parameters _parameters;
 };
 
 }  // namespace nightloom

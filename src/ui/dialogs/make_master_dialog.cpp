@@ -6,9 +6,11 @@
 #include "core/messaging.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QPushButton>
 
 namespace nightloom {
 
@@ -45,6 +47,12 @@ MakeMasterDialog::MakeMasterDialog(QWidget* parent) : QDialog(parent), _ui(std::
     _ui->setupUi(this);
     connect(this, &MakeMasterDialog::progress_signal, this, &MakeMasterDialog::_on_progress, Qt::QueuedConnection);
     connect(this, &MakeMasterDialog::finished_signal, this, &MakeMasterDialog::_on_finished, Qt::QueuedConnection);
+    connect(_ui->btn_make, &QPushButton::clicked, this, &MakeMasterDialog::on_btn_make_clicked);
+    connect(_ui->btn_cancel, &QPushButton::clicked, this, &MakeMasterDialog::on_btn_cancel_clicked);
+    connect(_ui->btn_close, &QPushButton::clicked, this, &MakeMasterDialog::on_btn_close_clicked);
+    connect(_ui->btn_browse_frames, &QPushButton::clicked, this, &MakeMasterDialog::on_btn_browse_frames_clicked);
+    connect(_ui->btn_browse_offset, &QPushButton::clicked, this, &MakeMasterDialog::on_btn_browse_offset_clicked);
+    connect(_ui->cmb_kind, &QComboBox::currentIndexChanged, this, &MakeMasterDialog::on_cmb_kind_currentIndexChanged);
     on_cmb_kind_currentIndexChanged(_ui->cmb_kind->currentIndex());
     _set_working(false);
 }

@@ -62,10 +62,29 @@ PreferencesDialog::PreferencesDialog(const DynamicData& live_data, QWidget* pare
     : QDialog(parent), _ui(std::make_unique<Ui_PrefsDialog>()) {
     NL_TRACE(this, parent);
     _ui->setupUi(this);
+    // Before the fields are filled: the handlers copy each path into its tool tip.
+    connect(_ui->chk_use_dark, &QCheckBox::toggled, this, &PreferencesDialog::on_chk_use_dark_toggled);
+    connect(_ui->chk_use_flat, &QCheckBox::toggled, this, &PreferencesDialog::on_chk_use_flat_toggled);
+    connect(_ui->chk_www_own_folder, &QCheckBox::clicked, this, &PreferencesDialog::on_chk_www_own_folder_clicked);
+    connect(_ui->ln_scan_folder_path, &QLineEdit::textChanged, this,
+            &PreferencesDialog::on_ln_scan_folder_path_textChanged);
+    connect(_ui->ln_work_folder_path, &QLineEdit::textChanged, this,
+            &PreferencesDialog::on_ln_work_folder_path_textChanged);
+    connect(_ui->ln_web_folder_path, &QLineEdit::textChanged, this,
+            &PreferencesDialog::on_ln_web_folder_path_textChanged);
+    connect(_ui->ln_master_dark_path, &QLineEdit::textChanged, this,
+            &PreferencesDialog::on_ln_master_dark_path_textChanged);
+    connect(_ui->ln_master_flat_path, &QLineEdit::textChanged, this,
+            &PreferencesDialog::on_ln_master_flat_path_textChanged);
+    connect(_ui->btn_browse_scan, &QPushButton::clicked, this, &PreferencesDialog::browse_scan);
+    connect(_ui->btn_browse_work, &QPushButton::clicked, this, &PreferencesDialog::browse_work);
+    connect(_ui->btn_browse_web, &QPushButton::clicked, this, &PreferencesDialog::browse_web);
+    connect(_ui->btn_browse_dark, &QPushButton::clicked, this, &PreferencesDialog::browse_dark);
+    connect(_ui->btn_browse_flat, &QPushButton::clicked, this, &PreferencesDialog::browse_flat);
     _ui->tabWidget->setCurrentWidget(_ui->generalTab);
 
     const bool session_stopped = live_data.session.is_stopped();
-    const bool server_running = live_data.web_server_is_running;
+    const bool server_running = live_data.web_server_is_running();
     _ui->scannerBox->setEnabled(session_stopped);
     _ui->preprocessBox->setEnabled(session_stopped);
     _ui->pathsBox->setEnabled(session_stopped && !server_running);
@@ -78,7 +97,6 @@ PreferencesDialog::PreferencesDialog(const DynamicData& live_data, QWidget* pare
         _ui->cmb_bayer_pattern->setItemData(index, _ui->cmb_bayer_pattern->itemText(index));
     select_item_with_code(_ui->cmb_bayer_pattern, config::get_bayer_pattern());
 
-    // The text-changed slots copy each path into its tool tip.
     _ui->ln_scan_folder_path->setText(config::get_scan_folder_path());
     _ui->ln_work_folder_path->setText(config::get_work_folder_path());
     _ui->ln_web_folder_path->setText(config::get_web_folder_path());
@@ -119,11 +137,6 @@ PreferencesDialog::PreferencesDialog(const DynamicData& live_data, QWidget* pare
     _ui->sld_mem_preserve->setValue(config::get_preserved_mem());
     _ui->chk_stats->setChecked(config::get_send_stats_active());
 
-    connect(_ui->btn_browse_scan, &QPushButton::clicked, this, &PreferencesDialog::browse_scan);
-    connect(_ui->btn_browse_work, &QPushButton::clicked, this, &PreferencesDialog::browse_work);
-    connect(_ui->btn_browse_web, &QPushButton::clicked, this, &PreferencesDialog::browse_web);
-    connect(_ui->btn_browse_dark, &QPushButton::clicked, this, &PreferencesDialog::browse_dark);
-    connect(_ui->btn_browse_flat, &QPushButton::clicked, this, &PreferencesDialog::browse_flat);
     connect(_ui->btn_browse_library, &QPushButton::clicked, this, [this] {
         _browse_folder(_ui->ln_calibration_library_path,
                        QCoreApplication::translate("PreferencesDialog", "Select calibration library folder"));

@@ -1,11 +1,14 @@
 #pragma once
 // The application's main window: the live stack in a zoomable view, the main controls, the
-// session log and the processing panel. It observes the controller's live data and receives
-// the message hub's lines. Handlers are connected to the form's widgets by name; the window
+// session log and the processing panel. It follows the controller's live data figure by
+// figure and receives the message hub's lines. Handlers are connected to the form's widgets in the constructor,
+// through member pointers, so that a widget renamed in the form no longer compiles; the window
 // commands live in main_window_commands.cpp. The window's own texts are translated in the
 // context "MainWindow", as the form's are in "stack_window".
 
+#include "core/messaging.h"
 #include "logic/controller.h"
+#include "logic/remote_control.h"
 #include "ui/params_utils.h"
 
 #include <QIcon>
@@ -13,8 +16,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <array>
 #include <memory>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -33,19 +36,20 @@ namespace nightloom {
 class ElidedLabel;
 class QRDisplay;
 class SessionLogModel;
-class Slider;
 
-class MainWindow : public QMainWindow, public ModelObserver {
+class MainWindow : public QMainWindow, public RemoteActions {
     Q_OBJECT
 public:
     explicit MainWindow(Controller& controller, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Image only: the picture and the histogram; otherwise every text and state and the histogram,
-    // never the picture.
-    void update_display(bool image_only = false) override;
+    // Every text and state and the histogram, never the picture: after a command, whose
+    // outcome may lie beyond the live data (a server stopping).
+    void update_display();
     // One line of the session log, as formed by the message hub.
-    void on_message(const QString& text);
+    void on_message(const QString& text, MessageHub::Level level);
+    // A paired phone's command, done by the window's own controls (main_window_remote.cpp).
+    QString carry_out(const RemoteCommand& command) override;
     // The background picture in a fresh scene at 1:1.
     void reset_image_view();
     // Stops as the close button does, without asking: the session stops with its final save
@@ -55,28 +59,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
-private slots:
+private:
     // Session.
     void on_btn_session_start_clicked();
     void on_btn_session_pause_clicked();
     void on_btn_session_stop_clicked();
-    // Processing panel.
-    void on_chk_background_active_clicked(bool checked);
-    void on_btn_background_apply_clicked();
-    void on_btn_background_reset_clicked();
-    void on_btn_background_reload_clicked();
-    void on_chk_stretch_active_clicked(bool checked);
-    void on_chk_levels_active_clicked(bool checked);
-    void on_chk_rgb_active_clicked(bool checked);
-    void on_btn_stretch_apply_clicked();
-    void on_btn_levels_apply_clicked();
-    void on_btn_rgb_apply_clicked();
-    void on_btn_stretch_reset_clicked();
-    void on_btn_levels_reset_clicked();
-    void on_btn_rgb_reset_clicked();
-    void on_btn_stretch_reload_clicked();
-    void on_btn_levels_reload_clicked();
-    void on_btn_rgb_reload_clicked();
     // Stacking and saving.
     void on_sld_align_threshold_valueChanged(int value);
     void on_cb_stacking_mode_currentIndexChanged(int index);
@@ -118,30 +105,34 @@ private slots:
     void on_action_create_launcher_triggered();
     void on_action_make_master_triggered();
 
-private:
-    // One enhancement stage's controls, paired by position with its parameters (shared with
-    // the post-process worker, which reads them for every result).
+    // One enhancement stage's controls, each bound to its parameter (shared with the
+    // post-process worker, which reads them for every result).
     struct ControlGroup {
-        ParameterList* parameters = nullptr;
-        ControlList controls;
-        std::vector<Slider*> sliders;
-        std::vector<QComboBox*> lists;  // after the sliders, for the list parameters that follow theirs
-        std::vector<QPushButton*> buttons;
+        QCheckBox* active = nullptr;
+        QPushButton* reset = nullptr;
+        QPushButton* reload = nullptr;
+        QPushButton* apply = nullptr;
+        ParameterBindings bindings;  // the active switch's among them
     };
 
     static constexpr int LOG_DOCK_INITIAL_HEIGHT = 150;
-    static inline const QString INFO_LOG_TAG = QStringLiteral("INFO");
 
-    void _setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
-                              std::vector<Slider*> sliders, std::vector<QPushButton*> buttons,
-                              std::vector<QComboBox*> lists = {});
+    void _connect_handlers();
+    void _setup_processing_panel();
     void _setup_statusbar();
     // The issue sign; at night in the night palette's reds, like everything else.
     static QIcon _warning_icon();
     void _show_first_run_welcome();
     void _show_window_as_configured();
-    void _refresh_session_controls(const QString& session_status, const QString& web_status);
-    void _refresh_labels(const QString& session_status, const QString& web_status);
+    void _follow_live_data();
+    // The session's and the server's states: texts and the controls they enable.
+    void _refresh_states();
+    void _refresh_menu_twins();
+    void _refresh_stack_figures();
+    void _refresh_frames();
+    // A new result: its picture and histograms.
+    void _show_result();
+    void _enable_colour_controls();
     void _refresh_workers();
     void _refresh_issue_indicators();
     void _start_session(bool is_retry = false);
@@ -161,11 +152,9 @@ private:
     void on_qr_display_visibility_changed(bool visible);
 
     // Processing panel, per group.
-    void _activate_group(ControlGroup& group, bool active);
-    void _apply_group(ControlGroup& group);
-    static void _reset_sliders(const ControlGroup& group);
-    static ParameterPtr _list_parameter(const ControlGroup& group, std::size_t index);
-    static void _reload_group(const ControlGroup& group);
+    std::array<ControlGroup*, 4> _control_groups();
+    void _activate_group(const ControlGroup& group, bool active);
+    void _apply_group(const ControlGroup& group);
 
     Controller& _controller;
     DynamicData& _live_data;  // the controller's
@@ -195,9 +184,9 @@ private:
     bool _restore_frames_dock = false;
     bool _ask_stop_confirmation = true;
     ControlGroup _background_group;
-    ControlGroup _rgb_group;
     ControlGroup _autostretch_group;
     ControlGroup _levels_group;
+    ControlGroup _rgb_group;
     ElidedLabel* _lbl_statusbar_session_status = nullptr;
     ElidedLabel* _lbl_statusbar_current_profile = nullptr;
     ElidedLabel* _lbl_statusbar_scanner_status = nullptr;

@@ -26,28 +26,28 @@ TEST(ColorBalance, DefaultsAndNearDefaultsChangeNothingNotEvenTheClip) {
     ColorBalance stage;
     const ImagePtr image = colour_image(row_of({-5, 70000}), row_of({1, 2}), row_of({3, 4}));
     EXPECT_EQ(balanced(stage, image), (std::vector<double>{-5, 70000, 1, 2, 3, 4}));
-    set_parameter(stage, "saturation", 1.005);
-    set_parameter(stage, "red", 127.0 / 255 * 2);
+    stage.parameters().saturation->set_value(1.005);
+    stage.parameters().red->set_value(127.0 / 255 * 2);
     EXPECT_EQ(balanced(stage, image), (std::vector<double>{-5, 70000, 1, 2, 3, 4}));
 }
 
 TEST(ColorBalance, GainsTouchOnlyTheirPlaneAndClip) {
     ColorBalance red;
-    set_parameter(red, "red", 1.5);
+    red.parameters().red->set_value(1.5);
     EXPECT_EQ(balanced(red, two_pixels()), (std::vector<double>{1500, 65535, 2000, 30000, 3000, 10000}));
     ColorBalance blue;
-    set_parameter(blue, "blue", 0.0);  // taken as 0.1
+    blue.parameters().blue->set_value(0.0);  // taken as 0.1
     EXPECT_EQ(balanced(blue, two_pixels()), (std::vector<double>{1000, 50000, 2000, 30000, 300, 1000}));
     // A gain clips every plane, including the untouched ones.
     ColorBalance green;
-    set_parameter(green, "green", 0.5);
+    green.parameters().green->set_value(0.5);
     EXPECT_EQ(balanced(green, colour_image(row_of({-5}), row_of({100}), row_of({70000}))),
               (std::vector<double>{0, 50, 65535}));
 }
 
 TEST(ColorBalance, SaturationZeroGivesGrey) {
     ColorBalance stage;
-    set_parameter(stage, "saturation", 0.0);
+    stage.parameters().saturation->set_value(0.0);
     EXPECT_EQ(balanced(stage, two_pixels()), (std::vector<double>{2000, 30000, 2000, 30000, 2000, 30000}));
 }
 
@@ -59,7 +59,7 @@ TEST(ColorBalance, RaisedSaturationActsOnlyAboveTheBackground) {
     green.at<float>(5, 5) = 20000;
     blue.at<float>(5, 5) = 10000;
     ColorBalance stage;
-    set_parameter(stage, "saturation", 1.5);
+    stage.parameters().saturation->set_value(1.5);
     const ImagePtr result = stage.process_image(colour_image(red, green, blue));
     EXPECT_FLOAT_EQ(arrays::plane(result->data, 0).at<float>(5, 5), 35000.f);
     EXPECT_FLOAT_EQ(arrays::plane(result->data, 1).at<float>(5, 5), 20000.f);
@@ -108,7 +108,7 @@ TEST(ColorBalance, SaturationAfterASteadyFallBoostsOnlyFullLuminance) {
     blue.push_back(61070);
     const auto plane_of = [](const std::vector<float>& v) { return cv::Mat(v, true).reshape(1, 1); };
     ColorBalance stage;
-    set_parameter(stage, "saturation", 1.5);
+    stage.parameters().saturation->set_value(1.5);
     const ImagePtr image = colour_image(plane_of(red), plane_of(green), plane_of(blue));
     std::vector<double> expected = values_of(image->data);
     const std::size_t n = red.size();
@@ -119,14 +119,14 @@ TEST(ColorBalance, SaturationAfterASteadyFallBoostsOnlyFullLuminance) {
 
 TEST(ColorBalance, GreyImagesPassUntouched) {
     ColorBalance stage;
-    set_parameter(stage, "red", 1.5);
+    stage.parameters().red->set_value(1.5);
     const ImagePtr image = grey_image(1, 2, {100, 70000});
     EXPECT_EQ(values_of(stage.process_image(image)->data), (std::vector<double>{100, 70000}));
 }
 
 TEST(ColorBalance, InactiveChangesNothing) {
     ColorBalance stage;
-    set_parameter(stage, "active", false);
-    set_parameter(stage, "saturation", 0.0);
+    stage.parameters().active->set_value(false);
+    stage.parameters().saturation->set_value(0.0);
     EXPECT_EQ(balanced(stage, two_pixels()), (std::vector<double>{1000, 50000, 2000, 30000, 3000, 10000}));
 }

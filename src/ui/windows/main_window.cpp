@@ -9,7 +9,9 @@
 #include "core/text_forms.h"
 #include "model/labels.h"
 #include "model/live_data.h"
+#include "output/session_store.h"
 #include "processing/enhancement/post_process.h"
+#include "ui/dialogs/continue_offer.h"
 #include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/preferences_dialog.h"
@@ -427,8 +429,15 @@ void MainWindow::_start_session(bool is_retry) {
         _log_model->clear();
         reset_image_view();
     }
+    bool resume = false;
+    if (new_session && !is_retry)
+        if (const auto saved = saved_session_summary(config::get_work_folder_path())) {
+            const ContinueOffer::Choice choice = ContinueOffer(*saved, this).ask();
+            if (choice == ContinueOffer::Choice::cancel) return;
+            resume = choice == ContinueOffer::Choice::continue_saved;
+        }
     try {
-        _controller.start_session();
+        _controller.start_session(resume);
         if (is_retry)
             message_box(QCoreApplication::translate("MainWindow", "Session started"),
                         QCoreApplication::translate("MainWindow", "Session successfully started after retry"));

@@ -53,7 +53,6 @@ qint64 folder_bytes(const QString& folder) {
 }
 
 void SaveColourStack(benchmark::State& state) {
-    I18n::setup();
     SignalingQueue queue;
     PhotoProfile photo;
     StepStacker stacker(queue, photo);
@@ -70,7 +69,6 @@ BENCHMARK(SaveColourStack)->Unit(benchmark::kMillisecond)->Iterations(5);
 // A frame's stacking alone is timed; with saving on, the state of every frame is handed to the
 // autosaver, which writes it while the next frame is stacked.
 void FrameTime(benchmark::State& state) {
-    I18n::setup();
     const bool autosave = state.range(0) != 0;
     SignalingQueue queue;
     PhotoProfile photo;

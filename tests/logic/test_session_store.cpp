@@ -75,7 +75,6 @@ bool same_bits(const cv::Mat& a, const cv::Mat& b) {
 
 class SessionStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { I18n::setup(); }
     SignalingQueue queue;
     PhotoProfile photo;
 };

@@ -804,8 +804,14 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>Champ</translation>
     </message>
     <message>
-        <source>Select your Nightloom executable</source>
-        <translation>Sélectionnez l&apos;exécutable de Nightloom</translation>
+        <source>Create launcher</source>
+        <translation>Créer un lanceur</translation>
+    </message>
+    <message>
+        <source>Add Nightloom to your system menu, among the graphics apps?
+The menu entry will start %1</source>
+        <translation>Ajouter Nightloom au menu de votre système, parmi les applications graphiques ?
+L&apos;entrée du menu lancera %1</translation>
     </message>
     <message>
         <source>Nightloom launcher created / updated.</source>

@@ -804,6 +804,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>Champ</translation>
     </message>
     <message>
+        <source>The image server is still stopping: it can be started again once it has stopped</source>
+        <translation>Le serveur d&apos;images est encore en train de s&apos;arrêter : il pourra être redémarré une fois arrêté</translation>
+    </message>
+    <message>
         <source>Create launcher</source>
         <translation>Créer un lanceur</translation>
     </message>

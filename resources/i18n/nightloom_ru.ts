@@ -804,6 +804,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Поле</translation>
     </message>
     <message>
+        <source>The image server is still stopping: it can be started again once it has stopped</source>
+        <translation>Сервер изображений ещё останавливается: его можно будет запустить снова после остановки</translation>
+    </message>
+    <message>
         <source>Create launcher</source>
         <translation>Создать ярлык запуска</translation>
     </message>

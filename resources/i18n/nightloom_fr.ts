@@ -854,8 +854,18 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>Champ</translation>
     </message>
     <message>
-        <source>Select your Nightloom executable</source>
-        <translation>Sélectionnez l&apos;exécutable de Nightloom</translation>
+        <source>The image server is still stopping: it can be started again once it has stopped</source>
+        <translation>Le serveur d&apos;images est encore en train de s&apos;arrêter : il pourra être redémarré une fois arrêté</translation>
+    </message>
+    <message>
+        <source>Create launcher</source>
+        <translation>Créer un lanceur</translation>
+    </message>
+    <message>
+        <source>Add Nightloom to your system menu, among the graphics apps?
+The menu entry will start %1</source>
+        <translation>Ajouter Nightloom au menu de votre système, parmi les applications graphiques ?
+L&apos;entrée du menu lancera %1</translation>
     </message>
     <message>
         <source>Nightloom launcher created / updated.</source>

@@ -854,8 +854,18 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Поле</translation>
     </message>
     <message>
-        <source>Select your Nightloom executable</source>
-        <translation>Выберите исполняемый файл Nightloom</translation>
+        <source>The image server is still stopping: it can be started again once it has stopped</source>
+        <translation>Сервер изображений ещё останавливается: его можно будет запустить снова после остановки</translation>
+    </message>
+    <message>
+        <source>Create launcher</source>
+        <translation>Создать ярлык запуска</translation>
+    </message>
+    <message>
+        <source>Add Nightloom to your system menu, among the graphics apps?
+The menu entry will start %1</source>
+        <translation>Добавить Nightloom в системное меню, к графическим приложениям?
+Пункт меню будет запускать %1</translation>
     </message>
     <message>
         <source>Nightloom launcher created / updated.</source>

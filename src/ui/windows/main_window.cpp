@@ -31,6 +31,7 @@
 #include <QDockWidget>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QShortcut>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -313,6 +314,7 @@ void MainWindow::_refresh_states() {
     _ui->action_qrcode->setEnabled(server_up);
     _ui->btn_web_start->setEnabled(!_live_data.web_server_is_running());
     _ui->btn_web_stop->setEnabled(server_up);
+    _web_key_while_stopping->setEnabled(_controller.is_www_stopping());
     _ui->lbl_web_server_status_main->setText(web_status);
     _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER() + QStringLiteral(" : ") + web_status);
 
@@ -340,7 +342,7 @@ void MainWindow::_refresh_menu_twins() {
     _ui->action_session_stop->setEnabled(_ui->btn_session_stop->isEnabled());
     _ui->action_save_image->setEnabled(_ui->pbSave->isEnabled());
     const bool stopping = _ui->btn_web_stop->isEnabled();
-    _ui->action_web_server->setEnabled(stopping || _ui->btn_web_start->isEnabled());
+    _ui->action_web_server->setEnabled(stopping || _ui->btn_web_start->isEnabled() || _controller.is_www_stopping());
     _ui->action_web_server->setText(form_text(stopping ? "Stop image server" : "Start image server"));
 }
 

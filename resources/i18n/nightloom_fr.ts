@@ -666,6 +666,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>Balance RGB active</translation>
     </message>
     <message>
+        <source>Neutral sky: the sky background made grey</source>
+        <translation>Ciel neutre : le fond du ciel rendu gris</translation>
+    </message>
+    <message>
         <source>Black clipping</source>
         <translation>Écrêtage des noirs</translation>
     </message>

@@ -666,6 +666,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Баланс RGB включён</translation>
     </message>
     <message>
+        <source>Neutral sky: the sky background made grey</source>
+        <translation>Нейтральное небо: фон неба становится серым</translation>
+    </message>
+    <message>
         <source>Black clipping</source>
         <translation>Отсечка чёрного</translation>
     </message>

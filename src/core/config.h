@@ -73,6 +73,8 @@ bool get_save_linear_fits();
 // (1 … 4) of the surface fitted to the sky: the processing panel's starting values.
 bool get_background_extraction();
 int get_background_degree();
+// Whether the colour balance first makes the sky background grey: the panel's starting value.
+bool get_neutral_sky();
 // Whether the linear stack is also written with its background removed, beside the linear one.
 bool get_save_extracted_fits();
 // The quality gate as the settings file has it: nothing when the running profile decides
@@ -118,6 +120,7 @@ void set_save_on_stop(bool save);
 void set_save_linear_fits(bool save);
 void set_background_extraction(bool active);
 void set_background_degree(int degree);
+void set_neutral_sky(bool active);
 void set_save_extracted_fits(bool save);
 // Nothing: the running profile decides.
 void set_quality_gate(std::optional<bool> active);

@@ -70,11 +70,14 @@
     X(bayer_pattern, Choice("AUTO GRBG RGGB GBRG BGGR", "colour frames cannot be debayered until it is mended"),   \
       calibration, get_bayer_pattern, set_bayer_pattern,                                                           \
       "Colour-filter pattern of the camera's sensor: AUTO (from the file), GRBG, RGGB, GBRG, BGGR.")               \
-    X(background_extraction, Flag(false), calibration, get_background_extraction, set_background_extraction,       \
+    X(background_extraction, Flag(true), calibration, get_background_extraction, set_background_extraction,       \
       "1: remove the sky's gradient and colour cast before the autostretch (the processing panel's starting "      \
       "value).")                                                                                                   \
     X(background_degree, WholeNumber(2, 1, 4), calibration, get_background_degree, set_background_degree,          \
       "Degree of the surface fitted to the sky: 1 (a plain slope) to 4 (vignetting).")                             \
+    X(neutral_sky, Flag(true), calibration, get_neutral_sky, set_neutral_sky,                                      \
+      "1: balance the colours so that the sky background comes out grey, before the red, green and blue levels "  \
+      "(the processing panel's starting value).")                                                                  \
     X(www_server_port, Port(), server, get_www_server_port_number, set_www_server_port_number,                     \
       "Port of the built-in web server (browsers open http://<this computer>:<port>/). A number from 1024 to "     \
       "65535 that no other program uses.")                                                                         \

@@ -35,6 +35,7 @@ void I18n::setup() {
     TOOLTIP_BLUE_LEVEL = QCoreApplication::translate("I18n", "Blue level");
     TOOLTIP_SATURATION_LEVEL = QCoreApplication::translate("I18n", "Color saturation");
     TOOLTIP_RGB_ACTIVE = QCoreApplication::translate("I18n", "RGB balance active");
+    TOOLTIP_NEUTRAL_SKY = QCoreApplication::translate("I18n", "Neutral sky: the sky background made grey");
     TOOLTIP_BLACK_LEVEL = QCoreApplication::translate("I18n", "Black clipping");
     TOOLTIP_MIDTONES_LEVEL = QCoreApplication::translate("I18n", "Midtones level");
     TOOLTIP_WHITE_LEVEL = QCoreApplication::translate("I18n", "White clipping");

@@ -37,6 +37,7 @@ public:
     static inline QString TOOLTIP_BLUE_LEVEL = QStringLiteral("TEMP");
     static inline QString TOOLTIP_SATURATION_LEVEL = QStringLiteral("TEMP");
     static inline QString TOOLTIP_RGB_ACTIVE = QStringLiteral("TEMP");
+    static inline QString TOOLTIP_NEUTRAL_SKY = QStringLiteral("TEMP");
     static inline QString TOOLTIP_BLACK_LEVEL = QStringLiteral("TEMP");
     static inline QString TOOLTIP_MIDTONES_LEVEL = QStringLiteral("TEMP");
     static inline QString TOOLTIP_WHITE_LEVEL = QStringLiteral("TEMP");

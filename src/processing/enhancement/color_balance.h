@@ -4,13 +4,15 @@
 
 #include "workers/pipeline.h"
 
+#include <array>
 #include <vector>
 
 namespace nightloom {
 
 class ColorBalance : public ImageProcessor {
 public:
-    // Parameters, in order: "active" (on), "red", "green", "blue", "saturation" (each 1, 0 … 2).
+    // Parameters, in order: "active" (on), "red", "green", "blue", "saturation" (each 1, 0 … 2),
+    // "neutral_sky" (its default from the settings).
     ColorBalance();
 
     // The same image, its colour-first data changed in place when a parameter is off its
@@ -21,6 +23,10 @@ public:
     // bins over 0 … 65535): the lower edge of the bin that ends the descent from the histogram's
     // peak (the sky background), or 65535 when the counts fall all the way to the last bin.
     static double _saturation_threshold(const std::vector<int>& luminance_histogram);
+
+    // Gains that bring the three planes' sky background to one grey level (their mean), all 1
+    // when a plane's sky is black or the image holds no finite pixel.
+    static std::array<float, 3> _neutral_sky_gains(const std::vector<cv::Mat>& planes);
 
     static constexpr int HISTOGRAM_BIN_COUNT = 512;
 };

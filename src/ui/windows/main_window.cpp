@@ -88,7 +88,8 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
                          {_ui->cb_background_degree});
     _setup_control_group(_rgb_group, _controller.get_rgb_parameters(), _ui->chk_rgb_active,
                          {_ui->sld_rgb_r, _ui->sld_rgb_g, _ui->sld_rgb_b, _ui->sld_rgb_saturation},
-                         {_ui->btn_rgb_reset, _ui->btn_rgb_reload, _ui->btn_rgb_apply});
+                         {_ui->btn_rgb_reset, _ui->btn_rgb_reload, _ui->btn_rgb_apply}, {},
+                         {_ui->chk_rgb_neutral_sky});
     _setup_control_group(_autostretch_group, _controller.get_autostretch_parameters(), _ui->chk_stretch_active,
                          {_ui->sld_stretch_strength},
                          {_ui->btn_stretch_reset, _ui->btn_stretch_reload, _ui->btn_stretch_apply});
@@ -121,14 +122,16 @@ MainWindow::~MainWindow() { _controller.remove_model_observer(this); }
 
 void MainWindow::_setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
                                       std::vector<Slider*> sliders, std::vector<QPushButton*> buttons,
-                                      std::vector<QComboBox*> lists) {
+                                      std::vector<QComboBox*> lists, std::vector<QCheckBox*> switches) {
     group.parameters = &parameters;
     group.sliders = std::move(sliders);
     group.lists = std::move(lists);
     group.buttons = std::move(buttons);
+    group.switches = std::move(switches);
     group.controls = {active};
     group.controls.insert(group.controls.end(), group.sliders.begin(), group.sliders.end());
     group.controls.insert(group.controls.end(), group.lists.begin(), group.lists.end());
+    group.controls.insert(group.controls.end(), group.switches.begin(), group.switches.end());
     for (std::size_t i = 0; i < group.lists.size(); ++i)
         if (const auto* list = dynamic_cast<const ListParameter*>(_list_parameter(group, i).get()))
             group.lists[i]->addItems(list->choices);

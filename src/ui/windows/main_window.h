@@ -67,6 +67,7 @@ private slots:
     void on_chk_stretch_active_clicked(bool checked);
     void on_chk_levels_active_clicked(bool checked);
     void on_chk_rgb_active_clicked(bool checked);
+    void on_chk_rgb_neutral_sky_clicked();
     void on_btn_stretch_apply_clicked();
     void on_btn_levels_apply_clicked();
     void on_btn_rgb_apply_clicked();
@@ -122,6 +123,7 @@ private:
         ControlList controls;
         std::vector<Slider*> sliders;
         std::vector<QComboBox*> lists;  // after the sliders, for the list parameters that follow theirs
+        std::vector<QCheckBox*> switches;  // after the lists, for the switches that follow theirs
         std::vector<QPushButton*> buttons;
     };
 
@@ -130,7 +132,7 @@ private:
 
     void _setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
                               std::vector<Slider*> sliders, std::vector<QPushButton*> buttons,
-                              std::vector<QComboBox*> lists = {});
+                              std::vector<QComboBox*> lists = {}, std::vector<QCheckBox*> switches = {});
     void _setup_statusbar();
     // The issue sign; at night in the night palette's reds, like everything else.
     static QIcon _warning_icon();

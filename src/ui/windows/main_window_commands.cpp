@@ -38,6 +38,7 @@ void MainWindow::_activate_group(ControlGroup& group, bool active) {
     for (QPushButton* button : group.buttons) button->setEnabled(active);
     for (Slider* slider : group.sliders) slider->setEnabled(active);
     for (QComboBox* list : group.lists) list->setEnabled(active);
+    for (QCheckBox* option : group.switches) option->setEnabled(active);
     _apply_group(group);
 }
 
@@ -57,6 +58,10 @@ void MainWindow::_reset_sliders(const ControlGroup& group) {
         const ParameterValue value = _list_parameter(group, i)->default_value;
         if (const auto* text = std::get_if<QString>(&value)) group.lists[i]->setCurrentText(*text);
     }
+    for (std::size_t i = 0; i < group.switches.size(); ++i) {
+        const ParameterValue value = group.parameters->at(1 + group.sliders.size() + group.lists.size() + i)->default_value;
+        if (const auto* on = std::get_if<bool>(&value)) group.switches[i]->setChecked(*on);
+    }
 }
 
 void MainWindow::_reload_group(const ControlGroup& group) {
@@ -70,6 +75,8 @@ void MainWindow::on_btn_background_reload_clicked() { _reload_group(_background_
 void MainWindow::on_chk_stretch_active_clicked(bool checked) { _activate_group(_autostretch_group, checked); }
 void MainWindow::on_chk_levels_active_clicked(bool checked) { _activate_group(_levels_group, checked); }
 void MainWindow::on_chk_rgb_active_clicked(bool checked) { _activate_group(_rgb_group, checked); }
+// One click balances the sky: no Apply needed, as for the group's own switch.
+void MainWindow::on_chk_rgb_neutral_sky_clicked() { _apply_group(_rgb_group); }
 void MainWindow::on_btn_stretch_apply_clicked() { _apply_group(_autostretch_group); }
 void MainWindow::on_btn_levels_apply_clicked() { _apply_group(_levels_group); }
 void MainWindow::on_btn_rgb_apply_clicked() { _apply_group(_rgb_group); }

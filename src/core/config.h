@@ -78,7 +78,7 @@ bool get_neutral_sky();
 // Whether the linear stack is also written with its background removed, beside the linear one.
 bool get_save_extracted_fits();
 // The quality gate as the settings file has it: nothing when the running profile decides
-// (off in the visual profile, on in the photo profile).
+// (on in both profiles).
 std::optional<bool> get_quality_gate();
 // A frame is kept out of the stack when its stars' FWHM exceeds this many times the session's
 // running median, when it shows fewer than this fraction of the reference's stars, or when its

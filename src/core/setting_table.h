@@ -38,8 +38,8 @@
     X(image_save_format, SaveFormat(), session, get_image_save_format, set_image_save_format,                      \
       "Format of the stacked images: jpg, png or tiff.")                                                           \
     X(quality_gate, ProfileFlag(), quality, get_quality_gate, set_quality_gate,                                    \
-      "The quality gate keeps bad frames out of the stack. Empty: as the profile has it (off in the visual "       \
-      "profile, on in the photo profile); 1 on, 0 off.")                                                           \
+      "The quality gate keeps bad frames out of the stack (also switched in the Frames panel). Empty: as the "     \
+      "profile has it (on in both); 1 on, 0 off.")                                                                 \
     X(quality_fwhm_factor, Decimal(1.5, 1, 10), quality, get_quality_fwhm_factor, set_quality_fwhm_factor,         \
       "A frame is kept out when its stars' FWHM exceeds this many times the night's running median.")              \
     X(quality_star_fraction, Decimal(0.5, 0, 1), quality, get_quality_star_fraction, set_quality_star_fraction,    \

@@ -60,6 +60,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     // Beside the log, under the picture: the table wants width more than height.
     splitDockWidget(_ui->log_dock, _ui->frames_dock, Qt::Horizontal);
     connect(_ui->frames_panel, &FramesPanel::drop_last_frame_requested, this, &MainWindow::_drop_last_frame);
+    connect(_ui->frames_panel, &FramesPanel::quality_gate_changed, this, [this] { _controller.apply_settings(); });
     _ui->log->setFont(monospace_font(
         {_ui->log->font().family(), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")}));
     _log_model = new SessionLogModel(this);
@@ -88,8 +89,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
                          {_ui->cb_background_degree});
     _setup_control_group(_rgb_group, _controller.get_rgb_parameters(), _ui->chk_rgb_active,
                          {_ui->sld_rgb_r, _ui->sld_rgb_g, _ui->sld_rgb_b, _ui->sld_rgb_saturation},
-                         {_ui->btn_rgb_reset, _ui->btn_rgb_reload, _ui->btn_rgb_apply}, {},
-                         {_ui->chk_rgb_neutral_sky});
+                         {_ui->btn_rgb_reset, _ui->btn_rgb_reload, _ui->btn_rgb_apply}, {}, {_ui->chk_rgb_neutral_sky});
     _setup_control_group(_autostretch_group, _controller.get_autostretch_parameters(), _ui->chk_stretch_active,
                          {_ui->sld_stretch_strength},
                          {_ui->btn_stretch_reset, _ui->btn_stretch_reload, _ui->btn_stretch_apply});
@@ -412,6 +412,7 @@ bool MainWindow::_open_preferences() {
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (!accepted) return false;
     _controller.apply_settings();
+    _ui->frames_panel->reload_quality_gate();
     // New starting values of the background extraction reach the panel at once; unchanged
     // ones leave what the user set there alone.
     if (config::get_background_extraction() != extraction_before || config::get_background_degree() != degree_before) {

@@ -122,7 +122,7 @@ private:
         ParameterList* parameters = nullptr;
         ControlList controls;
         std::vector<Slider*> sliders;
-        std::vector<QComboBox*> lists;  // after the sliders, for the list parameters that follow theirs
+        std::vector<QComboBox*> lists;     // after the sliders, for the list parameters that follow theirs
         std::vector<QCheckBox*> switches;  // after the lists, for the switches that follow theirs
         std::vector<QPushButton*> buttons;
     };

@@ -59,7 +59,8 @@ void MainWindow::_reset_sliders(const ControlGroup& group) {
         if (const auto* text = std::get_if<QString>(&value)) group.lists[i]->setCurrentText(*text);
     }
     for (std::size_t i = 0; i < group.switches.size(); ++i) {
-        const ParameterValue value = group.parameters->at(1 + group.sliders.size() + group.lists.size() + i)->default_value;
+        const ParameterValue value =
+            group.parameters->at(1 + group.sliders.size() + group.lists.size() + i)->default_value;
         if (const auto* on = std::get_if<bool>(&value)) group.switches[i]->setChecked(*on);
     }
 }

@@ -219,6 +219,7 @@ TEST(BackgroundExtraction, StageLeavesTheStackAloneAndKeepsEmptyBordersEmpty) {
     const cv::Mat before = stack->data.clone();
 
     BackgroundExtraction stage;
+    set_parameter(stage, "active", false);
     EXPECT_EQ(stage.process_image(stack), stack) << "inactive: the stack passes as it is";
 
     set_parameter(stage, "active", true);

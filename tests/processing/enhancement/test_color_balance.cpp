@@ -172,8 +172,8 @@ TEST(ColorBalance, NeutralSkyLeavesABlackSkyAlone) {
     ColorBalance stage;
     set_parameter(stage, "neutral_sky", true);
     // A channel whose sky was clipped to black cannot be made grey by a gain.
-    const ImagePtr image = colour_image(cv::Mat(50, 50, CV_32F, 8000.f), cv::Mat(50, 50, CV_32F, 4000.f),
-                                        cv::Mat(50, 50, CV_32F, 0.f));
+    const ImagePtr image =
+        colour_image(cv::Mat(50, 50, CV_32F, 8000.f), cv::Mat(50, 50, CV_32F, 4000.f), cv::Mat(50, 50, CV_32F, 0.f));
     const std::vector<double> before = values_of(image->data);
     EXPECT_EQ(balanced(stage, image), before);
 }

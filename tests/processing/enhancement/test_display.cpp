@@ -157,14 +157,14 @@ TEST(PostProcessStages, ParametersInOrderWithDefaultsAndRanges) {
     const PostProcessStages stages = make_post_process_stages(live_data);
     ASSERT_EQ(stages.processes.size(), 4u);
     ASSERT_EQ(stages.final_processes.size(), 3u);
-    // The background extraction comes first, on the linear stack; off with a quadratic sky by
+    // The background extraction comes first, on the linear stack; on with a quadratic sky by
     // default, a choice of degrees rather than a range.
     EXPECT_EQ(stages.processes[0]->class_name(), QStringLiteral("BackgroundExtraction"));
     const ParameterList& background = stages.processes[0]->get_parameters();
     ASSERT_EQ(background.size(), 2u);
     EXPECT_EQ(background[0]->name, QStringLiteral("active"));
     EXPECT_EQ(background[0]->description, I18n::TOOLTIP_BACKGROUND_ACTIVE);
-    EXPECT_EQ(background[0]->value(), ParameterValue(false));
+    EXPECT_EQ(background[0]->value(), ParameterValue(true));
     EXPECT_EQ(background[1]->name, QStringLiteral("degree"));
     EXPECT_EQ(background[1]->description, I18n::TOOLTIP_BACKGROUND_DEGREE);
     EXPECT_EQ(background[1]->value(), ParameterValue(QStringLiteral("2")));
@@ -183,7 +183,8 @@ TEST(PostProcessStages, ParametersInOrderWithDefaultsAndRanges) {
          {"red", I18n::TOOLTIP_RED_LEVEL, 1, 0, 2, false},
          {"green", I18n::TOOLTIP_GREEN_LEVEL, 1, 0, 2, false},
          {"blue", I18n::TOOLTIP_BLUE_LEVEL, 1, 0, 2, false},
-         {"saturation", I18n::TOOLTIP_SATURATION_LEVEL, 1, 0, 2, false}},
+         {"saturation", I18n::TOOLTIP_SATURATION_LEVEL, 1, 0, 2, false},
+         {"neutral_sky", I18n::TOOLTIP_NEUTRAL_SKY, 1, 0, 0, true}},
     };
     const std::vector<QString> classes{QStringLiteral("AutoStretch"), QStringLiteral("Levels"),
                                        QStringLiteral("ColorBalance")};

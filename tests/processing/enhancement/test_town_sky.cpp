@@ -58,8 +58,8 @@ ImagePtr town_sky_stack() {
 }
 
 struct SkyLook {
-    double clipped_black = 0;  // share of pixels with a channel at 0
-    double worst_cast = 0;     // largest channel difference of a tile's sky, as a share of its level
+    double clipped_black = 0;      // share of pixels with a channel at 0
+    double worst_cast = 0;         // largest channel difference of a tile's sky, as a share of its level
     double brightness_spread = 0;  // largest difference between the tiles' sky levels, as a share
 };
 

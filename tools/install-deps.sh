@@ -16,17 +16,21 @@ case "$purpose" in
   *) echo "usage: $0 [--dry-run] [run|test]" >&2; exit 2 ;;
 esac
 
-# Building and running: compiler and build tools, the libraries, the translation tools and
-# help2man, which writes the manual pages from the programs' --help.
+# Building and running: compiler and build tools, the libraries, the translation tools,
+# help2man, which writes the manual pages from the programs' --help, and the plate solver's
+# library with the all-sky index files for fields of half a degree and wider.
 packages="cmake ninja-build g++ ccache pkg-config git
   qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libraw-dev libcfitsio-dev libexiv2-dev libtiff-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libxxhash-dev libsep-dev libnanoflann-dev libeigen3-dev
-  libboost-dev libqrencode-dev libspdlog-dev libfmt-dev help2man"
+  libboost-dev libqrencode-dev libspdlog-dev libfmt-dev help2man
+  libastrometry-dev astrometry-data-tycho2-07-littleendian astrometry-data-tycho2-08-littleendian
+  astrometry-data-tycho2-09-littleendian astrometry-data-tycho2-10-19-littleendian"
 # Tests and benchmarks: the test and benchmark libraries, the whole of OpenCV (the QR code
 # dialog's test decodes with a contrib module), the browser and display server of the viewer and
 # window tests, network namespaces, the desktop entry and package checks, fpack for the
-# compressed-FITS fuzzing, and what draws the user guide's screenshots.
-test_packages="libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev
+# compressed-FITS fuzzing, what draws the user guide's screenshots, and astrometry.net's
+# solve-field, which the plate-solving benchmark compares against.
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev astrometry.net
   chromium xvfb xauth iproute2 util-linux desktop-file-utils dpkg-dev lintian libcfitsio-bin
   x11-apps netpbm pngquant"
 [ "$purpose" = test ] && packages="$packages $test_packages"

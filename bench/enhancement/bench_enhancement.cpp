@@ -57,16 +57,9 @@ ImagePtr run(const std::vector<ProcessorPtr>& stages, ImagePtr image) {
 
 ImagePtr stack_copy() { return stack_result().clone(); }
 
-// The closing stages publish into the given live data.
-std::vector<ProcessorPtr> whole_chain(DynamicData& live_data) {
-    PostProcessStages stages = make_post_process_stages(live_data);
-    stages.processes.insert(stages.processes.end(), stages.final_processes.begin(), stages.final_processes.end());
-    return stages.processes;
-}
-
 void BM_ChainWithDefaults(benchmark::State& state) {
     DynamicData live_data;
-    const std::vector<ProcessorPtr> chain = whole_chain(live_data);
+    const std::vector<ProcessorPtr> chain = make_post_process_stages(live_data).whole_chain();
     const ImagePtr stack = stack_copy();
     for (auto _ : state) benchmark::DoNotOptimize(run(chain, stack));
 }
@@ -74,11 +67,12 @@ BENCHMARK(BM_ChainWithDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One stage of the chain on what the stages before it hand on; stages that work in place get a
 // fresh copy outside the timing.
-void bench_stage(benchmark::State& state, int position, void (*configure)(ImageProcessor&)) {
+void bench_stage(benchmark::State& state, int position, void (*configure)(const AdjustableStages&)) {
     DynamicData live_data;
-    const std::vector<ProcessorPtr> chain = whole_chain(live_data);
+    const PostProcessStages stages = make_post_process_stages(live_data);
+    const std::vector<ProcessorPtr> chain = stages.whole_chain();
     const ImagePtr input = run({chain.begin(), chain.begin() + position}, stack_copy());
-    if (configure) configure(*chain[position]);
+    if (configure) configure(stages.adjustable);
     ImagePtr image;
     ImagePtr result;
     for (auto _ : state) {
@@ -91,18 +85,13 @@ void bench_stage(benchmark::State& state, int position, void (*configure)(ImageP
     }
 }
 
-void set(ImageProcessor& stage, const char* name, double value) {
-    for (const ParameterPtr& parameter : stage.get_parameters())
-        if (parameter->name == QLatin1String(name)) parameter->set_value(value);
-}
-
 void BM_BackgroundExtraction(benchmark::State& state) {
-    bench_stage(state, 0, [](ImageProcessor& s) { s.get_parameters()[0]->set_value(true); });
+    bench_stage(state, 0, [](const AdjustableStages& s) { s.background->parameters().active->set_value(true); });
 }
 void BM_BackgroundExtractionDegree4(benchmark::State& state) {
-    bench_stage(state, 0, [](ImageProcessor& s) {
-        s.get_parameters()[0]->set_value(true);
-        s.get_parameters()[1]->set_value(QStringLiteral("4"));
+    bench_stage(state, 0, [](const AdjustableStages& s) {
+        s.background->parameters().active->set_value(true);
+        s.background->parameters().degree->set_value(QStringLiteral("4"));
     });
 }
 // The extraction's two halves: fitting the sky on the binned copy, and taking it away from
@@ -129,16 +118,24 @@ BENCHMARK(BM_BackgroundExtractionDegree4)->Unit(benchmark::kMillisecond)->UseRea
 void BM_AutoStretch(benchmark::State& state) { bench_stage(state, 1, nullptr); }
 void BM_LevelsDefaults(benchmark::State& state) { bench_stage(state, 2, nullptr); }
 void BM_LevelsMidsBlackWhite(benchmark::State& state) {
-    bench_stage(state, 2,
-                [](ImageProcessor& s) { set(s, "mids", 1.4), set(s, "black", 2000), set(s, "white", 60000); });
+    bench_stage(state, 2, [](const AdjustableStages& s) {
+        const Levels::Parameters& levels = s.levels->parameters();
+        levels.midtones->set_value(1.4);
+        levels.black->set_value(2000.0);
+        levels.white->set_value(60000.0);
+    });
 }
 void BM_LevelsBlackOnly(benchmark::State& state) {
-    bench_stage(state, 2, [](ImageProcessor& s) { set(s, "black", 2000); });
+    bench_stage(state, 2, [](const AdjustableStages& s) { s.levels->parameters().black->set_value(2000.0); });
 }
 void BM_ColorBalanceDefaults(benchmark::State& state) { bench_stage(state, 3, nullptr); }
 void BM_ColorBalanceGainsAndSaturation(benchmark::State& state) {
-    bench_stage(state, 3,
-                [](ImageProcessor& s) { set(s, "red", 1.2), set(s, "blue", 0.9), set(s, "saturation", 1.5); });
+    bench_stage(state, 3, [](const AdjustableStages& s) {
+        const ColorBalance::Parameters& balance = s.color_balance->parameters();
+        balance.red->set_value(1.2);
+        balance.blue->set_value(0.9);
+        balance.saturation->set_value(1.5);
+    });
 }
 void BM_ConvertForOutput(benchmark::State& state) { bench_stage(state, 4, nullptr); }
 void BM_HistogramComputer(benchmark::State& state) { bench_stage(state, 5, nullptr); }
@@ -155,7 +152,7 @@ BENCHMARK(BM_QImageGenerator)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void bench_save(benchmark::State& state, const char* file_name) {
     DynamicData live_data;
-    const ImagePtr result = run(whole_chain(live_data), stack_copy());
+    const ImagePtr result = run(make_post_process_stages(live_data).whole_chain(), stack_copy());
     QTemporaryDir dir;
     const QString destination = dir.filePath(QLatin1String(file_name));
     for (auto _ : state)

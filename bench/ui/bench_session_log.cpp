@@ -31,7 +31,8 @@ struct Fixture : ShownWindow {
     // Lines arrive a few at a time, as they do from the workers, until count have come.
     void fill_to(long long count) {
         while (lines < count) {
-            for (int i = 0; i < 10 && lines < count; ++i) window->on_message(log_line(lines++));
+            for (int i = 0; i < 10 && lines < count; ++i)
+                window->on_message(log_line(lines++), MessageHub::Level::info);
             QCoreApplication::processEvents();
         }
     }
@@ -51,7 +52,7 @@ void BM_AppendLineAndRepaint(benchmark::State& state) {
     Fixture& f = fixture();
     f.fill_to(state.range(0));
     for (auto _ : state) {
-        f.window->on_message(log_line(f.lines++));
+        f.window->on_message(log_line(f.lines++), MessageHub::Level::info);
         QCoreApplication::processEvents();
         f.log->viewport()->repaint();
     }

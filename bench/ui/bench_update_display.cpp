@@ -41,10 +41,11 @@ struct PublishedResult {
         HistogramComputer(live_data).process_image(image);
         histograms = live_data.histogram_container();
     }
+    // As the worker and the controller do: the window redraws when the result is set.
     void publish() const {
-        live_data.post_processor_result = image;
         live_data.set_post_processor_result_qimage(screen);
         live_data.set_histogram_container(histograms);
+        live_data.set_post_processor_result(image);
     }
     DynamicData& live_data;
     ImagePtr image;
@@ -72,13 +73,10 @@ Fixture& fixture() {
     return *shared_fixture;
 }
 
-// What the controller asks for on a new result: image-only refresh, then a full refresh (a
-// queue or stack size change follows every result); the histogram is painted at once.
+// A new result and the histogram painted at once.
 void show_next_result(Fixture& f, std::size_t& turn) {
     f.results[turn++ % 2].publish();
-    f.window->update_display(true);
     f.histogram_view->repaint();
-    f.window->update_display(false);
 }
 
 void BM_UpdateDisplayNewColourResult(benchmark::State& state) {
@@ -99,20 +97,44 @@ void BM_UpdateDisplayAndPaintTheView(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateDisplayAndPaintTheView)->Unit(benchmark::kMillisecond);
 
-// A full refresh alone: it runs on every queue, busy and stack size change.
+// A full refresh alone: it follows the window's own commands.
 void BM_FullRefresh(benchmark::State& state) {
     Fixture& f = fixture();
-    for (auto _ : state) f.window->update_display(false);
+    for (auto _ : state) f.window->update_display();
 }
 BENCHMARK(BM_FullRefresh)->Unit(benchmark::kMicrosecond);
+
+// What else a stacked frame changes, as the window hears of it: each worker busy then idle,
+// each queue filled and emptied, the stack's size, exposure and processing time. (The frame
+// report and the new result are measured on their own.)
+void BM_FiguresOfOneFrame(benchmark::State& state) {
+    Fixture& f = fixture();
+    DynamicData& data = f.live_data;
+    int size = 0;
+    for (auto _ : state) {
+        for (SignalingQueue* queue :
+             {&data.pre_process_queue, &data.stacker_queue, &data.process_queue, &data.save_queue}) {
+            queue->put(QStringLiteral("item"));
+            (void)queue->try_get();
+        }
+        for (const DynamicData::Worker worker : DynamicData::WORKERS) {
+            data.set_busy(worker, true);
+            data.set_busy(worker, false);
+        }
+        data.set_stack_size(++size);
+        data.set_total_exposure_time(size * 10.0);
+        data.set_last_timing(size % 2 ? 1.5 : 2.5);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_FiguresOfOneFrame)->Unit(benchmark::kMicrosecond);
 
 // A new frame report when the night's log already holds range(0) reports: what the Frames
 // panel costs the refresh that follows every frame, with the panel shown and painted.
 void BM_NewFrameReport(benchmark::State& state) {
     Fixture& f = fixture();
-    FrameLog& log = f.live_data.frame_log;
-    log.clear();
-    f.window->update_display(false);
+    DynamicData& data = f.live_data;
+    data.clear_frame_log();
     const auto report = [](std::size_t index) {
         FrameReport made;
         made.frame = QStringLiteral("frame_%1.fits").arg(index);
@@ -125,17 +147,15 @@ void BM_NewFrameReport(benchmark::State& state) {
         made.quality.match_count = 48;
         return made;
     };
-    for (std::size_t index = 0; index < static_cast<std::size_t>(state.range(0)); ++index) log.add(report(index));
-    f.window->update_display(false);
-    std::size_t next = log.reports().size();
+    for (std::size_t index = 0; index < static_cast<std::size_t>(state.range(0)); ++index)
+        data.add_frame_report(report(index));
+    std::size_t next = data.frame_log().reports().size();
     for (auto _ : state) {
-        log.add(report(next++));
-        f.window->update_display(false);
+        data.add_frame_report(report(next++));
         f.window->repaint();
     }
-    state.counters["reports"] = static_cast<double>(log.reports().size());
-    log.clear();
-    f.window->update_display(false);
+    state.counters["reports"] = static_cast<double>(data.frame_log().reports().size());
+    data.clear_frame_log();
 }
 BENCHMARK(BM_NewFrameReport)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -98,6 +98,38 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>Erreur du traitement &apos;{}&apos; sur l&apos;image {} : {} *** L&apos;image sera ignorée</translation>
     </message>
     <message>
+        <source>Bayer pattern inconsistency. Light: {} vs Master dark: {}. Dark subtraction is SKIPPED</source>
+        <translation>Matrices de Bayer incompatibles. Brute : {}, dark maître : {}. Soustraction du dark ANNULÉE</translation>
+    </message>
+    <message>
+        <source>Bayer pattern inconsistency. Light: {} vs Master flat: {}. Flat division is SKIPPED</source>
+        <translation>Matrices de Bayer incompatibles. Brute : {}, flat maître : {}. Division par le flat ANNULÉE</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} cannot be read and is skipped</source>
+        <translation>Bibliothèque de calibration : {} est illisible et ignoré</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} {}</source>
+        <translation>Bibliothèque de calibration : {} {}</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} is {} {} as read, the frame {} {}: it is not applied</source>
+        <translation>Bibliothèque de calibration : {} est {} {} à la lecture, l&apos;image {} {} : il n&apos;est pas appliqué</translation>
+    </message>
+    <message>
+        <source>Calibration library: no master dark in {} fits the frames ({}): they are stacked without dark subtraction</source>
+        <translation>Bibliothèque de calibration : aucun dark maître de {} ne convient aux images ({}) : elles sont empilées sans soustraction du dark</translation>
+    </message>
+    <message>
+        <source>Calibration library: no master flat in {} fits the frames ({}): they are stacked without flat division</source>
+        <translation>Bibliothèque de calibration : aucun flat maître de {} ne convient aux images ({}) : elles sont empilées sans division par le flat</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} holds no light and is not applied</source>
+        <translation>Bibliothèque de calibration : {} ne contient aucune lumière et n&apos;est pas appliqué</translation>
+    </message>
+    <message>
         <source>Could not read master dark {}. Dark subtraction is SKIPPED</source>
         <translation>Impossible de lire le dark maître {}. Soustraction du dark ANNULÉE</translation>
     </message>
@@ -162,6 +194,18 @@ ne doit être ni identique à votre {}, ni l&apos;un de ses sous-dossiers :
         <translation>Démo : la dernière image simulée est écrite</translation>
     </message>
     <message>
+        <source>Field not solved on a stack of {} frames: {}</source>
+        <translation>Champ non résolu sur une pile de {} images : {}</translation>
+    </message>
+    <message>
+        <source>Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} degrees east of north</source>
+        <translation>Champ résolu en {} s : AD {} Déc {}, {} secondes d&apos;arc par pixel, {} sur {} degrés, haut à {} degrés à l&apos;est du nord</translation>
+    </message>
+    <message>
+        <source>The picture is mirrored: east and west are swapped</source>
+        <translation>L&apos;image est inversée : l&apos;est et l&apos;ouest sont échangés</translation>
+    </message>
+    <message>
         <source>Exposure time {} s of {} is not usable: it counts as unknown</source>
         <translation>Le temps de pose de {} s de {} est inutilisable : il est compté comme inconnu</translation>
     </message>
@@ -224,10 +268,6 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>enregistrement</translation>
     </message>
     <message>
-        <source>Background extraction failed : {}</source>
-        <translation>Échec de l&apos;extraction du fond de ciel : {}</translation>
-    </message>
-    <message>
         <source>Image {} is kept out of the stack: {}</source>
         <translation>L&apos;image {} est tenue hors de l&apos;empilement : {}</translation>
     </message>
@@ -254,6 +294,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
     <message>
         <source>Image {} is taken out of the stack</source>
         <translation>L&apos;image {} est retirée de l&apos;empilement</translation>
+    </message>
+    <message>
+        <source>Master made: {}</source>
+        <translation>Maître créé : {}</translation>
     </message>
 </context>
 <context>
@@ -360,6 +404,25 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
     </message>
 </context>
 <context>
+    <name>CalibrationLibrary</name>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>no such folder</source>
+        <translation>dossier introuvable</translation>
+    </message>
+    <message>
+        <source>unreadable</source>
+        <translation>illisible</translation>
+    </message>
+    <message>
+        <source>no masters in this folder yet</source>
+        <translation>pas encore de maître dans ce dossier</translation>
+    </message>
+</context>
+<context>
     <name>FrameQualityPlot</name>
     <message>
         <source>No frames yet</source>
@@ -376,6 +439,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
 </context>
 <context>
     <name>FrameTableModel</name>
+    <message>
+        <source>Calibrated by %1</source>
+        <translation>Calibrée par %1</translation>
+    </message>
     <message>
         <source>red %1, green %2, blue %3</source>
         <translation>rouge %1, vert %2, bleu %3</translation>
@@ -733,6 +800,42 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
 <context>
     <name>MainWindow</name>
     <message>
+        <source>Field not solved</source>
+        <translation>Champ non résolu</translation>
+    </message>
+    <message>
+        <source>Centre (J2000): RA {} ({}°), Dec {} ({}°)</source>
+        <translation>Centre (J2000) : AD {} ({}°), Déc {} ({}°)</translation>
+    </message>
+    <message>
+        <source>Pixel scale: {} arcseconds</source>
+        <translation>Échelle : {} secondes d&apos;arc par pixel</translation>
+    </message>
+    <message>
+        <source>Field: {} by {} degrees</source>
+        <translation>Champ : {} sur {} degrés</translation>
+    </message>
+    <message>
+        <source>The picture&apos;s up points {} degrees east of north</source>
+        <translation>Le haut de l&apos;image pointe à {} degrés à l&apos;est du nord</translation>
+    </message>
+    <message>
+        <source>Mirrored: east and west are swapped</source>
+        <translation>Inversée : l&apos;est et l&apos;ouest sont échangés</translation>
+    </message>
+    <message>
+        <source>Not mirrored</source>
+        <translation>Non inversée</translation>
+    </message>
+    <message>
+        <source>In the field: {}</source>
+        <translation>Dans le champ : {}</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Champ</translation>
+    </message>
+    <message>
         <source>Select your Nightloom executable</source>
         <translation>Sélectionnez l&apos;exécutable de Nightloom</translation>
     </message>
@@ -831,6 +934,77 @@ Le serveur ne sera pas accessible depuis d&apos;autres machines. Vérifiez votre
     <message>
         <source>Last frame: waiting for the next one; this is the stack</source>
         <translation>Dernière pose : en attente de la prochaine ; ceci est l&apos;empilement</translation>
+    </message>
+</context>
+<context>
+    <name>MakeMasterDialog</name>
+    <message>
+        <source>Make master</source>
+        <translation>Créer un maître</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Flat</source>
+        <translation>Flat</translation>
+    </message>
+    <message>
+        <source>Bias</source>
+        <translation>Bias</translation>
+    </message>
+    <message>
+        <source>Dark flat</source>
+        <translation>Dark de flat</translation>
+    </message>
+    <message>
+        <source>Frames folder</source>
+        <translation>Dossier des poses</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Bias or dark flat to take off</source>
+        <translation>Bias ou dark de flat à retirer</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>Master file</source>
+        <translation>Fichier maître</translation>
+    </message>
+    <message>
+        <source>Make</source>
+        <translation>Créer</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>%1 frames</source>
+        <translation>%1 poses</translation>
+    </message>
+    <message>
+        <source>gain %1</source>
+        <translation>gain %1</translation>
+    </message>
+    <message>
+        <source>%1 hot pixels</source>
+        <translation>%1 pixels chauds</translation>
     </message>
 </context>
 <context>
@@ -936,6 +1110,10 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Redémarrez Nightloom pour que ces changements prennent effet :
 
 </translation>
+    </message>
+    <message>
+        <source>Select calibration library folder</source>
+        <translation>Sélectionnez le dossier de la bibliothèque de calibration</translation>
     </message>
 </context>
 <context>
@@ -1228,6 +1406,34 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <source> mm</source>
         <translation> mm</translation>
     </message>
+    <message>
+        <source>Calibration library</source>
+        <translation>Bibliothèque de calibration</translation>
+    </message>
+    <message>
+        <source>Librar&amp;y folder...</source>
+        <translation>Dossier de la &amp;bibliothèque...</translation>
+    </message>
+    <message>
+        <source>none: only the master files of the Process tab</source>
+        <translation>aucune : seuls les fichiers maîtres de l&apos;onglet Traitement</translation>
+    </message>
+    <message>
+        <source>Each frame is calibrated by the masters here that fit it (size, Bayer pattern, binning, gain, exposure, temperature, filter), unless a master file of the Process tab is active.</source>
+        <translation>Chaque pose est calibrée par les maîtres d&apos;ici qui lui conviennent (taille, matrice de Bayer, binning, gain, temps de pose, température, filtre), sauf si un fichier maître de l&apos;onglet Traitement est actif.</translation>
+    </message>
+    <message>
+        <source>Master</source>
+        <translation>Maître</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Figures</source>
+        <translation>Caractéristiques</translation>
+    </message>
 </context>
 <context>
     <name>SaveWaitDialog</name>
@@ -1290,6 +1496,41 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     </message>
 </context>
 <context>
+    <name>nightloom::MakeMasterDialog</name>
+    <message>
+        <source>Folder of calibration frames</source>
+        <translation>Dossier des poses de calibration</translation>
+    </message>
+    <message>
+        <source>Master bias or dark flat</source>
+        <translation>Bias maître ou dark de flat</translation>
+    </message>
+    <message>
+        <source>FITS files (*.fits *.fit *.fts)</source>
+        <translation>Fichiers FITS (*.fits *.fit *.fts)</translation>
+    </message>
+    <message>
+        <source>No FITS frames in %1</source>
+        <translation>Aucune pose FITS dans %1</translation>
+    </message>
+    <message>
+        <source>Choose the master&apos;s file</source>
+        <translation>Choisissez le fichier du maître</translation>
+    </message>
+    <message>
+        <source>Combining %1 frames...</source>
+        <translation>Combinaison de %1 poses...</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was written</source>
+        <translation>Annulé : rien n&apos;a été écrit</translation>
+    </message>
+    <message>
+        <source>Master made: %1</source>
+        <translation>Maître créé : %1</translation>
+    </message>
+</context>
+<context>
     <name>stack_window</name>
     <message>
         <source>Neutral sky</source>
@@ -1298,6 +1539,26 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Balance the colours so that the sky background is grey; the levels above act on top of it</source>
         <translation>Équilibrer les couleurs pour que le fond du ciel soit gris ; les niveaux ci-dessus s&apos;y ajoutent</translation>
+    </message>
+    <message>
+        <source>O</source>
+        <translation>O</translation>
+    </message>
+    <message>
+        <source>&amp;Annotations</source>
+        <translation>&amp;Annotations</translation>
+    </message>
+    <message>
+        <source>Show / hide the names of the catalogued objects on the stack, once its field is solved</source>
+        <translation>Afficher / masquer les noms des objets catalogués sur la pile, une fois son champ résolu</translation>
+    </message>
+    <message>
+        <source>&amp;Field</source>
+        <translation>&amp;Champ</translation>
+    </message>
+    <message>
+        <source>Where the telescope points and what the picture shows, from the plate solve of the stack</source>
+        <translation>Où pointe le télescope et ce que montre l&apos;image, d&apos;après la résolution astrométrique de la pile</translation>
     </message>
     <message>
         <source>Nightloom</source>
@@ -1560,7 +1821,7 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Appliquer</translation>
     </message>
     <message>
-        <source>Apply curent parameters</source>
+        <source>Apply current parameters</source>
         <translation>Appliquer les paramètres actuels</translation>
     </message>
     <message>
@@ -1830,6 +2091,30 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>V</source>
         <translation>V</translation>
+    </message>
+    <message>
+        <source>Make &amp;master...</source>
+        <translation>Créer un &amp;maître...</translation>
+    </message>
+    <message>
+        <source>Combine a folder of dark, flat or bias frames into a master for the calibration library</source>
+        <translation>Combiner un dossier de darks, de flats ou de bias en un maître pour la bibliothèque de calibration</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
     </message>
 </context>
 </TS>

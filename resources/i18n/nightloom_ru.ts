@@ -98,6 +98,38 @@ must not be the same as or a subfolder of your {} :
         <translation>Ошибка обработки &apos;{}&apos; для изображения {}: {} *** Изображение будет пропущено</translation>
     </message>
     <message>
+        <source>Bayer pattern inconsistency. Light: {} vs Master dark: {}. Dark subtraction is SKIPPED</source>
+        <translation>Несовпадение шаблона Байера. Кадр: {}, мастер-дарк: {}. Вычитание дарка ПРОПУЩЕНО</translation>
+    </message>
+    <message>
+        <source>Bayer pattern inconsistency. Light: {} vs Master flat: {}. Flat division is SKIPPED</source>
+        <translation>Несовпадение шаблона Байера. Кадр: {}, мастер-флэт: {}. Деление на флэт ПРОПУЩЕНО</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} cannot be read and is skipped</source>
+        <translation>Библиотека калибровки: {} не читается и пропущен</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} {}</source>
+        <translation>Библиотека калибровки: {} {}</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} is {} {} as read, the frame {} {}: it is not applied</source>
+        <translation>Библиотека калибровки: {} прочитан как {} {}, кадр {} {}: он не применяется</translation>
+    </message>
+    <message>
+        <source>Calibration library: no master dark in {} fits the frames ({}): they are stacked without dark subtraction</source>
+        <translation>Библиотека калибровки: ни один мастер-дарк в {} не подходит к кадрам ({}): они складываются без вычитания дарка</translation>
+    </message>
+    <message>
+        <source>Calibration library: no master flat in {} fits the frames ({}): they are stacked without flat division</source>
+        <translation>Библиотека калибровки: ни один мастер-флэт в {} не подходит к кадрам ({}): они складываются без деления на флэт</translation>
+    </message>
+    <message>
+        <source>Calibration library: {} holds no light and is not applied</source>
+        <translation>Библиотека калибровки: {} не содержит света и не применяется</translation>
+    </message>
+    <message>
         <source>Could not read master dark {}. Dark subtraction is SKIPPED</source>
         <translation>Не удалось прочитать мастер-дарк {}. Вычитание темнового кадра ПРОПУЩЕНО</translation>
     </message>
@@ -162,6 +194,18 @@ must not be the same as or a subfolder of your {} :
         <translation>Демо: последний смоделированный кадр записан</translation>
     </message>
     <message>
+        <source>Field not solved on a stack of {} frames: {}</source>
+        <translation>Поле не решено по стеку из {} кадров: {}</translation>
+    </message>
+    <message>
+        <source>Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} degrees east of north</source>
+        <translation>Поле решено за {} с: RA {} Dec {}, {} угл. сек. на пиксель, {} на {} градусов, верх на {} градусов к востоку от севера</translation>
+    </message>
+    <message>
+        <source>The picture is mirrored: east and west are swapped</source>
+        <translation>Изображение зеркальное: восток и запад поменялись местами</translation>
+    </message>
+    <message>
         <source>Exposure time {} s of {} is not usable: it counts as unknown</source>
         <translation>Время экспозиции {} с у {} непригодно: оно считается неизвестным</translation>
     </message>
@@ -224,10 +268,6 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>сохранение</translation>
     </message>
     <message>
-        <source>Background extraction failed : {}</source>
-        <translation>Не удалось вычесть фон неба : {}</translation>
-    </message>
-    <message>
         <source>Image {} is kept out of the stack: {}</source>
         <translation>Изображение {} не допущено в стек: {}</translation>
     </message>
@@ -254,6 +294,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
     <message>
         <source>Image {} is taken out of the stack</source>
         <translation>Изображение {} убрано из стека</translation>
+    </message>
+    <message>
+        <source>Master made: {}</source>
+        <translation>Мастер создан: {}</translation>
     </message>
 </context>
 <context>
@@ -360,6 +404,25 @@ Choose it in the preferences, or set {} in the settings file {}</source>
     </message>
 </context>
 <context>
+    <name>CalibrationLibrary</name>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>no such folder</source>
+        <translation>папка не найдена</translation>
+    </message>
+    <message>
+        <source>unreadable</source>
+        <translation>не читается</translation>
+    </message>
+    <message>
+        <source>no masters in this folder yet</source>
+        <translation>в этой папке пока нет мастеров</translation>
+    </message>
+</context>
+<context>
     <name>FrameQualityPlot</name>
     <message>
         <source>No frames yet</source>
@@ -376,6 +439,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
 </context>
 <context>
     <name>FrameTableModel</name>
+    <message>
+        <source>Calibrated by %1</source>
+        <translation>Калибровка: %1</translation>
+    </message>
     <message>
         <source>red %1, green %2, blue %3</source>
         <translation>красный %1, зелёный %2, синий %3</translation>
@@ -733,6 +800,42 @@ Choose it in the preferences, or set {} in the settings file {}</source>
 <context>
     <name>MainWindow</name>
     <message>
+        <source>Field not solved</source>
+        <translation>Поле не решено</translation>
+    </message>
+    <message>
+        <source>Centre (J2000): RA {} ({}°), Dec {} ({}°)</source>
+        <translation>Центр (J2000): RA {} ({}°), Dec {} ({}°)</translation>
+    </message>
+    <message>
+        <source>Pixel scale: {} arcseconds</source>
+        <translation>Масштаб: {} угл. сек. на пиксель</translation>
+    </message>
+    <message>
+        <source>Field: {} by {} degrees</source>
+        <translation>Поле: {} на {} градусов</translation>
+    </message>
+    <message>
+        <source>The picture&apos;s up points {} degrees east of north</source>
+        <translation>Верх снимка направлен на {} градусов к востоку от севера</translation>
+    </message>
+    <message>
+        <source>Mirrored: east and west are swapped</source>
+        <translation>Зеркальное: восток и запад поменялись местами</translation>
+    </message>
+    <message>
+        <source>Not mirrored</source>
+        <translation>Не зеркальное</translation>
+    </message>
+    <message>
+        <source>In the field: {}</source>
+        <translation>В поле: {}</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Поле</translation>
+    </message>
+    <message>
         <source>Select your Nightloom executable</source>
         <translation>Выберите исполняемый файл Nightloom</translation>
     </message>
@@ -831,6 +934,77 @@ Server won&apos;t be reachable by other machines. Please check your network conn
     <message>
         <source>Last frame: waiting for the next one; this is the stack</source>
         <translation>Последний кадр: ждём следующий; сейчас показан стек</translation>
+    </message>
+</context>
+<context>
+    <name>MakeMasterDialog</name>
+    <message>
+        <source>Make master</source>
+        <translation>Создать мастер</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Тип</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Дарк</translation>
+    </message>
+    <message>
+        <source>Flat</source>
+        <translation>Флэт</translation>
+    </message>
+    <message>
+        <source>Bias</source>
+        <translation>Bias</translation>
+    </message>
+    <message>
+        <source>Dark flat</source>
+        <translation>Дарк флэта</translation>
+    </message>
+    <message>
+        <source>Frames folder</source>
+        <translation>Папка кадров</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Bias or dark flat to take off</source>
+        <translation>Вычитаемый bias или дарк флэта</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>Master file</source>
+        <translation>Файл мастера</translation>
+    </message>
+    <message>
+        <source>Make</source>
+        <translation>Создать</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>%1 frames</source>
+        <translation>кадров: %1</translation>
+    </message>
+    <message>
+        <source>gain %1</source>
+        <translation>усиление %1</translation>
+    </message>
+    <message>
+        <source>%1 hot pixels</source>
+        <translation>горячих пикселей: %1</translation>
     </message>
 </context>
 <context>
@@ -936,6 +1110,10 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Перезапустите Nightloom, чтобы эти изменения вступили в силу:
 
 </translation>
+    </message>
+    <message>
+        <source>Select calibration library folder</source>
+        <translation>Выберите папку библиотеки калибровки</translation>
     </message>
 </context>
 <context>
@@ -1228,6 +1406,34 @@ must not be the same as or a subfolder of your scan folder :
         <source> mm</source>
         <translation> мм</translation>
     </message>
+    <message>
+        <source>Calibration library</source>
+        <translation>Библиотека калибровки</translation>
+    </message>
+    <message>
+        <source>Librar&amp;y folder...</source>
+        <translation>Папка &amp;библиотеки...</translation>
+    </message>
+    <message>
+        <source>none: only the master files of the Process tab</source>
+        <translation>нет: только файлы мастеров вкладки «Обработка»</translation>
+    </message>
+    <message>
+        <source>Each frame is calibrated by the masters here that fit it (size, Bayer pattern, binning, gain, exposure, temperature, filter), unless a master file of the Process tab is active.</source>
+        <translation>Каждый кадр калибруется подходящими ему мастерами из этой папки (размер, шаблон Байера, биннинг, усиление, выдержка, температура, фильтр), если не включён файл мастера на вкладке «Обработка».</translation>
+    </message>
+    <message>
+        <source>Master</source>
+        <translation>Мастер</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <source>Figures</source>
+        <translation>Характеристики</translation>
+    </message>
 </context>
 <context>
     <name>SaveWaitDialog</name>
@@ -1290,6 +1496,41 @@ must not be the same as or a subfolder of your scan folder :
     </message>
 </context>
 <context>
+    <name>nightloom::MakeMasterDialog</name>
+    <message>
+        <source>Folder of calibration frames</source>
+        <translation>Папка калибровочных кадров</translation>
+    </message>
+    <message>
+        <source>Master bias or dark flat</source>
+        <translation>Мастер bias или дарк флэта</translation>
+    </message>
+    <message>
+        <source>FITS files (*.fits *.fit *.fts)</source>
+        <translation>Файлы FITS (*.fits *.fit *.fts)</translation>
+    </message>
+    <message>
+        <source>No FITS frames in %1</source>
+        <translation>В %1 нет кадров FITS</translation>
+    </message>
+    <message>
+        <source>Choose the master&apos;s file</source>
+        <translation>Выберите файл мастера</translation>
+    </message>
+    <message>
+        <source>Combining %1 frames...</source>
+        <translation>Объединение кадров: %1...</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing was written</source>
+        <translation>Отменено: ничего не записано</translation>
+    </message>
+    <message>
+        <source>Master made: %1</source>
+        <translation>Мастер создан: %1</translation>
+    </message>
+</context>
+<context>
     <name>stack_window</name>
     <message>
         <source>Neutral sky</source>
@@ -1298,6 +1539,26 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Balance the colours so that the sky background is grey; the levels above act on top of it</source>
         <translation>Сбалансировать цвета так, чтобы фон неба был серым; уровни выше действуют поверх</translation>
+    </message>
+    <message>
+        <source>O</source>
+        <translation>O</translation>
+    </message>
+    <message>
+        <source>&amp;Annotations</source>
+        <translation>&amp;Аннотации</translation>
+    </message>
+    <message>
+        <source>Show / hide the names of the catalogued objects on the stack, once its field is solved</source>
+        <translation>Показать / скрыть названия каталожных объектов на стеке, когда его поле решено</translation>
+    </message>
+    <message>
+        <source>&amp;Field</source>
+        <translation>&amp;Поле</translation>
+    </message>
+    <message>
+        <source>Where the telescope points and what the picture shows, from the plate solve of the stack</source>
+        <translation>Куда направлен телескоп и что показывает снимок, по астрометрическому решению стека</translation>
     </message>
     <message>
         <source>Nightloom</source>
@@ -1560,7 +1821,7 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Применить</translation>
     </message>
     <message>
-        <source>Apply curent parameters</source>
+        <source>Apply current parameters</source>
         <translation>Применить текущие параметры</translation>
     </message>
     <message>
@@ -1830,6 +2091,30 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>V</source>
         <translation>V</translation>
+    </message>
+    <message>
+        <source>Make &amp;master...</source>
+        <translation>Создать &amp;мастер...</translation>
+    </message>
+    <message>
+        <source>Combine a folder of dark, flat or bias frames into a master for the calibration library</source>
+        <translation>Объединить папку дарков, флэтов или bias в мастер для библиотеки калибровки</translation>
+    </message>
+    <message>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>Ctrl+S</source>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/messaging.h"
 #include "model/program_names.h"
+#include "solving/index_set.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,17 @@ const QStringList SIMULATION_ARGUMENTS{
     QStringLiteral("--rotation"), QString::number(demo_sky::ROTATION_DEG),
     QStringLiteral("--wander"),   QString::number(demo_sky::WANDER_PERIOD_FRAMES),
     QStringLiteral("--object")};
+
+// With index files installed, the frames show the real stars round the Orion Nebula, placed so
+// that the drawn nebula lies where the real one is (0.4 of the width, 0.52 of the height, north
+// up): the plate solve then names it. Without them, a sky of no place.
+QStringList catalogue_arguments() {
+    const QDir indexes(QString::fromLatin1(solving::SYSTEM_INDEX_FOLDER));
+    if (indexes.entryList({QStringLiteral("index-*.fits")}, QDir::Files).isEmpty()) return {};
+    return {QStringLiteral("--catalog"), QString::number(demo_sky::CENTRE_RA_DEG),
+            QString::number(demo_sky::CENTRE_DEC_DEG), QStringLiteral("--fov"),
+            QString::number(demo_sky::FIELD_WIDTH_DEG)};
+}
 
 // Beside this program once installed; in a build tree, where the build put it.
 QString simulator_path() {
@@ -94,7 +106,8 @@ void Demo::start_frames() {
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Demo: simulated frames arrive in {} every {} s"),
                               {config::get_scan_folder_path(), SECONDS_BETWEEN_FRAMES});
     _simulator.start(program,
-                     QStringList{QStringLiteral("simulate"), config::get_scan_folder_path()} + SIMULATION_ARGUMENTS);
+                     QStringList{QStringLiteral("simulate"), config::get_scan_folder_path()} + SIMULATION_ARGUMENTS +
+                         catalogue_arguments());
     _pruning.start();
 }
 

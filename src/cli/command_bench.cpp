@@ -315,7 +315,7 @@ int bench(const QStringList& arguments) {
         rss_mb_after_frame.append(static_cast<double>(current_rss_mb()));
     }
     controller.stop_session();
-    const int stacked = live_data.stack_size;
+    const int stacked = live_data.stack_size();
     controller.shutdown();
 
     QJsonObject stages;

@@ -45,49 +45,55 @@ constexpr const char* USAGE =
     "  nightloom-cli enhance stack.fits stack.png\n"
     "  nightloom-cli enhance stack.fits stack.jpg --strength 0.25 --black 1200 --saturation 1.3";
 
-// Where each option lands: the stage (its position in the adjustable chain) and the parameter.
+// Where each option lands. The stages are made once the settings are read, after the options.
+template <typename Parameter>
 struct OptionTarget {
     const char* option;
-    int stage;
-    const char* parameter;
+    std::shared_ptr<Parameter> (*parameter)(const AdjustableStages& stages);
 };
-constexpr OptionTarget VALUE_OPTIONS[] = {
-    {"strength", 1, "strength"}, {"black", 2, "black"}, {"mids", 2, "mids"}, {"white", 2, "white"},
-    {"red", 3, "red"},           {"green", 3, "green"}, {"blue", 3, "blue"}, {"saturation", 3, "saturation"},
+using Stages = const AdjustableStages&;
+constexpr OptionTarget<RangeParameter> VALUE_OPTIONS[] = {
+    {"strength", [](Stages s) { return s.autostretch->parameters().strength; }},
+    {"black", [](Stages s) { return s.levels->parameters().black; }},
+    {"mids", [](Stages s) { return s.levels->parameters().midtones; }},
+    {"white", [](Stages s) { return s.levels->parameters().white; }},
+    {"red", [](Stages s) { return s.color_balance->parameters().red; }},
+    {"green", [](Stages s) { return s.color_balance->parameters().green; }},
+    {"blue", [](Stages s) { return s.color_balance->parameters().blue; }},
+    {"saturation", [](Stages s) { return s.color_balance->parameters().saturation; }},
 };
-constexpr OptionTarget SWITCH_OPTIONS[] = {
-    {"no-background", 0, "active"}, {"no-stretch", 1, "active"}, {"no-levels", 2, "active"}, {"no-rgb", 3, "active"}};
-constexpr OptionTarget BACKGROUND_DEGREE{"background", 0, "degree"};
-
-ParameterPtr parameter_of(const PostProcessStages& stages, const OptionTarget& target) {
-    for (const ParameterPtr& parameter : stages.processes[target.stage]->get_parameters())
-        if (parameter->name == QLatin1String(target.parameter)) return parameter;
-    return nullptr;
-}
+constexpr OptionTarget<SwitchParameter> SWITCH_OPTIONS[] = {
+    {"no-background", [](Stages s) { return s.background->parameters().active; }},
+    {"no-stretch", [](Stages s) { return s.autostretch->parameters().active; }},
+    {"no-levels", [](Stages s) { return s.levels->parameters().active; }},
+    {"no-rgb", [](Stages s) { return s.color_balance->parameters().active; }},
+};
+constexpr const char* BACKGROUND_DEGREE_OPTION = "background";
 
 // Empty when every value is a number within its parameter's range; else what is wrong.
-QString apply_options(const QCommandLineParser& parser, const PostProcessStages& stages) {
-    for (const OptionTarget& target : VALUE_OPTIONS) {
+QString apply_options(const QCommandLineParser& parser, const AdjustableStages& stages) {
+    for (const OptionTarget<RangeParameter>& target : VALUE_OPTIONS) {
         const QString name = QLatin1String(target.option);
         if (!parser.isSet(name)) continue;
         bool is_number = false;
         const double value = parser.value(name).toDouble(&is_number);
-        const auto range = std::dynamic_pointer_cast<RangeParameter>(parameter_of(stages, target));
+        const std::shared_ptr<RangeParameter> range = target.parameter(stages);
         if (!is_number || !(value >= range->minimum && value <= range->maximum))
             return QStringLiteral("--%1 needs a number from %2 to %3, got '%4'")
                 .arg(name, QString::number(range->minimum), QString::number(range->maximum), parser.value(name));
         range->set_value(value);
     }
-    if (const QString name = QLatin1String(BACKGROUND_DEGREE.option); parser.isSet(name)) {
-        const auto degree = std::dynamic_pointer_cast<ListParameter>(parameter_of(stages, BACKGROUND_DEGREE));
+    if (const QString name = QLatin1String(BACKGROUND_DEGREE_OPTION); parser.isSet(name)) {
+        const BackgroundExtraction::Parameters& background = stages.background->parameters();
+        const std::shared_ptr<ListParameter>& degree = background.degree;
         if (!degree->choices.contains(parser.value(name)))
             return QStringLiteral("--%1 needs a degree from %2 to %3, got '%4'")
                 .arg(name, degree->choices.first(), degree->choices.last(), parser.value(name));
         degree->set_value(parser.value(name));
-        stages.processes[BACKGROUND_DEGREE.stage]->get_parameters()[0]->set_value(true);
+        background.active->set_value(true);
     }
-    for (const OptionTarget& target : SWITCH_OPTIONS)
-        if (parser.isSet(QLatin1String(target.option))) parameter_of(stages, target)->set_value(false);
+    for (const OptionTarget<SwitchParameter>& target : SWITCH_OPTIONS)
+        if (parser.isSet(QLatin1String(target.option))) target.parameter(stages)->set_value(false);
     return {};
 }
 
@@ -112,10 +118,10 @@ ImagePtr run_chain(const std::vector<ProcessorPtr>& stages, QueueItem current) {
 
 int enhance(const QStringList& arguments) {
     QCommandLineParser parser;
-    for (const OptionTarget& target : VALUE_OPTIONS)
+    for (const OptionTarget<RangeParameter>& target : VALUE_OPTIONS)
         parser.addOption(QCommandLineOption(QLatin1String(target.option), QString(), QStringLiteral("value")));
-    parser.addOption(QCommandLineOption(QLatin1String(BACKGROUND_DEGREE.option), QString(), QStringLiteral("degree")));
-    for (const OptionTarget& target : SWITCH_OPTIONS)
+    parser.addOption(QCommandLineOption(QLatin1String(BACKGROUND_DEGREE_OPTION), QString(), QStringLiteral("degree")));
+    for (const OptionTarget<SwitchParameter>& target : SWITCH_OPTIONS)
         parser.addOption(QCommandLineOption(QLatin1String(target.option)));
     if (!parser.parse(QStringList{QStringLiteral("enhance")} + arguments))
         return usage_error(USAGE, parser.errorText());
@@ -126,7 +132,8 @@ int enhance(const QStringList& arguments) {
     I18n::setup();
     DynamicData& live_data = DYNAMIC_DATA;
     PostProcessStages post = make_post_process_stages(live_data);
-    if (const QString problem = apply_options(parser, post); !problem.isEmpty()) return usage_error(USAGE, problem);
+    if (const QString problem = apply_options(parser, post.adjustable); !problem.isEmpty())
+        return usage_error(USAGE, problem);
 
     ImagePtr result;
     try {
@@ -137,8 +144,7 @@ int enhance(const QStringList& arguments) {
                          qPrintable(problem));
             return 1;
         }
-        post.processes.insert(post.processes.end(), post.final_processes.begin(), post.final_processes.end());
-        result = run_chain(post.processes, frame);
+        result = run_chain(post.whole_chain(), frame);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "nightloom-cli: %s could not be processed: %s\n", qPrintable(files[0]), error.what());
         return 1;

@@ -142,7 +142,7 @@ int run(const QStringList& arguments) {
     const NightloomLogAdapter logger(LOGGER_NAME);
     DynamicData& live_data = DYNAMIC_DATA;
     // Declared first, so that it outlives the controller that tells it.
-    FrameReportPrinter frame_reports(live_data.frame_log, stdout);
+    FrameReportPrinter frame_reports(live_data.frame_log(), stdout);
     Controller controller(live_data);
     controller.add_model_observer(&frame_reports);
     try {
@@ -177,7 +177,7 @@ int run(const QStringList& arguments) {
             logger.warning(
                 QStringLiteral("The frame being stacked did not finish in time: the final images "
                                "hold the frames stacked before it"));
-        if (config::get_save_on_stop() && live_data.post_processor_result) controller.save_post_process_result(true);
+        if (config::get_save_on_stop() && live_data.post_processor_result()) controller.save_post_process_result(true);
         // Every pending save, the final one included, is written while the web server still
         // runs, so that the browsers hear of the last files too.
         controller.wait_for_pending_saves();
@@ -186,7 +186,7 @@ int run(const QStringList& arguments) {
                 QStringLiteral("A final image could not be saved where the settings say: see the messages above"));
             status = EXIT_FAILED;
         }
-        const FrameLog& frames = live_data.frame_log;
+        const FrameLog& frames = live_data.frame_log();
         if (!frames.reports().empty() && frames.accepted_count() == 0) {
             logger.error(QStringLiteral("None of the %1 frame(s) that arrived was stacked: see their verdicts")
                              .arg(frames.reports().size()));

@@ -3,7 +3,9 @@
 // --picture the sky is a real photograph's nebulosity under a dense star field, with hot pixels.
 
 #include "cli/command.h"
+#include "cli/common/number_argument.h"
 #include "cli/common/progress.h"
+#include "cli/simulator/catalog_sky.h"
 #include "cli/simulator/session.h"
 
 #include <QCommandLineParser>
@@ -30,7 +32,9 @@ namespace {
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
     "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--seed N] [--picture IMAGE | --object] [--hot-pixels N] "
-    "[--fwhm PX] [--seeing-jitter FRACTION] [--sky-level ELECTRONS] [--noise-free]\n"
+    "[--fwhm PX] [--seeing-jitter FRACTION] [--sky-level ELECTRONS] [--noise-free] [--catalog RA DEC [--fov DEG] "
+    "[--position-angle DEG]] [--dark | --flat | --bias | --sensor] [--temperature C] [--exposure SECONDS] [--gain G] "
+    "[--sensor-seed N]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
     "  --interval SECONDS         time from one frame's start to the next (default 0)\n"
@@ -53,13 +57,32 @@ constexpr const char* USAGE =
     "  --sky-level ELECTRONS      the sky's brightness at the frame centre (default 1000)\n"
     "  --noise-free               no shot or read noise: with --format tiff and frame 0, the truth that\n"
     "                             a colour stack of the same seed is measured against\n"
+    "  --fov DEG                  with --catalog, the first frame's width on the sky (default 1.5)\n"
+    "  --position-angle DEG       with --catalog, where the first frame's up points, east of north\n"
+    "                             (default 0: north up, east left)\n"
+    "  --dark                     dark frames instead of lights (dark_0001.fits...): a dark current doubling\n"
+    "                             every 6 degrees and growing with the exposure, amp glow in the top right\n"
+    "                             corner and hot pixels (FITS formats only)\n"
+    "  --flat                     flat frames: an even light through optics with vignetting and dust shadows\n"
+    "  --bias                     bias frames: the offset and the read noise alone\n"
+    "  --sensor                   lights seen through the same sensor and optics, so that darks and flats\n"
+    "                             of the same --sensor-seed calibrate them\n"
+    "  --temperature C            the sensor's temperature, written as CCD-TEMP (default -10)\n"
+    "  --exposure SECONDS         the calibration frames' exposure (default 10, that of the lights)\n"
+    "  --gain G                   the gain written as GAIN (default 100)\n"
+    "  --sensor-seed N            seed of the sensor's flaws (default 1)\n"
+    "\n"
+    "With --catalog RA DEC the frames point at the real sky: the first frame is centred on RA, DEC\n"
+    "(J2000 degrees) and shows the stars of the installed astrometric index files at their places\n"
+    "and brightness, the seeded stars fainter among them, so that a plate solve can be checked.\n"
     "\n"
     "Each frame is written under a temporary name and renamed into place, as capture software\n"
     "does; its path is printed once it is in place.\n"
     "\n"
     "Examples:\n"
     "  nightloom-cli simulate /tmp/frames --count 20 --size 1920x1080\n"
-    "  nightloom-cli simulate ~/astro/incoming --interval 5 --format png --seed 7";
+    "  nightloom-cli simulate ~/astro/incoming --interval 5 --format png --seed 7\n"
+    "  nightloom-cli simulate /tmp/m42 --format fits --size 1600x1100 --catalog 83.82 -5.39 --fov 0.8";
 
 constexpr long long MOST_FRAMES = 1'000'000;
 constexpr int SMALLEST_SIDE = 16;
@@ -70,6 +93,7 @@ constexpr double MOST_HOT_PIXELS = 10'000;
 
 struct Settings {
     QString folder;
+    std::optional<simulator::CatalogPointing> catalog;
     int count = 10;
     double interval = 0.0;
     simulator::SessionSettings session;
@@ -82,12 +106,6 @@ std::optional<long long> integer_in(const QString& text, long long low, long lon
     return ok && value >= low && value <= high ? std::optional(value) : std::nullopt;
 }
 
-std::optional<double> number_in(const QString& text, double low, double high) {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && value >= low && value <= high ? std::optional(value) : std::nullopt;  // NaN fails both
-}
-
 std::optional<cv::Size> size_from(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^(\\d+)x(\\d+)$"));
     const auto match = pattern.match(text);
@@ -98,8 +116,21 @@ std::optional<cv::Size> size_from(const QString& text) {
     return cv::Size(static_cast<int>(*width), static_cast<int>(*height));
 }
 
+// --catalog takes two values, which the option parser cannot: they are taken out first.
+std::variant<std::optional<std::pair<QString, QString>>, QString> take_catalog(QStringList& arguments) {
+    const qsizetype at = arguments.indexOf(QStringLiteral("--catalog"));
+    if (at < 0) return std::optional<std::pair<QString, QString>>();
+    if (at + 2 >= arguments.size())
+        return QStringLiteral("--catalog needs RA and DEC");
+    std::pair<QString, QString> values{arguments[at + 1], arguments[at + 2]};
+    arguments.remove(at, 3);
+    return std::optional(values);
+}
+
 // Reads the command line into settings, or gives the problem to report.
-std::variant<Settings, QString> parse(const QStringList& arguments) {
+std::variant<Settings, QString> parse(QStringList arguments) {
+    auto catalog_values = take_catalog(arguments);
+    if (const auto* problem = std::get_if<QString>(&catalog_values)) return *problem;
     QCommandLineParser parser;
     const QCommandLineOption count(QStringLiteral("count"), {}, QStringLiteral("N"));
     const QCommandLineOption interval(QStringLiteral("interval"), {}, QStringLiteral("SECONDS"));
@@ -117,8 +148,19 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
     const QCommandLineOption sky_level(QStringLiteral("sky-level"), {}, QStringLiteral("ELECTRONS"));
     const QCommandLineOption noise_free(QStringLiteral("noise-free"));
     const QCommandLineOption object(QStringLiteral("object"));
+    const QCommandLineOption fov(QStringLiteral("fov"), {}, QStringLiteral("DEG"));
+    const QCommandLineOption position_angle(QStringLiteral("position-angle"), {}, QStringLiteral("DEG"));
+    const QCommandLineOption dark(QStringLiteral("dark"));
+    const QCommandLineOption flat(QStringLiteral("flat"));
+    const QCommandLineOption bias(QStringLiteral("bias"));
+    const QCommandLineOption sensor(QStringLiteral("sensor"));
+    const QCommandLineOption temperature(QStringLiteral("temperature"), {}, QStringLiteral("C"));
+    const QCommandLineOption exposure(QStringLiteral("exposure"), {}, QStringLiteral("SECONDS"));
+    const QCommandLineOption gain(QStringLiteral("gain"), {}, QStringLiteral("G"));
+    const QCommandLineOption sensor_seed(QStringLiteral("sensor-seed"), {}, QStringLiteral("N"));
     parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, seed, picture, object, hot_pixels,
-                       fwhm, seeing_jitter, sky_level, noise_free});
+                       fwhm, seeing_jitter, sky_level, noise_free, fov, position_angle, dark, flat, bias, sensor,
+                       temperature, exposure, gain, sensor_seed});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments)) return parser.errorText();
     if (parser.positionalArguments().size() != 1)
         return QStringLiteral("expected one OUTDIR, got %1 arguments").arg(parser.positionalArguments().size());
@@ -206,6 +248,59 @@ std::variant<Settings, QString> parse(const QStringList& arguments) {
         field.sky_level = *value;
     }
     field.noise = !parser.isSet(noise_free);
+    const auto& catalog = std::get<std::optional<std::pair<QString, QString>>>(catalog_values);
+    if (!catalog && (parser.isSet(fov) || parser.isSet(position_angle)))
+        return QStringLiteral("--fov and --position-angle go with --catalog");
+    if (catalog) {
+        const auto ra = number_in(catalog->first, 0.0, 360.0);
+        const auto dec = number_in(catalog->second, -90.0, 90.0);
+        if (!ra || !dec)
+            return QStringLiteral("--catalog takes RA from 0 to 360 and DEC from -90 to 90 degrees, not '%1 %2'")
+                .arg(catalog->first, catalog->second);
+        simulator::CatalogPointing pointing{{*ra, *dec}};
+        if (parser.isSet(fov)) {
+            const auto value = number_in(parser.value(fov), 0.05, 60.0);
+            if (!value) return bad(fov, "a width in degrees from 0.05 to 60");
+            pointing.field_width_deg = *value;
+        }
+        if (parser.isSet(position_angle)) {
+            const auto value = number_in(parser.value(position_angle), -360.0, 360.0);
+            if (!value) return bad(position_angle, "a number of degrees from -360 to 360");
+            pointing.position_angle_deg = *value;
+        }
+        settings.catalog = pointing;
+    }
+    if (parser.isSet(dark) + parser.isSet(flat) + parser.isSet(bias) + parser.isSet(sensor) > 1)
+        return QStringLiteral("--dark, --flat, --bias and --sensor each choose what is written: choose one");
+    if (parser.isSet(dark)) settings.session.calibration = simulator::CalibrationFrameKind::dark;
+    if (parser.isSet(flat)) settings.session.calibration = simulator::CalibrationFrameKind::flat;
+    if (parser.isSet(bias)) settings.session.calibration = simulator::CalibrationFrameKind::bias;
+    settings.session.through_sensor = parser.isSet(sensor);
+    if ((settings.session.calibration || settings.session.through_sensor) &&
+        layout_of(settings.session.format) == simulator::FrameLayout::Rgb)
+        return QStringLiteral("calibration frames and lights through the sensor are FITS: --format fits or fits-rggb");
+    simulator::SensorConditions& conditions = settings.session.sensor;
+    conditions.seed = 1;
+    if (parser.isSet(temperature)) {
+        const auto value = number_in(parser.value(temperature), -60.0, 60.0);
+        if (!value) return bad(temperature, "a number of degrees from -60 to 60");
+        conditions.temperature = *value;
+    }
+    if (parser.isSet(exposure)) {
+        const auto value = number_in(parser.value(exposure), 0.0, 3600.0);
+        if (!value) return bad(exposure, "a number of seconds from 0 to 3600");
+        conditions.exposure = *value;
+    }
+    if (parser.isSet(gain)) {
+        const auto value = number_in(parser.value(gain), 0.0, 100000.0);
+        if (!value) return bad(gain, "a number from 0 to 100000");
+        conditions.gain = *value;
+    }
+    if (parser.isSet(sensor_seed)) {
+        bool ok = false;
+        conditions.seed = parser.value(sensor_seed).toULongLong(&ok);
+        if (!ok) return bad(sensor_seed, "a whole number from 0 to 18446744073709551615");
+    }
     return settings;
 }
 
@@ -243,6 +338,9 @@ int run_simulate(const QStringList& arguments) {
     auto next_start = std::chrono::steady_clock::now();
     Progress progress("simulate", "frames", settings.count);
     try {
+        if (settings.catalog)
+            settings.session.field.fixed_stars =
+                simulator::catalog_stars_in_view(*settings.catalog, settings.session.field.frame_size);
         const simulator::SimulatedSession session(settings.session);
         for (int index = 0; index < settings.count; ++index) {
             std::this_thread::sleep_until(next_start);

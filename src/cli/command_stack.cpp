@@ -3,6 +3,7 @@
 // the linear 32-bit float FITS that a session saves, with a JSON account of every frame.
 
 #include "cli/command.h"
+#include "cli/common/field_solving.h"
 #include "cli/common/frame_report_json.h"
 #include "cli/common/pre_processing.h"
 #include "cli/common/progress.h"
@@ -28,13 +29,14 @@ namespace nightloom::cli {
 
 namespace {
 constexpr const char* USAGE =
-    "stack [--profile visual|photo] [--mode mean|clip|sum] OUT.fits FRAME...\n"
+    "stack [--profile visual|photo] [--mode mean|clip|sum] [--solve-time S] OUT.fits FRAME...\n"
     "  OUT.fits                the linear stack written, 32-bit float FITS\n"
     "  FRAME                   image files, stacked in the order given; the first is the reference\n"
     "  --profile visual|photo  running profile (default: the profile setting). visual: each frame\n"
     "                          aligned on a subset of its stars and combined by a plain mean, as fast\n"
     "                          as possible; photo: aligned on more stars and combined by a\n"
     "                          sigma-clipped mean, which drops satellite trails and hot pixels\n" NIGHTLOOM_CLI_MODE_HELP
+    "  --solve-time S          seconds the plate solve of the stack may take, 0 for none (default 20)\n"
     "\n"
     "Frames are calibrated, debayered and aligned as a session does, under the settings in force\n"
     "(master dark and flat, hot pixels, bayer pattern). Prints one JSON line: \"ok\", \"output\",\n"
@@ -48,8 +50,11 @@ constexpr const char* USAGE =
     "\"eccentricity\", sky \"background\" and \"noise\" per channel, \"matches\", \"shift\" of the\n"
     "frame's centre, \"rotation\" in degrees and \"transparency\" (its stars' light against the\n"
     "reference's). The quality gate (setting quality_gate; on in the\n"
-    "photo profile) keeps out frames whose stars swell, fade or drown in a brighter sky. Fails when\n"
-    "no frame could be stacked or OUT.fits could not be written.\n"
+    "photo profile) keeps out frames whose stars swell, fade or drown in a brighter sky. The stack is\n"
+    "plate solved (hints from the first frame's file and the optics settings, as `solve` takes them):\n"
+    "\"field\" is the `solve` command's account of it, and a solved stack's FITS carries its sky\n"
+    "coordinates. Fails when no frame could be stacked or OUT.fits could not be written, not when\n"
+    "the stack does not solve.\n"
     "\n"
     "Examples:\n"
     "  nightloom-cli stack m42.fits ~/captures/m42/*.fits\n"
@@ -81,16 +86,36 @@ bool same_file(const QString& a, const QString& b) {
            (first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath());
 }
 
+// Solves the stack, keeping its sky coordinates in it when it solves; gives the account.
+QJsonObject solve_stack(Image& stack, const Image& first_frame, double time_limit) {
+    solving::SolveRequest request = frame_request(stack, time_limit);
+    if (!request.scale) request.scale = solving::scale_hint(first_frame, optics_settings());
+    if (!request.position) request.position = solving::position_hint(first_frame);
+    const solving::SolveOutcome outcome = solving::solve_field(command_line_indexes(), request);
+    if (outcome.solution) stack.sky_wcs = outcome.solution->wcs();
+    QJsonObject account;
+    for (const auto& [key, value] : outcome_json(outcome)) account.insert(key, value);
+    return account;
+}
+
 int stack(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption profile_option(QStringLiteral("profile"), QString(), QStringLiteral("profile"));
     const QCommandLineOption mode_option(QStringLiteral("mode"), QString(), QStringLiteral("mode"));
-    parser.addOptions({profile_option, mode_option});
+    const QCommandLineOption solve_time_option(QStringLiteral("solve-time"), QString(), QStringLiteral("S"));
+    parser.addOptions({profile_option, mode_option, solve_time_option});
     if (!parser.parse(QStringList{QStringLiteral("stack")} + arguments)) return usage_error(USAGE, parser.errorText());
     const QStringList positional = parser.positionalArguments();
     if (positional.size() < 2) return usage_error(USAGE, QStringLiteral("OUT.fits and at least one FRAME are needed"));
     if (parser.isSet(mode_option) && !is_stacking_choice_name(parser.value(mode_option)))
         return usage_error(USAGE, QStringLiteral("--mode is mean, clip or sum"));
+    double solve_time = solving::DEFAULT_TIME_LIMIT;
+    if (parser.isSet(solve_time_option)) {
+        bool ok = false;
+        solve_time = parser.value(solve_time_option).toDouble(&ok);
+        if (!ok || !(solve_time >= 0 && solve_time <= 3600))
+            return usage_error(USAGE, QStringLiteral("--solve-time is seconds, from 0 to 3600"));
+    }
     const QString& output = positional.first();
     const QStringList frames = positional.mid(1);
     for (const QString& frame : frames)
@@ -123,6 +148,7 @@ int stack(const QStringList& arguments) {
 
     QJsonArray accounts;
     int discarded = 0;
+    ImagePtr first_stacked;  // its file's optics and pointing are the solve's hints
     Progress progress("stack", "frames", static_cast<int>(frames.size()));
     for (const QString& path : frames) {
         QJsonObject account{{QStringLiteral("file"), path}};
@@ -133,6 +159,7 @@ int stack(const QStringList& arguments) {
             const int size_before = stacker.size();
             stacker.stack(frame);
             if (stacker.size() > size_before) {
+                if (!first_stacked) first_stacked = frame;
                 account.insert(QStringLiteral("stacked"), true);
                 if (size_before == 0) account.insert(QStringLiteral("reference"), true);
                 if (stacker.last_alignment()) {
@@ -183,6 +210,7 @@ int stack(const QStringList& arguments) {
         progress.print_line(stderr, QStringLiteral("nightloom-cli: no frame could be stacked"));
         return EXIT_FAILED;
     }
+    if (solve_time > 0) summary.emplace_back(QStringLiteral("field"), solve_stack(*result, *first_stacked, solve_time));
     const WriteOutcome outcome = write_linear_fits(*result, output);
     summary.insert(summary.begin(), {QStringLiteral("ok"), outcome.success});
     summary.insert(summary.begin() + 1, {QStringLiteral("output"), output});

@@ -26,8 +26,14 @@ MessageValue own_name_value(const QString& english) {
     return {english, QCoreApplication::translate("", english.toUtf8().constData())};
 }
 
-void MessageHub::dispatch(int level, const char* flag, const std::string& name, const char* message,
-                          const MessageValues& values) {
+void MessageHub::dispatch(Level level, const std::string& name, const char* message, const MessageValues& values) {
+    struct Form {
+        spdlog::level::level_enum log_level;
+        const char* flag;
+    };
+    static constexpr Form FORMS[] = {
+        {spdlog::level::info, "INFO"}, {spdlog::level::warn, "WARNING"}, {spdlog::level::err, "ERROR"}};
+    const Form& form = FORMS[static_cast<int>(level)];
     const NightloomLogAdapter logger(name);
     QStringList english_values;
     QStringList shown_values;
@@ -37,22 +43,22 @@ void MessageHub::dispatch(int level, const char* flag, const std::string& name, 
     }
     const QString english = QString::fromUtf8(message);
     const QString translated = QCoreApplication::translate("", message);
-    logger.log(static_cast<spdlog::level::level_enum>(level), fill_placeholders(english, english_values));
-    const QString line = get_timestamp() + QLatin1Char(' ') + QStringLiteral("%1").arg(QLatin1String(flag), -8) +
+    logger.log(form.log_level, fill_placeholders(english, english_values));
+    const QString line = get_timestamp() + QLatin1Char(' ') + QStringLiteral("%1").arg(QLatin1String(form.flag), -8) +
                          QStringLiteral(": ") + fill_placeholders(translated, shown_values);
-    emit message_signal(line);
+    emit message_signal(line, level);
 }
 
 void MessageHub::dispatch_info(const std::string& name, const char* message, const MessageValues& values) {
-    dispatch(spdlog::level::info, "INFO", name, message, values);
+    dispatch(Level::info, name, message, values);
 }
 
 void MessageHub::dispatch_warning(const std::string& name, const char* message, const MessageValues& values) {
-    dispatch(spdlog::level::warn, "WARNING", name, message, values);
+    dispatch(Level::warning, name, message, values);
 }
 
 void MessageHub::dispatch_error(const std::string& name, const char* message, const MessageValues& values) {
-    dispatch(spdlog::level::err, "ERROR", name, message, values);
+    dispatch(Level::error, name, message, values);
 }
 
 MessageHub& message_hub() {

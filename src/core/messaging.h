@@ -38,24 +38,28 @@ MessageValue own_name_value(const QString& english);
 class MessageHub : public QObject {
     Q_OBJECT
 public:
+    // What a line is, for those that treat issues apart: never read from the line's text, which
+    // is translated and may quote anything (a file named "ERROR.fits").
+    enum class Level { info, warning, error };
+    Q_ENUM(Level)
+
     // name: the caller's logger; message: an English template with "{}" placeholders,
     // marked for translation in the empty context; values: filled in order.
     void dispatch_info(const std::string& name, const char* message, const MessageValues& values = {});
     void dispatch_warning(const std::string& name, const char* message, const MessageValues& values = {});
     void dispatch_error(const std::string& name, const char* message, const MessageValues& values = {});
 
-    // Connects message_signal to receiver->on_message(const QString&).
+    // Connects message_signal to receiver->on_message(const QString&, MessageHub::Level).
     template <typename Receiver>
     void add_receiver(Receiver* receiver) {
         connect(this, &MessageHub::message_signal, receiver, &Receiver::on_message);
     }
 
 signals:
-    void message_signal(const QString& line);
+    void message_signal(const QString& line, nightloom::MessageHub::Level level);
 
 private:
-    void dispatch(int level, const char* flag, const std::string& name, const char* message,
-                  const MessageValues& values);
+    void dispatch(Level level, const std::string& name, const char* message, const MessageValues& values);
 };
 
 // "{}" placeholders replaced by the values in order; surplus placeholders stay as they are.

@@ -57,6 +57,18 @@
     X(focal_length_mm, Decimal(0, 0, 100000), quality, get_focal_length_mm, set_focal_length_mm,                   \
       "Focal length (millimetres), with any reducer or Barlow lens, for the same purpose (the FITS header "        \
       "FOCALLEN often tells it); 0: unknown.")                                                                     \
+    X(plate_solving, Flag(true), quality, get_plate_solving, set_plate_solving,                                   \
+      "1: find where the telescope points and name the catalogued objects in the stack, when astrometric index "   \
+      "files are installed (the astrometry-data-tycho2 packages).")                                                \
+    X(index_folder, Path("~/.local/share/nightloom/astrometry"), quality, get_index_folder_path,                   \
+      set_index_folder_path,                                                                                       \
+      "A folder of astrometric index files searched besides /usr/share/astrometry, for the deeper series narrow "  \
+      "fields need. Empty: ~/.local/share/nightloom/astrometry.")                                                  \
+    X(solve_time_limit, Decimal(20, 1, 600), quality, get_solve_time_limit, set_solve_time_limit,                  \
+      "Seconds a plate solve may search before it gives up.")                                                      \
+    X(pixel_scale_arcsec, Decimal(0, 0, 10000), quality, get_pixel_scale_arcsec, set_pixel_scale_arcsec,           \
+      "Arcseconds per pixel, for the plate solve when neither the frames nor pixel_size_um and focal_length_mm "   \
+      "tell it; 0: unknown (every scale is searched).")                                                            \
     X(use_hot_pixel_remover, Flag(false), calibration, get_hot_pixel_remover, set_hot_pixel_remover,               \
       "1: remove hot pixels from every frame.")                                                                    \
     X(use_master_dark, Flag(false, true), calibration, get_use_master_dark, set_use_master_dark,                   \
@@ -67,6 +79,15 @@
       "1: divide every frame by the master flat.")                                                                 \
     X(master_flat_file_path, Path("~/astro/masters/flat.fits"), calibration, get_master_flat_file_path,            \
       set_master_flat_file_path, "The master flat: an image file of the same size as the frames.")                 \
+    X(calibration_library_path, Path("~/astro/masters"), calibration, get_calibration_library_path,              \
+      set_calibration_library_path,                                                                                \
+      "A folder of master darks, flats and biases: each frame is calibrated by the masters there that fit it "     \
+      "(size, pattern, binning, gain, exposure, temperature, filter), unless a master file above is in use.")      \
+    X(calibration_kappa, Decimal(3, 1, 10), calibration, get_calibration_kappa, set_calibration_kappa,             \
+      "Masters are a mean of their frames leaving out values beyond this many standard deviations.")              \
+    X(calibration_temperature_tolerance, Decimal(2, 0, 50), calibration, get_calibration_temperature_tolerance,    \
+      set_calibration_temperature_tolerance,                                                                       \
+      "Largest difference of sensor temperature (degrees) between a frame and the master dark chosen for it.")     \
     X(bayer_pattern, Choice("AUTO GRBG RGGB GBRG BGGR", "colour frames cannot be debayered until it is mended"),   \
       calibration, get_bayer_pattern, set_bayer_pattern,                                                           \
       "Colour-filter pattern of the camera's sensor: AUTO (from the file), GRBG, RGGB, GBRG, BGGR.")               \

@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -64,12 +65,9 @@ Controller::Controller(DynamicData& live_data, std::unique_ptr<ProcessingChain> 
     : _live_data(live_data), _chain(std::move(chain)) {
     NL_TRACE(this);
     _live_data.session.set_status(Session::stopped);
-    _live_data.web_server_is_running = false;
-    _live_data.pre_processor_busy = false;
-    _live_data.stacker_busy = false;
-    _live_data.post_processor_busy = false;
-    _live_data.saver_busy = false;
-    _live_data.last_timing = 0;
+    _live_data.set_web_server_running(false);
+    for (const DynamicData::Worker worker : DynamicData::WORKERS) _live_data.set_busy(worker, false);
+    _live_data.set_last_timing(0);
 
     _input_scanner = InputScanner::create_scanner();
     _router = std::make_unique<FrameRouter>(_live_data, *_chain);
@@ -89,6 +87,8 @@ Controller::Controller(DynamicData& live_data, std::unique_ptr<ProcessingChain> 
 Controller::~Controller() { shutdown(); }
 
 void Controller::_wire() {
+    _field_solver = std::make_unique<FieldSolver>();
+    connect(_field_solver.get(), &FieldSolver::field_solved_signal, this, &Controller::on_field_solved);
     ProcessingChain& chain = *_chain;
     connect(_input_scanner.get(), &InputScanner::new_image_path_signal, _router.get(), &FrameRouter::on_new_image_path);
     connect(&chain, &ProcessingChain::unfinished_frame_back_signal, _router.get(),
@@ -121,27 +121,24 @@ void Controller::_wire() {
 
     const struct {
         QueueConsumer* worker;
-        bool DynamicData::*busy;
-    } workers[] = {{chain.pre_processor.get(), &DynamicData::pre_processor_busy},
-                   {chain.stacker.get(), &DynamicData::stacker_busy},
-                   {chain.post_processor.get(), &DynamicData::post_processor_busy},
-                   {chain.saver.get(), &DynamicData::saver_busy}};
+        DynamicData::Worker figure;
+    } workers[] = {{chain.pre_processor.get(), DynamicData::Worker::pre_processor},
+                   {chain.stacker.get(), DynamicData::Worker::stacker},
+                   {chain.post_processor.get(), DynamicData::Worker::post_processor},
+                   {chain.saver.get(), DynamicData::Worker::saver}};
     for (const auto& worker : workers) {
-        connect(worker.worker, &QueueConsumer::busy_signal, this, [this, busy = worker.busy] {
-            _live_data.*busy = true;
+        connect(worker.worker, &QueueConsumer::busy_signal, this, [this, figure = worker.figure] {
+            _live_data.set_busy(figure, true);
             _notify_model_observers();
         });
-        connect(worker.worker, &QueueConsumer::waiting_signal, this, [this, busy = worker.busy] {
-            _live_data.*busy = false;
+        connect(worker.worker, &QueueConsumer::waiting_signal, this, [this, figure = worker.figure] {
+            _live_data.set_busy(figure, false);
             _notify_model_observers();
         });
     }
 }
 
-ParameterList& Controller::get_background_parameters() { return _chain->stages.background->get_parameters(); }
-ParameterList& Controller::get_autostretch_parameters() { return _chain->stages.autostretch->get_parameters(); }
-ParameterList& Controller::get_rgb_parameters() { return _chain->stages.color_balance->get_parameters(); }
-ParameterList& Controller::get_levels_parameters() { return _chain->stages.levels->get_parameters(); }
+const AdjustableStages& Controller::adjustable_stages() const { return _chain->stages; }
 
 void Controller::add_model_observer(ModelObserver* observer) {
     NL_TRACE(this);
@@ -185,15 +182,15 @@ void Controller::start_session() {
     try {
         if (_live_data.session.is_stopped()) {
             MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Starting new session..."));
-            _live_data.has_new_warnings = false;
+            _live_data.set_has_new_warnings(false);
             _chain->stacker->reset();
-            _live_data.frame_log.clear();
+            _live_data.clear_frame_log();
             _live_data.set_last_frame_qimage(nullptr);
             // Nothing of the previous session may be shown, saved as this one's final result
             // or served again.
             _router->start_session();
-            _live_data.last_timing = 0;
-            _live_data.total_exposure_time = 0;
+            _live_data.set_last_timing(0);
+            _live_data.set_total_exposure_time(0);
             _unusable_exposure_reported = false;
             apply_settings();
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
@@ -203,6 +200,7 @@ void Controller::start_session() {
             } catch (const std::system_error& error) {
                 throw SessionError(QStringLiteral("Web folder could not be prepared"), QString::fromUtf8(error.what()));
             }
+            _forget_field();
             write_stack_info_json();
             notify_browsers_about_new_image();
         } else {
@@ -230,6 +228,7 @@ void Controller::stop_session() {
     _input_scanner->stop();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Input scanner stopped"));
     _router->stop_session();
+    _field_solver->cancel();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Session stopped"));
 }
 
@@ -261,7 +260,7 @@ void Controller::shutdown() {
     // The final files, and those written elsewhere after a failure, end before the saver does,
     // so that the outcome is known.
     if (_publisher->final_save_under_way()) wait_for_pending_saves();
-    if (_live_data.web_server_is_running) stop_www();
+    if (_live_data.web_server_is_running()) stop_www();
     _chain->stop();
 }
 
@@ -270,8 +269,9 @@ bool Controller::wait_until_idle(int timeout_ms) {
     clock.start();
     const auto idle = [this] {
         return _live_data.pre_process_queue.empty() && _live_data.stacker_queue.empty() &&
-               _live_data.process_queue.empty() && _live_data.save_queue.empty() && !_live_data.pre_processor_busy &&
-               !_live_data.stacker_busy && !_live_data.post_processor_busy && !_live_data.saver_busy &&
+               _live_data.process_queue.empty() && _live_data.save_queue.empty() &&
+               std::none_of(DynamicData::WORKERS.begin(), DynamicData::WORKERS.end(),
+                            [this](DynamicData::Worker worker) { return _live_data.is_busy(worker); }) &&
                !_publisher->extracting();
     };
     while (clock.elapsed() < timeout_ms) {
@@ -301,7 +301,7 @@ void Controller::on_frame_reported(const FrameReport& report) {
                        .arg(quality.fwhm ? text_of(*quality.fwhm) : QStringLiteral("-"),
                             quality.eccentricity ? text_of(*quality.eccentricity) : QStringLiteral("-"),
                             quality.sky_level() ? text_of(*quality.sky_level()) : QStringLiteral("-")));
-    _live_data.frame_log.add(report);
+    _live_data.add_frame_report(report);
     // A stacked frame's counts reach data.json with its result; a frame kept out brings none.
     if (!is_stacked(report.verdict)) write_stack_info_json();
     _notify_model_observers();
@@ -312,10 +312,10 @@ bool Controller::can_drop_last_frame() const { return _chain->stacker->can_drop_
 bool Controller::drop_last_frame() {
     NL_TRACE(this);
     if (!_chain->stacker->drop_last_frame()) return false;
-    const QString dropped = _live_data.frame_log.mark_last_stacked_dropped().value_or(QString());
+    const QString dropped = _live_data.mark_last_stacked_frame_dropped().value_or(QString());
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image {} is taken out of the stack"), {dropped});
     const ImagePtr stack = _chain->stacker->last_stack();
-    _live_data.total_exposure_time = stack ? stack->stack_record.value_or(StackRecord{}).total_exposure : 0;
+    _live_data.set_total_exposure_time(stack ? stack->stack_record.value_or(StackRecord{}).total_exposure : 0);
     _router->replace_stack(stack);
     write_stack_info_json();
     _notify_model_observers();
@@ -324,7 +324,7 @@ bool Controller::drop_last_frame() {
 
 void Controller::on_stack_size_changed(int size) {
     NL_TRACE(this, size);
-    _live_data.stack_size = size;
+    _live_data.set_stack_size(size);
     _notify_model_observers();
 }
 
@@ -334,7 +334,8 @@ void Controller::on_new_stack_result(ImagePtr image) {
     _add_exposure(*image);
     // The stack's own record counts: a reference that was replaced, or a frame taken out,
     // is not in it.
-    if (image->stack_record) _live_data.total_exposure_time = image->stack_record->total_exposure;
+    if (image->stack_record) _live_data.set_total_exposure_time(image->stack_record->total_exposure);
+    _solve_field_when_due(image);
     _router->on_new_stack_result(image);
 }
 
@@ -361,12 +362,12 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
             image->ticket ? _router->seconds_since_reported(*image->ticket) : std::nullopt) {
         const double elapsed = std::round(*seconds * 1000.0) / 1000.0;
         logger().debug(QStringLiteral("Total frame processing time: %1").arg(text_of(elapsed)));
-        _live_data.last_timing = elapsed;
+        _live_data.set_last_timing(elapsed);
         MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "* Full processing time for '{}' : {} s"),
                                   {*image->ticket, seconds_text(elapsed)});
     }
     image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Process result"));
-    _live_data.post_processor_result = image;
+    _live_data.set_post_processor_result(image);
     _notify_model_observers(true);
     write_stack_info_json();
     save_post_process_result();
@@ -383,7 +384,7 @@ QString Controller::save_image(const ImagePtr& image, const QString& file_extens
 
 void Controller::save_post_process_result(bool final) {
     if (!final) {
-        _publisher->save_result(_live_data.post_processor_result, false, get_save_every_image());
+        _publisher->save_result(_live_data.post_processor_result(), false, get_save_every_image());
         return;
     }
     if (!_final_save_held) {
@@ -397,8 +398,8 @@ void Controller::_save_final(bool even_unsettled) {
     if (!_final_save_held || !(even_unsettled || _router->settled())) return;
     _final_save_held = false;
     _publisher->release_final_save();
-    _publisher->save_result(_live_data.post_processor_result, true, false);
-    if (_live_data.post_processor_result) save_linear_stack(true);
+    _publisher->save_result(_live_data.post_processor_result(), true, false);
+    if (_live_data.post_processor_result()) save_linear_stack(true);
 }
 
 bool Controller::wait_for_frames_in_flight(int timeout_ms) {
@@ -411,7 +412,12 @@ bool Controller::wait_for_frames_in_flight(int timeout_ms) {
 }
 
 void Controller::save_linear_stack(bool final) {
-    _publisher->save_linear_stack(_router->last_stacking_result(), final);
+    ImagePtr stack = _router->last_stacking_result();
+    if (stack && _field) {
+        stack = stack->clone(true);
+        stack->sky_wcs = _field;
+    }
+    _publisher->save_linear_stack(stack, final);
 }
 void Controller::write_stack_info_json() { _publisher->write_stack_info_json(); }
 void Controller::wait_for_pending_saves() { _publisher->wait_for_pending_saves(); }

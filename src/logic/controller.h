@@ -5,9 +5,9 @@
 // publisher that saves, and the web server's control.
 
 #include "model/frame_quality.h"
-#include "model/params.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
+#include "field_solver.h"
 #include "session_errors.h"
 #include "web_server_control.h"
 #include "workers/pipeline.h"
@@ -26,6 +26,7 @@ class DynamicData;
 class FrameRouter;
 class InputScanner;
 class ProcessingChain;
+struct AdjustableStages;
 class ResultPublisher;
 
 // Anything that shows the live data: told after every change.
@@ -56,10 +57,8 @@ public:
     // The live data this controller keeps current, for those that show it.
     DynamicData& live_data() const { return _live_data; }
 
-    ParameterList& get_background_parameters();
-    ParameterList& get_autostretch_parameters();
-    ParameterList& get_rgb_parameters();
-    ParameterList& get_levels_parameters();
+    // The enhancement stages whose parameters the window adjusts.
+    const AdjustableStages& adjustable_stages() const;
 
     void add_model_observer(ModelObserver* observer);
     void remove_model_observer(ModelObserver* observer);
@@ -128,6 +127,10 @@ public:
     // From the GUI thread and the saver's thread; never waits on a server that is going down.
     void notify_browsers_about_new_image();
 
+    // The session's solved field: where the stack points (the same for every later stack, all
+    // being aligned on the reference); nothing until a plate solve succeeded.
+    const std::optional<SkyWcs>& field() const { return _field; }
+
     // Handles events until every save requested so far is written or has failed.
     void wait_for_pending_saves();
     // Whether every file of the newest final save (the image, and the linear FITS when that is
@@ -147,6 +150,7 @@ public slots:
     void on_new_post_processor_result(nightloom::ImagePtr image);
     void on_frame_reported(const nightloom::FrameReport& report);
     void on_stack_size_changed(int size);
+    void on_field_solved(const nightloom::FieldSolveResult& result);
     void collect_metrics();
     void _notify_model_observers(bool image_only = false);
 
@@ -155,6 +159,11 @@ private:
     void _add_exposure(const Image& frame_result);
     // Makes the final save asked for, once the frames in flight are done (or at once).
     void _save_final(bool even_unsettled = false);
+    // Asks for a plate solve of the reference, and of the stack at the sizes where more stars
+    // and less noise may solve what the reference did not, until the field is known
+    // (controller_field.cpp).
+    void _solve_field_when_due(const ImagePtr& stack);
+    void _forget_field();
 
     DynamicData& _live_data;
     // Declared before the parts that work on it, so that it goes last: its workers stop and end
@@ -164,6 +173,11 @@ private:
     std::unique_ptr<FrameRouter> _router;
     std::unique_ptr<ResultPublisher> _publisher;
     std::unique_ptr<WebServerControl> _web;
+    std::unique_ptr<FieldSolver> _field_solver;
+    std::optional<SkyWcs> _field;
+    Image _reference_hints;        // the reference's optics and pointing, without pixels
+    bool _field_hopeless = false;  // no index files: no later stack can solve either
+    unsigned _field_reference = 0;  // counts the references; a solve of an earlier one is void
     std::vector<ModelObserver*> _model_observers;
     bool _unusable_exposure_reported = false;
     bool _final_save_held = false;  // asked for while frames were in flight

@@ -69,6 +69,7 @@ int FrameRouter::_clear_enhancements() {
 
 void FrameRouter::_on_intake_dropped(const QString& frame, const DropNote& note) {
     FrameReport report;
+    report.path = frame;
     report.frame = QFileInfo(frame).fileName();
     report.reason = note.reason;
     switch (note.kind) {
@@ -84,6 +85,7 @@ void FrameRouter::_not_stacked(const QString& frame) {
     MESSAGE_HUB.dispatch_info(
         LOGGER_NAME, QT_TRANSLATE_NOOP("", "Image {} is not stacked: the session stopped before its turn"), {frame});
     FrameReport report;
+    report.path = frame;
     report.frame = QFileInfo(frame).fileName();
     report.verdict = FrameVerdict::late;
     report.reason = QStringLiteral("the session stopped before it was stacked");
@@ -214,9 +216,10 @@ bool FrameRouter::_stacker_may_go_on() const {
 }
 
 void FrameRouter::_forget_shown_result() {
-    _live_data.post_processor_result = nullptr;
+    // The result last: those it tells redraw its picture and histograms.
     _live_data.set_post_processor_result_qimage(nullptr);
     _live_data.set_histogram_container(nullptr);
+    _live_data.set_post_processor_result(nullptr);
     _newest_stack_unenhanced = false;
 }
 

@@ -36,14 +36,13 @@ std::unique_ptr<ProcessingChain> ProcessingChain::make(DynamicData& live_data, c
     PostProcessStages post_process = make_post_process_stages(live_data);
     chain->post_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "post-process")),
                                                        live_data.process_queue, post_process.final_processes);
-    chain->stages = {post_process.processes.at(0), post_process.processes.at(1), post_process.processes.at(2),
-                     post_process.processes.at(3)};
-    for (const ProcessorPtr& stage : post_process.processes) chain->post_processor->add_process(stage);
+    chain->stages = post_process.adjustable;
+    for (const ProcessorPtr& stage : chain->stages.in_order()) chain->post_processor->add_process(stage);
 
-    PostProcessStages last_frame = make_last_frame_stages(live_data);
+    LastFrameStages last_frame = make_last_frame_stages(live_data);
     chain->last_frame_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "last frame")),
                                                              chain->last_frame_queue, last_frame.final_processes);
-    for (const ProcessorPtr& stage : last_frame.processes) chain->last_frame_processor->add_process(stage);
+    chain->last_frame_processor->add_process(last_frame.autostretch);
 
     // The same stage as the window's: it reads the parameters the window set, and keeps no
     // state of its own between images, so both workers may run it.

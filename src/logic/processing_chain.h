@@ -4,6 +4,7 @@
 // signals, starts them once that is done, and the chain stops them when it goes.
 
 #include "model/profiles.h"
+#include "processing/enhancement/post_process.h"
 #include "workers/frame_slots.h"
 #include "workers/pipeline.h"
 
@@ -20,14 +21,6 @@ class FrameFingerprints;
 class ImageSaver;
 class Stacker;
 class UnfinishedFrames;
-
-// The post-process stages whose parameters the window edits in place.
-struct EnhancementStages {
-    ProcessorPtr background;
-    ProcessorPtr autostretch;
-    ProcessorPtr levels;
-    ProcessorPtr color_balance;
-};
 
 class ProcessingChain : public QObject {
     Q_OBJECT
@@ -68,7 +61,8 @@ public:
     std::unique_ptr<Pipeline> last_frame_processor;
     std::unique_ptr<Pipeline> extractor;
     std::unique_ptr<ImageSaver> saver;
-    EnhancementStages stages;
+    // The post-process stages whose parameters the window edits in place.
+    AdjustableStages stages;
 
 signals:
     // A file set aside while it was being written is worth reading again; from the watcher's

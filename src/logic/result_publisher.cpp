@@ -1,4 +1,5 @@
 #include "result_publisher.h"
+#include "annotations_json.h"
 #include "logic_logger.h"
 
 #include "core/config.h"
@@ -190,9 +191,9 @@ void ResultPublisher::save_linear_stack(const ImagePtr& stack, bool final) {
                                                LINEAR_STACK_FILE_NAME_BASE + final_suffix(final), true);
         if (final) _expect_final_save(destination, stack);
     }
-    const ProcessorPtr& background = _chain.stages.background;
+    const std::shared_ptr<BackgroundExtraction>& background = _chain.stages.background;
     if (!config::get_save_extracted_fits() || !_chain.extractor || !background ||
-        !background->get_parameters().at(0)->flag())
+        !background->parameters().active->flag())
         return;
     const QString base = LINEAR_STACK_FILE_NAME_BASE + QStringLiteral("_extracted") + final_suffix(final);
     if (work_folder.trimmed().isEmpty()) {
@@ -218,7 +219,8 @@ void ResultPublisher::_on_extracted(ImagePtr image) {
     _extraction_result_seen = true;
     if (image && image != request) {
         // Counted when it was asked for; its end comes from the saver.
-        if (const auto file = _final_files.find(image->destination.value_or(QString())); file != _final_files.end()) file->image = image;
+        if (const auto file = _final_files.find(image->destination.value_or(QString())); file != _final_files.end())
+            file->image = image;
         _live_data.save_queue.put(image);
         return;
     }
@@ -242,28 +244,43 @@ void ResultPublisher::_on_extraction_ended() {
 
 void ResultPublisher::write_stack_info_json() {
     NL_TRACE(this);
-    const QString web_folder = config::get_web_folder_path();
-    if (web_folder.trimmed().isEmpty()) {
-        logger().error(QStringLiteral("Failed to write data.json: the web_folder_path setting is empty"));
-        return;
-    }
-    const QString path = QDir(web_folder).filePath(QStringLiteral("data.json"));
-    const FrameLog& frames = _live_data.frame_log;
+    const FrameLog& frames = _live_data.frame_log();
     const std::optional<double> fwhm = frames.last_fwhm();
-    const QString text =
-        json_object_text({{QStringLiteral("STACK_SIZE"), _live_data.stack_size},
-                          {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time)},
+    const QJsonValue null(QJsonValue::Null);
+    _write_web_file(
+        QStringLiteral("data.json"),
+        json_object_text({{QStringLiteral("STACK_SIZE"), _live_data.stack_size()},
+                          {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time())},
                           {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
                           {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
-                          {QStringLiteral("LAST_FWHM"),
-                           fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : QJsonValue(QJsonValue::Null)}});
+                          {QStringLiteral("LAST_FWHM"), fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : null},
+                          {QStringLiteral("SOLVED"), _field.has_value()},
+                          {QStringLiteral("RA_DEG"), _field ? QJsonValue(_field->ra_deg) : null},
+                          {QStringLiteral("DEC_DEG"), _field ? QJsonValue(_field->dec_deg) : null},
+                          {QStringLiteral("SCALE_ARCSEC"), _field ? QJsonValue(_field->scale_arcsec) : null},
+                          {QStringLiteral("ROTATION_DEG"), _field ? QJsonValue(_field->rotation_deg) : null},
+                          {QStringLiteral("FOV_DEG"), _field ? QJsonValue(_field->width_deg) : null}}));
+}
+
+void ResultPublisher::set_field(const std::optional<SkyWcs>& field) {
+    _field = field ? std::optional(summary_of(*field)) : std::nullopt;
+    _write_web_file(QStringLiteral("annotations.json"), annotations_json(field));
+}
+
+void ResultPublisher::_write_web_file(const QString& name, const QString& text) {
+    const QString web_folder = config::get_web_folder_path();
+    if (web_folder.trimmed().isEmpty()) {
+        logger().error(QStringLiteral("Failed to write %1: the web_folder_path setting is empty").arg(name));
+        return;
+    }
+    const QString path = QDir(web_folder).filePath(name);
     // Written aside and renamed, so that a browser never reads half a file.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit()) {
-        logger().debug(QStringLiteral("data.json written to ") + path);
+        logger().debug(name + QStringLiteral(" written to ") + path);
         return;
     }
-    logger().error(QStringLiteral("Failed to write data.json: ") + file.errorString());
+    logger().error(QStringLiteral("Failed to write %1: ").arg(name) + file.errorString());
 }
 
 void ResultPublisher::prepare_session() {

@@ -3,6 +3,7 @@
 // folder's waiting image at a session start, and the bookkeeping of the final save. The only
 // one that puts into the save queue and the extraction queue.
 
+#include "field_text.h"
 #include "model/image.h"
 
 #include <QHash>
@@ -40,6 +41,10 @@ public:
     // (extracted on a worker, then saved); part of the final save when final.
     void save_linear_stack(const ImagePtr& stack, bool final);
     void write_stack_info_json();
+    // The solved field data.json tells (RA_DEG, DEC_DEG, SCALE_ARCSEC, ROTATION_DEG, FOV_DEG,
+    // its width; null while it is not known), and annotations.json with its objects, written at
+    // once.
+    void set_field(const std::optional<SkyWcs>& field);
 
     // Handles events until every save requested so far is written or has failed.
     void wait_for_pending_saves();
@@ -80,11 +85,14 @@ private:
     bool _save_elsewhere(FinalFile file, const QString& failed);
     void _count_save_ended(int count = 1);
     void _check_image_save_format();
+    // Into the web folder, through a temporary file; a failure is logged.
+    void _write_web_file(const QString& name, const QString& text);
     void _remove_leftover_temporary_files();
     static void _setup_web_waiting_image();
 
     DynamicData& _live_data;
     ProcessingChain& _chain;
+    std::optional<FieldSummary> _field;
     int _saves_requested = 0;
     int _saves_done = 0;  // written, failed, superseded while waiting, or given up on
     bool _final_save_asked = false;

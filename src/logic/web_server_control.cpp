@@ -26,7 +26,7 @@ WebServerControl::WebServerControl(DynamicData& live_data, std::function<void()>
       _server(std::make_unique<Server>(config::get_web_folder_path())) {}
 
 WebServerControl::~WebServerControl() {
-    if (_live_data.web_server_is_running) stop();
+    if (_live_data.web_server_is_running()) stop();
 }
 
 WebServerControl::Start WebServerControl::start() {
@@ -72,8 +72,8 @@ WebServerControl::Start WebServerControl::start() {
     }
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Web server started. Reachable at {}"),
                               {QStringLiteral("http://%1:%2").arg(shown_host).arg(shown_port)});
-    _live_data.web_server_ip = shown_host;
-    _live_data.web_server_is_running = true;
+    _live_data.set_web_server_ip(shown_host);
+    _live_data.set_web_server_running(true);
     emit state_changed_signal();
     return shown_host == QLatin1String("127.0.0.1") ? Start::loopback_only : Start::reachable;
 }
@@ -86,7 +86,7 @@ void WebServerControl::stop() {
 
 void WebServerControl::stop_in_background() {
     NL_TRACE(this);
-    if (!_server || !_live_data.web_server_is_running || _stopper) return;
+    if (!_server || !_live_data.web_server_is_running() || _stopper) return;
     _stopper = QThread::create([this] {
         if (!_server_thread) return;
         _server->stop();
@@ -106,13 +106,13 @@ void WebServerControl::_finish_stop() {
     delete _server_thread;
     _server_thread = nullptr;
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Web server stopped"));
-    _live_data.web_server_is_running = false;
+    _live_data.set_web_server_running(false);
     emit state_changed_signal();
 }
 
 void WebServerControl::notify_browsers_about_new_image() {
     NL_TRACE(this);
-    if (_live_data.web_server_is_running)
+    if (_live_data.web_server_is_running())
         _server->send_message({{QStringLiteral("type"), QStringLiteral("new_image")}});
 }
 

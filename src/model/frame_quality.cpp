@@ -33,11 +33,12 @@ void FrameLog::add(FrameReport report) {
     const auto stop = _reports.size() > RECENT ? _reports.end() - RECENT : _reports.begin();
     for (auto earlier = _reports.end(); report.revises_earlier && earlier != stop;) {
         --earlier;
-        if (earlier->frame == report.frame && earlier->verdict == FrameVerdict::reference) {
+        if (earlier->identity() == report.identity() && earlier->verdict == FrameVerdict::reference) {
             *earlier = std::move(report);
             return;
         }
     }
+    ++_name_counts[report.frame];
     _reports.push_back(std::move(report));
 }
 
@@ -49,7 +50,10 @@ std::optional<QString> FrameLog::mark_last_stacked_dropped() {
     return stacked->frame;
 }
 
-void FrameLog::clear() { _reports.clear(); }
+void FrameLog::clear() {
+    _reports.clear();
+    _name_counts.clear();
+}
 
 namespace {
 int count_of(const std::vector<FrameReport>& reports, std::initializer_list<FrameVerdict> verdicts) {

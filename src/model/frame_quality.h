@@ -3,6 +3,7 @@
 // figures observers judge a night by (star size, sky level), kept for the window, the viewer
 // and the tools.
 
+#include <QHash>
 #include <QMetaType>
 #include <QString>
 
@@ -52,12 +53,19 @@ QString verdict_code(FrameVerdict verdict);
 
 struct FrameReport {
     QString frame;  // the frame's file name
+    // Where it was read. Capture programs number their frames anew in each target's folder:
+    // a/frame_0001 and b/frame_0001 are two frames. Empty for a report made without a file.
+    QString path;
     FrameQuality quality;
     FrameVerdict verdict = FrameVerdict::accepted;
     QString reason;  // why it was rejected or failed, in English; empty otherwise
+    QString calibration;  // the masters it was calibrated by; empty when none
     // The frame's earlier report told again with its new verdict (a reference replaced), not a
     // frame of its own: a frame written anew under the same name is one.
     bool revises_earlier = false;
+
+    // What tells this frame from every other of the session: its path, else its name.
+    const QString& identity() const { return path.isEmpty() ? frame : path; }
 };
 
 // The reports of a session in arrival order, with their counts.
@@ -73,6 +81,8 @@ public:
     int accepted_count() const;  // the reference and accepted frames, less the dropped
     int rejected_count() const;  // kept out by the gate
     int failed_count() const;
+    // How many frames of the log bear this file name (more than one: from several folders).
+    int name_count(const QString& frame) const { return _name_counts.value(frame); }
     // The FWHM of the newest frame that had one.
     std::optional<double> last_fwhm() const;
 
@@ -80,6 +90,7 @@ private:
     // How far back a report of the same frame is looked for.
     static constexpr std::size_t RECENT = 16;
     std::vector<FrameReport> _reports;
+    QHash<QString, int> _name_counts;
 };
 
 }  // namespace nightloom

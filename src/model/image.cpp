@@ -109,4 +109,8 @@ QString Image::to_text() const {
 
 QString to_trace_text(const Image& image) { return image.to_text(); }
 
+void Image::note_calibration(const QString& step) {
+    calibration = calibration.isEmpty() ? step : calibration + QStringLiteral("; ") + step;
+}
+
 }  // namespace nightloom

@@ -1,11 +1,14 @@
 #pragma once
 // The record that travels through every queue and stage: pixels plus what is known of them.
 
+#include "model/sky_wcs.h"
+
 #include <opencv2/core.hpp>
 
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -20,6 +23,7 @@ struct StackRecord {
     bool exposure_known = false;  // some frame told its exposure time
     QDateTime first_frame_start;  // UTC: the earliest frame start
     QDateTime last_frame_end;     // UTC: the latest frame end
+    QStringList calibration;      // the frames' calibrations, each once, in the order first met
 };
 
 class Image {
@@ -48,6 +52,9 @@ public:
     // a day (larger values are damaged headers); nothing otherwise.
     std::optional<double> usable_exposure_time() const;
 
+    // Adds a step ("dark dark_300s.fits") to the calibration the frame went through.
+    void note_calibration(const QString& step);
+
     // "Image(ID=..., Color=True, Exp. t=..., ...)"
     QString to_text() const;
 
@@ -66,7 +73,17 @@ public:
     // The optics, when the file tells them: for star sizes on the sky.
     std::optional<double> pixel_size_um;
     std::optional<double> focal_length_mm;
+    // Where the mount says it pointed, J2000 degrees, when the file tells: a plate solve's hint.
+    std::optional<double> pointing_ra_deg;
+    std::optional<double> pointing_dec_deg;
     std::optional<StackRecord> stack_record;  // set on stack results only
+    std::optional<SkyWcs> sky_wcs;            // set once the field is solved
+    // On a frame that became the reference: its stars as the alignment found them, so that the
+    // plate solve needs no search of its own.
+    std::shared_ptr<const std::vector<cv::Point2d>> reference_stars;
+    // The masters a frame was calibrated by ("dark dark_300s.fits; flat flat_L.fits"); empty
+    // when it was not.
+    QString calibration;
 };
 
 using ImagePtr = std::shared_ptr<Image>;

@@ -1,6 +1,7 @@
 #include "linear_fits_writer.h"
 
 #include "core/trace.h"
+#include "output/fits_wcs_cards.h"
 #include "model/array_utils.h"
 #include "model/program_names.h"
 
@@ -28,6 +29,7 @@ void write_cards(fitsfile* file, const Image& stack, int& status) {
     write_text_card(file, "ROWORDER", "TOP-DOWN", "first row written is the top of the picture", status);
     write_text_card(file, "BUNIT", "ADU", "mean of the frames' own values, not rescaled", status);
     write_text_card(file, "CREATOR", ("Nightloom " + VERSION).toUtf8(), "program and version", status);
+    if (stack.sky_wcs) write_wcs_cards(file, *stack.sky_wcs, status);
     if (!stack.stack_record) return;
     const StackRecord& record = *stack.stack_record;
     int frames = record.frame_count;
@@ -39,6 +41,10 @@ void write_cards(fitsfile* file, const Image& stack, int& status) {
     write_text_card(file, "DATE-OBS", iso_time(record.first_frame_start), "[UTC] start of the first frame", status);
     write_text_card(file, "DATE-BEG", iso_time(record.first_frame_start), "[UTC] start of the first frame", status);
     write_text_card(file, "DATE-END", iso_time(record.last_frame_end), "[UTC] end of the last frame", status);
+    for (const QString& calibration : record.calibration) {
+        const QByteArray text = (QStringLiteral("Calibrated by ") + calibration).toUtf8();
+        fits_write_history(file, text.constData(), &status);
+    }
 }
 
 // Writes the file at path, which must not exist; gives cfitsio's status.

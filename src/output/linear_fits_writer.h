@@ -14,7 +14,8 @@ namespace nightloom {
 // written top row first and say so (ROWORDER = 'TOP-DOWN'). Cards: NCOMBINE (frames),
 // EXPTIME (total exposure in seconds, left out when no frame told its own), DATE-BEG / DATE-OBS
 // (start of the earliest frame), DATE-END (end of the latest frame), CREATOR (program and
-// version), when the image carries a stack record. Non-finite values are written as they are
+// version), when the image carries a stack record; the sky coordinates (fits_wcs_cards.h) when
+// its field is solved. Non-finite values are written as they are
 // (NaN marks pixels without data). The details name cfitsio's reason on failure.
 WriteOutcome write_linear_fits(const Image& stack, const QString& destination);
 

@@ -7,6 +7,7 @@
 #include "fits_compression_check.h"
 #include "fits_header_walk.h"
 #include "fits_orientation.h"
+#include "sexagesimal.h"
 
 #include "core/text_forms.h"
 #include "core/trace.h"
@@ -147,6 +148,18 @@ std::optional<int> integer_keyword(fitsfile* file, const char* name) {
     return value;
 }
 
+// A number is degrees; a text is sexagesimal ("05 35 17.3", "-05:23:28") in units of
+// text_unit degrees, as capture programs write OBJCTRA in hours.
+std::optional<double> pointing_keyword(fitsfile* file, const char* name, double text_unit) {
+    char value[FLEN_VALUE] = {};
+    int status = 0;
+    if (fits_read_keyword(file, name, value, nullptr, &status) != 0 || value[0] == '\0') return std::nullopt;
+    if (value[0] != '\'') return number_keyword(file, name);
+    const auto text = text_keyword(file, name);
+    const auto parsed = text ? sexagesimal_value(*text) : std::nullopt;
+    return parsed ? std::optional(*parsed * text_unit) : std::nullopt;
+}
+
 // What a frame's header tells beyond its pixels.
 struct Keywords {
     std::optional<QString> bayer_pattern;
@@ -159,6 +172,8 @@ struct Keywords {
     std::optional<QString> date_end;
     std::optional<double> pixel_size_um;    // XPIXSZ as capture programs write it, binning included
     std::optional<double> focal_length_mm;  // FOCALLEN
+    std::optional<double> ra_deg;           // RA in degrees, or OBJCTRA in hours as text
+    std::optional<double> dec_deg;          // DEC, or OBJCTDEC as text
 
     void fill_from(fitsfile* file) {
         const auto keep = [](auto& field, auto value) {
@@ -178,6 +193,10 @@ struct Keywords {
         keep(pixel_size_um, number_keyword(file, "XPIXSZ"));
         keep(pixel_size_um, number_keyword(file, "PIXSIZE1"));
         keep(focal_length_mm, number_keyword(file, "FOCALLEN"));
+        keep(ra_deg, pointing_keyword(file, "RA", DEGREES_PER_HOUR));
+        keep(ra_deg, pointing_keyword(file, "OBJCTRA", DEGREES_PER_HOUR));
+        keep(dec_deg, pointing_keyword(file, "DEC", 1.0));
+        keep(dec_deg, pointing_keyword(file, "OBJCTDEC", 1.0));
     }
 
     FitsLayout layout() const {
@@ -344,6 +363,10 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     image->observation_end = fits_time(keywords.date_end, std::nullopt);
     image->pixel_size_um = keywords.pixel_size_um;
     image->focal_length_mm = keywords.focal_length_mm;
+    if (keywords.ra_deg && keywords.dec_deg && std::isfinite(*keywords.ra_deg) && std::abs(*keywords.dec_deg) <= 90.0) {
+        image->pointing_ra_deg = std::fmod(std::fmod(*keywords.ra_deg, 360.0) + 360.0, 360.0);
+        image->pointing_dec_deg = keywords.dec_deg;
+    }
     if (keywords.exposure_time) {
         image->exposure_time = *keywords.exposure_time;
         NightloomLogAdapter(LOGGER_NAME)

@@ -131,7 +131,9 @@ void Stacker::_handle_item(QueueItem item) {
     if (state.generation != _failures_generation || state.size != 1) _failures_on_lone_reference = 0;
     _failures_generation = state.generation;
     FrameReport report;
-    report.frame = QFileInfo(frame->ticket.value_or(frame->origin)).fileName();
+    report.path = frame->ticket.value_or(frame->origin);
+    report.frame = QFileInfo(report.path).fileName();
+    report.calibration = frame->calibration;
     std::optional<FrameReport> replaced_reference;
     bool new_reference = false;
     int new_size = 0;
@@ -288,6 +290,7 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     if (_sigma_clipping)
         _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
     const stelmatch::AnchorStars& anchors = _reference_anchors(state);
+    frame->reference_stars = std::make_shared<const std::vector<cv::Point2d>>(anchors.positions);
     report.quality = measure_frame(*frame, detection_plane(*frame), anchors.positions, _frame_settings.optics);
     report.quality.transparency = 1.0;
     state.photometry = StarPhotometry(report.quality.fwhm);
@@ -491,6 +494,8 @@ void Stacker::_note_frame(StackState& state, const Image& frame) {
     if (record.frame_count == 0 || end > record.last_frame_end) record.last_frame_end = end;
     record.total_exposure += exposure.value_or(0.0);
     record.exposure_known = record.exposure_known || exposure.has_value();
+    if (!frame.calibration.isEmpty() && !record.calibration.contains(frame.calibration))
+        record.calibration << frame.calibration;
     ++record.frame_count;
 }
 

@@ -1,6 +1,5 @@
 #include "params_utils.h"
 
-#include "core/errors.h"
 #include "core/log.h"
 #include "ui/widgets/slider.h"
 
@@ -8,119 +7,116 @@
 #include <QComboBox>
 #include <QSlider>
 
-#include <algorithm>
-#include <functional>
-
 namespace nightloom {
 
 namespace {
 const NightloomLogAdapter logger("nightloom.ui");
 
-using ControlGetter = std::function<ParameterValue(QWidget*)>;
-using ControlSetter = std::function<void(QWidget*, const ParameterValue&)>;
+template <typename... Cases>
+struct Overloaded : Cases... {
+    using Cases::operator()...;
+};
+template <typename... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
 
-QString parameter_type_name(const ProcessingParameter& parameter) {
-    if (dynamic_cast<const RangeParameter*>(&parameter)) return QStringLiteral("RangeParameter");
-    if (dynamic_cast<const SwitchParameter*>(&parameter)) return QStringLiteral("SwitchParameter");
-    if (dynamic_cast<const ListParameter*>(&parameter)) return QStringLiteral("ListParameter");
-    return QStringLiteral("ProcessingParameter");
-}
-
-QString control_type_name(const QWidget* control) { return QString::fromLatin1(control->metaObject()->className()); }
-
-void _check_param_control_pairing(const ProcessingParameter& parameter, QWidget* control) {
-    const bool supported = (dynamic_cast<const RangeParameter*>(&parameter) && qobject_cast<QSlider*>(control)) ||
-                           (dynamic_cast<const SwitchParameter*>(&parameter) && qobject_cast<QCheckBox*>(control)) ||
-                           (dynamic_cast<const ListParameter*>(&parameter) && qobject_cast<QComboBox*>(control));
-    if (!supported) throw UnsupportedParamMapping(parameter_type_name(parameter), control_type_name(control));
-}
-
-ControlGetter _get_control_getter_function(QWidget* control) {
-    if (qobject_cast<QSlider*>(control))
-        return [](QWidget* c) { return ParameterValue(static_cast<long long>(static_cast<QSlider*>(c)->value())); };
-    if (qobject_cast<QCheckBox*>(control))
-        return [](QWidget* c) { return ParameterValue(static_cast<QCheckBox*>(c)->isChecked()); };
-    if (qobject_cast<QComboBox*>(control))
-        return [](QWidget* c) { return ParameterValue(static_cast<QComboBox*>(c)->currentText()); };
-    throw UnknownWidget(QStringLiteral("Could not get getter function"),
-                        QStringLiteral("We don't know anything about ") + control_type_name(control));
-}
-
-ControlSetter _get_control_setter_function(QWidget* control) {
-    if (qobject_cast<QSlider*>(control))
-        return [](QWidget* c, const ParameterValue& v) {
-            static_cast<QSlider*>(c)->setValue(static_cast<int>(std::get<long long>(v)));
-        };
-    if (qobject_cast<QCheckBox*>(control))
-        return [](QWidget* c, const ParameterValue& v) { static_cast<QCheckBox*>(c)->setChecked(std::get<bool>(v)); };
-    if (qobject_cast<QComboBox*>(control))
-        return [](QWidget* c, const ParameterValue& v) {
-            auto* combo = static_cast<QComboBox*>(c);
-            combo->setCurrentIndex(combo->findText(std::get<QString>(v)));
-        };
-    throw UnknownWidget(QStringLiteral("Could not get setter function"),
-                        QStringLiteral("We don't know anything about ") + control_type_name(control));
-}
-
-int _compute_slider_value_from_param_value(double value, double span) {
-    return static_cast<int>(value / span * Slider::MAX_VALUE);
-}
-
-double _compute_param_value_from_slider_value(const RangeParameter& parameter, long long position) {
-    // Multiplying first keeps whole results exact: 128 on the white slider is 32896, not 32895.99...
-    return static_cast<double>(position) * (parameter.maximum - parameter.minimum) / Slider::MAX_VALUE;
-}
-
-void _update_param_from_control(ProcessingParameter& parameter, QWidget* control) {
-    _check_param_control_pairing(parameter, control);
-    ParameterValue value = _get_control_getter_function(control)(control);
-    if (const auto* range = dynamic_cast<const RangeParameter*>(&parameter))
-        value = _compute_param_value_from_slider_value(*range, std::get<long long>(value));
-    parameter.set_value(value);
-    logger.debug(QStringLiteral("New value for ") + parameter.name + QStringLiteral(" : ") + to_trace_text(value));
-}
-
-void _update_control_from_param(QWidget* control, const ProcessingParameter& parameter) {
-    _check_param_control_pairing(parameter, control);
-    ParameterValue value = parameter.value();
-    if (const auto* range = dynamic_cast<const RangeParameter*>(&parameter))
-        value = static_cast<long long>(
-            _compute_slider_value_from_param_value(parameter.number(), range->maximum - range->minimum));
-    _get_control_setter_function(control)(control, value);
-    control->setToolTip(parameter.description);
-}
-
-std::size_t pair_count(const ParameterList& parameters, const ControlList& controls) {
-    return std::min(parameters.size(), controls.size());
-}
+double span_of(const RangeParameter& parameter) { return parameter.maximum - parameter.minimum; }
 }  // namespace
 
-UnsupportedParamMapping::UnsupportedParamMapping(const QString& parameter_type, const QString& control_type)
-    : NightloomException(QStringLiteral("Unsupported parameter / control pair"),
-                         QStringLiteral("No recipe for couple ") + parameter_type + QLatin1Char('/') + control_type) {}
+int slider_position(double value, double span) { return static_cast<int>(value / span * Slider::MAX_VALUE); }
 
-void update_params_from_controls(const ParameterList& parameters, const ControlList& controls) {
-    for (std::size_t i = 0; i < pair_count(parameters, controls); ++i)
-        _update_param_from_control(*parameters[i], controls[i]);
+double slider_value(int position, double span) {
+    // Multiplying first keeps whole results exact: 128 on the white slider is 32896, not 32895.99...
+    return static_cast<double>(position) * span / Slider::MAX_VALUE;
 }
 
-void update_controls_from_params(const ParameterList& parameters, const ControlList& controls) {
-    for (std::size_t i = 0; i < pair_count(parameters, controls); ++i)
-        _update_control_from_param(controls[i], *parameters[i]);
+ParameterBinding::ParameterBinding(std::shared_ptr<RangeParameter> parameter, QSlider* slider)
+    : _pair(Pair<RangeParameter, QSlider>{std::move(parameter), slider}) {}
+
+ParameterBinding::ParameterBinding(std::shared_ptr<SwitchParameter> parameter, QCheckBox* check_box)
+    : _pair(Pair<SwitchParameter, QCheckBox>{std::move(parameter), check_box}) {}
+
+ParameterBinding::ParameterBinding(std::shared_ptr<ListParameter> parameter, QComboBox* list)
+    : _pair(Pair<ListParameter, QComboBox>{std::move(parameter), list}) {}
+
+ProcessingParameter& ParameterBinding::parameter() const {
+    return std::visit([](const auto& pair) -> ProcessingParameter& { return *pair.parameter; }, _pair);
 }
 
-void init_params(const ParameterList& parameters, const ControlList& controls) {
-    for (const ParameterPtr& parameter : parameters) parameter->init();
-    update_controls_from_params(parameters, controls);
+void ParameterBinding::update_param_from_control() const {
+    std::visit(Overloaded{
+                   [](const Pair<RangeParameter, QSlider>& p) {
+                       p.parameter->set_value(slider_value(p.control->value(), span_of(*p.parameter)));
+                   },
+                   [](const Pair<SwitchParameter, QCheckBox>& p) { p.parameter->set_value(p.control->isChecked()); },
+                   [](const Pair<ListParameter, QComboBox>& p) { p.parameter->set_value(p.control->currentText()); },
+               },
+               _pair);
+    logger.debug(QStringLiteral("New value for ") + parameter().name + QStringLiteral(" : ") +
+                 to_trace_text(parameter().value()));
 }
 
-void set_sliders_defaults(const ParameterList& range_parameters, const std::vector<Slider*>& sliders) {
-    for (std::size_t i = 0; i < std::min(range_parameters.size(), sliders.size()); ++i) {
-        const auto* range = dynamic_cast<const RangeParameter*>(range_parameters[i].get());
-        if (!range) continue;
-        sliders[i]->set_default_value(
-            _compute_slider_value_from_param_value(as_number(range->default_value), range->maximum - range->minimum));
-    }
+void ParameterBinding::update_control_from_param() const {
+    std::visit(Overloaded{
+                   [](const Pair<RangeParameter, QSlider>& p) {
+                       p.control->setValue(slider_position(p.parameter->number(), span_of(*p.parameter)));
+                       p.control->setToolTip(p.parameter->description);
+                   },
+                   [](const Pair<SwitchParameter, QCheckBox>& p) {
+                       p.control->setChecked(p.parameter->flag());
+                       p.control->setToolTip(p.parameter->description);
+                   },
+                   [](const Pair<ListParameter, QComboBox>& p) {
+                       const ParameterValue value = p.parameter->value();
+                       const QString* text = std::get_if<QString>(&value);
+                       p.control->setCurrentIndex(text ? p.control->findText(*text) : -1);
+                       p.control->setToolTip(p.parameter->description);
+                   },
+               },
+               _pair);
+}
+
+void ParameterBinding::show_default() const {
+    std::visit(
+        Overloaded{
+            [](const Pair<RangeParameter, QSlider>& p) {
+                p.control->setValue(slider_position(as_number(p.parameter->default_value), span_of(*p.parameter)));
+            },
+            [](const Pair<SwitchParameter, QCheckBox>&) {},
+            [](const Pair<ListParameter, QComboBox>& p) {
+                if (const auto* text = std::get_if<QString>(&p.parameter->default_value))
+                    p.control->setCurrentText(*text);
+            },
+        },
+        _pair);
+}
+
+void ParameterBinding::set_slider_default() const {
+    if (const auto* p = std::get_if<Pair<RangeParameter, QSlider>>(&_pair))
+        if (auto* slider = qobject_cast<Slider*>(p->control))
+            slider->set_default_value(slider_position(as_number(p->parameter->default_value), span_of(*p->parameter)));
+}
+
+QWidget* ParameterBinding::adjuster() const {
+    if (const auto* p = std::get_if<Pair<RangeParameter, QSlider>>(&_pair)) return p->control;
+    if (const auto* p = std::get_if<Pair<ListParameter, QComboBox>>(&_pair)) return p->control;
+    return nullptr;
+}
+
+void update_params_from_controls(const ParameterBindings& bindings) {
+    for (const ParameterBinding& binding : bindings) binding.update_param_from_control();
+}
+
+void update_controls_from_params(const ParameterBindings& bindings) {
+    for (const ParameterBinding& binding : bindings) binding.update_control_from_param();
+}
+
+void init_params(const ParameterBindings& bindings) {
+    for (const ParameterBinding& binding : bindings) binding.parameter().init();
+    update_controls_from_params(bindings);
+}
+
+void set_sliders_defaults(const ParameterBindings& bindings) {
+    for (const ParameterBinding& binding : bindings) binding.set_slider_default();
 }
 
 }  // namespace nightloom

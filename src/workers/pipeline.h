@@ -59,9 +59,6 @@ public:
     ImageProcessor(const ImageProcessor&) = delete;
     ImageProcessor& operator=(const ImageProcessor&) = delete;
 
-    // The stage's own list, shared with the controls that change the values in place.
-    ParameterList& get_parameters() { return _parameters; }
-
     // The processed image (the same object changed, or a new one), or nothing when the frame
     // is dropped. Receives a path (first pre-process stage), an image, or nothing.
     // Throws ProcessingError.
@@ -76,8 +73,6 @@ public:
 protected:
     // A stage that drops an item says why before it returns nothing.
     void _note_drop(DropNote::Kind kind, const QString& reason) { _drop_note = DropNote{kind, reason}; }
-
-    ParameterList _parameters;
 
 private:
     std::optional<DropNote> _drop_note;

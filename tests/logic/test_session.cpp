@@ -12,6 +12,7 @@
 #include "core/messaging.h"
 #include "model/labels.h"
 #include "model/live_data.h"
+#include "solving/catalog_stars.h"
 #include "temp_home.h"
 #include "web_client.h"
 
@@ -29,6 +30,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fitsio.h>
 #include <gtest/gtest.h>
 
 using namespace nightloom;
@@ -155,7 +157,7 @@ QStringList warnings_in(const QSignalSpy& messages) {
 TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     Controller controller(live_data);
     EXPECT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);  // the namespace has loopback only
-    EXPECT_TRUE(live_data.web_server_is_running);
+    EXPECT_TRUE(live_data.web_server_is_running());
     EXPECT_TRUE(QFile::exists(in("web", QStringLiteral("index.html"))));
     WsClient browser(PORT);
 
@@ -164,13 +166,15 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     EXPECT_EQ(
         data_json(),
         QByteArray(
-            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
+            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
+            R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
+            R"("FOV_DEG": null})"));
 
     for (int index = 0; index < 3; ++index) {
         drop_frame(controller, index);
         EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})")) << index;
     }
-    EXPECT_EQ(live_data.stack_size, 3);
+    EXPECT_EQ(live_data.stack_size(), 3);
     // The newest frame's star size comes last, as measured.
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 3, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 3, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
@@ -189,10 +193,10 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     write_frame(4);
     QThread::msleep(1500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(live_data.stack_size, 4);
+    EXPECT_EQ(live_data.stack_size(), 4);
     controller.start_session();
     drop_frame(controller, 5);
-    EXPECT_EQ(live_data.stack_size, 5);
+    EXPECT_EQ(live_data.stack_size(), 5);
 
     // A frame of another sky is discarded with its warning; the stack goes on.
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
@@ -200,7 +204,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     ASSERT_EQ(warnings_in(messages).size(), 1);
     EXPECT_TRUE(warnings_in(messages).first().contains(QStringLiteral("Image is DISCARDED")));
     drop_frame(controller, 7);
-    EXPECT_EQ(live_data.stack_size, 6);
+    EXPECT_EQ(live_data.stack_size(), 6);
 
     // The final save of a stopped session, then a fresh start resets the stack.
     controller.stop_session();
@@ -208,13 +212,15 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     ASSERT_TRUE(controller.wait_until_idle(10000));
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     controller.start_session();
-    EXPECT_EQ(live_data.stack_size, 0);
+    EXPECT_EQ(live_data.stack_size(), 0);
     EXPECT_EQ(
         data_json(),
         QByteArray(
-            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null})"));
+            R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
+            R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
+            R"("FOV_DEG": null})"));
     drop_frame(controller, 8);
-    EXPECT_EQ(live_data.stack_size, 1);
+    EXPECT_EQ(live_data.stack_size(), 1);
 
     controller.stop_session();
     controller.stop_www();
@@ -256,13 +262,13 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         }
         QElapsedTimer waited;
         waited.start();
-        while (live_data.stack_size < FRAMES && waited.elapsed() < 60000) {
+        while (live_data.stack_size() < FRAMES && waited.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(10);
         }
         ASSERT_TRUE(controller.wait_until_idle(30000));
 
-        EXPECT_EQ(live_data.stack_size, FRAMES);
+        EXPECT_EQ(live_data.stack_size(), FRAMES);
         static const QRegularExpression stacked(QStringLiteral("End stack on FILE : (.*) in "));
         static const QRegularExpression enhanced(QStringLiteral("End post-process on "));
         QStringList stacked_frames;
@@ -279,8 +285,9 @@ TEST_F(SessionTest, FramesArrivingFasterThanTheyStackAreEachStackedOnceAndTheNew
         EXPECT_GT(deepest_pre_process_queue, controller.frames_in_flight()) << "the backlog waits as file names";
         EXPECT_LE(deepest_stacker_queue, controller.frames_in_flight()) << "decoded frames are few";
 
-        ASSERT_NE(live_data.post_processor_result, nullptr);
-        EXPECT_EQ(QFileInfo(live_data.post_processor_result->ticket.value_or(QString())).fileName(), stacked_frames.last())
+        ASSERT_NE(live_data.post_processor_result(), nullptr);
+        EXPECT_EQ(QFileInfo(live_data.post_processor_result()->ticket.value_or(QString())).fileName(),
+                  stacked_frames.last())
             << "the newest stack is shown";
         const QStringList timestamped = work_files().filter(QRegularExpression(QStringLiteral("^stack_image-")));
         if (save_every_frame) {
@@ -306,7 +313,7 @@ TEST_F(SessionTest, FolderErrorsStopTheStartAndLeaveTheSessionStopped) {
         EXPECT_EQ(error.message, QStringLiteral("Missing scan folder"));
     }
     EXPECT_TRUE(live_data.session.is_stopped());
-    EXPECT_EQ(live_data.stack_size, 0);
+    EXPECT_EQ(live_data.stack_size(), 0);
     EXPECT_TRUE(messages.last().at(0).toString().endsWith(
         QStringLiteral("ERROR   : Session start error: Missing scan folder")));
 
@@ -321,7 +328,7 @@ TEST_F(SessionTest, WebServerIsRefusedOnABusyPortBeforeAnythingIsWritten) {
     ASSERT_TRUE(squatter.listen(QHostAddress(QStringLiteral("127.0.0.1")), PORT));
     Controller controller(live_data);
     EXPECT_EQ(controller.start_www(), Controller::WebServerStart::port_in_use);
-    EXPECT_FALSE(live_data.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running());
     EXPECT_FALSE(QFile::exists(in("web", QStringLiteral("index.html"))));
 }
 
@@ -344,7 +351,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
     } catch (const NightloomException& error) {
         EXPECT_TRUE(error.details.contains(QStringLiteral("web_folder_path"))) << error.details.toStdString();
     }
-    EXPECT_FALSE(live_data.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running());
     controller.write_stack_info_json();
     const auto image = std::make_shared<Image>(cv::Mat_<std::uint16_t>(4, 4, std::uint16_t{1000}));
     EXPECT_TRUE(controller.save_image(image, QStringLiteral("jpg"), QString(), QStringLiteral("stack_image")).isNull());
@@ -367,7 +374,7 @@ TEST_F(SessionTest, EmptyFolderSettingsAndBadPortsAreRefusedAndNothingIsWrittenE
         } catch (const NightloomException& error) {
             EXPECT_TRUE(error.details.contains(QStringLiteral("1 to 65535"))) << port;
         }
-        EXPECT_FALSE(live_data.web_server_is_running) << port;
+        EXPECT_FALSE(live_data.web_server_is_running()) << port;
     }
     // Once set, the web folder is served without a restart.
     config::set_www_server_port_number(PORT);
@@ -422,7 +429,7 @@ TEST_F(SessionTest, OnlyUsableExposuresCountAndTheOthersGiveOneWarning) {
     drop_frame(controller, 1, 0, -25.0);
     drop_frame(controller, 2, 0, 1e30);
     drop_frame(controller, 3, 0, 20.0);
-    EXPECT_EQ(live_data.stack_size, 4);
+    EXPECT_EQ(live_data.stack_size(), 4);
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 4, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 4, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
         << data_json().toStdString();
@@ -435,16 +442,16 @@ TEST_F(SessionTest, SettingsChangedDuringASessionApplyFromTheNextFrame) {
     controller.start_session();
     drop_frame(controller, 0);
     drop_frame(controller, 1);
-    EXPECT_EQ(live_data.stack_size, 2);
+    EXPECT_EQ(live_data.stack_size(), 2);
     // More matches than these frames have stars: the next frame cannot be aligned.
     config::set_minimum_match_count(1000);
     controller.apply_settings();
     drop_frame(controller, 2);
-    EXPECT_EQ(live_data.stack_size, 2);
+    EXPECT_EQ(live_data.stack_size(), 2);
     config::set_minimum_match_count(10);
     controller.apply_settings();
     drop_frame(controller, 3);
-    EXPECT_EQ(live_data.stack_size, 3);
+    EXPECT_EQ(live_data.stack_size(), 3);
 }
 
 TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestampedSaveIsWritten) {
@@ -549,7 +556,7 @@ TEST_F(SessionTest, AStopNamesTheFramesInTheIntakeAndWaitingAsLateAndHoldsTheFin
         ASSERT_TRUE(QFile::rename(file.fileName(), in("scan", QLatin1String(name))));
     };
     arrive("frame_0.fits");
-    for (int i = 0; i < 200 && live_data.stack_size < 1; ++i) QTest::qWait(50);
+    for (int i = 0; i < 200 && live_data.stack_size() < 1; ++i) QTest::qWait(50);
     ASSERT_TRUE(controller.wait_until_idle(30000));
     arrive("held_1.fits");
     bool reached = false;  // the scanner's news comes through this thread's events
@@ -568,12 +575,62 @@ TEST_F(SessionTest, AStopNamesTheFramesInTheIntakeAndWaitingAsLateAndHoldsTheFin
     controller.wait_for_pending_saves();
 
     QStringList verdicts;
-    for (const FrameReport& report : live_data.frame_log.reports())
+    for (const FrameReport& report : live_data.frame_log().reports())
         verdicts << report.frame + QLatin1Char(' ') + verdict_code(report.verdict);
     EXPECT_EQ(verdicts.join(QStringLiteral(", ")).toStdString(),
               "frame_0.fits reference, frame_2.fits late, frame_3.fits late, held_1.fits late");
-    EXPECT_EQ(live_data.stack_size, 1);
+    EXPECT_EQ(live_data.stack_size(), 1);
     EXPECT_EQ(controller.final_save_outcome(), std::optional(true));
     EXPECT_EQ(work_files().filter(QStringLiteral("stack_image_final-")).size(), 1);
     EXPECT_EQ(frame_slots.in_use(), 0) << "the frame read after the stop gave its slot back";
 }
+
+TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTheLinearFits) {
+    const solving::IndexSet indexes({solving::SYSTEM_INDEX_FOLDER});
+    if (indexes.empty()) GTEST_SKIP() << "no index files installed";
+    // A 640x480 camera on the Orion Nebula, a degree wide, its up 40 degrees east of north.
+    const solving::SkyPosition orion{83.82, -5.39};
+    const solving::PlateSolution view = solving::pointing(orion, 3600.0 / 640, 40, false, 640, 480);
+    auto real_stars = std::make_shared<std::vector<simulator::FixedStar>>();
+    for (const solving::CatalogStar& star : solving::catalog_stars(indexes, orion, 0.7))
+        if (const auto pixel = view.pixel_at(star.sky))
+            real_stars->push_back({{pixel->x, pixel->y}, 40000.0 * std::pow(10.0, -0.4 * (star.magnitude - 10.0))});
+    stars.fixed_stars = real_stars;
+    config::set_pixel_scale_arcsec(3600.0 / 640);
+    Controller controller(live_data);
+    QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
+    controller.start_session();
+    const auto annotations = [this] {
+        QFile file(in("web", QStringLiteral("annotations.json")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    EXPECT_EQ(annotations(), QStringLiteral(R"({"objects": []})"));
+    for (int index = 0; index < 2; ++index) drop_frame(controller, index);
+
+    for (int i = 0; i < 100 && !controller.field(); ++i) QTest::qWait(50);
+    ASSERT_TRUE(controller.field());
+    const QString json = QString::fromUtf8(data_json());
+    EXPECT_TRUE(json.contains(QStringLiteral(R"("SOLVED": true, "RA_DEG": 83.8)"))) << json.toStdString();
+    EXPECT_TRUE(json.contains(QStringLiteral(R"("ROTATION_DEG": 4)"))) << json.toStdString();  // 40 degrees
+    bool told = false;
+    for (const auto& arguments : messages)
+        told = told || arguments.at(0).toString().contains(QStringLiteral("Field solved"));
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(annotations().startsWith(QStringLiteral(R"({"width": 640, "height": 480, "objects": [)")));
+    EXPECT_TRUE(annotations().contains(QStringLiteral(R"("name": "M 42 Orion Nebula")"))) << annotations().toStdString();
+
+    controller.save_linear_stack();
+    ASSERT_TRUE(controller.wait_until_idle(10000));
+    const QStringList fits = QDir(folder("work")).entryList({QStringLiteral("stack_linear-*.fits")});
+    ASSERT_EQ(fits.size(), 1);
+    fitsfile* file = nullptr;
+    int status = 0;
+    char type[FLEN_VALUE] = {};
+    fits_open_diskfile(&file, QFile::encodeName(in("work", fits.first())).constData(), READONLY, &status);
+    fits_read_keyword(file, "CTYPE1", type, nullptr, &status);
+    fits_close_file(file, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_STREQ(type, "'RA---TAN-SIP'");
+    controller.stop_session();
+}
+

@@ -8,9 +8,11 @@
 
 #include <fitsio.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -182,4 +184,34 @@ TEST(FitsReader, BracketsInTheNameAreNoFileNameSyntax) {
     const QString path = dir.filePath(QStringLiteral("m42[1].fits"));
     fixtures::write_fits(path, fixtures::ramp(2, 2, CV_8U), BYTE_IMG);
     EXPECT_TRUE(read_disk_image(path));
+}
+
+TEST(FitsReader, ThePointingIsReadInDegreesOrSexagesimalText) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> cards;
+        std::optional<double> ra, dec;
+    };
+    const Case cases[] = {
+        {{{"RA", "83.82"}, {"DEC", "-5.39"}}, 83.82, -5.39},
+        // Capture programs write the mount's place as text, right ascension in hours.
+        {{{"OBJCTRA", "'05 35 16.8'"}, {"OBJCTDEC", "'-05 23 24'"}}, 83.82, -5.39},
+        {{{"OBJCTRA", "'05:35:16.8'"}, {"OBJCTDEC", "'-00:30:00'"}}, 83.82, -0.5},  // the sign covers the minutes
+        {{{"RA", "-10"}, {"DEC", "20"}}, 350.0, 20.0},
+        {{{"RA", "83.82"}}, std::nullopt, std::nullopt},                     // half a pointing is none
+        {{{"RA", "83.82"}, {"DEC", "95"}}, std::nullopt, std::nullopt},      // no such declination
+        {{{"OBJCTRA", "'05 75 00'"}, {"OBJCTDEC", "'+10 00 00'"}}, std::nullopt, std::nullopt},
+        {{{"OBJCTRA", "'M 42'"}, {"OBJCTDEC", "'+10 00 00'"}}, std::nullopt, std::nullopt},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("pointing.fits"));
+        QFile::remove(path);
+        fixtures::write_fits(path, fixtures::ramp(4, 4, CV_16U), USHORT_IMG, {.cards = c.cards});
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image);
+        const std::string what = c.cards.front().second;
+        EXPECT_EQ(image->pointing_ra_deg.has_value(), c.ra.has_value()) << what;
+        if (c.ra && image->pointing_ra_deg) EXPECT_NEAR(*image->pointing_ra_deg, *c.ra, 1e-6) << what;
+        if (c.dec && image->pointing_dec_deg) EXPECT_NEAR(*image->pointing_dec_deg, *c.dec, 1e-6) << what;
+    }
 }

@@ -22,6 +22,7 @@ QJsonObject frame_report_json(const FrameReport& report) {
     const FrameQuality& quality = report.quality;
     QJsonObject object{{QStringLiteral("verdict"), verdict_code(report.verdict)}};
     if (!report.reason.isEmpty()) object.insert(QStringLiteral("reason"), report.reason);
+    if (!report.calibration.isEmpty()) object.insert(QStringLiteral("calibration"), report.calibration);
     object.insert(QStringLiteral("stars"), quality.star_count);
     if (quality.fwhm) object.insert(QStringLiteral("fwhm"), rounded(*quality.fwhm, 0.001));
     if (quality.fwhm_arcsec) object.insert(QStringLiteral("fwhm_arcsec"), rounded(*quality.fwhm_arcsec, 0.001));

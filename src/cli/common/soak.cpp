@@ -156,7 +156,7 @@ QJsonObject run_soak(Controller& controller, const SoakSettings& settings) {
     return {
         {QStringLiteral("arrived"), arrived},
         {QStringLiteral("delivery_failures"), failed_deliveries},
-        {QStringLiteral("stacked"), live_data.stack_size},
+        {QStringLiteral("stacked"), live_data.stack_size()},
         {QStringLiteral("stacking_runs"), static_cast<int>(stack_ms.size())},
         {QStringLiteral("discarded"), discarded},
         {QStringLiteral("enhanced"), static_cast<int>(post_process_ms.size())},

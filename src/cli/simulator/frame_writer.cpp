@@ -31,7 +31,19 @@ QString fits_error_text(int status) {
     return result;
 }
 
-void write_fits(const cv::Mat& frame, bool mosaic, double exposure_time, const QString& path) {
+void write_cards(fitsfile* file, const CaptureCards& cards, int& status) {
+    QByteArray image_type = cards.image_type.toLatin1();
+    fits_update_key(file, TSTRING, "IMAGETYP", image_type.data(), "type of the frame", &status);
+    double temperature = cards.temperature;
+    fits_update_key(file, TDOUBLE, "CCD-TEMP", &temperature, "[C] sensor temperature", &status);
+    double gain = cards.gain;
+    fits_update_key(file, TDOUBLE, "GAIN", &gain, "sensor gain", &status);
+    QByteArray start = cards.start.toUTC().toString(Qt::ISODate).remove('Z').toLatin1();
+    fits_update_key(file, TSTRING, "DATE-OBS", start.data(), "start of the exposure (UTC)", &status);
+}
+
+void write_fits(const cv::Mat& frame, bool mosaic, double exposure_time, const QString& path,
+                const std::optional<CaptureCards>& cards) {
     std::error_code ignored;
     std::filesystem::remove(native_path(path), ignored);  // cfitsio refuses to replace a file
     int status = 0;
@@ -46,6 +58,7 @@ void write_fits(const cv::Mat& frame, bool mosaic, double exposure_time, const Q
             char pattern[] = "RGGB";
             fits_update_key(file, TSTRING, "BAYERPAT", pattern, "colour filter array, top-left 2x2 cell", &status);
         }
+        if (cards) write_cards(file, *cards, status);
         char row_order[] = "TOP-DOWN";
         fits_update_key(file, TSTRING, "ROWORDER", row_order, "first row of the data is the top", &status);
         const cv::Mat samples = frame.isContinuous() ? frame : frame.clone();
@@ -126,12 +139,13 @@ QString extension_of(FrameFormat format) {
     return {};
 }
 
-void write_frame(const cv::Mat& frame, FrameFormat format, double exposure_time, const QString& path) {
+void write_frame(const cv::Mat& frame, FrameFormat format, double exposure_time, const QString& path,
+                 const std::optional<CaptureCards>& cards) {
     const QFileInfo target(path);
     const QString temporary = target.dir().filePath(QStringLiteral("tmp_") + target.fileName());
     try {
         if (format == FrameFormat::Fits || format == FrameFormat::FitsRggb)
-            write_fits(frame, format == FrameFormat::FitsRggb, exposure_time, temporary);
+            write_fits(frame, format == FrameFormat::FitsRggb, exposure_time, temporary, cards);
         else
             write_standard(frame, format, temporary);
         std::error_code error;

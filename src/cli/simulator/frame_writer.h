@@ -13,6 +13,7 @@
 
 #include "cli/simulator/star_field.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -29,8 +30,18 @@ FrameLayout layout_of(FrameFormat format);
 // File-name extension with its dot, such as ".fits".
 QString extension_of(FrameFormat format);
 
-// Writes a frame rendered in layout_of(format) to path (through its temporary name).
-// Throws NightloomException saying what failed; no temporary file is left behind.
-void write_frame(const cv::Mat& frame, FrameFormat format, double exposure_time, const QString& path);
+// What a camera's driver writes into a FITS header beside the exposure, when it is simulated.
+struct CaptureCards {
+    QString image_type;  // IMAGETYP
+    double temperature = 0;  // CCD-TEMP
+    double gain = 0;         // GAIN
+    QDateTime start;         // DATE-OBS, UTC
+};
+
+// Writes a frame rendered in layout_of(format) to path (through its temporary name), a FITS
+// frame with the cards given. Throws NightloomException saying what failed; no temporary file
+// is left behind.
+void write_frame(const cv::Mat& frame, FrameFormat format, double exposure_time, const QString& path,
+                 const std::optional<CaptureCards>& cards = std::nullopt);
 
 }  // namespace nightloom::simulator

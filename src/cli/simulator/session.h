@@ -6,6 +6,7 @@
 #include "cli/simulator/deep_sky_object.h"
 #include "cli/simulator/frame_writer.h"
 #include "cli/simulator/picture_sky.h"
+#include "cli/simulator/sensor.h"
 #include "cli/simulator/star_field.h"
 
 #include <QDir>
@@ -30,6 +31,11 @@ struct SessionSettings {
     QString picture;            // empty: the star field on a plain sky
     bool drawn_object = false;  // the drawn nebula, galaxy and town glow instead of a picture
     FrameFormat format = FrameFormat::FitsRggb;
+    // Calibration frames of this kind instead of lights (named after the kind).
+    std::optional<CalibrationFrameKind> calibration;
+    // Lights seen through the sensor's flaws (dark current, amp glow, vignetting, dust).
+    bool through_sensor = false;
+    SensorConditions sensor;
 };
 
 class SimulatedSession {

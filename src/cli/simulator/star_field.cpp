@@ -32,6 +32,8 @@ constexpr std::uint64_t HOT_PIXEL_STREAM = 0x686f747069780000ULL;
 constexpr std::uint64_t SEEING_STREAM = 0x736565696e670000ULL;
 constexpr double FAINTEST_HOT_PIXEL = 4000.0;  // ADU
 const cv::Vec3d SKY_COLOUR{1.08, 1.0, 0.92};
+// Seeded stars stay this share of the faintest fixed star's light, or fainter.
+constexpr double FIXED_STAR_MARGIN = 0.7;
 
 struct Star {
     cv::Point2d position;
@@ -74,10 +76,20 @@ cv::Point2d apply(const cv::Matx23d& affine, const cv::Point2d& point) {
             affine(1, 0) * point.x + affine(1, 1) * point.y + affine(1, 2)};
 }
 
+// Below the faintest fixed star, when there are any.
+double brightest_seeded_flux(const StarFieldParameters& parameters) {
+    double brightest = BRIGHTEST_FLUX;
+    if (parameters.fixed_stars)
+        for (const FixedStar& star : *parameters.fixed_stars)
+            brightest = std::min(brightest, FIXED_STAR_MARGIN * star.flux);
+    return std::max(brightest, FAINTEST_FLUX);
+}
+
 // The catalogue is cut into square tiles, each drawn from its own generator, so that any part
 // of the endless sky comes out the same whichever frame asks for it.
 std::vector<Star> stars_in_tile(const StarFieldParameters& parameters, double tile_side, std::int64_t tile_x,
                                 std::int64_t tile_y) {
+    const double brightest = brightest_seeded_flux(parameters);
     cv::RNG rng = generator_for(parameters.seed, tile_x, tile_y);
     const int count = poisson(rng, STARS_PER_TILE);
     std::vector<Star> stars;
@@ -86,7 +98,7 @@ std::vector<Star> stars_in_tile(const StarFieldParameters& parameters, double ti
         Star star;
         star.position = {(tile_x + rng.uniform(0.0, 1.0)) * tile_side, (tile_y + rng.uniform(0.0, 1.0)) * tile_side};
         const double share = 1.0 - rng.uniform(0.0, 1.0);  // (0, 1]
-        star.flux = std::min(BRIGHTEST_FLUX, FAINTEST_FLUX * std::pow(share, -1.0 / FLUX_SLOPE));
+        star.flux = std::min(brightest, FAINTEST_FLUX * std::pow(share, -1.0 / FLUX_SLOPE));
         const double tint = rng.uniform(-1.0, 1.0);
         star.colour = {1.0 + COLOUR_SPREAD * tint, 1.0, 1.0 - COLOUR_SPREAD * tint};
         stars.push_back(star);
@@ -94,13 +106,10 @@ std::vector<Star> stars_in_tile(const StarFieldParameters& parameters, double ti
     return stars;
 }
 
-// Stars of the catalogue whose window reaches into frame frame_index, in that frame's coordinates.
+// Stars (the fixed ones, then the seeded catalogue's) whose window reaches into frame frame_index, in that frame's coordinates.
 std::vector<Star> visible_stars(const StarFieldParameters& parameters, int frame_index) {
     std::vector<Star> visible;
-    if (parameters.star_count <= 0) return visible;
     const cv::Size size = parameters.frame_size;
-    const double tile_side =
-        std::max(SMALLEST_TILE, std::sqrt(STARS_PER_TILE * size.area() / static_cast<double>(parameters.star_count)));
     const cv::Matx23d to_frame = first_frame_to_frame(parameters, frame_index);
     cv::Matx23d to_sky;
     cv::invertAffineTransform(to_frame, to_sky);
@@ -108,6 +117,14 @@ std::vector<Star> visible_stars(const StarFieldParameters& parameters, int frame
     const double widest = parameters.star_fwhm * (1 + parameters.seeing_jitter);
     const double margin = window_radius(BRIGHTEST_FLUX, widest / FWHM_PER_SIGMA) + 1;
     const cv::Rect2d frame_area(-margin, -margin, size.width - 1 + 2 * margin, size.height - 1 + 2 * margin);
+    if (parameters.fixed_stars)
+        for (const FixedStar& fixed : *parameters.fixed_stars) {
+            const Star star{apply(to_frame, fixed.position), fixed.flux, {1.0, 1.0, 1.0}};
+            if (frame_area.contains(star.position)) visible.push_back(star);
+        }
+    if (parameters.star_count <= 0) return visible;
+    const double tile_side =
+        std::max(SMALLEST_TILE, std::sqrt(STARS_PER_TILE * size.area() / static_cast<double>(parameters.star_count)));
     cv::Point2d low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
     for (const cv::Point2d corner : {frame_area.tl(), frame_area.br(), cv::Point2d(frame_area.x, frame_area.br().y),
                                      cv::Point2d(frame_area.br().x, frame_area.y)}) {

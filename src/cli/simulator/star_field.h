@@ -37,8 +37,16 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace nightloom::simulator {
+
+// A star of a real sky: where it lies in frame 0 and how much light it gives.
+struct FixedStar {
+    cv::Point2d position;
+    double flux;  // electrons
+};
 
 struct StarFieldParameters {
     cv::Size frame_size{4144, 2822};
@@ -54,6 +62,9 @@ struct StarFieldParameters {
     double seeing_jitter{0};
     double sky_level{1000.0};  // electrons at the frame centre
     bool noise{true};       // false: the light alone, the truth a stack tends to
+    // Stars of a real sky, drawn besides the seeded ones; with them the seeded stars stay
+    // fainter than the faintest of these, as the stars a catalogue leaves out.
+    std::shared_ptr<const std::vector<FixedStar>> fixed_stars;
 };
 
 // Seconds: the exposure the simulated sky and star levels stand for.

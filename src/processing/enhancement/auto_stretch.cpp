@@ -25,21 +25,20 @@ std::vector<cv::Mat> channel_planes(const cv::Mat& data) {
         QStringLiteral("Expected a grey or a colour-first image, got %1").arg(arrays::shape_text(data)));
 }
 
-AutoStretch::AutoStretch() {
-    _parameters.push_back(
-        std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_STRETCH_ACTIVE, true));
-    _parameters.push_back(
-        std::make_shared<RangeParameter>(QStringLiteral("strength"), I18n::TOOLTIP_STRETCH_STRENGTH, 0.18, 0, 1));
-}
+AutoStretch::AutoStretch()
+    : _parameters{
+          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_STRETCH_ACTIVE, true),
+          std::make_shared<RangeParameter>(QStringLiteral("strength"), I18n::TOOLTIP_STRETCH_STRENGTH, 0.18, 0, 1),
+      } {}
 
 ImagePtr AutoStretch::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     const ImagePtr image = image_in(item);
     if (!image) return nullptr;
     static const NightloomLogAdapter log(LOGGER_NAME);
-    for (const ParameterPtr& parameter : _parameters)
+    for (const ParameterPtr& parameter : _parameters.all())
         log.debug(QStringLiteral("Autostretch param %1 = %2").arg(parameter->name, to_trace_text(parameter->value())));
-    if (!_parameters[0]->flag()) return image->clone();
+    if (!_parameters.active->flag()) return image->clone();
 
     log.debug(QStringLiteral("Performing Autostretch..."));
     // The stretched pixels are the copy: nothing of the stack is copied beforehand.
@@ -58,7 +57,7 @@ ImagePtr AutoStretch::process_image(const QueueItem& item) {
     for (const ChannelStatistics& channel : statistics)
         if (channel.range.count > 0) zero = std::min(zero, channel.range.minimum);
     // Slider values are not bound to their range; beyond 0 … 1 the transfer function has poles.
-    const double strength = std::clamp(_parameters[1]->number(), 0.0, 1.0);
+    const double strength = std::clamp(_parameters.strength->number(), 0.0, 1.0);
     for (std::size_t k = 0; k < planes.size(); ++k) {
         cv::Mat output = stretched[k];
         Stretch(strength).stretch_into(planes[k], statistics[k], zero, SIXTEEN_BITS_MAX_VALUE, output);

@@ -8,12 +8,22 @@ namespace nightloom {
 
 class AutoStretch : public ImageProcessor {
 public:
-    // Parameters, in order: "active" (on), "strength" (0.18, 0 … 1).
+    // Shared with the processing panel, which changes the values in place.
+    struct Parameters {
+        std::shared_ptr<SwitchParameter> active;   // on
+        std::shared_ptr<RangeParameter> strength;  // 0.18, 0 … 1
+        ParameterList all() const { return {active, strength}; }
+    };
+
     AutoStretch();
+    const Parameters& parameters() const { return _parameters; }
 
     // A new image that shares nothing with the given one: stretched (float32, 0 … 65535, same
     // layout) when active, else an exact copy.
     ImagePtr process_image(const QueueItem& item) override;
+
+private:
+    const Parameters _parameters;
 };
 
 // Channels of a grey (rows, cols) or colour-first (3, rows, cols) array as 2-D views.

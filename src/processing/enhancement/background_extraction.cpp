@@ -21,22 +21,22 @@ QStringList degree_choices() {
 }
 }  // namespace
 
-BackgroundExtraction::BackgroundExtraction() {
-    _parameters.push_back(std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_BACKGROUND_ACTIVE,
-                                                            config::get_background_extraction()));
-    _parameters.push_back(std::make_shared<ListParameter>(QStringLiteral("degree"), I18n::TOOLTIP_BACKGROUND_DEGREE,
-                                                          QString::number(config::get_background_degree()),
-                                                          degree_choices()));
-}
+BackgroundExtraction::BackgroundExtraction()
+    : _parameters{
+          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_BACKGROUND_ACTIVE,
+                                            config::get_background_extraction()),
+          std::make_shared<ListParameter>(QStringLiteral("degree"), I18n::TOOLTIP_BACKGROUND_DEGREE,
+                                          QString::number(config::get_background_degree()), degree_choices()),
+      } {}
 
 ImagePtr BackgroundExtraction::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     ImagePtr image = image_in(item);
     if (!image) return nullptr;
     static const NightloomLogAdapter log(LOGGER_NAME);
-    if (!_parameters[0]->flag()) return image;
+    if (!_parameters.active->flag()) return image;
 
-    const ParameterValue chosen = _parameters[1]->value();
+    const ParameterValue chosen = _parameters.degree->value();
     const QString* text = std::get_if<QString>(&chosen);
     const int degree = text ? text->toInt() : static_cast<int>(as_number(chosen));
     cv::Mat source = image->data;

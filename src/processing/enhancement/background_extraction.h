@@ -9,14 +9,24 @@ namespace nightloom {
 
 class BackgroundExtraction : public ImageProcessor {
 public:
-    // Parameters, in order: "active" and "degree" (the surface's polynomial degree, "1" … "4"),
-    // their defaults taken from the settings.
+    // Shared with the processing panel, which changes the values in place; their defaults are
+    // taken from the settings.
+    struct Parameters {
+        std::shared_ptr<SwitchParameter> active;
+        std::shared_ptr<ListParameter> degree;  // the surface's polynomial degree, "1" … "4"
+        ParameterList all() const { return {active, degree}; }
+    };
+
     BackgroundExtraction();
+    const Parameters& parameters() const { return _parameters; }
 
     // Active: a new float32 image holding the stack minus its fitted sky plus a neutral
     // pedestal (the given one is left as it is). Inactive, or when the sky cannot be sampled:
     // the given image itself.
     ImagePtr process_image(const QueueItem& item) override;
+
+private:
+    const Parameters _parameters;
 };
 
 }  // namespace nightloom

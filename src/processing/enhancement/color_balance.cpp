@@ -31,20 +31,23 @@ const EqualBins& luminance_bins() {
     static const EqualBins bins(ColorBalance::HISTOGRAM_BIN_COUNT, 0, 65535);
     return bins;
 }
+
+// A gain or the saturation: 1 leaves the picture as it is.
+std::shared_ptr<RangeParameter> factor(const char* name, const QString& description) {
+    return std::make_shared<RangeParameter>(QLatin1String(name), description, 1LL, 0, 2);
+}
 }  // namespace
 
-ColorBalance::ColorBalance() {
-    _parameters.push_back(std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_RGB_ACTIVE, true));
-    _parameters.push_back(std::make_shared<RangeParameter>(QStringLiteral("red"), I18n::TOOLTIP_RED_LEVEL, 1LL, 0, 2));
-    _parameters.push_back(
-        std::make_shared<RangeParameter>(QStringLiteral("green"), I18n::TOOLTIP_GREEN_LEVEL, 1LL, 0, 2));
-    _parameters.push_back(
-        std::make_shared<RangeParameter>(QStringLiteral("blue"), I18n::TOOLTIP_BLUE_LEVEL, 1LL, 0, 2));
-    _parameters.push_back(
-        std::make_shared<RangeParameter>(QStringLiteral("saturation"), I18n::TOOLTIP_SATURATION_LEVEL, 1LL, 0, 2));
-    _parameters.push_back(std::make_shared<SwitchParameter>(QStringLiteral("neutral_sky"), I18n::TOOLTIP_NEUTRAL_SKY,
-                                                            config::get_neutral_sky()));
-}
+ColorBalance::ColorBalance()
+    : _parameters{
+          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_RGB_ACTIVE, true),
+          factor("red", I18n::TOOLTIP_RED_LEVEL),
+          factor("green", I18n::TOOLTIP_GREEN_LEVEL),
+          factor("blue", I18n::TOOLTIP_BLUE_LEVEL),
+          factor("saturation", I18n::TOOLTIP_SATURATION_LEVEL),
+          std::make_shared<SwitchParameter>(QStringLiteral("neutral_sky"), I18n::TOOLTIP_NEUTRAL_SKY,
+                                            config::get_neutral_sky()),
+      } {}
 
 std::array<float, 3> ColorBalance::_neutral_sky_gains(const std::vector<cv::Mat>& planes) {
     NL_TRACE(planes.size());
@@ -98,22 +101,24 @@ ImagePtr ColorBalance::process_image(const QueueItem& item) {
     ImagePtr image = image_in(item);
     if (!image) return nullptr;
     static const NightloomLogAdapter log(LOGGER_NAME);
-    for (const ParameterPtr& parameter : _parameters)
+    for (const ParameterPtr& parameter : _parameters.all())
         log.debug(
             QStringLiteral("Color balance param %1 = %2").arg(parameter->name, to_trace_text(parameter->value())));
-    if (!_parameters[0]->flag() || !image->is_color()) return image;
+    if (!_parameters.active->flag() || !image->is_color()) return image;
 
     std::array<float, 3> gains{1, 1, 1};
     bool changes = false;
+    const std::array<const RangeParameter*, 3> gain_parameters{_parameters.red.get(), _parameters.green.get(),
+                                                               _parameters.blue.get()};
     for (int k = 0; k < 3; ++k) {
-        const ProcessingParameter& gain = *_parameters[1 + k];
+        const ProcessingParameter& gain = *gain_parameters[k];
         if (gain.is_default()) continue;
         gains[k] = static_cast<float>(gain.number() <= 0 ? LOWEST_GAIN : gain.number());
         changes = true;
     }
-    const ProcessingParameter& saturation_parameter = *_parameters[4];
+    const ProcessingParameter& saturation_parameter = *_parameters.saturation;
     const bool saturate = !saturation_parameter.is_default();
-    const bool neutral_sky = _parameters[5]->flag();
+    const bool neutral_sky = _parameters.neutral_sky->flag();
     if (!changes && !saturate && !neutral_sky) return image;
 
     if (image->data.depth() != CV_32F) image->data.convertTo(image->data, CV_32F);

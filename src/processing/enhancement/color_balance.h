@@ -11,9 +11,21 @@ namespace nightloom {
 
 class ColorBalance : public ImageProcessor {
 public:
-    // Parameters, in order: "active" (on), "red", "green", "blue", "saturation" (each 1, 0 … 2),
-    // "neutral_sky" (its default from the settings).
+    // Shared with the processing panel, which changes the values in place. The gains and the
+    // saturation are 1 by default, over 0 … 2.
+    struct Parameters {
+        std::shared_ptr<SwitchParameter> active;  // on
+        std::shared_ptr<RangeParameter> red;
+        std::shared_ptr<RangeParameter> green;
+        std::shared_ptr<RangeParameter> blue;
+        std::shared_ptr<RangeParameter> saturation;
+        // Gains that make the sky grey before the user's own; its default from the settings.
+        std::shared_ptr<SwitchParameter> neutral_sky;
+        ParameterList all() const { return {active, red, green, blue, saturation, neutral_sky}; }
+    };
+
     ColorBalance();
+    const Parameters& parameters() const { return _parameters; }
 
     // The same image, its colour-first data changed in place when a parameter is off its
     // default; grey images pass untouched.
@@ -29,6 +41,9 @@ public:
     static std::array<float, 3> _neutral_sky_gains(const std::vector<cv::Mat>& planes);
 
     static constexpr int HISTOGRAM_BIN_COUNT = 512;
+
+private:
+    const Parameters _parameters;
 };
 
 }  // namespace nightloom

@@ -30,29 +30,26 @@ struct MidtonesCurve {
 };
 }  // namespace
 
-Levels::Levels() {
-    _parameters.push_back(
-        std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_LEVELS_ACTIVE, true));
-    _parameters.push_back(
-        std::make_shared<RangeParameter>(QStringLiteral("black"), I18n::TOOLTIP_BLACK_LEVEL, 0LL, 0, 65535));
-    _parameters.push_back(
-        std::make_shared<RangeParameter>(QStringLiteral("mids"), I18n::TOOLTIP_MIDTONES_LEVEL, 1LL, 0, 2));
-    _parameters.push_back(
-        std::make_shared<RangeParameter>(QStringLiteral("white"), I18n::TOOLTIP_WHITE_LEVEL, 65535LL, 0, 65535));
-}
+Levels::Levels()
+    : _parameters{
+          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_LEVELS_ACTIVE, true),
+          std::make_shared<RangeParameter>(QStringLiteral("black"), I18n::TOOLTIP_BLACK_LEVEL, 0LL, 0, 65535),
+          std::make_shared<RangeParameter>(QStringLiteral("mids"), I18n::TOOLTIP_MIDTONES_LEVEL, 1LL, 0, 2),
+          std::make_shared<RangeParameter>(QStringLiteral("white"), I18n::TOOLTIP_WHITE_LEVEL, 65535LL, 0, 65535),
+      } {}
 
 ImagePtr Levels::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     ImagePtr image = image_in(item);
     if (!image) return nullptr;
     static const NightloomLogAdapter log(LOGGER_NAME);
-    for (const ParameterPtr& parameter : _parameters)
+    for (const ParameterPtr& parameter : _parameters.all())
         log.debug(QStringLiteral("Levels param %1 = %2").arg(parameter->name, to_trace_text(parameter->value())));
-    if (!_parameters[0]->flag()) return image;
+    if (!_parameters.active->flag()) return image;
 
-    const ProcessingParameter& black = *_parameters[1];
-    const ProcessingParameter& mids = *_parameters[2];
-    const ProcessingParameter& white = *_parameters[3];
+    const ProcessingParameter& black = *_parameters.black;
+    const ProcessingParameter& mids = *_parameters.midtones;
+    const ProcessingParameter& white = *_parameters.white;
     const bool do_midtones = !mids.is_default();
     const bool do_black_and_white = !black.is_default() || !white.is_default();
     log.debug(QStringLiteral("Levels : do midtones adjustments : %1").arg(text_of(do_midtones)));

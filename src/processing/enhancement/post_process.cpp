@@ -2,13 +2,15 @@
 
 #include "processing/display/histogram_computer.h"
 #include "processing/display/qimage_generator.h"
-#include "processing/enhancement/auto_stretch.h"
-#include "processing/enhancement/background_extraction.h"
-#include "processing/enhancement/color_balance.h"
 #include "processing/enhancement/convert_for_output.h"
-#include "processing/enhancement/levels.h"
 
 namespace nightloom {
+
+std::vector<ProcessorPtr> PostProcessStages::whole_chain() const {
+    std::vector<ProcessorPtr> chain = adjustable.in_order();
+    chain.insert(chain.end(), final_processes.begin(), final_processes.end());
+    return chain;
+}
 
 PostProcessStages make_post_process_stages(DynamicData& live_data) {
     return {{std::make_shared<BackgroundExtraction>(), std::make_shared<AutoStretch>(), std::make_shared<Levels>(),
@@ -17,8 +19,8 @@ PostProcessStages make_post_process_stages(DynamicData& live_data) {
              std::make_shared<QImageGenerator>(live_data)}};
 }
 
-PostProcessStages make_last_frame_stages(DynamicData& live_data) {
-    return {{std::make_shared<AutoStretch>()},
+LastFrameStages make_last_frame_stages(DynamicData& live_data) {
+    return {std::make_shared<AutoStretch>(),
             {std::make_shared<ConvertForOutput>(), std::make_shared<LastFrameImageGenerator>(live_data)}};
 }
 

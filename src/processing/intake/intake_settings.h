@@ -18,6 +18,10 @@ struct IntakeSettings {
     QString master_flat_path;
     // A pattern that overrides the files' own (and debayers frames that tell none), or AUTO.
     QString bayer_pattern = AUTO_PATTERN;
+    // A folder of masters chosen for each frame; empty for none. A master file above, in use,
+    // wins over the library for its kind.
+    QString calibration_library_path;
+    double calibration_temperature_tolerance = 2;
     // Which of the file reader's amounts of memory to keep free before a frame is read.
     int preserved_memory_code = 1;
 

@@ -3,6 +3,7 @@
 #include "debayer.h"
 #include "file_reader.h"
 #include "hot_pixel_remover.h"
+#include "library_calibration.h"
 #include "remove_dark.h"
 #include "remove_flat.h"
 #include "standardize.h"
@@ -18,6 +19,7 @@ std::vector<ProcessorPtr> make_pre_process_stages(const RunningProfile& profile,
             std::make_shared<HotPixelRemover>(settings),
             std::make_shared<RemoveDark>(settings),
             std::make_shared<RemoveFlat>(settings),
+            std::make_shared<LibraryCalibration>(settings),
             std::make_shared<Debayer>(settings, demosaic),
             std::make_shared<Standardize>()};
 }

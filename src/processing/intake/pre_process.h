@@ -1,6 +1,6 @@
 #pragma once
 // The pre-process chain as the controller and the command-line tools build it:
-// FileReader, HotPixelRemover, RemoveDark, RemoveFlat, Debayer, Standardize.
+// FileReader, HotPixelRemover, RemoveDark, RemoveFlat, LibraryCalibration, Debayer, Standardize.
 
 #include "file_reader_unfinished.h"
 #include "frame_fingerprints.h"

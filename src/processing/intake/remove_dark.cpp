@@ -8,6 +8,8 @@
 #include "core/trace.h"
 #include "model/array_utils.h"
 
+#include <QFileInfo>
+
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
@@ -128,6 +130,15 @@ ImagePtr RemoveDark::process_image(const QueueItem& item) {
             {arrays::shape_text(image->data), arrays::shape_text(dark->data)});
         return _trace.result(image);
     }
+    // A master of another pattern has the same shape but its colours on the wrong photosites.
+    if (!image->bayer_pattern.isEmpty() && !dark->bayer_pattern.isEmpty() &&
+        image->bayer_pattern.compare(dark->bayer_pattern, Qt::CaseInsensitive) != 0) {
+        MESSAGE_HUB.dispatch_warning(
+            LOGGER_NAME,
+            QT_TRANSLATE_NOOP("", "Bayer pattern inconsistency. Light: {} vs Master dark: {}. Dark subtraction is SKIPPED"),
+            {image->bayer_pattern, dark->bayer_pattern});
+        return _trace.result(image);
+    }
     cv::Mat dark_data = dark->data;
     if (arrays::dtype_name(image->data) != arrays::dtype_name(dark_data)) {
         MESSAGE_HUB.dispatch_info(
@@ -158,6 +169,7 @@ ImagePtr RemoveDark::process_image(const QueueItem& item) {
     logger.debug(QStringLiteral("Subtracting dark frame..."));
     Timer timer;
     image->data = subtract_dark(image->data, dark_data);
+    image->note_calibration(QStringLiteral("dark ") + QFileInfo(dark_path).fileName());
     timer.stop();
     logger.debug(QStringLiteral("Dark frame subtracted in %1 ms").arg(timer.elapsed_in_milli_as_str));
     return _trace.result(image);

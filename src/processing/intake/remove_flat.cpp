@@ -8,6 +8,8 @@
 #include "core/trace.h"
 #include "model/array_utils.h"
 
+#include <QFileInfo>
+
 #include <opencv2/core/utility.hpp>
 
 #include <cmath>
@@ -95,6 +97,15 @@ ImagePtr RemoveFlat::process_image(const QueueItem& item) {
             {arrays::shape_text(image->data), arrays::shape_text(flat->data)});
         return _trace.result(image);
     }
+    // A master of another pattern has the same shape but its colours on the wrong photosites.
+    if (!image->bayer_pattern.isEmpty() && !flat->bayer_pattern.isEmpty() &&
+        image->bayer_pattern.compare(flat->bayer_pattern, Qt::CaseInsensitive) != 0) {
+        MESSAGE_HUB.dispatch_warning(
+            LOGGER_NAME,
+            QT_TRANSLATE_NOOP("", "Bayer pattern inconsistency. Light: {} vs Master flat: {}. Flat division is SKIPPED"),
+            {image->bayer_pattern, flat->bayer_pattern});
+        return _trace.result(image);
+    }
     const double maximum = finite_maximum(flat->data);
     if (!(maximum > 0)) {
         // A blank or invalid flat cannot be normalised: it is as good as unreadable.
@@ -105,6 +116,7 @@ ImagePtr RemoveFlat::process_image(const QueueItem& item) {
     logger.debug(QStringLiteral("Dividing by flat frame..."));
     Timer timer;
     image->data = divide_by_flat(image->data, flat->data, maximum);
+    image->note_calibration(QStringLiteral("flat ") + QFileInfo(flat_path).fileName());
     timer.stop();
     logger.debug(QStringLiteral("Flat frame divided in %1 ms").arg(timer.elapsed_in_milli_as_str));
     return _trace.result(image);

@@ -10,6 +10,7 @@
 #include "core/setting_table.h"
 #include "core/trace.h"
 #include "logic/master_checks.h"
+#include "ui/widgets/calibration_library_view.h"
 #include "model/labels.h"
 #include "model/live_data.h"
 #include "model/program_names.h"
@@ -61,10 +62,29 @@ PreferencesDialog::PreferencesDialog(const DynamicData& live_data, QWidget* pare
     : QDialog(parent), _ui(std::make_unique<Ui_PrefsDialog>()) {
     NL_TRACE(this, parent);
     _ui->setupUi(this);
+    // Before the fields are filled: the handlers copy each path into its tool tip.
+    connect(_ui->chk_use_dark, &QCheckBox::toggled, this, &PreferencesDialog::on_chk_use_dark_toggled);
+    connect(_ui->chk_use_flat, &QCheckBox::toggled, this, &PreferencesDialog::on_chk_use_flat_toggled);
+    connect(_ui->chk_www_own_folder, &QCheckBox::clicked, this, &PreferencesDialog::on_chk_www_own_folder_clicked);
+    connect(_ui->ln_scan_folder_path, &QLineEdit::textChanged, this,
+            &PreferencesDialog::on_ln_scan_folder_path_textChanged);
+    connect(_ui->ln_work_folder_path, &QLineEdit::textChanged, this,
+            &PreferencesDialog::on_ln_work_folder_path_textChanged);
+    connect(_ui->ln_web_folder_path, &QLineEdit::textChanged, this,
+            &PreferencesDialog::on_ln_web_folder_path_textChanged);
+    connect(_ui->ln_master_dark_path, &QLineEdit::textChanged, this,
+            &PreferencesDialog::on_ln_master_dark_path_textChanged);
+    connect(_ui->ln_master_flat_path, &QLineEdit::textChanged, this,
+            &PreferencesDialog::on_ln_master_flat_path_textChanged);
+    connect(_ui->btn_browse_scan, &QPushButton::clicked, this, &PreferencesDialog::browse_scan);
+    connect(_ui->btn_browse_work, &QPushButton::clicked, this, &PreferencesDialog::browse_work);
+    connect(_ui->btn_browse_web, &QPushButton::clicked, this, &PreferencesDialog::browse_web);
+    connect(_ui->btn_browse_dark, &QPushButton::clicked, this, &PreferencesDialog::browse_dark);
+    connect(_ui->btn_browse_flat, &QPushButton::clicked, this, &PreferencesDialog::browse_flat);
     _ui->tabWidget->setCurrentWidget(_ui->generalTab);
 
     const bool session_stopped = live_data.session.is_stopped();
-    const bool server_running = live_data.web_server_is_running;
+    const bool server_running = live_data.web_server_is_running();
     _ui->scannerBox->setEnabled(session_stopped);
     _ui->preprocessBox->setEnabled(session_stopped);
     _ui->pathsBox->setEnabled(session_stopped && !server_running);
@@ -77,12 +97,13 @@ PreferencesDialog::PreferencesDialog(const DynamicData& live_data, QWidget* pare
         _ui->cmb_bayer_pattern->setItemData(index, _ui->cmb_bayer_pattern->itemText(index));
     select_item_with_code(_ui->cmb_bayer_pattern, config::get_bayer_pattern());
 
-    // The text-changed slots copy each path into its tool tip.
     _ui->ln_scan_folder_path->setText(config::get_scan_folder_path());
     _ui->ln_work_folder_path->setText(config::get_work_folder_path());
     _ui->ln_web_folder_path->setText(config::get_web_folder_path());
     _ui->ln_master_dark_path->setText(config::get_master_dark_file_path());
     _ui->ln_master_flat_path->setText(config::get_master_flat_file_path());
+    _ui->ln_calibration_library_path->setText(config::get_calibration_library_path());
+    show_calibration_library(_ui->tree_library, _ui->ln_calibration_library_path->text());
     _ui->ln_web_server_port->setText(QString::number(config::get_www_server_port_number()));
 
     _ui->chk_debug_logs->setChecked(config::is_debug_log_on());
@@ -116,11 +137,15 @@ PreferencesDialog::PreferencesDialog(const DynamicData& live_data, QWidget* pare
     _ui->sld_mem_preserve->setValue(config::get_preserved_mem());
     _ui->chk_stats->setChecked(config::get_send_stats_active());
 
-    connect(_ui->btn_browse_scan, &QPushButton::clicked, this, &PreferencesDialog::browse_scan);
-    connect(_ui->btn_browse_work, &QPushButton::clicked, this, &PreferencesDialog::browse_work);
-    connect(_ui->btn_browse_web, &QPushButton::clicked, this, &PreferencesDialog::browse_web);
-    connect(_ui->btn_browse_dark, &QPushButton::clicked, this, &PreferencesDialog::browse_dark);
-    connect(_ui->btn_browse_flat, &QPushButton::clicked, this, &PreferencesDialog::browse_flat);
+    connect(_ui->btn_browse_library, &QPushButton::clicked, this, [this] {
+        _browse_folder(_ui->ln_calibration_library_path,
+                       QCoreApplication::translate("PreferencesDialog", "Select calibration library folder"));
+    });
+    connect(_ui->ln_calibration_library_path, &QLineEdit::editingFinished, this,
+            [this] { show_calibration_library(_ui->tree_library, _ui->ln_calibration_library_path->text()); });
+    connect(_ui->ln_calibration_library_path, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!_ui->ln_calibration_library_path->hasFocus()) show_calibration_library(_ui->tree_library, text);
+    });
 }
 
 PreferencesDialog::~PreferencesDialog() = default;
@@ -363,6 +388,7 @@ void PreferencesDialog::_store() {
     config::set_master_dark_file_path(_ui->ln_master_dark_path->text());
     config::set_use_master_flat(_ui->chk_use_flat->isChecked());
     config::set_master_flat_file_path(_ui->ln_master_flat_path->text());
+    config::set_calibration_library_path(_ui->ln_calibration_library_path->text());
     config::set_hot_pixel_remover(_ui->chk_use_hpr->isChecked());
     config::set_save_on_stop(_ui->chk_save_on_stop->isChecked());
     config::set_background_extraction(_ui->chk_background_extraction->isChecked());

@@ -34,7 +34,7 @@ public:
     // Orange border on every path field whose folder or file is missing.
     void _validate_all_paths();
 
-private slots:
+private:
     void on_chk_use_dark_toggled(bool checked);
     void on_chk_use_flat_toggled(bool checked);
     void on_chk_www_own_folder_clicked(bool checked);
@@ -49,7 +49,6 @@ private slots:
     void browse_dark();
     void browse_flat();
 
-private:
     // A value that cannot work: the field to bring back to the user and why.
     struct Refusal {
         QWidget* field;

@@ -43,9 +43,9 @@ QRDisplay::~QRDisplay() = default;
 
 void QRDisplay::update_code() {
     NL_TRACE(this);
-    if (!_live_data.web_server_is_running) return;
+    if (!_live_data.web_server_is_running()) return;
     const QImage code =
-        make_qr_code_image(web_server_url(_live_data.web_server_ip, config::get_www_server_port_number()),
+        make_qr_code_image(web_server_url(_live_data.web_server_ip(), config::get_www_server_port_number()),
                            night_mode::is_active() ? night_qr_look() : QrLook{});
     if (code.isNull()) return;
     _ui->lblQR->setPixmap(QPixmap::fromImage(code));

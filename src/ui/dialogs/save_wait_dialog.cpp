@@ -13,16 +13,20 @@ constexpr const char* LOGGER_NAME = DIALOGS_LOGGER;
 }
 
 int count_remaining_saves(const DynamicData& data, bool save_every_image) {
-    const int busy_workers = int(data.pre_processor_busy) + int(data.stacker_busy) + int(data.post_processor_busy);
+    const int busy_workers = int(data.is_busy(DynamicData::Worker::pre_processor)) +
+                             int(data.is_busy(DynamicData::Worker::stacker)) +
+                             int(data.is_busy(DynamicData::Worker::post_processor));
     const int queued = data.pre_process_queue.qsize() + data.stacker_queue.qsize() + data.process_queue.qsize();
     const int saves_per_result = save_every_image ? 2 : 1;
-    return (busy_workers + queued) * saves_per_result + int(data.saver_busy) + data.save_queue.qsize();
+    return (busy_workers + queued) * saves_per_result + int(data.is_busy(DynamicData::Worker::saver)) +
+           data.save_queue.qsize();
 }
 
 SaveWaitDialog::SaveWaitDialog(Controller& controller, QWidget* parent)
     : QDialog(parent), _controller(controller), _ui(std::make_unique<Ui_SaveWaitDialog>()) {
     NL_TRACE(this, parent);
     _ui->setupUi(this);
+    connect(_ui->btn_quit, &QPushButton::clicked, this, &SaveWaitDialog::on_btn_quit_clicked);
     update_display(false);
     _controller.add_model_observer(this);
 }

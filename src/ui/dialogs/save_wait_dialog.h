@@ -27,10 +27,9 @@ public:
     void update_display(bool image_only) override;
     int count_remaining_images() const;
 
-private slots:
+private:
     void on_btn_quit_clicked();
 
-private:
     Controller& _controller;
     std::unique_ptr<Ui_SaveWaitDialog> _ui;
 };

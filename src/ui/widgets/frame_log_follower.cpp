@@ -5,7 +5,7 @@ namespace nightloom {
 FrameLogChanges FrameLogFollower::follow(const FrameLog& log) {
     const std::vector<FrameReport>& reports = log.reports();
     FrameLogChanges changes;
-    changes.restarted = reports.size() < _seen || (_seen > 0 && reports[_seen - 1].frame != _newest_seen_frame);
+    changes.restarted = reports.size() < _seen || (_seen > 0 && reports[_seen - 1].identity() != _newest_seen_frame);
     if (changes.restarted) {
         _seen = 0;
         _stacked.clear();
@@ -20,7 +20,7 @@ FrameLogChanges FrameLogFollower::follow(const FrameLog& log) {
     for (std::size_t index = _seen; index < reports.size(); ++index)
         if (is_stacked(reports[index].verdict)) _stacked.push_back(index);
     _seen = reports.size();
-    if (_seen > 0) _newest_seen_frame = reports[_seen - 1].frame;
+    if (_seen > 0) _newest_seen_frame = reports[_seen - 1].identity();
     return changes;
 }
 

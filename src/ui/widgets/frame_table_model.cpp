@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 
@@ -75,7 +77,7 @@ void FrameTableModel::apply(const FrameLog& log, const FrameLogChanges& changes)
         beginResetModel();
         _rows.clear();
         const std::size_t start = reports.size() - std::min(reports.size(), static_cast<std::size_t>(MAX_ROWS));
-        for (std::size_t index = reports.size(); index-- > start;) _rows.push_back({index, reports[index]});
+        for (std::size_t index = reports.size(); index-- > start;) _rows.push_back(_row(log, index));
         endResetModel();
         return;
     }
@@ -83,17 +85,36 @@ void FrameTableModel::apply(const FrameLog& log, const FrameLogChanges& changes)
         // Rows hold consecutive reports, newest first.
         if (_rows.empty() || changed > _rows.front().log_index || changed < _rows.back().log_index) continue;
         const int row = static_cast<int>(_rows.front().log_index - changed);
-        _rows[static_cast<std::size_t>(row)].report = reports[changed];
+        _rows[static_cast<std::size_t>(row)] = _row(log, changed);
         emit dataChanged(index(row, 0), index(row, COLUMN_COUNT - 1));
     }
     if (new_count == 0) return;
+    _mark_repeated_names(log, first_new);
     beginInsertRows(QModelIndex(), 0, static_cast<int>(new_count) - 1);
-    for (std::size_t index = first_new; index < reports.size(); ++index) _rows.push_front({index, reports[index]});
+    for (std::size_t index = first_new; index < reports.size(); ++index) _rows.push_front(_row(log, index));
     endInsertRows();
     if (_rows.size() > static_cast<std::size_t>(MAX_ROWS)) {
         beginRemoveRows(QModelIndex(), MAX_ROWS, static_cast<int>(_rows.size()) - 1);
         _rows.resize(MAX_ROWS);
         endRemoveRows();
+    }
+}
+
+FrameTableModel::Row FrameTableModel::_row(const FrameLog& log, std::size_t index) const {
+    const FrameReport& report = log.reports()[index];
+    return {index, report, log.name_count(report.frame) > 1};
+}
+
+void FrameTableModel::_mark_repeated_names(const FrameLog& log, std::size_t first_new) {
+    const std::vector<FrameReport>& reports = log.reports();
+    for (std::size_t index = first_new; index < reports.size(); ++index) {
+        if (log.name_count(reports[index].frame) < 2) continue;
+        for (std::size_t row = 0; row < _rows.size(); ++row) {
+            Row& shown = _rows[row];
+            if (shown.name_repeats || shown.report.frame != reports[index].frame) continue;
+            shown.name_repeats = true;
+            emit dataChanged(this->index(static_cast<int>(row), FRAME), this->index(static_cast<int>(row), FRAME));
+        }
     }
 }
 
@@ -126,7 +147,11 @@ QString FrameTableModel::_text(const FrameReport& report, int column) const {
 
 QString FrameTableModel::_tip(const FrameReport& report, int column) const {
     switch (column) {
-        case FRAME: return report.frame;
+        case FRAME:
+            return report.calibration.isEmpty()
+                       ? report.identity()
+                       : report.identity() + QLatin1Char('\n') +
+                             QCoreApplication::translate("FrameTableModel", "Calibrated by %1").arg(report.calibration);
         case VERDICT: return report.reason;
         case SKY: return levels_tip(report.quality.background);
         case NOISE: return levels_tip(report.quality.noise);
@@ -136,9 +161,13 @@ QString FrameTableModel::_tip(const FrameReport& report, int column) const {
 
 QVariant FrameTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
-    const FrameReport& report = _rows[static_cast<std::size_t>(index.row())].report;
+    const Row& row = _rows[static_cast<std::size_t>(index.row())];
+    const FrameReport& report = row.report;
     switch (role) {
-        case Qt::DisplayRole: return _text(report, index.column());
+        case Qt::DisplayRole:
+            if (index.column() == FRAME && row.name_repeats && !report.path.isEmpty())
+                return QFileInfo(report.path).dir().dirName() + QLatin1Char('/') + report.frame;
+            return _text(report, index.column());
         case Qt::ToolTipRole: {
             const QString tip = _tip(report, index.column());
             return tip.isEmpty() ? QVariant() : QVariant(tip);

@@ -53,7 +53,12 @@ private:
     struct Row {
         std::size_t log_index;
         FrameReport report;
+        // Another frame of the log bears its name: its folder is shown too.
+        bool name_repeats = false;
     };
+    Row _row(const FrameLog& log, std::size_t index) const;
+    // Rows whose names came again in the new reports from first_new on show their folder.
+    void _mark_repeated_names(const FrameLog& log, std::size_t first_new);
     std::deque<Row> _rows;  // newest first
 };
 

@@ -7,14 +7,15 @@ namespace nightloom {
 SessionLogModel::SessionLogModel(QObject* parent, int max_lines)
     : QAbstractListModel(parent), _max_lines(std::max(max_lines, 1)) {}
 
-void SessionLogModel::append(const QString& text, bool hidden) {
+void SessionLogModel::append(const QString& text, bool is_issue) {
     const std::uint64_t number = _first_number + _lines.size();
-    if (hidden) {
-        _lines.push_back({text, true});
+    const Line line{text, is_issue};
+    if (_hides(line)) {
+        _lines.push_back(line);
     } else {
         const int row = static_cast<int>(_shown.size());
         beginInsertRows(QModelIndex(), row, row);
-        _lines.push_back({text, false});
+        _lines.push_back(line);
         _shown.push_back(number);
         endInsertRows();
     }
@@ -41,14 +42,12 @@ void SessionLogModel::clear() {
     endResetModel();
 }
 
-void SessionLogModel::hide_lines(const std::function<bool(const QString&)>& hidden) {
+void SessionLogModel::set_issues_only(bool issues_only) {
     beginResetModel();
+    _issues_only = issues_only;
     _shown.clear();
-    for (std::size_t index = 0; index < _lines.size(); ++index) {
-        Line& line = _lines[index];
-        line.hidden = hidden(line.text);
-        if (!line.hidden) _shown.push_back(_first_number + index);
-    }
+    for (std::size_t index = 0; index < _lines.size(); ++index)
+        if (!_hides(_lines[index])) _shown.push_back(_first_number + index);
     endResetModel();
 }
 

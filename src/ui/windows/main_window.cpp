@@ -9,6 +9,7 @@
 #include "core/text_forms.h"
 #include "model/labels.h"
 #include "model/live_data.h"
+#include "processing/enhancement/post_process.h"
 #include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/preferences_dialog.h"
@@ -53,6 +54,8 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/nightloom_logo.png")));
 
     _ui->setupUi(this);
+    // Before anything below sets a control that a handler follows.
+    _connect_handlers();
     setWindowTitle(QStringLiteral("Nightloom"));
     // On a small screen the panels are smaller than their contents; everything stays reachable.
     for (QDockWidget* dock : {_ui->session_dock, _ui->log_dock, _ui->processing_dock, _ui->frames_dock})
@@ -84,20 +87,9 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _ui->chk_align->setChecked(_controller.get_align_before_stack());
     _ui->chk_save_every_image->setChecked(_controller.get_save_every_image());
 
-    _setup_control_group(_background_group, _controller.get_background_parameters(), _ui->chk_background_active, {},
-                         {_ui->btn_background_reset, _ui->btn_background_reload, _ui->btn_background_apply},
-                         {_ui->cb_background_degree});
-    _setup_control_group(_rgb_group, _controller.get_rgb_parameters(), _ui->chk_rgb_active,
-                         {_ui->sld_rgb_r, _ui->sld_rgb_g, _ui->sld_rgb_b, _ui->sld_rgb_saturation},
-                         {_ui->btn_rgb_reset, _ui->btn_rgb_reload, _ui->btn_rgb_apply}, {}, {_ui->chk_rgb_neutral_sky});
-    _setup_control_group(_autostretch_group, _controller.get_autostretch_parameters(), _ui->chk_stretch_active,
-                         {_ui->sld_stretch_strength},
-                         {_ui->btn_stretch_reset, _ui->btn_stretch_reload, _ui->btn_stretch_apply});
-    _setup_control_group(_levels_group, _controller.get_levels_parameters(), _ui->chk_levels_active,
-                         {_ui->sld_black, _ui->sld_midtones, _ui->sld_white},
-                         {_ui->btn_levels_reset, _ui->btn_levels_reload, _ui->btn_levels_apply});
+    _setup_processing_panel();
 
-    _controller.add_model_observer(this);
+    _follow_live_data();
     const std::array<int, 4> geometry = config::get_window_geometry();
     // Saved on a larger screen, or on one that is gone: the window must not outgrow this one.
     setGeometry(restorable_geometry(QRect(geometry[0], geometry[1], geometry[2], geometry[3])));
@@ -118,26 +110,61 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
         monospace_font({QStringLiteral("Courier New"), QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono")}));
 }
 
-MainWindow::~MainWindow() { _controller.remove_model_observer(this); }
+MainWindow::~MainWindow() {
+    // The widgets outlive this part of the window: hidden as the base class closes them, the
+    // docks would call handlers of a window that is gone.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
-void MainWindow::_setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
-                                      std::vector<Slider*> sliders, std::vector<QPushButton*> buttons,
-                                      std::vector<QComboBox*> lists, std::vector<QCheckBox*> switches) {
-    group.parameters = &parameters;
-    group.sliders = std::move(sliders);
-    group.lists = std::move(lists);
-    group.buttons = std::move(buttons);
-    group.switches = std::move(switches);
-    group.controls = {active};
-    group.controls.insert(group.controls.end(), group.sliders.begin(), group.sliders.end());
-    group.controls.insert(group.controls.end(), group.lists.begin(), group.lists.end());
-    group.controls.insert(group.controls.end(), group.switches.begin(), group.switches.end());
-    for (std::size_t i = 0; i < group.lists.size(); ++i)
-        if (const auto* list = dynamic_cast<const ListParameter*>(_list_parameter(group, i).get()))
-            group.lists[i]->addItems(list->choices);
-    // The first parameter is the "active" switch; the range parameters follow in the sliders' order.
-    set_sliders_defaults(ParameterList(parameters.begin() + 1, parameters.end()), group.sliders);
-    init_params(parameters, group.controls);
+void MainWindow::_setup_processing_panel() {
+    const AdjustableStages& stages = _controller.adjustable_stages();
+    const BackgroundExtraction::Parameters& background = stages.background->parameters();
+    const AutoStretch::Parameters& stretch = stages.autostretch->parameters();
+    const Levels::Parameters& levels = stages.levels->parameters();
+    const ColorBalance::Parameters& rgb = stages.color_balance->parameters();
+    _ui->cb_background_degree->addItems(background.degree->choices);
+    _background_group = {
+        _ui->chk_background_active,
+        _ui->btn_background_reset,
+        _ui->btn_background_reload,
+        _ui->btn_background_apply,
+        {{background.active, _ui->chk_background_active}, {background.degree, _ui->cb_background_degree}}};
+    _autostretch_group = {_ui->chk_stretch_active,
+                          _ui->btn_stretch_reset,
+                          _ui->btn_stretch_reload,
+                          _ui->btn_stretch_apply,
+                          {{stretch.active, _ui->chk_stretch_active}, {stretch.strength, _ui->sld_stretch_strength}}};
+    _levels_group = {_ui->chk_levels_active,
+                     _ui->btn_levels_reset,
+                     _ui->btn_levels_reload,
+                     _ui->btn_levels_apply,
+                     {{levels.active, _ui->chk_levels_active},
+                      {levels.black, _ui->sld_black},
+                      {levels.midtones, _ui->sld_midtones},
+                      {levels.white, _ui->sld_white}}};
+    _rgb_group = {_ui->chk_rgb_active,
+                  _ui->btn_rgb_reset,
+                  _ui->btn_rgb_reload,
+                  _ui->btn_rgb_apply,
+                  {{rgb.active, _ui->chk_rgb_active},
+                   {rgb.red, _ui->sld_rgb_r},
+                   {rgb.green, _ui->sld_rgb_g},
+                   {rgb.blue, _ui->sld_rgb_b},
+                   {rgb.saturation, _ui->sld_rgb_saturation},
+                   {rgb.neutral_sky, _ui->chk_rgb_neutral_sky}}};
+    for (ControlGroup* group : _control_groups()) {
+        set_sliders_defaults(group->bindings);
+        init_params(group->bindings);
+        connect(group->active, &QCheckBox::clicked, this,
+                [this, group](bool checked) { _activate_group(*group, checked); });
+        connect(group->apply, &QPushButton::clicked, this, [this, group] { _apply_group(*group); });
+        connect(group->reset, &QPushButton::clicked, this, [group] {
+            for (const ParameterBinding& binding : group->bindings) binding.show_default();
+        });
+        connect(group->reload, &QPushButton::clicked, this, [group] { update_controls_from_params(group->bindings); });
+    }
+    // One click balances the sky: no Apply needed, as for the group's own switch.
+    connect(_ui->chk_rgb_neutral_sky, &QCheckBox::clicked, this, [this] { _apply_group(_rgb_group); });
 }
 
 void MainWindow::_show_first_run_welcome() {
@@ -213,27 +240,38 @@ void MainWindow::_setup_statusbar() {
     }
 }
 
-void MainWindow::update_display(bool image_only) {
+void MainWindow::_follow_live_data() {
+    // Each figure redraws only its own part of the window.
+    connect(&_live_data.session, &Session::status_changed_signal, this, &MainWindow::_refresh_states);
+    connect(&_live_data, &DynamicData::web_server_changed, this, &MainWindow::_refresh_states);
+    connect(&_live_data, &DynamicData::stack_size_changed, this, [this] {
+        _refresh_stack_figures();
+        // A frame more or less may be taken out again.
+        _refresh_frames();
+    });
+    connect(&_live_data, &DynamicData::total_exposure_time_changed, this, &MainWindow::_refresh_stack_figures);
+    connect(&_live_data, &DynamicData::last_timing_changed, this, &MainWindow::_refresh_stack_figures);
+    connect(&_live_data, &DynamicData::busy_changed, this, &MainWindow::_refresh_workers);
+    for (SignalingQueue* queue :
+         {&_live_data.pre_process_queue, &_live_data.stacker_queue, &_live_data.process_queue, &_live_data.save_queue})
+        connect(queue, &SignalingQueue::size_changed_signal, this, &MainWindow::_refresh_workers);
+    connect(&_live_data, &DynamicData::has_new_warnings_changed, this, &MainWindow::_refresh_issue_indicators);
+    connect(&_live_data, &DynamicData::frame_log_changed, this, &MainWindow::_refresh_frames);
+    connect(&_live_data, &DynamicData::post_processor_result_changed, this, &MainWindow::_show_result);
+    // Set on the last-frame worker's thread: told here through the event loop.
+    connect(&_live_data, &DynamicData::last_frame_qimage_changed, this, [this] {
+        if (_controller.is_showing_last_frame()) _update_image();
+    });
+}
+
+void MainWindow::update_display() {
     _ui->histogram_view->show_histograms(_live_data.histogram_container());
-    if (image_only) {
-        _update_image();
-        return;
-    }
-    QString web_status = I18n::STOPPED_M;
-    if (_controller.is_www_stopping()) {
-        web_status = I18n::STOPPING;
-    } else if (_live_data.web_server_is_running) {
-        const QString address = web_server_url(_live_data.web_server_ip, config::get_www_server_port_number());
-        web_status = I18n::RUNNING_M + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
-    }
-    _ui->action_qrcode->setEnabled(_live_data.web_server_is_running && !_controller.is_www_stopping());
-    const QString session_status = session_status_text(_live_data.session);
-    _refresh_session_controls(session_status, web_status);
-    _refresh_labels(session_status, web_status);
+    _refresh_states();
+    _refresh_stack_figures();
     _refresh_workers();
     _refresh_issue_indicators();
-    _ui->frames_panel->refresh(_live_data.frame_log, _controller.can_drop_last_frame());
-    if (const ImagePtr result = _live_data.post_processor_result) _ui->rgbProcessBox->setEnabled(result->is_color());
+    _refresh_frames();
+    _enable_colour_controls();
 
     const int stored_threshold = config::get_minimum_match_count();
     _ui->sld_align_threshold->setValue(stored_threshold);
@@ -244,35 +282,75 @@ void MainWindow::update_display(bool image_only) {
         on_sld_align_threshold_valueChanged(_ui->sld_align_threshold->value());
 }
 
-void MainWindow::_refresh_session_controls(const QString& session_status, const QString& web_status) {
+void MainWindow::_show_result() {
+    _ui->histogram_view->show_histograms(_live_data.histogram_container());
+    _update_image();
+    _enable_colour_controls();
+}
+
+void MainWindow::_enable_colour_controls() {
+    if (const ImagePtr& result = _live_data.post_processor_result()) _ui->rgbProcessBox->setEnabled(result->is_color());
+}
+
+void MainWindow::_refresh_frames() {
+    _ui->frames_panel->refresh(_live_data.frame_log(), _controller.can_drop_last_frame());
+}
+
+void MainWindow::_refresh_states() {
+    QString web_status = I18n::STOPPED_M;
+    if (_controller.is_www_stopping()) {
+        web_status = I18n::STOPPING;
+    } else if (_live_data.web_server_is_running()) {
+        const QString address = web_server_url(_live_data.web_server_ip(), config::get_www_server_port_number());
+        web_status = I18n::RUNNING_M + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
+    }
+    const bool server_up = _live_data.web_server_is_running() && !_controller.is_www_stopping();
+    _ui->action_qrcode->setEnabled(server_up);
+    _ui->btn_web_start->setEnabled(!_live_data.web_server_is_running());
+    _ui->btn_web_stop->setEnabled(server_up);
     _ui->lbl_web_server_status_main->setText(web_status);
-    _ui->lbl_session_status->setText(session_status);
+    _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER + QStringLiteral(" : ") + web_status);
+
     const Session& session = _live_data.session;
+    const QString session_status = session_status_text(session);
+    _ui->lbl_session_status->setText(session_status);
     _ui->btn_session_start->setEnabled(session.is_stopped() || session.is_paused());
     _ui->btn_session_stop->setEnabled(session.is_running() || session.is_paused());
     _ui->btn_session_pause->setEnabled(session.is_running());
     _ui->chk_align->setEnabled(session.is_stopped());
     _ui->cb_stacking_mode->setEnabled(session.is_stopped());
-    _ui->btn_web_start->setEnabled(!_live_data.web_server_is_running);
-    _ui->btn_web_stop->setEnabled(_live_data.web_server_is_running && !_controller.is_www_stopping());
-}
-
-void MainWindow::_refresh_labels(const QString& session_status, const QString& web_status) {
-    const QString stack_size = QString::number(_live_data.stack_size);
-    const QString exposure = format_duration(_live_data.total_exposure_time);
-    _ui->lbl_stack_size->setText(stack_size);
-    _ui->lbl_stack_exposure->setText(exposure);
+    _lbl_statusbar_session_status->setText(I18n::SESSION + QLatin1Char(' ') + session_status);
     _lbl_statusbar_scanner_status->setText(I18n::SCANNER + QLatin1Char(' ') + I18n::OF + QLatin1Char(' ') +
                                            config::get_scan_folder_path() + QStringLiteral(" : ") +
-                                           (_live_data.session.is_running() ? I18n::RUNNING_M : I18n::STOPPED_M));
-    _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER + QStringLiteral(" : ") + web_status);
-    _lbl_statusbar_session_status->setText(I18n::SESSION + QLatin1Char(' ') + session_status);
+                                           (session.is_running() ? I18n::RUNNING_M : I18n::STOPPED_M));
+    _refresh_menu_twins();
+}
+
+void MainWindow::_refresh_menu_twins() {
+    // Enabled exactly as their buttons, and named after what they would do now.
+    const auto form_text = [](const char* text) { return QCoreApplication::translate("stack_window", text); };
+    const bool pausing = _ui->btn_session_pause->isEnabled();
+    _ui->action_session_start_pause->setEnabled(pausing || _ui->btn_session_start->isEnabled());
+    _ui->action_session_start_pause->setText(form_text(pausing ? "Pause session" : "Start / Resume session"));
+    _ui->action_session_stop->setEnabled(_ui->btn_session_stop->isEnabled());
+    _ui->action_save_image->setEnabled(_ui->pbSave->isEnabled());
+    const bool stopping = _ui->btn_web_stop->isEnabled();
+    _ui->action_web_server->setEnabled(stopping || _ui->btn_web_start->isEnabled());
+    _ui->action_web_server->setText(form_text(stopping ? "Stop image server" : "Start image server"));
+}
+
+void MainWindow::_refresh_stack_figures() {
+    const QString stack_size = QString::number(_live_data.stack_size());
+    const QString exposure = format_duration(_live_data.total_exposure_time());
+    _ui->lbl_stack_size->setText(stack_size);
+    _ui->lbl_stack_exposure->setText(exposure);
     _lbl_statusbar_stack_size->setText(I18n::STACK_SIZE + QStringLiteral(" : ") + stack_size);
     _lbl_statusbar_stack_exposure->setText(
         fill_placeholders(QCoreApplication::translate("MainWindow", "Total stack exp. time: {}"), {exposure}));
     _lbl_statusbar_frame_total_proc->setText(
         fill_placeholders(QCoreApplication::translate("MainWindow", "Total frame proc. time: {} s"),
-                          {QStringLiteral("%1").arg(_live_data.last_timing, 6, 'f', 1)}));
+                          {QStringLiteral("%1").arg(_live_data.last_timing(), 6, 'f', 1)}));
+    _refresh_field();
 }
 
 void MainWindow::_refresh_workers() {
@@ -281,14 +359,14 @@ void MainWindow::_refresh_workers() {
     _ui->lbl_process_queue_size->setNum(_live_data.process_queue.qsize());
     _ui->lbl_save_queue_size->setNum(_live_data.save_queue.qsize());
     const auto status = [](bool busy) { return busy ? I18n::WORKER_STATUS_BUSY : WORKER_STATUS_IDLE; };
-    _ui->lbl_pre_processor_status->setText(status(_live_data.pre_processor_busy));
-    _ui->lbl_stacker_status->setText(status(_live_data.stacker_busy));
-    _ui->lbl_post_processor_status->setText(status(_live_data.post_processor_busy));
-    _ui->lbl_saver_status->setText(status(_live_data.saver_busy));
+    _ui->lbl_pre_processor_status->setText(status(_live_data.is_busy(DynamicData::Worker::pre_processor)));
+    _ui->lbl_stacker_status->setText(status(_live_data.is_busy(DynamicData::Worker::stacker)));
+    _ui->lbl_post_processor_status->setText(status(_live_data.is_busy(DynamicData::Worker::post_processor)));
+    _ui->lbl_saver_status->setText(status(_live_data.is_busy(DynamicData::Worker::saver)));
 }
 
 void MainWindow::_refresh_issue_indicators() {
-    const bool issues = _live_data.has_new_warnings;
+    const bool issues = _live_data.has_new_warnings();
     _ui->action_ack_issues->setEnabled(issues);
     _ui->btn_issues_ack->setEnabled(issues);
     _ui->btn_issues->setEnabled(issues);
@@ -302,10 +380,10 @@ void MainWindow::_update_issues_button_visibility() {
     _ui->btn_issues->setVisible(_ui->action_ack_issues->isEnabled() && !_ui->log_dock->isVisible());
 }
 
-void MainWindow::on_message(const QString& text) {
-    if (text.contains(QLatin1String("WARNING")) || text.contains(QLatin1String("ERROR")))
-        _live_data.has_new_warnings = true;
-    _log_model->append(text, text.contains(INFO_LOG_TAG) && _ui->btn_issues_only->isChecked());
+void MainWindow::on_message(const QString& text, MessageHub::Level level) {
+    const bool is_issue = level != MessageHub::Level::info;
+    if (is_issue) _live_data.set_has_new_warnings(true);
+    _log_model->append(text, is_issue);
     if (_ui->btn_follow_logs->isChecked() && _ui->log->isVisible()) _follow_log();
 }
 
@@ -316,6 +394,7 @@ void MainWindow::_follow_log() {
 
 void MainWindow::on_btn_session_start_clicked() {
     _ui->btn_session_start->setEnabled(false);
+    _refresh_menu_twins();
     _ui->lbl_session_status->setText(I18n::STARTING);
     QCoreApplication::processEvents();
     _start_session();
@@ -324,6 +403,7 @@ void MainWindow::on_btn_session_start_clicked() {
 
 void MainWindow::on_btn_session_pause_clicked() {
     _ui->btn_session_pause->setEnabled(false);
+    _refresh_menu_twins();
     QCoreApplication::processEvents();
     _controller.pause_session();
     update_display();
@@ -331,6 +411,7 @@ void MainWindow::on_btn_session_pause_clicked() {
 
 void MainWindow::on_btn_session_stop_clicked() {
     _ui->btn_session_stop->setEnabled(false);
+    _refresh_menu_twins();
     _ui->lbl_session_status->setText(I18n::STOPPING);
     QCoreApplication::processEvents();
     _stop_session();
@@ -363,8 +444,8 @@ void MainWindow::_start_session(bool is_retry) {
 void MainWindow::_stop_session(bool ask_confirmation) {
     if (_live_data.session.is_stopped()) return;
     SessionStopDialog dialog(this);
-    if (ask_confirmation && _live_data.stack_size > 0 && dialog.exec() != QDialog::Accepted) return;
-    if (dialog.save_on_stop() && _live_data.post_processor_result) _controller.save_post_process_result(true);
+    if (ask_confirmation && _live_data.stack_size() > 0 && dialog.exec() != QDialog::Accepted) return;
+    if (dialog.save_on_stop() && _live_data.post_processor_result()) _controller.save_post_process_result(true);
     _controller.stop_session();
 }
 
@@ -416,10 +497,10 @@ bool MainWindow::_open_preferences() {
     // New starting values of the background extraction reach the panel at once; unchanged
     // ones leave what the user set there alone.
     if (config::get_background_extraction() != extraction_before || config::get_background_degree() != degree_before) {
-        ParameterList& background = *_background_group.parameters;
-        background.at(0)->set_value(config::get_background_extraction());
-        background.at(1)->set_value(QString::number(config::get_background_degree()));
-        _reload_group(_background_group);
+        const BackgroundExtraction::Parameters& background = _controller.adjustable_stages().background->parameters();
+        background.active->set_value(config::get_background_extraction());
+        background.degree->set_value(QString::number(config::get_background_degree()));
+        update_controls_from_params(_background_group.bindings);
         _controller.apply_processing();
     }
     update_display();
@@ -430,6 +511,8 @@ void MainWindow::reset_image_view() {
     QGraphicsScene* previous = _ui->image_view->scene();
     auto* scene = new QGraphicsScene(this);
     _ui->image_view->setScene(scene);
+    _sky_overlay = nullptr;  // it goes with the old scene
+    _sky_overlay_drawn.clear();
     delete previous;
     _ui->image_view->reset_zoom();
     _image_item = scene->addPixmap(QPixmap());
@@ -482,6 +565,7 @@ void MainWindow::_show_picture() {
     // The scene is the picture: a scene grown by an earlier, larger picture would keep room to
     // scroll around it, and its lazy growth would put a picture fitted at once off centre.
     _image_item->scene()->setSceneRect(_image_item->boundingRect());
+    _show_sky_overlay();
 }
 
 }  // namespace nightloom

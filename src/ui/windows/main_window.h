@@ -1,10 +1,12 @@
 #pragma once
 // The application's main window: the live stack in a zoomable view, the main controls, the
-// session log and the processing panel. It observes the controller's live data and receives
-// the message hub's lines. Handlers are connected to the form's widgets by name; the window
+// session log and the processing panel. It follows the controller's live data figure by
+// figure and receives the message hub's lines. Handlers are connected to the form's widgets in the constructor,
+// through member pointers, so that a widget renamed in the form no longer compiles; the window
 // commands live in main_window_commands.cpp. The window's own texts are translated in the
 // context "MainWindow", as the form's are in "stack_window".
 
+#include "core/messaging.h"
 #include "logic/controller.h"
 #include "ui/params_utils.h"
 
@@ -13,11 +15,12 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <array>
 #include <memory>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QGraphicsItemGroup;
 class QGraphicsPixmapItem;
 class QLabel;
 class QModelIndex;
@@ -32,19 +35,18 @@ namespace nightloom {
 class ElidedLabel;
 class QRDisplay;
 class SessionLogModel;
-class Slider;
 
-class MainWindow : public QMainWindow, public ModelObserver {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(Controller& controller, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Image only: the picture and the histogram; otherwise every text and state and the histogram,
-    // never the picture.
-    void update_display(bool image_only = false) override;
+    // Every text and state and the histogram, never the picture: after a command, whose
+    // outcome may lie beyond the live data (a server stopping).
+    void update_display();
     // One line of the session log, as formed by the message hub.
-    void on_message(const QString& text);
+    void on_message(const QString& text, MessageHub::Level level);
     // The background picture in a fresh scene at 1:1.
     void reset_image_view();
     // Stops as the close button does, without asking: the session stops with its final save
@@ -54,29 +56,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
-private slots:
+private:
     // Session.
     void on_btn_session_start_clicked();
     void on_btn_session_pause_clicked();
     void on_btn_session_stop_clicked();
-    // Processing panel.
-    void on_chk_background_active_clicked(bool checked);
-    void on_btn_background_apply_clicked();
-    void on_btn_background_reset_clicked();
-    void on_btn_background_reload_clicked();
-    void on_chk_stretch_active_clicked(bool checked);
-    void on_chk_levels_active_clicked(bool checked);
-    void on_chk_rgb_active_clicked(bool checked);
-    void on_chk_rgb_neutral_sky_clicked();
-    void on_btn_stretch_apply_clicked();
-    void on_btn_levels_apply_clicked();
-    void on_btn_rgb_apply_clicked();
-    void on_btn_stretch_reset_clicked();
-    void on_btn_levels_reset_clicked();
-    void on_btn_rgb_reset_clicked();
-    void on_btn_stretch_reload_clicked();
-    void on_btn_levels_reload_clicked();
-    void on_btn_rgb_reload_clicked();
     // Stacking and saving.
     void on_sld_align_threshold_valueChanged(int value);
     void on_cb_stacking_mode_currentIndexChanged(int index);
@@ -97,6 +81,8 @@ private slots:
     void on_log_dock_visibilityChanged(bool visible);
     void on_frames_dock_visibilityChanged(bool visible);
     void on_action_show_last_frame_toggled(bool checked);
+    void on_action_show_annotations_toggled(bool checked);
+    void on_action_field_triggered();
     void on_action_zoom_in_triggered();
     void on_action_zoom_out_triggered();
     void on_action_zoom_reset_triggered();
@@ -114,32 +100,36 @@ private slots:
     void on_action_prefs_triggered();
     void on_action_quit_triggered();
     void on_action_create_launcher_triggered();
+    void on_action_make_master_triggered();
 
-private:
-    // One enhancement stage's controls, paired by position with its parameters (shared with
-    // the post-process worker, which reads them for every result).
+    // One enhancement stage's controls, each bound to its parameter (shared with the
+    // post-process worker, which reads them for every result).
     struct ControlGroup {
-        ParameterList* parameters = nullptr;
-        ControlList controls;
-        std::vector<Slider*> sliders;
-        std::vector<QComboBox*> lists;     // after the sliders, for the list parameters that follow theirs
-        std::vector<QCheckBox*> switches;  // after the lists, for the switches that follow theirs
-        std::vector<QPushButton*> buttons;
+        QCheckBox* active = nullptr;
+        QPushButton* reset = nullptr;
+        QPushButton* reload = nullptr;
+        QPushButton* apply = nullptr;
+        ParameterBindings bindings;  // the active switch's among them
     };
 
     static constexpr int LOG_DOCK_INITIAL_HEIGHT = 150;
-    static inline const QString INFO_LOG_TAG = QStringLiteral("INFO");
 
-    void _setup_control_group(ControlGroup& group, ParameterList& parameters, QCheckBox* active,
-                              std::vector<Slider*> sliders, std::vector<QPushButton*> buttons,
-                              std::vector<QComboBox*> lists = {}, std::vector<QCheckBox*> switches = {});
+    void _connect_handlers();
+    void _setup_processing_panel();
     void _setup_statusbar();
     // The issue sign; at night in the night palette's reds, like everything else.
     static QIcon _warning_icon();
     void _show_first_run_welcome();
     void _show_window_as_configured();
-    void _refresh_session_controls(const QString& session_status, const QString& web_status);
-    void _refresh_labels(const QString& session_status, const QString& web_status);
+    void _follow_live_data();
+    // The session's and the server's states: texts and the controls they enable.
+    void _refresh_states();
+    void _refresh_menu_twins();
+    void _refresh_stack_figures();
+    void _refresh_frames();
+    // A new result: its picture and histograms.
+    void _show_result();
+    void _enable_colour_controls();
     void _refresh_workers();
     void _refresh_issue_indicators();
     void _start_session(bool is_retry = false);
@@ -159,11 +149,9 @@ private:
     void on_qr_display_visibility_changed(bool visible);
 
     // Processing panel, per group.
-    void _activate_group(ControlGroup& group, bool active);
-    void _apply_group(ControlGroup& group);
-    static void _reset_sliders(const ControlGroup& group);
-    static ParameterPtr _list_parameter(const ControlGroup& group, std::size_t index);
-    static void _reload_group(const ControlGroup& group);
+    std::array<ControlGroup*, 4> _control_groups();
+    void _activate_group(const ControlGroup& group, bool active);
+    void _apply_group(const ControlGroup& group);
 
     Controller& _controller;
     DynamicData& _live_data;  // the controller's
@@ -174,6 +162,12 @@ private:
     QIcon _warning_sign_on;
     QIcon _warning_sign_off;
     QGraphicsPixmapItem* _image_item = nullptr;
+    // The catalogued objects over the stack, once the field is solved (main_window_field.cpp).
+    QGraphicsItemGroup* _sky_overlay = nullptr;
+    QString _sky_overlay_drawn;  // what it was drawn for: field, picture size and look
+    ElidedLabel* _lbl_statusbar_field = nullptr;
+    void _show_sky_overlay();
+    void _refresh_field();
     // What the view shows, as it came: the background artwork or the latest screen image.
     QImage _picture;
     bool _picture_is_stack = false;
@@ -187,9 +181,9 @@ private:
     bool _restore_frames_dock = false;
     bool _ask_stop_confirmation = true;
     ControlGroup _background_group;
-    ControlGroup _rgb_group;
     ControlGroup _autostretch_group;
     ControlGroup _levels_group;
+    ControlGroup _rgb_group;
     ElidedLabel* _lbl_statusbar_session_status = nullptr;
     ElidedLabel* _lbl_statusbar_current_profile = nullptr;
     ElidedLabel* _lbl_statusbar_scanner_status = nullptr;

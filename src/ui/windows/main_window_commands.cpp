@@ -12,6 +12,7 @@
 #include "model/program_names.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/desktop_launcher.h"
+#include "ui/dialogs/make_master_dialog.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/qr_display.h"
 #include "ui/looks/night_mode.h"
@@ -34,59 +35,21 @@ constexpr const char* LOGGER_NAME = "nightloom.ui";
 
 // Processing panel.
 
-void MainWindow::_activate_group(ControlGroup& group, bool active) {
-    for (QPushButton* button : group.buttons) button->setEnabled(active);
-    for (Slider* slider : group.sliders) slider->setEnabled(active);
-    for (QComboBox* list : group.lists) list->setEnabled(active);
-    for (QCheckBox* option : group.switches) option->setEnabled(active);
+std::array<MainWindow::ControlGroup*, 4> MainWindow::_control_groups() {
+    return {&_background_group, &_autostretch_group, &_levels_group, &_rgb_group};
+}
+
+void MainWindow::_activate_group(const ControlGroup& group, bool active) {
+    for (QPushButton* button : {group.reset, group.reload, group.apply}) button->setEnabled(active);
+    for (const ParameterBinding& binding : group.bindings)
+        if (QWidget* adjuster = binding.adjuster()) adjuster->setEnabled(active);
     _apply_group(group);
 }
 
-void MainWindow::_apply_group(ControlGroup& group) {
-    update_params_from_controls(*group.parameters, group.controls);
+void MainWindow::_apply_group(const ControlGroup& group) {
+    update_params_from_controls(group.bindings);
     _controller.apply_processing();
 }
-
-ParameterPtr MainWindow::_list_parameter(const ControlGroup& group, std::size_t index) {
-    // Controls and parameters pair by position: "active", the sliders, then the lists.
-    return group.parameters->at(1 + group.sliders.size() + index);
-}
-
-void MainWindow::_reset_sliders(const ControlGroup& group) {
-    for (Slider* slider : group.sliders) slider->setValue(slider->default_value());
-    for (std::size_t i = 0; i < group.lists.size(); ++i) {
-        const ParameterValue value = _list_parameter(group, i)->default_value;
-        if (const auto* text = std::get_if<QString>(&value)) group.lists[i]->setCurrentText(*text);
-    }
-    for (std::size_t i = 0; i < group.switches.size(); ++i) {
-        const ParameterValue value =
-            group.parameters->at(1 + group.sliders.size() + group.lists.size() + i)->default_value;
-        if (const auto* on = std::get_if<bool>(&value)) group.switches[i]->setChecked(*on);
-    }
-}
-
-void MainWindow::_reload_group(const ControlGroup& group) {
-    update_controls_from_params(*group.parameters, group.controls);
-}
-
-void MainWindow::on_chk_background_active_clicked(bool checked) { _activate_group(_background_group, checked); }
-void MainWindow::on_btn_background_apply_clicked() { _apply_group(_background_group); }
-void MainWindow::on_btn_background_reset_clicked() { _reset_sliders(_background_group); }
-void MainWindow::on_btn_background_reload_clicked() { _reload_group(_background_group); }
-void MainWindow::on_chk_stretch_active_clicked(bool checked) { _activate_group(_autostretch_group, checked); }
-void MainWindow::on_chk_levels_active_clicked(bool checked) { _activate_group(_levels_group, checked); }
-void MainWindow::on_chk_rgb_active_clicked(bool checked) { _activate_group(_rgb_group, checked); }
-// One click balances the sky: no Apply needed, as for the group's own switch.
-void MainWindow::on_chk_rgb_neutral_sky_clicked() { _apply_group(_rgb_group); }
-void MainWindow::on_btn_stretch_apply_clicked() { _apply_group(_autostretch_group); }
-void MainWindow::on_btn_levels_apply_clicked() { _apply_group(_levels_group); }
-void MainWindow::on_btn_rgb_apply_clicked() { _apply_group(_rgb_group); }
-void MainWindow::on_btn_stretch_reset_clicked() { _reset_sliders(_autostretch_group); }
-void MainWindow::on_btn_levels_reset_clicked() { _reset_sliders(_levels_group); }
-void MainWindow::on_btn_rgb_reset_clicked() { _reset_sliders(_rgb_group); }
-void MainWindow::on_btn_stretch_reload_clicked() { _reload_group(_autostretch_group); }
-void MainWindow::on_btn_levels_reload_clicked() { _reload_group(_levels_group); }
-void MainWindow::on_btn_rgb_reload_clicked() { _reload_group(_rgb_group); }
 
 // Stacking and saving.
 
@@ -102,7 +65,7 @@ void MainWindow::on_cb_stacking_mode_currentIndexChanged(int index) {
 void MainWindow::on_chk_align_toggled(bool checked) { _controller.set_align_before_stack(checked); }
 
 void MainWindow::on_pbSave_clicked() {
-    if (const ImagePtr result = _live_data.post_processor_result) {
+    if (const ImagePtr result = _live_data.post_processor_result()) {
         _controller.save_image(result, config::get_image_save_format(), config::get_work_folder_path(),
                                STACKED_IMAGE_FILE_NAME_BASE, true);
         // The linear stack beside it, for processing in other tools.
@@ -116,6 +79,7 @@ void MainWindow::on_chk_save_every_image_toggled(bool checked) { _controller.set
 
 void MainWindow::on_btn_web_start_clicked() {
     _ui->btn_web_start->setEnabled(false);
+    _refresh_menu_twins();
     _ui->lbl_web_server_status_main->setText(I18n::STARTING);
     QCoreApplication::processEvents();
     try {
@@ -151,6 +115,7 @@ void MainWindow::on_btn_web_start_clicked() {
 
 void MainWindow::on_btn_web_stop_clicked() {
     _ui->btn_web_stop->setEnabled(false);
+    _refresh_menu_twins();
     _qrDisplay->hide();
     // Browsers get two seconds to close their side: the window goes on meanwhile, and the
     // controller tells it when the server has stopped.
@@ -239,14 +204,12 @@ void MainWindow::on_btn_issues_clicked() {
 void MainWindow::on_btn_issues_ack_clicked() { _ui->action_ack_issues->trigger(); }
 
 void MainWindow::on_action_ack_issues_triggered() {
-    _live_data.has_new_warnings = false;
+    _live_data.set_has_new_warnings(false);
     update_display();
 }
 
 void MainWindow::on_btn_issues_only_clicked(bool checked) {
-    // Any letter case here; lines arriving later are filtered on "INFO" only.
-    _log_model->hide_lines(
-        [checked](const QString& text) { return checked && text.contains(INFO_LOG_TAG, Qt::CaseInsensitive); });
+    _log_model->set_issues_only(checked);
     if (_ui->btn_follow_logs->isChecked()) _follow_log();
 }
 
@@ -273,5 +236,11 @@ void MainWindow::on_action_prefs_triggered() { _open_preferences(); }
 void MainWindow::on_action_quit_triggered() { close(); }
 
 void MainWindow::on_action_create_launcher_triggered() { desktop_launcher::create_launcher(this); }
+
+void MainWindow::on_action_make_master_triggered() {
+    auto* dialog = new MakeMasterDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
 
 }  // namespace nightloom

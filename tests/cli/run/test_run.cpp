@@ -181,7 +181,9 @@ TEST_F(RunCommand, HangUpEndsLikeAStopWithTheFinalImagesWritten) {
         const QJsonObject report = QJsonDocument::fromJson(line).object();
         EXPECT_TRUE(report[QStringLiteral("frame")].toString().startsWith(QStringLiteral("frame_")))
             << line.constData();
-        EXPECT_TRUE(report.contains(QStringLiteral("fwhm"))) << line.constData();
+        // A frame the stop overtook was never measured.
+        if (report[QStringLiteral("verdict")].toString() != QLatin1String("late"))
+            EXPECT_TRUE(report.contains(QStringLiteral("fwhm"))) << line.constData();
     }
     EXPECT_EQ(QJsonDocument::fromJson(lines.first()).object()[QStringLiteral("verdict")].toString(),
               QStringLiteral("reference"));

@@ -67,7 +67,7 @@ TEST(StackCommand, StacksInOrderAccountsForEveryFrameAndWritesTheLinearFits) {
     const QString output = home.filePath(QStringLiteral("stack.fits"));
     const QDir dir(frames);
     const CliRun run = run_cli(
-        home, {QStringLiteral("stack"), QStringLiteral("--profile"), QStringLiteral("visual"), output,
+        home, {QStringLiteral("stack"), QStringLiteral("--solve-time"), QStringLiteral("0"), QStringLiteral("--profile"), QStringLiteral("visual"), output,
                dir.filePath(QStringLiteral("frame_0001.fits")), not_an_image,
                dir.filePath(QStringLiteral("frame_0002.fits")), dir.filePath(QStringLiteral("frame_0003.fits"))});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
@@ -130,13 +130,13 @@ TEST(StackCommand, StacksInOrderAccountsForEveryFrameAndWritesTheLinearFits) {
 TEST(StackCommand, RefusesToOverwriteAFrameAndNeedsFrames) {
     QTemporaryDir home;
     const QString frame = home.filePath(QStringLiteral("frame.fits"));
-    EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), frame, frame}).status, 2);
-    EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), home.filePath(QStringLiteral("out.fits"))}).status, 2);
-    EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), QStringLiteral("--profile"), QStringLiteral("fast"),
+    EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), QStringLiteral("--solve-time"), QStringLiteral("0"), frame, frame}).status, 2);
+    EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), QStringLiteral("--solve-time"), QStringLiteral("0"), home.filePath(QStringLiteral("out.fits"))}).status, 2);
+    EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), QStringLiteral("--solve-time"), QStringLiteral("0"), QStringLiteral("--profile"), QStringLiteral("fast"),
                              home.filePath(QStringLiteral("out.fits")), frame})
                   .status,
               2);
-    EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), QStringLiteral("--mode"), QStringLiteral("median"),
+    EXPECT_EQ(run_cli(home, {QStringLiteral("stack"), QStringLiteral("--solve-time"), QStringLiteral("0"), QStringLiteral("--mode"), QStringLiteral("median"),
                              home.filePath(QStringLiteral("out.fits")), frame})
                   .status,
               2);
@@ -162,7 +162,7 @@ TEST(StackCommand, ModeChoosesMeanClippingOrSumWhateverTheProfile) {
     std::map<QString, double> sky_level;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + " " + (c.mode ? c.mode : "default"));
-        QStringList arguments{QStringLiteral("stack"), QStringLiteral("--profile"), QLatin1String(c.profile)};
+        QStringList arguments{QStringLiteral("stack"), QStringLiteral("--solve-time"), QStringLiteral("0"), QStringLiteral("--profile"), QLatin1String(c.profile)};
         if (c.mode) arguments << QStringLiteral("--mode") << QLatin1String(c.mode);
         const QString output = home.filePath(QStringLiteral("stack.fits"));
         const CliRun run = run_cli(home, arguments + QStringList{output} + inputs);
@@ -189,7 +189,7 @@ TEST(StackCommand, FramesThatDoNotKnowTheirExposureGiveNoTotal) {
     QTemporaryDir home;
     const QDir dir = simulated_frames(home, "png", 2);
     const CliRun run =
-        run_cli(home, {QStringLiteral("stack"), home.filePath(QStringLiteral("stack.fits")),
+        run_cli(home, {QStringLiteral("stack"), QStringLiteral("--solve-time"), QStringLiteral("0"), home.filePath(QStringLiteral("stack.fits")),
                        dir.filePath(QStringLiteral("frame_0001.png")), dir.filePath(QStringLiteral("frame_0002.png"))});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     EXPECT_EQ(run.summary[QStringLiteral("stacked")].toInt(), 2);

@@ -2,8 +2,6 @@
 
 #include "model/array_utils.h"
 
-#include <stdexcept>
-
 namespace nightloom::testing {
 
 ImagePtr grey_image(const cv::Mat& values) { return std::make_shared<Image>(values.clone()); }
@@ -29,16 +27,6 @@ bool all_finite(const cv::Mat& data) {
     cv::Mat as_double;
     data.convertTo(as_double, CV_64F);
     return cv::checkRange(arrays::flat_view(as_double));
-}
-
-void set_parameter(ImageProcessor& stage, const char* name, ParameterValue value) {
-    for (const ParameterPtr& parameter : stage.get_parameters()) {
-        if (parameter->name == QLatin1String(name)) {
-            parameter->set_value(std::move(value));
-            return;
-        }
-    }
-    throw std::invalid_argument(name);
 }
 
 }  // namespace nightloom::testing

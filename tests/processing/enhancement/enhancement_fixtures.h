@@ -25,7 +25,4 @@ std::vector<double> values_of(const cv::Mat& data);
 // True when no element is NaN or infinite.
 bool all_finite(const cv::Mat& data);
 
-// Sets the stage's parameter called name.
-void set_parameter(ImageProcessor& stage, const char* name, ParameterValue value);
-
 }  // namespace nightloom::testing

@@ -96,7 +96,7 @@ TEST(AutoStretch, MostlyZeroChannelTurnsZerosIntoHalfAndTheRestIntoFull) {
 TEST(AutoStretch, MidtonesBalanceOfOneHalfStretchesLinearlyFromC0) {
     // Median 0.4, average deviation 0.28: c0 = 0, and a strength of 0.4 gives m = 0.5.
     AutoStretch stage;
-    set_parameter(stage, "strength", 0.4);
+    stage.parameters().strength->set_value(0.4);
     const ImagePtr result = stage.process_image(grey_image(1, 5, {0, 20, 40, 60, 100}));
     const std::vector<double> values = values_of(result->data);
     const std::vector<double> expected{0, 13107, 26214, 39321, 65535};
@@ -121,7 +121,7 @@ TEST(AutoStretch, ChannelsWithDifferentCastsEndWithTheSameBackground) {
 
 TEST(AutoStretch, InactiveGivesASeparateExactCopy) {
     AutoStretch stage;
-    set_parameter(stage, "active", false);
+    stage.parameters().active->set_value(false);
     const ImagePtr image = grey_image(1, 3, {1, 2, 3});
     image->origin = QStringLiteral("/scan/a.fits");
     const ImagePtr result = stage.process_image(image);

@@ -219,11 +219,11 @@ TEST(BackgroundExtraction, StageLeavesTheStackAloneAndKeepsEmptyBordersEmpty) {
     const cv::Mat before = stack->data.clone();
 
     BackgroundExtraction stage;
-    set_parameter(stage, "active", false);
+    stage.parameters().active->set_value(false);
     EXPECT_EQ(stage.process_image(stack), stack) << "inactive: the stack passes as it is";
 
-    set_parameter(stage, "active", true);
-    set_parameter(stage, "degree", QStringLiteral("2"));
+    stage.parameters().active->set_value(true);
+    stage.parameters().degree->set_value(QStringLiteral("2"));
     const ImagePtr result = stage.process_image(stack);
     ASSERT_TRUE(result);
     ASSERT_NE(result, stack);
@@ -244,7 +244,7 @@ TEST(BackgroundExtraction, StageLeavesTheStackAloneAndKeepsEmptyBordersEmpty) {
 TEST(BackgroundExtraction, ImagesTooSmallOrWithoutSkyPassUnchanged) {
     I18n::setup();
     BackgroundExtraction stage;
-    set_parameter(stage, "active", true);
+    stage.parameters().active->set_value(true);
     struct Case {
         const char* what;
         ImagePtr image;

@@ -20,7 +20,7 @@ std::vector<double> balanced(ColorBalance& stage, const ImagePtr& image) {
 
 // The balance set by hand alone: the neutral sky, which follows the image, off.
 struct ManualColorBalance : ColorBalance {
-    ManualColorBalance() { set_parameter(*this, "neutral_sky", false); }
+    ManualColorBalance() { parameters().neutral_sky->set_value(false); }
 };
 
 ImagePtr two_pixels() { return colour_image(row_of({1000, 50000}), row_of({2000, 30000}), row_of({3000, 10000})); }
@@ -31,28 +31,28 @@ TEST(ColorBalance, DefaultsAndNearDefaultsChangeNothingNotEvenTheClip) {
     ManualColorBalance stage;
     const ImagePtr image = colour_image(row_of({-5, 70000}), row_of({1, 2}), row_of({3, 4}));
     EXPECT_EQ(balanced(stage, image), (std::vector<double>{-5, 70000, 1, 2, 3, 4}));
-    set_parameter(stage, "saturation", 1.005);
-    set_parameter(stage, "red", 127.0 / 255 * 2);
+    stage.parameters().saturation->set_value(1.005);
+    stage.parameters().red->set_value(127.0 / 255 * 2);
     EXPECT_EQ(balanced(stage, image), (std::vector<double>{-5, 70000, 1, 2, 3, 4}));
 }
 
 TEST(ColorBalance, GainsTouchOnlyTheirPlaneAndClip) {
     ManualColorBalance red;
-    set_parameter(red, "red", 1.5);
+    red.parameters().red->set_value(1.5);
     EXPECT_EQ(balanced(red, two_pixels()), (std::vector<double>{1500, 65535, 2000, 30000, 3000, 10000}));
     ManualColorBalance blue;
-    set_parameter(blue, "blue", 0.0);  // taken as 0.1
+    blue.parameters().blue->set_value(0.0);  // taken as 0.1
     EXPECT_EQ(balanced(blue, two_pixels()), (std::vector<double>{1000, 50000, 2000, 30000, 300, 1000}));
     // A gain clips every plane, including the untouched ones.
     ManualColorBalance green;
-    set_parameter(green, "green", 0.5);
+    green.parameters().green->set_value(0.5);
     EXPECT_EQ(balanced(green, colour_image(row_of({-5}), row_of({100}), row_of({70000}))),
               (std::vector<double>{0, 50, 65535}));
 }
 
 TEST(ColorBalance, SaturationZeroGivesGrey) {
     ManualColorBalance stage;
-    set_parameter(stage, "saturation", 0.0);
+    stage.parameters().saturation->set_value(0.0);
     EXPECT_EQ(balanced(stage, two_pixels()), (std::vector<double>{2000, 30000, 2000, 30000, 2000, 30000}));
 }
 
@@ -64,7 +64,7 @@ TEST(ColorBalance, RaisedSaturationActsOnlyAboveTheBackground) {
     green.at<float>(5, 5) = 20000;
     blue.at<float>(5, 5) = 10000;
     ManualColorBalance stage;
-    set_parameter(stage, "saturation", 1.5);
+    stage.parameters().saturation->set_value(1.5);
     const ImagePtr result = stage.process_image(colour_image(red, green, blue));
     EXPECT_FLOAT_EQ(arrays::plane(result->data, 0).at<float>(5, 5), 35000.f);
     EXPECT_FLOAT_EQ(arrays::plane(result->data, 1).at<float>(5, 5), 20000.f);
@@ -113,7 +113,7 @@ TEST(ColorBalance, SaturationAfterASteadyFallBoostsOnlyFullLuminance) {
     blue.push_back(61070);
     const auto plane_of = [](const std::vector<float>& v) { return cv::Mat(v, true).reshape(1, 1); };
     ManualColorBalance stage;
-    set_parameter(stage, "saturation", 1.5);
+    stage.parameters().saturation->set_value(1.5);
     const ImagePtr image = colour_image(plane_of(red), plane_of(green), plane_of(blue));
     std::vector<double> expected = values_of(image->data);
     const std::size_t n = red.size();
@@ -124,15 +124,15 @@ TEST(ColorBalance, SaturationAfterASteadyFallBoostsOnlyFullLuminance) {
 
 TEST(ColorBalance, GreyImagesPassUntouched) {
     ManualColorBalance stage;
-    set_parameter(stage, "red", 1.5);
+    stage.parameters().red->set_value(1.5);
     const ImagePtr image = grey_image(1, 2, {100, 70000});
     EXPECT_EQ(values_of(stage.process_image(image)->data), (std::vector<double>{100, 70000}));
 }
 
 TEST(ColorBalance, InactiveChangesNothing) {
     ManualColorBalance stage;
-    set_parameter(stage, "active", false);
-    set_parameter(stage, "saturation", 0.0);
+    stage.parameters().active->set_value(false);
+    stage.parameters().saturation->set_value(0.0);
     EXPECT_EQ(balanced(stage, two_pixels()), (std::vector<double>{1000, 50000, 2000, 30000, 3000, 10000}));
 }
 
@@ -155,14 +155,14 @@ double sky_of(const ImagePtr& image, int plane) {
 
 TEST(ColorBalance, NeutralSkyMakesTheBackgroundGreyUnderTheUsersLevels) {
     ColorBalance stage;
-    set_parameter(stage, "neutral_sky", true);
+    stage.parameters().neutral_sky->set_value(true);
     const ImagePtr result = stage.process_image(orange_sky(12000));
     const double grey = (12000 + 9000 + 6000) / 3.0;
     for (int p = 0; p < 3; ++p) EXPECT_NEAR(sky_of(result, p), grey, 0.01 * grey) << "plane " << p;
     // The object keeps its own colour against the sky: bluer than it, by the same gains.
     EXPECT_GT(arrays::plane(result->data, 2).at<float>(50, 50), arrays::plane(result->data, 0).at<float>(50, 50));
 
-    set_parameter(stage, "red", 1.5);
+    stage.parameters().red->set_value(1.5);
     const ImagePtr tinted = stage.process_image(orange_sky(12000));
     EXPECT_NEAR(sky_of(tinted, 0), 1.5 * grey, 0.015 * grey) << "the user's red on top of the neutral sky";
     EXPECT_NEAR(sky_of(tinted, 1), grey, 0.01 * grey);
@@ -170,7 +170,7 @@ TEST(ColorBalance, NeutralSkyMakesTheBackgroundGreyUnderTheUsersLevels) {
 
 TEST(ColorBalance, NeutralSkyLeavesABlackSkyAlone) {
     ColorBalance stage;
-    set_parameter(stage, "neutral_sky", true);
+    stage.parameters().neutral_sky->set_value(true);
     // A channel whose sky was clipped to black cannot be made grey by a gain.
     const ImagePtr image =
         colour_image(cv::Mat(50, 50, CV_32F, 8000.f), cv::Mat(50, 50, CV_32F, 4000.f), cv::Mat(50, 50, CV_32F, 0.f));

@@ -146,8 +146,9 @@ TEST(QImageGenerator, ScalesSixteenBitsOntoEightAndSharesNothing) {
     EXPECT_EQ(live_data.post_processor_result_qimage()->pixel(1, 0), qRgb(50, 50, 50));
 }
 
-TEST(PostProcessStages, ParametersInOrderWithDefaultsAndRanges) {
+TEST(PostProcessStages, NamedParametersWithDefaultsAndRanges) {
     struct Expected {
+        ParameterPtr parameter;
         const char* name;
         QString description;
         double value, minimum, maximum;
@@ -155,55 +156,50 @@ TEST(PostProcessStages, ParametersInOrderWithDefaultsAndRanges) {
     };
     DynamicData live_data;
     const PostProcessStages stages = make_post_process_stages(live_data);
-    ASSERT_EQ(stages.processes.size(), 4u);
+    const AdjustableStages& s = stages.adjustable;
     ASSERT_EQ(stages.final_processes.size(), 3u);
-    // The background extraction comes first, on the linear stack; on with a quadratic sky by
-    // default, a choice of degrees rather than a range.
-    EXPECT_EQ(stages.processes[0]->class_name(), QStringLiteral("BackgroundExtraction"));
-    const ParameterList& background = stages.processes[0]->get_parameters();
-    ASSERT_EQ(background.size(), 2u);
-    EXPECT_EQ(background[0]->name, QStringLiteral("active"));
-    EXPECT_EQ(background[0]->description, I18n::TOOLTIP_BACKGROUND_ACTIVE);
-    EXPECT_EQ(background[0]->value(), ParameterValue(true));
-    EXPECT_EQ(background[1]->name, QStringLiteral("degree"));
-    EXPECT_EQ(background[1]->description, I18n::TOOLTIP_BACKGROUND_DEGREE);
-    EXPECT_EQ(background[1]->value(), ParameterValue(QStringLiteral("2")));
-    const auto* degrees = dynamic_cast<const ListParameter*>(background[1].get());
-    ASSERT_TRUE(degrees);
-    EXPECT_EQ(degrees->choices, QStringList({"1", "2", "3", "4"}));
+    // The background extraction comes first, on the linear stack.
+    const std::vector<QString> classes{QStringLiteral("BackgroundExtraction"), QStringLiteral("AutoStretch"),
+                                       QStringLiteral("Levels"), QStringLiteral("ColorBalance")};
+    for (std::size_t k = 0; k < classes.size(); ++k) EXPECT_EQ(s.in_order()[k]->class_name(), classes[k]);
 
-    const std::vector<std::vector<Expected>> expected{
-        {{"active", I18n::TOOLTIP_STRETCH_ACTIVE, 1, 0, 0, true},
-         {"strength", I18n::TOOLTIP_STRETCH_STRENGTH, 0.18, 0, 1, false}},
-        {{"active", I18n::TOOLTIP_LEVELS_ACTIVE, 1, 0, 0, true},
-         {"black", I18n::TOOLTIP_BLACK_LEVEL, 0, 0, 65535, false},
-         {"mids", I18n::TOOLTIP_MIDTONES_LEVEL, 1, 0, 2, false},
-         {"white", I18n::TOOLTIP_WHITE_LEVEL, 65535, 0, 65535, false}},
-        {{"active", I18n::TOOLTIP_RGB_ACTIVE, 1, 0, 0, true},
-         {"red", I18n::TOOLTIP_RED_LEVEL, 1, 0, 2, false},
-         {"green", I18n::TOOLTIP_GREEN_LEVEL, 1, 0, 2, false},
-         {"blue", I18n::TOOLTIP_BLUE_LEVEL, 1, 0, 2, false},
-         {"saturation", I18n::TOOLTIP_SATURATION_LEVEL, 1, 0, 2, false},
-         {"neutral_sky", I18n::TOOLTIP_NEUTRAL_SKY, 1, 0, 0, true}},
+    // On with a quadratic sky by default, a choice of degrees rather than a range.
+    const BackgroundExtraction::Parameters& background = s.background->parameters();
+    EXPECT_EQ(background.active->name, QStringLiteral("active"));
+    EXPECT_EQ(background.active->description, I18n::TOOLTIP_BACKGROUND_ACTIVE);
+    EXPECT_EQ(background.active->value(), ParameterValue(true));
+    EXPECT_EQ(background.degree->name, QStringLiteral("degree"));
+    EXPECT_EQ(background.degree->description, I18n::TOOLTIP_BACKGROUND_DEGREE);
+    EXPECT_EQ(background.degree->value(), ParameterValue(QStringLiteral("2")));
+    EXPECT_EQ(background.degree->choices, QStringList({"1", "2", "3", "4"}));
+
+    const AutoStretch::Parameters& stretch = s.autostretch->parameters();
+    const Levels::Parameters& levels = s.levels->parameters();
+    const ColorBalance::Parameters& rgb = s.color_balance->parameters();
+    const std::vector<Expected> expected{
+        {stretch.active, "active", I18n::TOOLTIP_STRETCH_ACTIVE, 1, 0, 0, true},
+        {stretch.strength, "strength", I18n::TOOLTIP_STRETCH_STRENGTH, 0.18, 0, 1, false},
+        {levels.active, "active", I18n::TOOLTIP_LEVELS_ACTIVE, 1, 0, 0, true},
+        {levels.black, "black", I18n::TOOLTIP_BLACK_LEVEL, 0, 0, 65535, false},
+        {levels.midtones, "mids", I18n::TOOLTIP_MIDTONES_LEVEL, 1, 0, 2, false},
+        {levels.white, "white", I18n::TOOLTIP_WHITE_LEVEL, 65535, 0, 65535, false},
+        {rgb.active, "active", I18n::TOOLTIP_RGB_ACTIVE, 1, 0, 0, true},
+        {rgb.red, "red", I18n::TOOLTIP_RED_LEVEL, 1, 0, 2, false},
+        {rgb.green, "green", I18n::TOOLTIP_GREEN_LEVEL, 1, 0, 2, false},
+        {rgb.blue, "blue", I18n::TOOLTIP_BLUE_LEVEL, 1, 0, 2, false},
+        {rgb.saturation, "saturation", I18n::TOOLTIP_SATURATION_LEVEL, 1, 0, 2, false},
+        {rgb.neutral_sky, "neutral_sky", I18n::TOOLTIP_NEUTRAL_SKY, 1, 0, 0, true},
     };
-    const std::vector<QString> classes{QStringLiteral("AutoStretch"), QStringLiteral("Levels"),
-                                       QStringLiteral("ColorBalance")};
-    for (std::size_t s = 0; s < 3; ++s) {
-        EXPECT_EQ(stages.processes[s + 1]->class_name(), classes[s]);
-        const ParameterList& parameters = stages.processes[s + 1]->get_parameters();
-        ASSERT_EQ(parameters.size(), expected[s].size());
-        for (std::size_t p = 0; p < parameters.size(); ++p) {
-            const Expected& e = expected[s][p];
-            EXPECT_EQ(parameters[p]->name, QLatin1String(e.name));
-            EXPECT_EQ(parameters[p]->description, e.description);
-            EXPECT_DOUBLE_EQ(parameters[p]->number(), e.value) << e.name;
-            EXPECT_EQ(std::holds_alternative<bool>(parameters[p]->default_value), e.is_switch) << e.name;
-            if (const auto* range = dynamic_cast<const RangeParameter*>(parameters[p].get())) {
-                EXPECT_DOUBLE_EQ(range->minimum, e.minimum) << e.name;
-                EXPECT_DOUBLE_EQ(range->maximum, e.maximum) << e.name;
-            } else {
-                EXPECT_TRUE(e.is_switch) << e.name;
-            }
+    for (const Expected& e : expected) {
+        EXPECT_EQ(e.parameter->name, QLatin1String(e.name));
+        EXPECT_EQ(e.parameter->description, e.description);
+        EXPECT_DOUBLE_EQ(e.parameter->number(), e.value) << e.name;
+        EXPECT_EQ(std::holds_alternative<bool>(e.parameter->default_value), e.is_switch) << e.name;
+        if (const auto* range = dynamic_cast<const RangeParameter*>(e.parameter.get())) {
+            EXPECT_DOUBLE_EQ(range->minimum, e.minimum) << e.name;
+            EXPECT_DOUBLE_EQ(range->maximum, e.maximum) << e.name;
+        } else {
+            EXPECT_TRUE(e.is_switch) << e.name;
         }
     }
     EXPECT_EQ(stages.final_processes[0]->class_name(), QStringLiteral("ConvertForOutput"));
@@ -217,34 +213,35 @@ TEST(PostProcessChain, UndefinedCasesGiveFiniteValuesAllAlong) {
     struct Case {
         const char* what;
         ImagePtr image;
-        const char* stage;
-        const char* parameter;
+        ParameterPtr (*parameter)(const AdjustableStages& stages);
         ParameterValue value;
     };
+    using Stages = const AdjustableStages&;
+    const auto strength = [](Stages s) -> ParameterPtr { return s.autostretch->parameters().strength; };
+    const auto stretch_active = [](Stages s) -> ParameterPtr { return s.autostretch->parameters().active; };
+    const auto black = [](Stages s) -> ParameterPtr { return s.levels->parameters().black; };
     const cv::Mat flat(4, 4, CV_32F, 100.f);
     cv::Mat ramp(4, 4, CV_32F);
     for (int i = 0; i < 16; ++i) ramp.at<float>(i / 4, i % 4) = i * 10.f - 50;
     const std::vector<Case> cases{
-        {"constant colour image", colour_image(flat, flat, flat), "AutoStretch", "strength", 0.18},
-        {"channel stuck at the minimum", colour_image(cv::Mat(4, 4, CV_32F, -50.f), ramp, ramp), "AutoStretch",
-         "strength", 0.18},
-        {"channel stuck at its maximum", colour_image(ramp, ramp, flat), "AutoStretch", "strength", 0.18},
-        {"strength 0", colour_image(ramp, ramp, ramp), "AutoStretch", "strength", 0.0},
-        {"strength 1", grey_image(ramp), "AutoStretch", "strength", 1.0},
-        {"black above everything", grey_image(ramp), "Levels", "black", 65535.0},
-        {"negative values, no stretch", grey_image(ramp), "AutoStretch", "active", false},
-        {"saturation on negative values", colour_image(ramp, flat, ramp), "AutoStretch", "active", false},
+        {"constant colour image", colour_image(flat, flat, flat), strength, 0.18},
+        {"channel stuck at the minimum", colour_image(cv::Mat(4, 4, CV_32F, -50.f), ramp, ramp), strength, 0.18},
+        {"channel stuck at its maximum", colour_image(ramp, ramp, flat), strength, 0.18},
+        {"strength 0", colour_image(ramp, ramp, ramp), strength, 0.0},
+        {"strength 1", grey_image(ramp), strength, 1.0},
+        {"black above everything", grey_image(ramp), black, 65535.0},
+        {"negative values, no stretch", grey_image(ramp), stretch_active, false},
+        {"saturation on negative values", colour_image(ramp, flat, ramp), stretch_active, false},
     };
     for (const Case& c : cases) {
         DynamicData live_data;
-        PostProcessStages stages = make_post_process_stages(live_data);
-        for (const ProcessorPtr& stage : stages.processes)
-            if (stage->class_name() == QLatin1String(c.stage)) set_parameter(*stage, c.parameter, c.value);
-        set_parameter(*stages.processes[0], "active", true);
-        set_parameter(*stages.processes[2], "mids", 0.5);
-        set_parameter(*stages.processes[3], "saturation", 1.5);
+        const PostProcessStages stages = make_post_process_stages(live_data);
+        c.parameter(stages.adjustable)->set_value(c.value);
+        stages.adjustable.background->parameters().active->set_value(true);
+        stages.adjustable.levels->parameters().midtones->set_value(0.5);
+        stages.adjustable.color_balance->parameters().saturation->set_value(1.5);
         QueueItem current = c.image;
-        for (const ProcessorPtr& stage : stages.processes) current = stage->process_image(current);
+        for (const ProcessorPtr& stage : stages.adjustable.in_order()) current = stage->process_image(current);
         ASSERT_TRUE(image_in(current)) << c.what;
         EXPECT_TRUE(all_finite(image_in(current)->data)) << c.what;
         for (const ProcessorPtr& stage : stages.final_processes) current = stage->process_image(current);

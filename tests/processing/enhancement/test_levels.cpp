@@ -20,9 +20,9 @@ struct LevelsCase {
 
 std::vector<double> levelled(double black, double mids, double white, const std::vector<float>& input) {
     Levels stage;
-    set_parameter(stage, "black", black);
-    set_parameter(stage, "mids", mids);
-    set_parameter(stage, "white", white);
+    stage.parameters().black->set_value(black);
+    stage.parameters().midtones->set_value(mids);
+    stage.parameters().white->set_value(white);
     const ImagePtr image = grey_image(cv::Mat(input, true).reshape(1, 1));
     const ImagePtr result = stage.process_image(image);
     EXPECT_EQ(result, image);
@@ -68,15 +68,15 @@ TEST(Levels, Table) {
 
 TEST(Levels, InactiveChangesNothing) {
     Levels stage;
-    set_parameter(stage, "active", false);
-    set_parameter(stage, "black", 1000.0);
+    stage.parameters().active->set_value(false);
+    stage.parameters().black->set_value(1000.0);
     const ImagePtr image = grey_image(1, 3, {0, 500, 5000});
     EXPECT_EQ(values_of(stage.process_image(image)->data), (std::vector<double>{0, 500, 5000}));
 }
 
 TEST(Levels, ColourImagesAreRescaledWithAllChannelsTogether) {
     Levels stage;
-    set_parameter(stage, "white", 40000.0);
+    stage.parameters().white->set_value(40000.0);
     const ImagePtr image = colour_image(row_of({0, 20000}), row_of({10000, 40000}), row_of({5000, 60000}));
     EXPECT_EQ(values_of(stage.process_image(image)->data),
               (std::vector<double>{0, 32767.5, 16383.75, 65535, 8191.875, 65535}));

@@ -100,8 +100,8 @@ TEST(TownSky, NewUsersChainGivesAFlatNeutralSkyWithFewPixelsClippedBlack) {
     DynamicData live_data;
     const ImagePtr stack = town_sky_stack();
 
-    const std::vector<ProcessorPtr> stages = make_post_process_stages(live_data).processes;
-    const SkyLook fresh = look_at(*through_chain(stages, stack));
+    const AdjustableStages stages = make_post_process_stages(live_data).adjustable;
+    const SkyLook fresh = look_at(*through_chain(stages.in_order(), stack));
     // The autostretch puts its black point two average deviations below the sky, where the
     // noise of a flat sky leaves some 6 % of the pixels; a gradient left in would darken a
     // whole side of the frame below it.
@@ -110,8 +110,8 @@ TEST(TownSky, NewUsersChainGivesAFlatNeutralSkyWithFewPixelsClippedBlack) {
     EXPECT_LT(fresh.brightness_spread, 0.05);
 
     // The same stack without the sky's gradient removed shows what the fixture is about.
-    set_parameter(*stages[0], "active", false);
-    const SkyLook untreated = look_at(*through_chain(stages, stack));
+    stages.background->parameters().active->set_value(false);
+    const SkyLook untreated = look_at(*through_chain(stages.in_order(), stack));
     EXPECT_GT(untreated.worst_cast, 0.2);
     EXPECT_GT(untreated.brightness_spread, 0.5);
 }

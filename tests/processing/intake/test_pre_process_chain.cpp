@@ -30,7 +30,7 @@ TEST(PreProcessChain, StagesInTheirOrder) {
     QStringList names;
     for (const ProcessorPtr& stage : make_pre_process_stages(VisualProfile(), {})) names << stage->class_name();
     EXPECT_EQ(names,
-              (QStringList{"FileReader", "HotPixelRemover", "RemoveDark", "RemoveFlat", "Debayer", "Standardize"}));
+              (QStringList{"FileReader", "HotPixelRemover", "RemoveDark", "RemoveFlat", "LibraryCalibration", "Debayer", "Standardize"}));
 }
 
 TEST(PreProcessChain, CalibratedBayerFrameEndsInTheStandardLayout) {

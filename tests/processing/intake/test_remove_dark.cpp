@@ -6,6 +6,7 @@
 #include "temp_home.h"
 
 #include "processing/intake/remove_dark.h"
+#include "readers/disk_image_reader.h"
 
 #include <fitsio.h>
 
@@ -160,3 +161,27 @@ TEST_F(DarkTest, SwitchedOffOrNothingPassesUntouched) {
     settings.subtract_dark = true;
     EXPECT_FALSE(RemoveDark(settings).process_image(ImagePtr{}));
 }
+
+namespace {
+// A dark of the frame's shape but another Bayer pattern has its hot photosites and its colours'
+// offsets on the wrong pixels: it is never applied.
+TEST_F(DarkTest, DarkOfAnotherBayerPatternIsSkippedWithAWarning) {
+    const cv::Mat dark = (cv::Mat_<std::uint16_t>(2, 2) << 10, 20, 30, 40);
+    fixtures::write_fits(dark_path, dark, USHORT_IMG, {.bayer_pattern = "RGGB"});
+    settings.subtract_dark = true;
+    settings.master_dark_path = dark_path;
+    const QString pattern = read_disk_image(dark_path)->bayer_pattern;
+    ASSERT_FALSE(pattern.isEmpty());
+    for (const QString& frame_pattern : {QStringLiteral("RGGB"), QStringLiteral("GRBG"), QStringLiteral("GBRG"),
+                                         QStringLiteral("BGGR")}) {
+        const ImagePtr image = image_of((cv::Mat_<std::uint16_t>(2, 2) << 1000, 1000, 1000, 1000));
+        // Patterns are compared blind to case.
+        image->bayer_pattern = frame_pattern == pattern ? pattern.toLower() : frame_pattern;
+        MessageRecorder messages;
+        RemoveDark(settings).process_image(image);
+        const bool same = frame_pattern == pattern;
+        EXPECT_EQ(image->data.at<std::uint16_t>(0, 0) == 1000, !same) << frame_pattern.toStdString();
+        EXPECT_EQ(messages.texts(QStringLiteral("WARNING")).size(), same ? 0 : 1) << frame_pattern.toStdString();
+    }
+}
+}  // namespace

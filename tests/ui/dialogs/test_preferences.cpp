@@ -273,7 +273,7 @@ TEST_F(PreferencesTest, ARunningSessionOrServerLocksItsGroups) {
                           Case{Session::stopped, true, true, true, false, false}}) {
         SCOPED_TRACE(testing::Message() << "session " << c.session << " server " << c.server);
         live_data.session.set_status(c.session);
-        live_data.web_server_is_running = c.server;
+        live_data.set_web_server_running(c.server);
         open();
         EXPECT_EQ(child<QGroupBox>("scannerBox")->isEnabled(), c.scanner);
         EXPECT_EQ(child<QGroupBox>("preprocessBox")->isEnabled(), c.preprocess);

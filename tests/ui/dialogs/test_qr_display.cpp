@@ -32,10 +32,10 @@ QImage with_margin(const QImage& picture) {
 // The web server running on an address for the lifetime of the object.
 struct ServerState {
     ServerState(DynamicData& live_data, const QString& ip) : live_data(live_data) {
-        live_data.web_server_ip = ip;
-        live_data.web_server_is_running = true;
+        live_data.set_web_server_ip(ip);
+        live_data.set_web_server_running(true);
     }
-    ~ServerState() { live_data.web_server_is_running = false; }
+    ~ServerState() { live_data.set_web_server_running(false); }
     DynamicData& live_data;
 };
 }  // namespace

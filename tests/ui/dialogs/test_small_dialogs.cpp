@@ -44,11 +44,11 @@ TEST(SaveWaitCount, CountsWaitingResultsTwiceWhenEveryImageIsSaved) {
     DynamicData data;
     data.pre_process_queue.put(QStringLiteral("a.fits"));
     data.pre_process_queue.put(QStringLiteral("b.fits"));
-    data.stacker_busy = true;
+    data.set_busy(DynamicData::Worker::stacker, true);
     EXPECT_EQ(count_remaining_saves(data, false), 3);
     EXPECT_EQ(count_remaining_saves(data, true), 6);
 
-    data.saver_busy = true;
+    data.set_busy(DynamicData::Worker::saver, true);
     data.save_queue.put(QStringLiteral("x"));
     data.save_queue.put(QStringLiteral("y"));
     EXPECT_EQ(count_remaining_saves(data, false), 6);
@@ -62,20 +62,20 @@ TEST(SaveWaitDialog, FollowsTheControllerAndClosesItselfAtZero) {
     TempHome home;
     DynamicData live_data;
     Controller controller(live_data);
-    live_data.saver_busy = true;
+    live_data.set_busy(DynamicData::Worker::saver, true);
     {
         SaveWaitDialog dialog(controller);
         dialog.show();
         const auto* remaining = dialog.findChild<QLabel*>(QStringLiteral("lbl_remaining_saves"));
         EXPECT_EQ(remaining->text().toStdString(), "1");
 
-        live_data.saver_busy = false;
+        live_data.set_busy(DynamicData::Worker::saver, false);
         controller._notify_model_observers();
         EXPECT_EQ(remaining->text().toStdString(), "0");
         EXPECT_FALSE(dialog.isVisible());
     }
     // Discarding the remaining saves closes at once; the dialog is then gone for the controller.
-    live_data.saver_busy = true;
+    live_data.set_busy(DynamicData::Worker::saver, true);
     {
         SaveWaitDialog dialog(controller);
         dialog.show();

@@ -5,6 +5,7 @@
 #include "ui/widgets/frame_table_model.h"
 #include "ui/widgets/frames_panel.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -117,6 +118,37 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
     EXPECT_EQ(asked.count(), 1);
     shown.panel.refresh(log, false);
     EXPECT_FALSE(drop->isEnabled());
+}
+
+TEST(FramesPanel, FramesOfOneNameInTwoFoldersAreTwoFramesShownWithTheirFolder) {
+    // Capture programs number anew in each target's folder.
+    const auto from = [](const QString& path, FrameVerdict verdict) {
+        FrameReport made = report(QFileInfo(path).fileName(), verdict);
+        made.path = path;
+        return made;
+    };
+    FrameLog log;
+    log.add(from(QStringLiteral("/night/m42/frame_0001.fits"), FrameVerdict::reference));
+    log.add(from(QStringLiteral("/night/m42/frame_0002.fits"), FrameVerdict::accepted));
+    Panel shown;
+    shown.panel.refresh(log, true);
+    EXPECT_EQ(shown.cell(1, FrameTableModel::FRAME), QStringLiteral("frame_0001.fits")) << "no repeat yet";
+
+    log.add(from(QStringLiteral("/night/m81/frame_0001.fits"), FrameVerdict::accepted));
+    // The gate's second thoughts on the reference replace its report, found by its path.
+    FrameReport replaced = from(QStringLiteral("/night/m42/frame_0001.fits"), FrameVerdict::rejected);
+    replaced.revises_earlier = true;
+    log.add(replaced);
+    shown.panel.refresh(log, true);
+    ASSERT_EQ(log.reports().size(), 3u);
+    EXPECT_EQ(log.accepted_count(), 2);
+    EXPECT_EQ(log.rejected_count(), 1);
+    ASSERT_EQ(shown.model->rowCount(), 3);
+    EXPECT_EQ(shown.cell(0, FrameTableModel::FRAME), QStringLiteral("m81/frame_0001.fits"));
+    EXPECT_EQ(shown.cell(1, FrameTableModel::FRAME), QStringLiteral("frame_0002.fits"));
+    EXPECT_EQ(shown.cell(2, FrameTableModel::FRAME), QStringLiteral("m42/frame_0001.fits"))
+        << "an earlier row shows its folder once its name comes again";
+    EXPECT_EQ(shown.cell(2, FrameTableModel::FRAME, Qt::ToolTipRole), QStringLiteral("/night/m42/frame_0001.fits"));
 }
 
 TEST(FramesPanel, FollowsTheLogByWhatChanged) {

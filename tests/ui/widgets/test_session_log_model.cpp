@@ -34,28 +34,26 @@ TEST(SessionLogModel, KeepsTheNewestLinesOnceItHoldsATenthMoreThanItsLimit) {
     EXPECT_EQ(model.index(0).data(Qt::ToolTipRole).toString(), QStringLiteral("3"));
 }
 
-TEST(SessionLogModel, HiddenLinesTakeNoRowAndLeaveWithTheOthers) {
+TEST(SessionLogModel, LinesHiddenByTheIssuesFilterTakeNoRowAndLeaveWithTheOthers) {
     SessionLogModel model(nullptr, 10);
-    for (int i = 0; i < 11; ++i) model.append(QStringLiteral("line %1").arg(i), i % 2 == 1);
+    model.set_issues_only(true);
+    for (int i = 0; i < 11; ++i) model.append(QStringLiteral("line %1").arg(i), i % 2 == 0);
     EXPECT_EQ(model.line_count(), 11);
     EXPECT_EQ(rows(model), (QStringList{"line 0", "line 2", "line 4", "line 6", "line 8", "line 10"}));
-
-    model.hide_lines([](const QString& text) { return text.endsWith(QLatin1Char('0')); });
-    EXPECT_EQ(rows(model).size(), 9);
-    EXPECT_TRUE(model.is_hidden(0));
-    EXPECT_FALSE(model.is_hidden(1));
+    EXPECT_FALSE(model.is_hidden(0));
+    EXPECT_TRUE(model.is_hidden(1));
 
     // One more is a tenth over the limit: the two oldest go, of which only one had a row.
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    model.append(QStringLiteral("line 11"), false);
+    model.append(QStringLiteral("line 11"), true);
     EXPECT_EQ(model.line_count(), 10);
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.at(0).at(1).toInt(), 0);
-    EXPECT_EQ(removed.at(0).at(2).toInt(), 0) << "line 0 was hidden, line 1 had row 0";
+    EXPECT_EQ(removed.at(0).at(2).toInt(), 0) << "line 0 had row 0, line 1 was hidden";
     EXPECT_EQ(rows(model).first(), QStringLiteral("line 2"));
     EXPECT_EQ(rows(model).last(), QStringLiteral("line 11"));
 
-    model.hide_lines([](const QString&) { return false; });
+    model.set_issues_only(false);
     EXPECT_EQ(rows(model).size(), 10);
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);

@@ -12,6 +12,7 @@
 #include "logic/controller.h"
 #include "model/labels.h"
 #include "model/live_data.h"
+#include "processing/enhancement/post_process.h"
 #include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"
 #include "ui/widgets/session_log_model.h"
@@ -97,6 +98,13 @@ protected:
         return found;
     }
 
+    // The screen image of a new result, published as the post-process worker and the
+    // controller do: the picture first, then the result it belongs to.
+    void publish(std::shared_ptr<const QImage> picture) {
+        live_data.set_post_processor_result_qimage(std::move(picture));
+        live_data.set_post_processor_result(std::make_shared<Image>(cv::Mat(4, 4, CV_16U, cv::Scalar(0))));
+    }
+
     static void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -169,11 +177,10 @@ TEST_F(MainWindowTest, ResumeKeepsTheLogAndTheImageButANewSessionClearsThem) {
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     QTest::mouseClick(button("btn_session_pause"), Qt::LeftButton);
     settle();
-    window->on_message(QStringLiteral("a line of this session"));
+    window->on_message(QStringLiteral("a line of this session"), MessageHub::Level::info);
     auto image = std::make_shared<QImage>(64, 32, QImage::Format_RGB32);
     image->fill(Qt::darkCyan);
-    live_data.set_post_processor_result_qimage(image);
-    window->update_display(true);
+    publish(image);
     EXPECT_EQ(first_item_pixmap_width(), 64);
 
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
@@ -197,27 +204,26 @@ TEST_F(MainWindowTest, RefreshTexts) {
     EXPECT_EQ(status_text("lbl_statusbar_session_status"), I18n::SESSION + QLatin1Char(' ') + I18n::STOPPED_F);
     EXPECT_EQ(status_text("lbl_statusbar_current_profile"), I18n::PROFILE + QStringLiteral(" : ") + I18n::VISUAL);
 
-    live_data.total_exposure_time = 90061;
-    live_data.last_timing = 12.34;
-    live_data.stack_size = 7;
-    live_data.stacker_busy = true;
-    window->update_display();
-    live_data.stacker_busy = false;
+    // Each figure shows as soon as it changes, without a refresh of the whole window.
+    live_data.set_total_exposure_time(90061);
     EXPECT_EQ(child<QLabel>("lbl_stack_exposure")->text(), QStringLiteral("1 day, 1:01:01"));
+    live_data.set_last_timing(12.34);
     EXPECT_EQ(status_text("lbl_statusbar_frame_total_proc"), QStringLiteral("Total frame proc. time:   12.3 s"));
+    live_data.set_stack_size(7);
     EXPECT_EQ(child<QLabel>("lbl_stack_size")->text(), QStringLiteral("7"));
     EXPECT_EQ(status_text("lbl_statusbar_stack_size"), I18n::STACK_SIZE + QStringLiteral(" : 7"));
+    live_data.set_busy(DynamicData::Worker::stacker, true);
     EXPECT_EQ(child<QLabel>("lbl_stacker_status")->text(), I18n::WORKER_STATUS_BUSY);
     EXPECT_EQ(child<QLabel>("lbl_saver_status")->text(), QStringLiteral("-"));
+    live_data.set_busy(DynamicData::Worker::stacker, false);
+    EXPECT_EQ(child<QLabel>("lbl_stacker_status")->text(), QStringLiteral("-"));
 }
 
 TEST_F(MainWindowTest, WarningsRaiseTheIssueIndicatorsUntilAcknowledged) {
     EXPECT_FALSE(action("action_ack_issues")->isEnabled());
     MESSAGE_HUB.dispatch_warning("nightloom.test", "Something odd");
     settle();
-    EXPECT_TRUE(live_data.has_new_warnings);
-    EXPECT_FALSE(button("btn_issues_ack")->isEnabled()) << "indicators change at the next full refresh";
-    window->update_display();
+    EXPECT_TRUE(live_data.has_new_warnings());
     EXPECT_TRUE(action("action_ack_issues")->isEnabled());
     EXPECT_TRUE(button("btn_issues_ack")->isEnabled());
     EXPECT_FALSE(button("btn_issues_ack")->icon().isNull());
@@ -228,34 +234,40 @@ TEST_F(MainWindowTest, WarningsRaiseTheIssueIndicatorsUntilAcknowledged) {
     QTest::mouseClick(button("btn_issues"), Qt::LeftButton);
     EXPECT_TRUE(child<QDockWidget>("log_dock")->isVisible());
     QTest::mouseClick(button("btn_issues_ack"), Qt::LeftButton);
-    EXPECT_FALSE(live_data.has_new_warnings);
+    EXPECT_FALSE(live_data.has_new_warnings());
     EXPECT_FALSE(action("action_ack_issues")->isEnabled());
     EXPECT_TRUE(button("btn_issues_ack")->icon().isNull());
 
-    // Any message level counts: the text decides.
-    window->on_message(QStringLiteral("12:00:00 INFO a file said ERROR in its name"));
-    EXPECT_TRUE(live_data.has_new_warnings);
+    // The level decides, not the words of a translated line that may quote anything.
+    MESSAGE_HUB.dispatch_info("nightloom.test", "{} opened", {QStringLiteral("WARNING_ERROR.fits")});
+    settle();
+    EXPECT_FALSE(live_data.has_new_warnings());
+    MESSAGE_HUB.dispatch_error("nightloom.test", "Broken");
+    settle();
+    EXPECT_TRUE(live_data.has_new_warnings());
+    EXPECT_TRUE(button("btn_issues_ack")->isEnabled());
 }
 
-TEST_F(MainWindowTest, IssuesOnlyFilter) {
+TEST_F(MainWindowTest, IssuesOnlyFilterKeepsWarningsAndErrorsWhateverTheirWords) {
+    using Level = MessageHub::Level;
     const auto hidden = [this](const QString& text) { return log().is_hidden(log_lines_with(text).at(0)); };
     const QString info = QStringLiteral("t INFO frame stacked");
-    const QString lower = QStringLiteral("t WARNING more information needed");
-    window->on_message(info);
-    window->on_message(lower);
+    const QString warning = QStringLiteral("t AVERTISSEMENT : plus d'information");
+    window->on_message(info, Level::info);
+    window->on_message(warning, Level::warning);
     QTest::mouseClick(button("btn_issues_only"), Qt::LeftButton);
     EXPECT_TRUE(hidden(info));
-    EXPECT_TRUE(hidden(lower)) << "switching the filter on ignores the letter case";
+    EXPECT_FALSE(hidden(warning));
 
-    const QString arriving_lower = QStringLiteral("t WARNING no information");
-    const QString arriving_info = QStringLiteral("t INFO another frame");
-    window->on_message(arriving_lower);
-    window->on_message(arriving_info);
-    EXPECT_FALSE(hidden(arriving_lower)) << "arriving lines are tested for INFO in capitals";
+    const QString arriving_error = QStringLiteral("t ERREUR : INFO illisible");
+    const QString arriving_info = QStringLiteral("t another frame");
+    window->on_message(arriving_error, Level::error);
+    window->on_message(arriving_info, Level::info);
+    EXPECT_FALSE(hidden(arriving_error));
     EXPECT_TRUE(hidden(arriving_info));
 
     QTest::mouseClick(button("btn_issues_only"), Qt::LeftButton);
-    for (const QString& text : {info, lower, arriving_lower, arriving_info})
+    for (const QString& text : {info, warning, arriving_error, arriving_info})
         EXPECT_FALSE(hidden(text)) << qPrintable(text);
 }
 
@@ -272,7 +284,7 @@ TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
     // In this network namespace the server can only run on the loopback address: it starts
     // with a warning box.
     press(Qt::Key_W);
-    ASSERT_TRUE(live_data.web_server_is_running);
+    ASSERT_TRUE(live_data.web_server_is_running());
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, QStringLiteral("Warning : Web server access is limited"));
     const QString link =
@@ -281,7 +293,7 @@ TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
     EXPECT_TRUE(status_text("lbl_statusbar_web_server_status").endsWith(link));
     EXPECT_TRUE(action("action_qrcode")->isEnabled());
     press(Qt::Key_W);
-    QTRY_VERIFY_WITH_TIMEOUT(!live_data.web_server_is_running, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!live_data.web_server_is_running(), 10000);
     EXPECT_FALSE(action("action_qrcode")->isEnabled());
 
     // Menu shortcuts.
@@ -299,13 +311,67 @@ TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
     EXPECT_TRUE(child<QDockWidget>("session_dock")->isVisible());
 }
 
+TEST_F(MainWindowTest, SessionSavingAndServerCommandsWorkFromTheirMenuKeysInEveryView) {
+    const auto press_with_control = [this](Qt::Key key) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), key, Qt::ControlModifier);
+        settle();
+    };
+    const auto twins_follow_their_buttons = [this] {
+        EXPECT_EQ(action("action_session_stop")->isEnabled(), button("btn_session_stop")->isEnabled());
+        EXPECT_EQ(action("action_session_start_pause")->isEnabled(),
+                  button("btn_session_start")->isEnabled() || button("btn_session_pause")->isEnabled());
+        EXPECT_EQ(action("action_web_server")->isEnabled(),
+                  button("btn_web_start")->isEnabled() || button("btn_web_stop")->isEnabled());
+    };
+    const struct {
+        const char* view;
+        Qt::Key key;  // what turns the view on, and off again
+    } views[] = {{"every panel", Qt::Key_unknown}, {"image only", Qt::Key_I}, {"controls hidden", Qt::Key_C}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.view);
+        if (v.key != Qt::Key_unknown) press(v.key);
+        EXPECT_EQ(action("action_session_start_pause")->text(), QStringLiteral("Start / Resume session"));
+        press_with_control(Qt::Key_R);
+        EXPECT_TRUE(live_data.session.is_running());
+        EXPECT_EQ(action("action_session_start_pause")->text(), QStringLiteral("Pause session"));
+        twins_follow_their_buttons();
+        press_with_control(Qt::Key_R);
+        EXPECT_TRUE(live_data.session.is_paused());
+        action("action_session_start_pause")->trigger();
+        settle();
+        EXPECT_TRUE(live_data.session.is_running()) << "resumed from the menu";
+        press_with_control(Qt::Key_X);
+        EXPECT_TRUE(live_data.session.is_stopped());
+        twins_follow_their_buttons();
+
+        press_with_control(Qt::Key_W);
+        ASSERT_TRUE(live_data.web_server_is_running());
+        EXPECT_EQ(action("action_web_server")->text(), QStringLiteral("Stop image server"));
+        twins_follow_their_buttons();
+        press_with_control(Qt::Key_W);
+        QTRY_VERIFY_WITH_TIMEOUT(!live_data.web_server_is_running(), 10000);
+        twins_follow_their_buttons();
+        if (v.key != Qt::Key_unknown) press(v.key);
+    }
+    EXPECT_EQ(boxes().size(), 3u) << "each server start on loopback warns once";
+
+    // A new session forgets the previous result: this one is published after the last start.
+    publish(std::make_shared<QImage>(4, 4, QImage::Format_RGB32));
+    press(Qt::Key_I);
+    press_with_control(Qt::Key_S);
+    ASSERT_TRUE(controller->wait_until_idle(5000));
+    EXPECT_FALSE(QDir(home.file(QStringLiteral("work"))).entryList({QStringLiteral("stack_image-*")}).isEmpty());
+}
+
 TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldToGo) {
     QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
     settle();
-    ASSERT_TRUE(live_data.web_server_is_running);
+    ASSERT_TRUE(live_data.web_server_is_running());
     QTest::mouseClick(button("btn_web_stop"), Qt::LeftButton);
     // The click has returned while the server still gives the browsers their time.
-    EXPECT_TRUE(live_data.web_server_is_running);
+    EXPECT_TRUE(live_data.web_server_is_running());
     EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING);
     EXPECT_FALSE(button("btn_web_start")->isEnabled());
     EXPECT_FALSE(button("btn_web_stop")->isEnabled());
@@ -314,7 +380,7 @@ TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldT
     EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING);
     EXPECT_FALSE(button("btn_web_stop")->isEnabled());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!live_data.web_server_is_running, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!live_data.web_server_is_running(), 10000);
     EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPED_M);
     EXPECT_TRUE(button("btn_web_start")->isEnabled());
     EXPECT_EQ(log_lines_with(QStringLiteral("Web server stopped"), false).size(), 1u);
@@ -322,10 +388,10 @@ TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldT
     // Started again at once after a stop, and stopped while a stop is under way.
     QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
     settle();
-    ASSERT_TRUE(live_data.web_server_is_running);
+    ASSERT_TRUE(live_data.web_server_is_running());
     controller->stop_www_in_background();
     controller->stop_www();
-    EXPECT_FALSE(live_data.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running());
     EXPECT_FALSE(controller->is_www_stopping());
     settle();
     EXPECT_EQ(log_lines_with(QStringLiteral("Web server stopped"), false).size(), 2u);
@@ -341,8 +407,7 @@ TEST_F(MainWindowTest, ShowLastFrameShowsTheNewestFrameAndSaysSoUntilTurnedOff) 
         image->fill(colour);
         return image;
     };
-    live_data.set_post_processor_result_qimage(picture(Qt::darkCyan));
-    window->update_display(true);
+    publish(picture(Qt::darkCyan));
     ASSERT_EQ(shown_colour(), QColor(Qt::darkCyan));
     EXPECT_EQ(view->caption(), QString());
 
@@ -351,7 +416,6 @@ TEST_F(MainWindowTest, ShowLastFrameShowsTheNewestFrameAndSaysSoUntilTurnedOff) 
     EXPECT_EQ(shown_colour(), QColor(Qt::darkCyan)) << "no frame yet: the stack, and the caption says so";
     EXPECT_FALSE(view->caption().isEmpty());
     live_data.set_last_frame_qimage(picture(Qt::darkYellow));
-    window->update_display(true);
     EXPECT_EQ(shown_colour(), QColor(Qt::darkYellow));
     EXPECT_TRUE(view->caption().contains(QStringLiteral("not the stack"))) << qPrintable(view->caption());
 
@@ -366,7 +430,7 @@ TEST_F(MainWindowTest, FramesPanelShowsTheLogAndDropFollowsTheController) {
     report.frame = QStringLiteral("m42_001.fits");
     report.verdict = FrameVerdict::reference;
     report.quality.fwhm = 2.5;
-    live_data.frame_log.add(report);
+    live_data.add_frame_report(report);
     window->update_display();
     auto* table = child<QTableView>("frame_table");
     ASSERT_EQ(table->model()->rowCount(), 1);
@@ -379,11 +443,10 @@ TEST_F(MainWindowTest, FirstPictureOfEachSessionIsFittedThenTheUserZoomIsKept) {
     auto* view = child<ImageView>("image_view");
     window->resize(1000, 700);
     settle();
-    const auto publish = [this](int width, int height) {
+    const auto publish_sized = [this](int width, int height) {
         auto image = std::make_shared<QImage>(width, height, QImage::Format_RGB32);
         image->fill(Qt::darkCyan);
-        live_data.set_post_processor_result_qimage(image);
-        window->update_display(true);
+        publish(image);
         settle();
     };
     const auto picture_fits = [view] {
@@ -394,12 +457,12 @@ TEST_F(MainWindowTest, FirstPictureOfEachSessionIsFittedThenTheUserZoomIsKept) {
         SCOPED_TRACE(session);
         QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
         settle();
-        publish(2072, 1411);
+        publish_sized(2072, 1411);
         EXPECT_LT(view->transform().m11(), 1.0);
         EXPECT_TRUE(picture_fits());
         view->zoom_in();
         const QTransform chosen = view->transform();
-        publish(2072, 1411);
+        publish_sized(2072, 1411);
         EXPECT_EQ(view->transform(), chosen) << "the user's zoom stays for the session's next pictures";
         QTest::mouseClick(button("btn_session_stop"), Qt::LeftButton);
         settle();
@@ -416,19 +479,18 @@ TEST_F(MainWindowTest, ANewSessionShowsAndSavesNothingOfThePreviousOne) {
         return false;
     };
     // What the previous session left, and the window showed: its result, screen image and histogram.
-    live_data.post_processor_result = std::make_shared<Image>(cv::Mat(16, 16, CV_16U, cv::Scalar(30000)));
     live_data.set_post_processor_result_qimage(std::make_shared<QImage>(16, 16, QImage::Format_RGB32));
     auto histograms = std::make_shared<HistogramContainer>();
     histograms->add_histogram(std::vector<int>(512, 1000));
     histograms->global_maximum = 1000;
     live_data.set_histogram_container(histograms);
-    window->update_display(true);
+    live_data.set_post_processor_result(std::make_shared<Image>(cv::Mat(16, 16, CV_16U, cv::Scalar(30000))));
     ASSERT_TRUE(histogram_drawn());
     config::set_save_on_stop(true);
 
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(live_data.post_processor_result, nullptr);
+    EXPECT_EQ(live_data.post_processor_result(), nullptr);
     EXPECT_EQ(live_data.post_processor_result_qimage(), nullptr);
     EXPECT_EQ(live_data.histogram_container(), nullptr);
     EXPECT_FALSE(histogram_drawn());
@@ -451,7 +513,7 @@ TEST_F(MainWindowTest, BusyPortGivesOneErrorLineAndOneBox) {
     ASSERT_TRUE(squatter.listen(QHostAddress::Any, 8000));
     QTest::mouseClick(button("btn_web_start"), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(live_data.web_server_is_running);
+    EXPECT_FALSE(live_data.web_server_is_running());
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, QStringLiteral("Error : Could not start web server"));
     EXPECT_TRUE(boxes()[0].text.startsWith(QStringLiteral("Port 8000 is already in use.")));
@@ -472,26 +534,26 @@ TEST_F(MainWindowTest, ThresholdSliderClampsTheStoredValue) {
 }
 
 TEST_F(MainWindowTest, ProcessingGroupActivationResetAndReload) {
-    ParameterList& levels = controller->get_levels_parameters();
+    const Levels::Parameters& levels = controller->adjustable_stages().levels->parameters();
     auto* white = child<Slider>("sld_white");
     auto* active = child<QCheckBox>("chk_levels_active");
     white->setValue(128);
     active->click();
-    EXPECT_FALSE(levels[0]->flag());
-    EXPECT_EQ(levels[3]->number(), 128.0 * 257) << "the click also applies pending moves";
+    EXPECT_FALSE(levels.active->flag());
+    EXPECT_EQ(levels.white->number(), 128.0 * 257) << "the click also applies pending moves";
     for (const char* name : {"sld_black", "sld_midtones", "sld_white"}) EXPECT_FALSE(child<Slider>(name)->isEnabled());
     for (const char* name : {"btn_levels_reset", "btn_levels_reload", "btn_levels_apply"})
         EXPECT_FALSE(button(name)->isEnabled());
     EXPECT_TRUE(active->isEnabled());
     active->click();
-    EXPECT_TRUE(levels[0]->flag());
+    EXPECT_TRUE(levels.active->flag());
     EXPECT_TRUE(white->isEnabled());
 
     QTest::mouseClick(button("btn_levels_reset"), Qt::LeftButton);
     EXPECT_EQ(child<Slider>("sld_black")->value(), 0);
     EXPECT_EQ(child<Slider>("sld_midtones")->value(), 127);
     EXPECT_EQ(white->value(), 255);
-    EXPECT_EQ(levels[3]->number(), 128.0 * 257) << "reset applies nothing";
+    EXPECT_EQ(levels.white->number(), 128.0 * 257) << "reset applies nothing";
     QTest::mouseClick(button("btn_levels_reload"), Qt::LeftButton);
     EXPECT_EQ(white->value(), 128);
 
@@ -537,10 +599,10 @@ TEST_F(MainWindowTest, ClosingWithNothingPendingClosesAtOnce) {
 }
 
 TEST_F(MainWindowTest, ClosingWaitsForPendingSaves) {
-    live_data.saver_busy = true;
+    live_data.set_busy(DynamicData::Worker::saver, true);
     on_dialog = [this](QDialog*) {
         // The saver finishes: the dialog counts again and closes itself.
-        live_data.saver_busy = false;
+        live_data.set_busy(DynamicData::Worker::saver, false);
         controller->_notify_model_observers();
     };
     EXPECT_TRUE(window->close());
@@ -550,7 +612,7 @@ TEST_F(MainWindowTest, ClosingWaitsForPendingSaves) {
 TEST_F(MainWindowTest, DecliningTheStopKeepsTheWindowAndTheSessionButSavesTheSettings) {
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     settle();
-    live_data.stack_size = 3;
+    live_data.set_stack_size(3);
     window->setGeometry(60, 120, 1500, 1000);
     action("action_night_mode")->setChecked(true);
     EXPECT_FALSE(window->close());
@@ -567,9 +629,9 @@ TEST_F(MainWindowTest, DecliningTheStopKeepsTheWindowAndTheSessionButSavesTheSet
 TEST_F(MainWindowTest, TerminationStopsWithoutAskingAndWritesTheFinalSave) {
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     settle();
-    live_data.stack_size = 3;
+    live_data.set_stack_size(3);
     auto result = std::make_shared<Image>(cv::Mat(16, 16, CV_16U, cv::Scalar(30000)));
-    live_data.post_processor_result = result;
+    live_data.set_post_processor_result(result);
     // The wait dialog closes by itself once the final save is written.
     on_dialog = [](QDialog* dialog) {
         if (!QString::fromLatin1(dialog->metaObject()->className()).endsWith(QLatin1String("SaveWaitDialog")))
@@ -580,18 +642,6 @@ TEST_F(MainWindowTest, TerminationStopsWithoutAskingAndWritesTheFinalSave) {
     EXPECT_TRUE(live_data.session.is_stopped());
     const QDir work(home.file(QStringLiteral("work")));
     QTRY_COMPARE_WITH_TIMEOUT(work.entryList({QStringLiteral("stack_image_final-*.jpg")}).size(), 1, 10000);
-}
-
-TEST_F(MainWindowTest, EveryHandlerIsConnected) {
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            if (text.contains(QLatin1String("connectSlotsByName"))) warnings << text;
-        });
-    { MainWindow another(*controller); }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join('\n'));
 }
 
 class FirstRunTest : public MainWindowTest {

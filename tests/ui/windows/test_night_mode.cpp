@@ -85,6 +85,8 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     stack->fill(QColor(0xF0, 0xF0, 0xFF));
     fixture.live_data().set_post_processor_result_qimage(stack);
     fixture.live_data().set_histogram_container(colour_histograms());
+    const int colour_shape[] = {4, 4, 3};
+    fixture.live_data().set_post_processor_result(std::make_shared<Image>(cv::Mat(3, colour_shape, CV_16U)));
     // The frames panel's table and plot, stacked and kept-out frames both.
     for (int i = 0; i < 30; ++i) {
         FrameReport report;
@@ -92,9 +94,8 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
         report.verdict = i % 7 == 3 ? FrameVerdict::rejected : FrameVerdict::accepted;
         report.quality.fwhm = 2.4 + (i % 7 == 3 ? 2.0 : 0.02 * (i % 5));
         report.quality.background = {900.0 + 10 * i, 950.0 + 10 * i, 880.0 + 10 * i};
-        fixture.live_data().frame_log.add(report);
+        fixture.live_data().add_frame_report(report);
     }
-    window.update_display(true);
     window.update_display();
     OnScreenWindow::settle();
     ASSERT_TRUE(fixture.child<QAction>("action_ack_issues")->isEnabled());
@@ -116,7 +117,7 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     const QImage code_window = qr->grab().toImage();
     EXPECT_EQ(first_bright_pixel(code_window), std::string());
     EXPECT_EQ(decode_qr_code(code_window),
-              web_server_url(fixture.live_data().web_server_ip, config::get_www_server_port_number()).toStdString());
+              web_server_url(fixture.live_data().web_server_ip(), config::get_www_server_port_number()).toStdString());
 
     AboutDialog about(&window);
     about.show();

@@ -62,7 +62,7 @@ TEST_P(WindowFit, EverythingWithinA1024x600Screen) {
     // Saved on a larger screen.
     OnScreenWindow fixture(QLatin1String(GetParam()), QStringLiteral("window_geometry = 50,100,1400,900\n"));
     MainWindow& window = fixture.window();
-    ASSERT_TRUE(fixture.live_data().web_server_is_running);
+    ASSERT_TRUE(fixture.live_data().web_server_is_running());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(screen.size(), QSize(1024, 600));
 
@@ -92,7 +92,7 @@ TEST_P(WindowFit, EverythingWithinA1024x600Screen) {
 
     // Status labels: within the window, cut where needed with the whole text in the tip.
     const QList<ElidedLabel*> labels = window.statusBar()->findChildren<ElidedLabel*>();
-    ASSERT_EQ(labels.size(), 7);
+    ASSERT_EQ(labels.size(), 8);
     for (const ElidedLabel* label : labels)
         EXPECT_TRUE(window.rect().contains(in_window(window, *label))) << qPrintable(label->objectName());
     auto* scanner = fixture.child<ElidedLabel>("lbl_statusbar_scanner_status");

@@ -1,0 +1,101 @@
+// Plate solving in a session: when the field is solved, and what is told of it.
+
+#include "controller.h"
+#include "field_text.h"
+#include "logic_logger.h"
+#include "result_publisher.h"
+
+#include "core/config.h"
+#include "core/messaging.h"
+#include "core/trace.h"
+#include "model/live_data.h"
+#include "solving/index_set.h"
+
+#include <algorithm>
+#include <array>
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = LOGIC_LOGGER;
+// The reference first; then the stack, with more stars and less noise.
+constexpr std::array SOLVE_AT_STACK_SIZES{1, 5, 20};
+
+std::vector<std::filesystem::path> index_folders() {
+    std::vector<std::filesystem::path> folders = solving::default_index_folders();
+    const QString own = config::get_index_folder_path();
+    if (!own.trimmed().isEmpty()) folders.back() = own.toStdString();
+    return folders;
+}
+
+QString number(double value, int decimals) { return QString::number(value, 'f', decimals); }
+}  // namespace
+
+void Controller::_solve_field_when_due(const ImagePtr& stack) {
+    const int size = stack->stack_record ? stack->stack_record->frame_count : 1;
+    // A stack of one is a new reference (the first, or one that replaced a bad one): the stacks
+    // from now on lie in its pixels, so a field solved on an earlier reference is void.
+    if (size == 1) {
+        ++_field_reference;
+        if (_field) _forget_field();
+    }
+    if (_field || _field_hopeless || !config::get_plate_solving()) return;
+    if (size == 1) {
+        _reference_hints = Image();
+        _reference_hints.pixel_size_um = stack->pixel_size_um;
+        _reference_hints.focal_length_mm = stack->focal_length_mm;
+        _reference_hints.pointing_ra_deg = stack->pointing_ra_deg;
+        _reference_hints.pointing_dec_deg = stack->pointing_dec_deg;
+    }
+    if (std::find(SOLVE_AT_STACK_SIZES.begin(), SOLVE_AT_STACK_SIZES.end(), size) == SOLVE_AT_STACK_SIZES.end()) return;
+    FieldSolveRequest request;
+    request.reference = _field_reference;
+    // The stack's pixels are shared, never written: each stack result is a copy of its own.
+    request.stack = stack->clone(true);
+    if (!request.stack->pixel_size_um) request.stack->pixel_size_um = _reference_hints.pixel_size_um;
+    if (!request.stack->focal_length_mm) request.stack->focal_length_mm = _reference_hints.focal_length_mm;
+    if (!request.stack->pointing_ra_deg || !request.stack->pointing_dec_deg) {
+        request.stack->pointing_ra_deg = _reference_hints.pointing_ra_deg;
+        request.stack->pointing_dec_deg = _reference_hints.pointing_dec_deg;
+    }
+    if (size == 1 && stack->reference_stars) request.stars = *stack->reference_stars;
+    request.optics = {config::get_pixel_size_um(), config::get_focal_length_mm(), config::get_pixel_scale_arcsec()};
+    request.time_limit = config::get_solve_time_limit();
+    request.index_folders = index_folders();
+    _field_solver->request(std::move(request));
+}
+
+void Controller::_forget_field() {
+    _field_solver->cancel();
+    _field.reset();
+    _field_hopeless = false;
+    _publisher->set_field(std::nullopt);
+}
+
+void Controller::on_field_solved(const FieldSolveResult& result) {
+    NL_TRACE(this, result.stack_size);
+    if (_field || _live_data.session.is_stopped() || result.reference != _field_reference) return;
+    if (!result.wcs) {
+        _field_hopeless = result.hopeless;
+        // Not a warning: stacking goes on as well as ever, and a later stack may solve.
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Field not solved on a stack of {} frames: {}"),
+                                  {QString::number(result.stack_size), result.message});
+        return;
+    }
+    _field = result.wcs;
+    _publisher->set_field(_field);
+    const FieldSummary field = summary_of(*_field);
+    MESSAGE_HUB.dispatch_info(
+        LOGGER_NAME,
+        QT_TRANSLATE_NOOP("", "Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} "
+                              "degrees east of north"),
+        {number(result.seconds, 1), field.ra_text, field.dec_text, number(field.scale_arcsec, 3),
+         number(field.width_deg, 2), number(field.height_deg, 2), number(field.rotation_deg, 1)});
+    if (field.mirrored)
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "The picture is mirrored: east and west are swapped"));
+    if (!result.message.isEmpty()) logic_logger().warning(QStringLiteral("Plate solve: ") + result.message);
+    write_stack_info_json();
+    _notify_model_observers();
+}
+
+}  // namespace nightloom

@@ -1,0 +1,90 @@
+#include "field_solver.h"
+
+#include "model/array_utils.h"
+#include "solving/index_set.h"
+
+#include <stelmatch/stelmatch.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace nightloom {
+
+namespace {
+constexpr int LOWEST_PRIORITY_NICENESS = 19;
+const int result_metatype = qRegisterMetaType<nightloom::FieldSolveResult>("nightloom::FieldSolveResult");
+
+std::vector<cv::Point2d> stars_of(const Image& stack) {
+    const cv::Mat plane = stack.is_color() ? arrays::plane(stack.data, 1) : stack.data;
+    try {
+        return stelmatch::find_control_points(plane);
+    } catch (const stelmatch::Error&) {
+        return {};  // the solve then says how few stars there are
+    }
+}
+}  // namespace
+
+FieldSolver::FieldSolver() { setObjectName(QStringLiteral("FieldSolver")); }
+
+FieldSolver::~FieldSolver() {
+    {
+        std::lock_guard lock(_mutex);
+        _quitting = true;
+        _pending.reset();
+    }
+    _cancel = true;
+    _wake.notify_one();
+    wait();
+}
+
+void FieldSolver::request(FieldSolveRequest request) {
+    {
+        std::lock_guard lock(_mutex);
+        _pending = std::move(request);
+    }
+    _wake.notify_one();
+    if (!isRunning()) start();
+}
+
+void FieldSolver::cancel() {
+    std::lock_guard lock(_mutex);
+    _pending.reset();
+    _cancel = true;
+}
+
+void FieldSolver::run() {
+    // The lowest share of the processor but not none: an idle-class thread would get no time at
+    // all while frames keep every core busy, and could then not even see that it is cancelled,
+    // holding up the program's exit. The solve's own helper threads inherit the niceness.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), LOWEST_PRIORITY_NICENESS);
+    for (;;) {
+        FieldSolveRequest request;
+        {
+            std::unique_lock lock(_mutex);
+            _wake.wait(lock, [this] { return _quitting || _pending; });
+            if (_quitting) return;
+            request = std::move(*_pending);
+            _pending.reset();
+            _cancel = false;
+        }
+        if (!_indexes || request.index_folders != _loaded_folders) {
+            _indexes = std::make_unique<solving::IndexSet>(request.index_folders);
+            _loaded_folders = request.index_folders;
+        }
+        const std::vector<cv::Point2d> stars = request.stars.empty() ? stars_of(*request.stack) : request.stars;
+        const solving::SolveRequest solve =
+            solving::field_request(*request.stack, stars, request.optics, request.time_limit);
+        const solving::SolveOutcome outcome = solving::solve_field(*_indexes, solve, &_cancel);
+        if (_cancel) continue;
+        FieldSolveResult result;
+        result.reference = request.reference;
+        result.stack_size = request.stack->stack_record ? request.stack->stack_record->frame_count : 1;
+        if (outcome.solution) result.wcs = outcome.solution->wcs();
+        result.message = QString::fromStdString(outcome.message);
+        result.seconds = outcome.seconds;
+        result.hopeless = _indexes->empty();
+        emit field_solved_signal(result);
+    }
+}
+
+}  // namespace nightloom

@@ -24,7 +24,9 @@ QualityGateControls::QualityGateControls(QWidget* parent) : QGroupBox(parent) {
     setObjectName(QStringLiteral("grp_quality_gate"));
     setCheckable(true);
     auto* form = new QFormLayout(this);
-    form->setContentsMargins(4, 4, 4, 4);
+    // The panel is a low dock under the picture: every row counts.
+    form->setContentsMargins(4, 2, 4, 2);
+    form->setVerticalSpacing(2);
     _fwhm_factor = new QDoubleSpinBox(this);
     _fwhm_factor->setObjectName(QStringLiteral("spn_gate_fwhm_factor"));
     _fwhm_factor->setDecimals(1);

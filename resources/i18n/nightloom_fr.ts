@@ -583,16 +583,12 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>Écarter de l&apos;empilement les poses floues ou voilées</translation>
     </message>
     <message>
-        <source>FWHM at most</source>
-        <translation>FWHM au plus</translation>
+        <source>FWHM ≤</source>
+        <translation>FWHM ≤</translation>
     </message>
     <message>
-        <source>Transparency at least</source>
-        <translation>Transparence au moins</translation>
-    </message>
-    <message>
-        <source> × median</source>
-        <translation> × médiane</translation>
+        <source>Transparency ≥</source>
+        <translation>Transparence ≥</translation>
     </message>
     <message>
         <source>A frame is kept out when its stars are this many times wider than the night&apos;s median</source>

@@ -583,16 +583,12 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Не пускать в стек размытые и затянутые облаками кадры</translation>
     </message>
     <message>
-        <source>FWHM at most</source>
-        <translation>FWHM не более</translation>
+        <source>FWHM ≤</source>
+        <translation>FWHM ≤</translation>
     </message>
     <message>
-        <source>Transparency at least</source>
-        <translation>Прозрачность не менее</translation>
-    </message>
-    <message>
-        <source> × median</source>
-        <translation> × медиана</translation>
+        <source>Transparency ≥</source>
+        <translation>Прозрачность ≥</translation>
     </message>
     <message>
         <source>A frame is kept out when its stars are this many times wider than the night&apos;s median</source>

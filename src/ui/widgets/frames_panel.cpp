@@ -30,10 +30,9 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
     for (int column = 0; column < FrameTableModel::COLUMN_COUNT; ++column)
         columns->resizeSection(column, COLUMN_CHARACTERS[column] * character + 8);
     connect(_ui->btn_drop_last_frame, &QPushButton::clicked, this, &FramesPanel::drop_last_frame_requested);
-    // Beside the counts it acts on, not under them: the dock is low, and the drop command
-    // under the counts must stay in sight.
+    // Under the counts it acts on.
     _gate = new QualityGateControls(this);
-    _ui->lyt_frames_panel->insertWidget(1, _gate, 0, Qt::AlignTop);
+    _ui->lyt_frame_counts->insertWidget(_ui->lyt_frame_counts->indexOf(_ui->lbl_frames_failed) + 1, _gate);
     connect(_gate, &QualityGateControls::settings_changed, this, &FramesPanel::quality_gate_changed);
     _show_counts(FrameLog());
 }

@@ -70,9 +70,9 @@ void QualityGateControls::_store() {
 void QualityGateControls::_retranslate() {
     setTitle(QCoreApplication::translate("FramesPanel", "Quality gate"));
     setToolTip(QCoreApplication::translate("FramesPanel", "Keep blurred and clouded frames out of the stack"));
-    _fwhm_label->setText(QCoreApplication::translate("FramesPanel", "FWHM at most"));
-    _transparency_label->setText(QCoreApplication::translate("FramesPanel", "Transparency at least"));
-    _fwhm_factor->setSuffix(QCoreApplication::translate("FramesPanel", " × median"));
+    _fwhm_label->setText(QCoreApplication::translate("FramesPanel", "FWHM ≤"));
+    _transparency_label->setText(QCoreApplication::translate("FramesPanel", "Transparency ≥"));
+    _fwhm_factor->setSuffix(QStringLiteral(" ×"));
     _fwhm_factor->setToolTip(QCoreApplication::translate(
         "FramesPanel", "A frame is kept out when its stars are this many times wider than the night's median"));
     _transparency_percent->setSuffix(QStringLiteral(" %"));

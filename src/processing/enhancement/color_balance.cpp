@@ -40,12 +40,12 @@ std::shared_ptr<RangeParameter> factor(const char* name, const QString& descript
 
 ColorBalance::ColorBalance()
     : _parameters{
-          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_RGB_ACTIVE, true),
-          factor("red", I18n::TOOLTIP_RED_LEVEL),
-          factor("green", I18n::TOOLTIP_GREEN_LEVEL),
-          factor("blue", I18n::TOOLTIP_BLUE_LEVEL),
-          factor("saturation", I18n::TOOLTIP_SATURATION_LEVEL),
-          std::make_shared<SwitchParameter>(QStringLiteral("neutral_sky"), I18n::TOOLTIP_NEUTRAL_SKY,
+          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_RGB_ACTIVE(), true),
+          factor("red", I18n::TOOLTIP_RED_LEVEL()),
+          factor("green", I18n::TOOLTIP_GREEN_LEVEL()),
+          factor("blue", I18n::TOOLTIP_BLUE_LEVEL()),
+          factor("saturation", I18n::TOOLTIP_SATURATION_LEVEL()),
+          std::make_shared<SwitchParameter>(QStringLiteral("neutral_sky"), I18n::TOOLTIP_NEUTRAL_SKY(),
                                             config::get_neutral_sky()),
       } {}
 
@@ -122,7 +122,7 @@ ImagePtr ColorBalance::process_image(const QueueItem& item) {
     if (!changes && !saturate && !neutral_sky) return image;
 
     if (image->data.depth() != CV_32F) image->data.convertTo(image->data, CV_32F);
-    std::vector<cv::Mat> planes = channel_planes(image->data);
+    std::vector<cv::Mat> planes = channel_planes(image->data, image->colour_axis);
     if (neutral_sky) {
         // The user's levels act on top of the neutral sky, so that they tint the picture the
         // same way under any sky.

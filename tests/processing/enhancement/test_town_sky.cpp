@@ -96,7 +96,6 @@ ImagePtr through_chain(const std::vector<ProcessorPtr>& stages, ImagePtr image) 
 
 TEST(TownSky, NewUsersChainGivesAFlatNeutralSkyWithFewPixelsClippedBlack) {
     const TempHome home;
-    I18n::setup();
     DynamicData live_data;
     const ImagePtr stack = town_sky_stack();
 

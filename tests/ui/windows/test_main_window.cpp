@@ -51,8 +51,9 @@ protected:
     void SetUp() override { start(true); }
 
     // with_folders: a settings file naming existing scan, work and web folders; otherwise a
-    // first run with no settings file at all. key: the answer to every message box.
-    void start(bool with_folders, Qt::Key key = Qt::Key_Enter) {
+    // first run with no settings file at all. key: the answer to every message box. more:
+    // further lines of the settings file.
+    void start(bool with_folders, Qt::Key key = Qt::Key_Enter, const QString& more = {}) {
         answerer = std::make_unique<ModalAnswerer>(key);
         answerer->on_dialog = [this](QWidget* dialog) {
             dialogs << QString::fromLatin1(dialog->metaObject()->className());
@@ -63,7 +64,8 @@ protected:
             for (const char* name : {"scan", "work", "web"}) ASSERT_TRUE(dir.mkpath(QLatin1String(name)));
             write_settings(home.path(), QStringLiteral("scan_folder_path = %1\nwork_folder_path = %2\n"
                                                        "web_folder_path = %3\nwww_dedicated_folder = 1\n")
-                                            .arg(dir.filePath("scan"), dir.filePath("work"), dir.filePath("web")));
+                                                .arg(dir.filePath("scan"), dir.filePath("work"), dir.filePath("web")) +
+                                            more);
         }
         live_data.is_first_run = config::setup();
         I18n::setup();
@@ -608,6 +610,17 @@ TEST_F(MainWindowTest, ClosingWaitsForPendingSaves) {
     };
     EXPECT_TRUE(window->close());
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("nightloom::SaveWaitDialog")});
+}
+
+class MainWindowWithoutAnnotationsTest : public MainWindowTest {
+protected:
+    void SetUp() override { start(true, Qt::Key_Enter, QStringLiteral("show_annotations = 0\n")); }
+};
+
+TEST_F(MainWindowWithoutAnnotationsTest, TheWindowOpensWithTheAnnotationsAsTheyWereLeft) {
+    EXPECT_FALSE(action("action_show_annotations")->isChecked());
+    action("action_show_annotations")->trigger();
+    EXPECT_TRUE(config::get_show_annotations());
 }
 
 TEST_F(MainWindowTest, DecliningTheStopKeepsTheWindowAndTheSessionButSavesTheSettings) {

@@ -716,6 +716,13 @@ TEST_F(MainWindowTest, APhonesCommandsWorkTheWindowsOwnControlsAndWhatTheyRefuse
     EXPECT_TRUE(action("action_night_mode")->isChecked());
     EXPECT_TRUE(accepted(RemoteCommandKind::night_mode, 0));
     EXPECT_FALSE(action("action_night_mode")->isChecked());
+    // Toggled as the user would, the choice is kept for the next start too.
+    EXPECT_TRUE(accepted(RemoteCommandKind::annotations, 0));
+    EXPECT_FALSE(action("action_show_annotations")->isChecked());
+    EXPECT_FALSE(config::get_show_annotations());
+    EXPECT_TRUE(accepted(RemoteCommandKind::annotations, 1));
+    EXPECT_TRUE(action("action_show_annotations")->isChecked());
+    EXPECT_TRUE(config::get_show_annotations());
 
     EXPECT_TRUE(accepted(RemoteCommandKind::pause));
     EXPECT_TRUE(live_data.session.is_paused());

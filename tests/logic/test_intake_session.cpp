@@ -10,7 +10,6 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "image_fixtures.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "temp_home.h"
 
@@ -87,7 +86,6 @@ public:
     SessionSky(const QString& scan, const QString& work, const QString& web, QString staging, std::uint64_t seed)
         : _staging(std::move(staging)) {
         config::setup();
-        I18n::setup();
         config::set_scan_folder_path(scan);
         config::set_work_folder_path(work);
         config::set_web_folder_path(web);

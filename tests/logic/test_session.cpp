@@ -10,7 +10,6 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/messaging.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "solving/catalog_stars.h"
 #include "temp_home.h"
@@ -49,7 +48,6 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         config::setup();
-        I18n::setup();
         for (const char* name : {"scan", "work", "web"}) QDir(root.path()).mkpath(QLatin1String(name));
         config::set_scan_folder_path(folder("scan"));
         config::set_work_folder_path(folder("work"));
@@ -475,7 +473,7 @@ TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestam
     // A big PNG keeps the saver busy while the requests below pile up.
     cv::Mat big(2400, 3200, CV_16UC3);
     cv::randu(big, 0, 65535);
-    const auto slow = std::make_shared<Image>(big.reshape(1, {2400, 3200, 3}));
+    const auto slow = std::make_shared<Image>(big.reshape(1, {2400, 3200, 3}), ColourAxis::last);
     const auto small = std::make_shared<Image>(cv::Mat_<std::uint16_t>(8, 8, std::uint16_t{30000}));
     const QString work = folder("work");
     controller.save_image(slow, QStringLiteral("png"), work, QStringLiteral("slow"));
@@ -513,6 +511,34 @@ TEST_F(SessionTest, SavesThatEndedBeforeTheWaitAreNotWaitedFor) {
     });
     controller.wait_for_pending_saves();
     EXPECT_FALSE(waited_in_vain);
+}
+
+// A stopped session is saved and continued by a later program with its frames, its log and
+// its exposure; without a saved one, a resume is refused and nothing starts.
+TEST_F(SessionTest, AStoppedSessionIsContinuedByTheNextProgram) {
+    config::set_autosave_every_frames(2);
+    {
+        Controller controller(live_data);
+        EXPECT_THROW(controller.start_session(true), SessionError);
+        EXPECT_TRUE(live_data.session.is_stopped());
+        controller.start_session();
+        for (int index = 0; index < 3; ++index) drop_frame(controller, index);
+        EXPECT_TRUE(QFile::exists(in("work", QStringLiteral("session/manifest.json"))));  // saved at 2 frames
+        controller.stop_session();
+        ASSERT_TRUE(controller.wait_until_idle(10000));
+    }
+    DynamicData next_live_data;
+    Controller controller(next_live_data);
+    controller.start_session(true);
+    EXPECT_EQ(next_live_data.stack_size(), 3);
+    EXPECT_EQ(next_live_data.frame_log().accepted_count(), 3);
+    EXPECT_DOUBLE_EQ(next_live_data.total_exposure_time(), 3 * simulator::EXPOSURE_TIME);
+    QSignalSpy queued(&next_live_data.pre_process_queue, &SignalingQueue::size_changed_signal);
+    write_frame(3);
+    ASSERT_TRUE(queued.wait(5000));
+    ASSERT_TRUE(controller.wait_until_idle(30000));
+    EXPECT_EQ(next_live_data.stack_size(), 4);
+    controller.stop_session();
 }
 
 TEST_F(SessionTest, CommandLineRunStopsOnSigtermWithTheFinalSave) {

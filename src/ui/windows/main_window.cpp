@@ -9,7 +9,9 @@
 #include "core/text_forms.h"
 #include "model/labels.h"
 #include "model/live_data.h"
+#include "output/session_store.h"
 #include "processing/enhancement/post_process.h"
+#include "ui/dialogs/continue_offer.h"
 #include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/preferences_dialog.h"
@@ -29,6 +31,7 @@
 #include <QDockWidget>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QShortcut>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -39,9 +42,9 @@ namespace {
 const NightloomLogAdapter logger("nightloom.ui");
 
 QString session_status_text(const Session& session) {
-    if (session.is_running()) return I18n::RUNNING_F;
-    if (session.is_paused()) return I18n::PAUSED;
-    return I18n::STOPPED_F;
+    if (session.is_running()) return I18n::RUNNING_F();
+    if (session.is_paused()) return I18n::PAUSED();
+    return I18n::STOPPED_F();
 }
 }  // namespace
 
@@ -107,8 +110,8 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     update_display();
     MESSAGE_HUB.add_receiver(this);
 
-    _lbl_statusbar_current_profile->setText(I18n::PROFILE + QStringLiteral(" : ") +
-                                            (config::get_profile() == 0 ? I18n::VISUAL : QStringLiteral("Photo")));
+    _lbl_statusbar_current_profile->setText(I18n::PROFILE() + QStringLiteral(" : ") +
+                                            (config::get_profile() == 0 ? I18n::VISUAL() : QStringLiteral("Photo")));
     _show_window_as_configured();
     _ui->action_create_launcher->setVisible(desktop_launcher::is_supported());
 
@@ -301,19 +304,20 @@ void MainWindow::_refresh_frames() {
 }
 
 void MainWindow::_refresh_states() {
-    QString web_status = I18n::STOPPED_M;
+    QString web_status = I18n::STOPPED_M();
     if (_controller.is_www_stopping()) {
-        web_status = I18n::STOPPING;
+        web_status = I18n::STOPPING();
     } else if (_live_data.web_server_is_running()) {
         const QString address = web_server_url(_live_data.web_server_ip(), config::get_www_server_port_number());
-        web_status = I18n::RUNNING_M + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
+        web_status = I18n::RUNNING_M() + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
     }
     const bool server_up = _live_data.web_server_is_running() && !_controller.is_www_stopping();
     _ui->action_qrcode->setEnabled(server_up);
     _ui->btn_web_start->setEnabled(!_live_data.web_server_is_running());
     _ui->btn_web_stop->setEnabled(server_up);
+    _web_key_while_stopping->setEnabled(_controller.is_www_stopping());
     _ui->lbl_web_server_status_main->setText(web_status);
-    _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER + QStringLiteral(" : ") + web_status);
+    _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER() + QStringLiteral(" : ") + web_status);
 
     const Session& session = _live_data.session;
     const QString session_status = session_status_text(session);
@@ -323,10 +327,10 @@ void MainWindow::_refresh_states() {
     _ui->btn_session_pause->setEnabled(session.is_running());
     _ui->chk_align->setEnabled(session.is_stopped());
     _ui->cb_stacking_mode->setEnabled(session.is_stopped());
-    _lbl_statusbar_session_status->setText(I18n::SESSION + QLatin1Char(' ') + session_status);
-    _lbl_statusbar_scanner_status->setText(I18n::SCANNER + QLatin1Char(' ') + I18n::OF + QLatin1Char(' ') +
+    _lbl_statusbar_session_status->setText(I18n::SESSION() + QLatin1Char(' ') + session_status);
+    _lbl_statusbar_scanner_status->setText(I18n::SCANNER() + QLatin1Char(' ') + I18n::OF() + QLatin1Char(' ') +
                                            config::get_scan_folder_path() + QStringLiteral(" : ") +
-                                           (session.is_running() ? I18n::RUNNING_M : I18n::STOPPED_M));
+                                           (session.is_running() ? I18n::RUNNING_M() : I18n::STOPPED_M()));
     _refresh_menu_twins();
 }
 
@@ -339,7 +343,7 @@ void MainWindow::_refresh_menu_twins() {
     _ui->action_session_stop->setEnabled(_ui->btn_session_stop->isEnabled());
     _ui->action_save_image->setEnabled(_ui->pbSave->isEnabled());
     const bool stopping = _ui->btn_web_stop->isEnabled();
-    _ui->action_web_server->setEnabled(stopping || _ui->btn_web_start->isEnabled());
+    _ui->action_web_server->setEnabled(stopping || _ui->btn_web_start->isEnabled() || _controller.is_www_stopping());
     _ui->action_web_server->setText(form_text(stopping ? "Stop image server" : "Start image server"));
 }
 
@@ -348,7 +352,7 @@ void MainWindow::_refresh_stack_figures() {
     const QString exposure = format_duration(_live_data.total_exposure_time());
     _ui->lbl_stack_size->setText(stack_size);
     _ui->lbl_stack_exposure->setText(exposure);
-    _lbl_statusbar_stack_size->setText(I18n::STACK_SIZE + QStringLiteral(" : ") + stack_size);
+    _lbl_statusbar_stack_size->setText(I18n::STACK_SIZE() + QStringLiteral(" : ") + stack_size);
     _lbl_statusbar_stack_exposure->setText(
         fill_placeholders(QCoreApplication::translate("MainWindow", "Total stack exp. time: {}"), {exposure}));
     _lbl_statusbar_frame_total_proc->setText(
@@ -362,7 +366,7 @@ void MainWindow::_refresh_workers() {
     _ui->lbl_stack_queue_size->setNum(_live_data.stacker_queue.qsize());
     _ui->lbl_process_queue_size->setNum(_live_data.process_queue.qsize());
     _ui->lbl_save_queue_size->setNum(_live_data.save_queue.qsize());
-    const auto status = [](bool busy) { return busy ? I18n::WORKER_STATUS_BUSY : WORKER_STATUS_IDLE; };
+    const auto status = [](bool busy) { return busy ? I18n::WORKER_STATUS_BUSY() : WORKER_STATUS_IDLE; };
     _ui->lbl_pre_processor_status->setText(status(_live_data.is_busy(DynamicData::Worker::pre_processor)));
     _ui->lbl_stacker_status->setText(status(_live_data.is_busy(DynamicData::Worker::stacker)));
     _ui->lbl_post_processor_status->setText(status(_live_data.is_busy(DynamicData::Worker::post_processor)));
@@ -399,7 +403,7 @@ void MainWindow::_follow_log() {
 void MainWindow::on_btn_session_start_clicked() {
     _ui->btn_session_start->setEnabled(false);
     _refresh_menu_twins();
-    _ui->lbl_session_status->setText(I18n::STARTING);
+    _ui->lbl_session_status->setText(I18n::STARTING());
     QCoreApplication::processEvents();
     _start_session();
     update_display();
@@ -416,7 +420,7 @@ void MainWindow::on_btn_session_pause_clicked() {
 void MainWindow::on_btn_session_stop_clicked() {
     _ui->btn_session_stop->setEnabled(false);
     _refresh_menu_twins();
-    _ui->lbl_session_status->setText(I18n::STOPPING);
+    _ui->lbl_session_status->setText(I18n::STOPPING());
     QCoreApplication::processEvents();
     _stop_session();
     update_display();
@@ -428,8 +432,15 @@ void MainWindow::_start_session(bool is_retry) {
         _log_model->clear();
         reset_image_view();
     }
+    bool resume = false;
+    if (new_session && !is_retry)
+        if (const auto saved = saved_session_summary(config::get_work_folder_path())) {
+            const ContinueOffer::Choice choice = ContinueOffer(*saved, this).ask();
+            if (choice == ContinueOffer::Choice::cancel) return;
+            resume = choice == ContinueOffer::Choice::continue_saved;
+        }
     try {
-        _controller.start_session();
+        _controller.start_session(resume);
         if (is_retry)
             message_box(QCoreApplication::translate("MainWindow", "Session started"),
                         QCoreApplication::translate("MainWindow", "Session successfully started after retry"));

@@ -80,7 +80,7 @@ void MainWindow::on_chk_save_every_image_toggled(bool checked) { _controller.set
 void MainWindow::on_btn_web_start_clicked() {
     _ui->btn_web_start->setEnabled(false);
     _refresh_menu_twins();
-    _ui->lbl_web_server_status_main->setText(I18n::STARTING);
+    _ui->lbl_web_server_status_main->setText(I18n::STARTING());
     QCoreApplication::processEvents();
     try {
         switch (_controller.start_www()) {
@@ -121,6 +121,13 @@ void MainWindow::on_btn_web_stop_clicked() {
     // controller tells it when the server has stopped.
     _controller.stop_www_in_background();
     update_display();
+}
+
+void MainWindow::_tell_web_server_still_stopping() {
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME, "{}",
+                              {QCoreApplication::translate("MainWindow",
+                                                           "The image server is still stopping: it can be started "
+                                                           "again once it has stopped")});
 }
 
 void MainWindow::on_action_qrcode_toggled(bool checked) { _qrDisplay->setVisible(checked); }

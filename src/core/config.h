@@ -81,10 +81,12 @@ bool get_stack_per_target();
 // (1 … 4) of the surface fitted to the sky: the processing panel's starting values.
 bool get_background_extraction();
 int get_background_degree();
+// Whether the colour balance first makes the sky background grey: the panel's starting value.
+bool get_neutral_sky();
 // Whether the linear stack is also written with its background removed, beside the linear one.
 bool get_save_extracted_fits();
 // The quality gate as the settings file has it: nothing when the running profile decides
-// (off in the visual profile, on in the photo profile).
+// (on in both profiles).
 std::optional<bool> get_quality_gate();
 // A frame is kept out of the stack when its stars' FWHM exceeds this many times the session's
 // running median, when it shows fewer than this fraction of the reference's stars, or when its
@@ -139,6 +141,7 @@ void set_autosave_every_frames(int frames);
 void set_stack_per_target(bool per_target);
 void set_background_extraction(bool active);
 void set_background_degree(int degree);
+void set_neutral_sky(bool active);
 void set_save_extracted_fits(bool save);
 // Nothing: the running profile decides.
 void set_quality_gate(std::optional<bool> active);

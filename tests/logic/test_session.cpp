@@ -180,7 +180,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
-            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": false, )"
+            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": true, )"
             R"("ANNOTATIONS": true, "NIGHT": false, "REMOTE": true})"));
 
     for (int index = 0; index < 3; ++index) {
@@ -231,7 +231,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
-            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": false, )"
+            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": true, )"
             R"("ANNOTATIONS": true, "NIGHT": false, "REMOTE": true})"));
     drop_frame(controller, 8);
     EXPECT_EQ(live_data.stack_size(), 1);

@@ -1,7 +1,7 @@
 #pragma once
 // The Frames panel: how many frames the session stacked, kept out and could not stack, the
 // newest frames' figures in a table, the night's star size and sky level in a plot, and the
-// command that takes the last stacked frame out again. Its layout is the form frames_panel.ui
+// command that takes the last stacked frame out again, and the quality gate's own controls. Its layout is the form frames_panel.ui
 // (texts in the context "FramesPanel"). It follows the frame log by what changed, so that a
 // refresh costs the same after ten frames as after ten thousand.
 
@@ -18,6 +18,7 @@ class FramesPanel;
 namespace nightloom {
 
 class FrameTableModel;
+class QualityGateControls;
 
 class FramesPanel : public QWidget {
     Q_OBJECT
@@ -27,9 +28,12 @@ public:
 
     // Brings the panel up to date with the log; can_drop enables the drop command.
     void refresh(const FrameLog& log, bool can_drop);
+    // Shows the quality gate's settings again, after another window changed them.
+    void reload_quality_gate();
 
 signals:
     void drop_last_frame_requested();
+    void quality_gate_changed();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -39,6 +43,7 @@ private:
 
     std::unique_ptr<Ui::FramesPanel> _ui;
     FrameTableModel* _model = nullptr;
+    QualityGateControls* _gate = nullptr;
     FrameLogFollower _follower;
 };
 

@@ -70,6 +70,8 @@ QString get_bayer_pattern();
 bool get_night_mode_active();
 // Whether night mode also shows the stack in shades of red.
 bool get_night_red_image();
+// Whether a solved field's catalogued objects are named on the stack (the window's and the pages').
+bool get_show_annotations();
 bool get_save_on_stop();
 // Whether the linear stack is also written as a 32-bit float FITS (final save and on demand).
 bool get_save_linear_fits();
@@ -132,6 +134,7 @@ void set_lang(const QString& lang);
 void set_bayer_pattern(const QString& pattern);
 void set_night_mode_active(bool active);
 void set_night_red_image(bool red);
+void set_show_annotations(bool show);
 void set_save_on_stop(bool save);
 void set_save_linear_fits(bool save);
 void set_autosave_every_frames(int frames);

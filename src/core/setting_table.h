@@ -127,7 +127,9 @@
       "1: the window opens full screen.")                                                                          \
     X(night_mode, Flag(false), window, get_night_mode_active, set_night_mode_active, "1: night mode, dark red.")   \
     X(night_red_image, Flag(false), window, get_night_red_image, set_night_red_image,                              \
-      "1: in night mode, the stack too is shown in shades of red; 0 keeps its colours.")
+      "1: in night mode, the stack too is shown in shades of red; 0 keeps its colours.")                           \
+    X(show_annotations, Flag(true), window, get_show_annotations, set_show_annotations,                            \
+      "1: the catalogued objects of a solved field are named on the stack; 0 keeps it clean.")
 
 namespace nightloom::config {
 

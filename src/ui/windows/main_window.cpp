@@ -106,6 +106,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _setup_statusbar();
     _ui->action_night_red_image->setChecked(config::get_night_red_image());
     _ui->action_night_mode->setChecked(config::get_night_mode_active());
+    _ui->action_show_annotations->setChecked(config::get_show_annotations());
     if (_live_data.is_first_run) _show_first_run_welcome();
     update_display();
     MESSAGE_HUB.add_receiver(this);

@@ -21,7 +21,7 @@ QString MainWindow::carry_out(const RemoteCommand& command) {
     };
     switch (command.kind) {
         case RemoteCommandKind::start: {
-            const QString refusal = click(_ui->btn_session_start, "The session runs already");
+            QString refusal = click(_ui->btn_session_start, "The session runs already");
             if (refusal.isNull() && !_live_data.session.is_running())
                 return QStringLiteral("The session could not start: the computer's session log tells why");
             return refusal;

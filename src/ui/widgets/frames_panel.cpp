@@ -34,6 +34,10 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
 
 FramesPanel::~FramesPanel() = default;
 
+void FramesPanel::set_stacked(bool stacked) {
+    _ui->lyt_frames_panel->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
 void FramesPanel::refresh(const FrameLog& log, bool can_drop) {
     _ui->btn_drop_last_frame->setEnabled(can_drop);
     const FrameLogChanges changes = _follower.follow(log);

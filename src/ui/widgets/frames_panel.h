@@ -27,6 +27,8 @@ public:
 
     // Brings the panel up to date with the log; can_drop enables the drop command.
     void refresh(const FrameLog& log, bool can_drop);
+    // Counts, table and plot one above the other, for a narrow side panel; side by side otherwise.
+    void set_stacked(bool stacked);
 
 signals:
     void drop_last_frame_requested();

@@ -29,6 +29,8 @@
 #include <QDockWidget>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -89,7 +91,12 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _follow_live_data();
     const std::array<int, 4> geometry = config::get_window_geometry();
     // Saved on a larger screen, or on one that is gone: the window must not outgrow this one.
-    const QRect window_geometry = restorable_geometry(QRect(geometry[0], geometry[1], geometry[2], geometry[3]));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    // The first start has no size of its own yet: the whole screen is the picture's (also
+    // where no window manager would act on the wish to be maximised).
+    const QRect window_geometry = _live_data.is_first_run && screen
+                                      ? screen->availableGeometry()
+                                      : restorable_geometry(QRect(geometry[0], geometry[1], geometry[2], geometry[3]));
     setGeometry(window_geometry);
     _arrange_panels(window_geometry);
     reset_image_view();
@@ -181,7 +188,6 @@ void MainWindow::_show_window_as_configured() {
     _ui->action_full_screen->setChecked(full_screen);
     if (full_screen)
         showFullScreen();
-    // The first start has no size of its own yet: the whole screen is the picture's.
     else if (config::get_window_maximized() || _live_data.is_first_run)
         showMaximized();
     else

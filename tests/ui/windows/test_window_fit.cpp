@@ -153,6 +153,13 @@ TEST_P(WindowFit, ThePictureHasMostOfA1024x600Window) {
         << "fitted: touches two sides of the view";
 }
 
+TEST(WindowFirstStart, TakesTheWholeScreen) {
+    // Smaller than the screen, as the default size is on a large one.
+    OnScreenWindow fixture(QStringLiteral("en"), QStringLiteral("window_geometry = 10,10,600,400\n"), true);
+    OnScreenWindow::settle();
+    EXPECT_EQ(fixture.window().frameGeometry(), QGuiApplication::primaryScreen()->availableGeometry());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, WindowFit, ::testing::Values("en", "fr", "ru"));
 
 }  // namespace

@@ -44,7 +44,7 @@ const Image& stack_result() {
             plane.colRange(0, 20).setTo(0);
             planes.push_back(plane);
         }
-        return Image(arrays::from_planes(planes));
+        return Image(arrays::from_planes(planes), ColourAxis::first);
     }();
     return result;
 }
@@ -156,7 +156,7 @@ void bench_save(benchmark::State& state, const char* file_name) {
     QTemporaryDir dir;
     const QString destination = dir.filePath(QLatin1String(file_name));
     for (auto _ : state)
-        if (!write_image_file(result->data, destination).success) state.SkipWithError("write failed");
+        if (!write_image_file(*result, destination).success) state.SkipWithError("write failed");
 }
 void BM_SaveJpeg(benchmark::State& state) { bench_save(state, "web_image.jpg"); }
 void BM_SavePng(benchmark::State& state) { bench_save(state, "stack_image.png"); }

@@ -4,7 +4,7 @@
 # flux, FWHM, sky noise per pixel and 2x2 binned, the deepest dip beside the bright stars and the
 # negative pixels (of the stack and of frame 0 alone), the star pixels' noise gain and the share
 # of pixels rejected, for the visual profile, the photo profile clipped and in plain mean, and
-# optionally the photo profile of another build (to compare before and after a change).
+# optionally the same three of another build (to compare before and after a change).
 #
 #   osc_profiles.sh WORK [OTHER_NIGHTLOOM_CLI]
 #
@@ -69,9 +69,10 @@ for name in tiny-1.6 seeing-2.0 large-2.2; do
   stacks photo_mean "$cli" --profile photo --mode mean
   labels="visual photo photo_mean"
   if [ -n "$other" ]; then
+    stacks other_visual "$other" --profile visual
     stacks other_photo "$other" --profile photo
     stacks other_photo_mean "$other" --profile photo --mode mean
-    labels="$labels other_photo other_photo_mean"
+    labels="$labels other_visual other_photo other_photo_mean"
   fi
   for label in $labels; do
     echo "== $name $label"

@@ -9,7 +9,6 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "logic/controller.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "ui/windows/main_window.h"
 
@@ -52,7 +51,6 @@ int main(int argc, char** argv) {
     config::set_scan_folder_path(folders.filePath(QStringLiteral("scan")));
     config::set_work_folder_path(folders.filePath(QStringLiteral("work")));
     config::set_web_folder_path(folders.filePath(QStringLiteral("web")));
-    I18n::setup();
     DynamicData live_data;
     live_data.is_first_run = false;
     soak.staging_folder = folders.path();

@@ -36,8 +36,8 @@ struct PublishedResult {
         cv::randn(pixels, cv::Scalar(9000, 10000, 11000), cv::Scalar(2500, 2500, 2500));
         pixels += cv::Scalar(seed * 500.0, 0, 0);
         const int shape[] = {HEIGHT, WIDTH, 3};
-        image = std::make_shared<Image>(cv::Mat(3, shape, CV_16U, pixels.data).clone());
-        screen = std::make_shared<const QImage>(make_screen_image(image->data));
+        image = std::make_shared<Image>(cv::Mat(3, shape, CV_16U, pixels.data).clone(), ColourAxis::last);
+        screen = std::make_shared<const QImage>(make_screen_image(*image));
         HistogramComputer(live_data).process_image(image);
         histograms = live_data.histogram_container();
     }

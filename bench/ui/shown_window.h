@@ -4,7 +4,6 @@
 
 #include "core/config.h"
 #include "logic/controller.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "ui/windows/main_window.h"
 
@@ -20,7 +19,6 @@ struct ShownWindow {
     ShownWindow() {
         qputenv("HOME", home.path().toLocal8Bit());
         config::setup();
-        I18n::setup();
         live_data.is_first_run = false;
         controller = std::make_unique<Controller>(live_data);
         window = std::make_unique<MainWindow>(*controller);

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>QrDialog</name>
+    <message>
+        <source>New pairing code</source>
+        <translation>Nouveau code d&apos;appairage</translation>
+    </message>
+    <message>
+        <source>Phones that opened the code&apos;s address may command the session: a new code disconnects them</source>
+        <translation>Les téléphones qui ont ouvert l&apos;adresse du code peuvent commander la session : un nouveau code les déconnecte</translation>
+    </message>
+</context>
+<context>
     <name></name>
     <message>
         <source>Nightloom version {} started in {} ms.</source>
@@ -46,6 +57,10 @@
     <message>
         <source>Web server started. Reachable at {}</source>
         <translation>Serveur web démarré. Accessible à l&apos;adresse {}</translation>
+    </message>
+    <message>
+        <source>A new pairing code is made: phones paired before must scan the QR code again</source>
+        <translation>Un nouveau code d&apos;appairage est créé : les téléphones appairés auparavant doivent scanner à nouveau le code QR</translation>
     </message>
     <message>
         <source>Web server stopped</source>

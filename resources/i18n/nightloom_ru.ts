@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>QrDialog</name>
+    <message>
+        <source>New pairing code</source>
+        <translation>Новый код сопряжения</translation>
+    </message>
+    <message>
+        <source>Phones that opened the code&apos;s address may command the session: a new code disconnects them</source>
+        <translation>Телефоны, открывшие адрес кода, могут управлять сеансом: новый код их отключает</translation>
+    </message>
+</context>
+<context>
     <name></name>
     <message>
         <source>Nightloom version {} started in {} ms.</source>
@@ -46,6 +57,10 @@
     <message>
         <source>Web server started. Reachable at {}</source>
         <translation>Веб-сервер запущен. Доступен по адресу {}</translation>
+    </message>
+    <message>
+        <source>A new pairing code is made: phones paired before must scan the QR code again</source>
+        <translation>Создан новый код сопряжения: ранее сопряжённые телефоны должны снова отсканировать QR-код</translation>
     </message>
     <message>
         <source>Web server stopped</source>

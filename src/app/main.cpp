@@ -13,7 +13,6 @@
 #include "core/termination.h"
 #include "core/timer.h"
 #include "logic/controller.h"
-#include "model/labels.h"
 #include "model/program_names.h"
 #include "ui/windows/main_window.h"
 
@@ -154,7 +153,6 @@ int main(int argc, char* argv[]) {
     }
     startup::log_sys_info();
     const auto translators = startup::install_translators(startup::choose_language_prefix());
-    I18n::setup();
     logger.debug(QStringLiteral("Building and showing main window"));
     Controller controller(DYNAMIC_DATA);
     int return_code = 1;

@@ -18,7 +18,6 @@
 #include "core/log.h"
 #include "core/messaging.h"
 #include "logic/controller.h"
-#include "model/labels.h"
 #include "model/statistics.h"
 
 #include <QCommandLineParser>
@@ -233,7 +232,6 @@ int bench(const QStringList& arguments) {
     config::set_web_folder_path(folders.filePath(QStringLiteral("web")));
     config::set_image_save_format(*save_format);
     config::set_profile(profile == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::VISUAL_PROFILE);
-    I18n::setup();
 
     // The workers' own end messages and the controller's full processing time of each frame.
     std::map<QString, Samples> stage_ms;

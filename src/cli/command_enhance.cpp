@@ -6,7 +6,6 @@
 #include "cli/common/pre_processing.h"
 #include "core/json_text.h"
 #include "model/array_utils.h"
-#include "model/labels.h"
 #include "output/image_writer.h"
 #include "model/statistics.h"
 #include "processing/enhancement/post_process.h"
@@ -98,10 +97,9 @@ QString apply_options(const QCommandLineParser& parser, const AdjustableStages& 
 }
 
 // One median per channel of the output-layout result.
-QJsonArray channel_medians(const cv::Mat& data) {
-    const bool colour = data.dims == 3;
+QJsonArray channel_medians(const Image& result) {
     std::vector<cv::Mat> channels;
-    cv::split(colour ? arrays::as_interleaved(data) : data, channels);
+    cv::split(result.as_channels(), channels);
     QJsonArray medians;
     for (const cv::Mat& channel : channels) {
         cv::Mat values;
@@ -129,7 +127,6 @@ int enhance(const QStringList& arguments) {
     if (files.size() != 2) return usage_error(USAGE, QStringLiteral("INPUT and OUTPUT are needed, and nothing else"));
 
     if (!load_settings()) return 1;
-    I18n::setup();
     DynamicData& live_data = DYNAMIC_DATA;
     PostProcessStages post = make_post_process_stages(live_data);
     if (const QString problem = apply_options(parser, post.adjustable); !problem.isEmpty())
@@ -150,7 +147,7 @@ int enhance(const QStringList& arguments) {
         return 1;
     }
 
-    const WriteOutcome written = write_image_file(result->data, files[1]);
+    const WriteOutcome written = write_image_file(*result, files[1]);
     if (!written.success) {
         std::fprintf(stderr, "nightloom-cli: Failed to save image : %s%s\n", qPrintable(files[1]),
                      written.details.isEmpty() ? "" : qPrintable(QStringLiteral(" : ") + written.details));
@@ -162,7 +159,7 @@ int enhance(const QStringList& arguments) {
     const QString description = json_object_text(
         {{QStringLiteral("shape"), shape},
          {QStringLiteral("dtype"), arrays::dtype_name(result->data)},
-         {QStringLiteral("median"), channel_medians(result->data)},
+         {QStringLiteral("median"), channel_medians(*result)},
          {QStringLiteral("global_maximum"), static_cast<double>(live_data.histogram_container()->global_maximum)}});
     std::printf("%s\n", qPrintable(description));
     return 0;

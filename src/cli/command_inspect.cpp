@@ -45,7 +45,7 @@ Fields description_of(const QString& path, const Image& image) {
             {QStringLiteral("dtype"), arrays::dtype_name(image.data)},
             {QStringLiteral("bayer_pattern"), image.bayer_pattern},
             {QStringLiteral("exposure_time"), number(image.exposure_time)},
-            {QStringLiteral("origin"), image.origin},
+            {QStringLiteral("origin"), image.origin_text()},
             {QStringLiteral("min"), number(minimum)},
             {QStringLiteral("max"), number(maximum)},
             {QStringLiteral("mean"), number(cv::mean(values)[0])}};

@@ -9,12 +9,13 @@
 #include "core/termination.h"
 #include "logic/controller.h"
 #include "logic/master_checks.h"
-#include "model/labels.h"
 #include "network/server.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <optional>
@@ -40,6 +41,10 @@ constexpr const char* USAGE =
     "not writable, a master dark or flat that is switched on cannot be read, or the web server's\n"
     "port is taken.\n"
     "\n"
+    "While remote control is on (the remote_control setting), the address a phone opens to command\n"
+    "the session, with its pairing code, is in ~/.nightloom-pairing (readable by you only) until\n"
+    "the run ends; the code is never logged.\n"
+    "\n"
     "On SIGINT, SIGTERM or SIGHUP (a closed terminal or a dropped SSH session) it stops the\n"
     "session, finishes the frame being stacked, writes the final images when save_on_stop is on,\n"
     "stops the web server and exits with status 0, or 1 when a final image could not be written or\n"
@@ -55,6 +60,26 @@ int refuse(const QString& problem, const QString& fix) {
     std::fprintf(stderr, "nightloom-cli: %s\n%s\n", qPrintable(problem), qPrintable(fix));
     return EXIT_FAILED;
 }
+
+// The headless run's QR window: the pairing address in a file only its owner can read, so that
+// it reaches neither the log nor the web folder.
+class PairingFile {
+public:
+    PairingFile(const QString& address) : _path(QDir::home().filePath(QStringLiteral(".nightloom-pairing"))) {
+        QSaveFile file(_path);
+        if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+            file.write((address + QLatin1Char('\n')).toUtf8()) >= 0 && file.commit())
+            return;
+        std::fprintf(stderr, "nightloom-cli: the pairing address could not be written to %s: %s\n", qPrintable(_path),
+                     qPrintable(file.errorString()));
+    }
+    ~PairingFile() { QFile::remove(_path); }
+    PairingFile(const PairingFile&) = delete;
+    PairingFile& operator=(const PairingFile&) = delete;
+
+private:
+    QString _path;
+};
 
 QString in_settings_file(const QString& change) {
     return change + QStringLiteral(" in ") + config::settings_file_path() + QLatin1Char('.');
@@ -137,7 +162,6 @@ std::optional<int> refuse_unusable_settings() {
 int run(const QStringList& arguments) {
     if (!arguments.isEmpty()) return usage_error(USAGE, QStringLiteral("unexpected arguments: ") + arguments.join(' '));
     if (!load_settings()) return EXIT_FAILED;
-    I18n::setup();
     if (const auto refusal = refuse_unusable_settings()) return *refusal;
     const NightloomLogAdapter logger(LOGGER_NAME);
     DynamicData& live_data = DYNAMIC_DATA;
@@ -169,6 +193,12 @@ int run(const QStringList& arguments) {
         controller.shutdown();
         return *refusal;
     }
+    std::optional<PairingFile> pairing;
+    if (config::get_remote_control())
+        pairing.emplace(QStringLiteral("http://%1:%2/?pair=%3")
+                            .arg(get_host_ip())
+                            .arg(config::get_www_server_port_number())
+                            .arg(controller.pairing_token()));
     int status = EXIT_DONE;
     on_termination_signal([&controller, &live_data, &logger, &status] {
         controller.stop_session();

@@ -11,7 +11,6 @@
 #include "core/config.h"
 #include "core/json_text.h"
 #include "logic/controller.h"
-#include "model/labels.h"
 #include "model/profiles.h"
 #include "output/linear_fits_writer.h"
 #include "processing/intake/pre_process.h"
@@ -122,7 +121,6 @@ int stack(const QStringList& arguments) {
         if (same_file(output, frame))
             return usage_error(USAGE, QStringLiteral("OUT.fits would overwrite the frame ") + frame);
     if (!load_settings()) return EXIT_FAILED;
-    I18n::setup();
 
     QString profile_name = parser.value(profile_option);
     if (profile_name.isEmpty())

@@ -99,6 +99,8 @@
     X(www_server_port, Port(), server, get_www_server_port_number, set_www_server_port_number,                     \
       "Port of the built-in web server (browsers open http://<this computer>:<port>/). A number from 1024 to "     \
       "65535 that no other program uses.")                                                                         \
+    X(remote_control, Flag(true), server, get_remote_control, set_remote_control,                                  \
+      "1: a phone paired through the QR code may command the session; 0: every browser only watches.")             \
     X(preserved_mem, WholeNumber(1, 0, 3), program, get_preserved_mem, set_preserved_mem,                          \
       "Memory kept free for the rest of the system while frames are read: 0 (least) to 3 (most).")                 \
     X(lang, Choice("sys en fr ru", "the window is shown in English"), program, get_lang, set_lang,                 \

@@ -2,7 +2,9 @@
 #include "frame_router.h"
 #include "logic_logger.h"
 #include "processing_chain.h"
+#include "remote_control.h"
 #include "result_publisher.h"
+#include "session_status.h"
 
 #include "core/config.h"
 #include "core/messaging.h"
@@ -72,11 +74,21 @@ Controller::Controller(DynamicData& live_data, std::unique_ptr<ProcessingChain> 
     _input_scanner = InputScanner::create_scanner();
     _router = std::make_unique<FrameRouter>(_live_data, *_chain);
     _publisher = std::make_unique<ResultPublisher>(_live_data, *_chain);
-    _web = std::make_unique<WebServerControl>(_live_data, [this] { _publisher->write_stack_info_json(); });
+    _web = std::make_unique<WebServerControl>(_live_data, [this] { write_stack_info_json(); });
+    _remote = std::make_unique<RemoteControl>(*this);
+    _web->set_command_handler(
+        [remote = _remote.get()](const RemoteCommand& command, const Server::CommandReply& reply) {
+            remote->receive(command, reply);
+        });
     _chain->notify_browsers = [this] { notify_browsers_about_new_image(); };
 
     _wire();
-    connect(&_live_data.session, &Session::status_changed_signal, this, [this] { _notify_model_observers(); });
+    connect(&_live_data.session, &Session::status_changed_signal, this, [this] {
+        _notify_model_observers();
+        // The pages show whether the session runs: a start, pause or stop at the window too.
+        write_stack_info_json();
+        _web->notify_browsers_about_status();
+    });
     _metrics_timer.setInterval(2000);
     connect(&_metrics_timer, &QTimer::timeout, this, &Controller::collect_metrics);
     _metrics_timer.start();
@@ -175,6 +187,7 @@ bool Controller::is_www_stopping() const { return _web->is_stopping(); }
 void Controller::apply_settings() {
     if (_chain->intake_stages) _chain->pre_processor->replace_final_processes(_chain->intake_stages());
     _chain->stacker->set_settings(StackingSettings::current());
+    _web->follow_settings();
 }
 
 void Controller::start_session() {
@@ -303,7 +316,10 @@ void Controller::on_frame_reported(const FrameReport& report) {
                             quality.sky_level() ? text_of(*quality.sky_level()) : QStringLiteral("-")));
     _live_data.add_frame_report(report);
     // A stacked frame's counts reach data.json with its result; a frame kept out brings none.
-    if (!is_stacked(report.verdict)) write_stack_info_json();
+    if (!is_stacked(report.verdict)) {
+        write_stack_info_json();
+        _web->notify_browsers_about_status();
+    }
     _notify_model_observers();
 }
 
@@ -346,7 +362,7 @@ void Controller::_add_exposure(const Image& frame_result) {
     _unusable_exposure_reported = true;
     MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
                                  QT_TRANSLATE_NOOP("", "Exposure time {} s of {} is not usable: it counts as unknown"),
-                                 {QString::number(exposure), frame_result.ticket.value_or(frame_result.origin)});
+                                 {QString::number(exposure), frame_result.ticket.value_or(frame_result.origin_text())});
 }
 
 void Controller::on_new_post_processor_result(ImagePtr image) {
@@ -419,7 +435,23 @@ void Controller::save_linear_stack(bool final) {
     }
     _publisher->save_linear_stack(stack, final);
 }
-void Controller::write_stack_info_json() { _publisher->write_stack_info_json(); }
+void Controller::write_stack_info_json() { _publisher->write_stack_info_json(_session_state()); }
+
+JsonMembers Controller::status_members() const { return _publisher->status_members(_session_state()); }
+
+JsonMembers Controller::_session_state() const {
+    return session_status_members(_live_data, _chain->stages);
+}
+
+void Controller::remote_state_changed() {
+    write_stack_info_json();
+    _notify_model_observers();
+    _web->notify_browsers_about_status();
+}
+
+QString Controller::pairing_token() const { return _web->pairing_token(); }
+
+void Controller::renew_pairing_token() { _web->renew_pairing_token(); }
 void Controller::wait_for_pending_saves() { _publisher->wait_for_pending_saves(); }
 std::optional<bool> Controller::final_save_outcome() const { return _publisher->final_save_outcome(); }
 

@@ -27,6 +27,7 @@ class FrameRouter;
 class InputScanner;
 class ProcessingChain;
 struct AdjustableStages;
+class RemoteControl;
 class ResultPublisher;
 
 // Anything that shows the live data: told after every change.
@@ -114,6 +115,15 @@ public:
     // "stack_linear_extracted_final-TS.fits"); the linear one is never changed.
     void save_linear_stack(bool final = false);
     void write_stack_info_json();
+    // The session as the viewer page shows it (data.json's members).
+    JsonMembers status_members() const;
+    // The commands of paired phones; the window gives it its own actions.
+    RemoteControl& remote_control() { return *_remote; }
+    // After a command: the window, data.json and every page learn the new state.
+    void remote_state_changed();
+    // The secret of the QR code's address, and a new one (the old one's pages lose their commands).
+    QString pairing_token() const;
+    void renew_pairing_token();
     using WebServerStart = WebServerControl::Start;
     // Throws a NightloomException when the web folder or the port setting is unusable, the
     // viewer files cannot be copied or the port cannot be bound.
@@ -159,6 +169,7 @@ private:
     void _add_exposure(const Image& frame_result);
     // Makes the final save asked for, once the frames in flight are done (or at once).
     void _save_final(bool even_unsettled = false);
+    JsonMembers _session_state() const;
     // Asks for a plate solve of the reference, and of the stack at the sizes where more stars
     // and less noise may solve what the reference did not, until the field is known
     // (controller_field.cpp).
@@ -178,6 +189,7 @@ private:
     Image _reference_hints;        // the reference's optics and pointing, without pixels
     bool _field_hopeless = false;  // no index files: no later stack can solve either
     unsigned _field_reference = 0;  // counts the references; a solve of an earlier one is void
+    std::unique_ptr<RemoteControl> _remote;
     std::vector<ModelObserver*> _model_observers;
     bool _unusable_exposure_reported = false;
     bool _final_save_held = false;  // asked for while frames were in flight

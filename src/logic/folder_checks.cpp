@@ -44,7 +44,7 @@ void check_placement(const QString& role, const QString& path, const QString& sc
         fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Misplaced {}")), {role}),
         fill_placeholders(translated(QT_TRANSLATE_NOOP(
                               "", "Your {} :\n{}\n\nmust not be the same as or a subfolder of your {} :\n{}")),
-                          {role, path, I18n::SCAN_FOLDER, scan_folder}));
+                          {role, path, I18n::SCAN_FOLDER(), scan_folder}));
 }
 
 }  // namespace
@@ -59,11 +59,11 @@ bool is_same_or_below(const QString& path, const QString& ancestor) {
 }
 
 void check_session_folders(const QString& scan_folder, const QString& work_folder, const QString& web_folder) {
-    check_exists(I18n::SCAN_FOLDER, "scan_folder_path", scan_folder);
-    check_exists(I18n::WORK_FOLDER, "work_folder_path", work_folder);
-    check_placement(I18n::WORK_FOLDER, work_folder, scan_folder);
-    check_exists(I18n::WEB_FOLDER, "web_folder_path", web_folder);
-    check_placement(I18n::WEB_FOLDER, web_folder, scan_folder);
+    check_exists(I18n::SCAN_FOLDER(), "scan_folder_path", scan_folder);
+    check_exists(I18n::WORK_FOLDER(), "work_folder_path", work_folder);
+    check_placement(I18n::WORK_FOLDER(), work_folder, scan_folder);
+    check_exists(I18n::WEB_FOLDER(), "web_folder_path", web_folder);
+    check_placement(I18n::WEB_FOLDER(), web_folder, scan_folder);
 }
 
 }  // namespace nightloom

@@ -110,7 +110,7 @@ void FrameRouter::stop_session() {
     }
     int frames_dropped = 0;
     while (const std::optional<QueueItem> frame = _live_data.stacker_queue.try_get()) {
-        if (const ImagePtr image = image_in(*frame)) not_stacked << image->ticket.value_or(image->origin);
+        if (const ImagePtr image = image_in(*frame)) not_stacked << image->ticket.value_or(image->origin_text());
         ++frames_dropped;
     }
     _in_stacker -= frames_dropped;
@@ -176,7 +176,7 @@ void FrameRouter::on_new_pre_processed_image(ImagePtr image) {
     if (_live_data.session.is_stopped()) {
         // Read while the session stopped: its pixels go, with the slot they held.
         _chain.frame_slots.release();
-        _not_stacked(image->ticket.value_or(image->origin));
+        _not_stacked(image->ticket.value_or(image->origin_text()));
         return;
     }
     if (_show_last_frame) {

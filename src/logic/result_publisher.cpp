@@ -242,24 +242,28 @@ void ResultPublisher::_on_extraction_ended() {
     _count_save_ended();
 }
 
-void ResultPublisher::write_stack_info_json() {
+void ResultPublisher::write_stack_info_json(const JsonMembers& session_state) {
     NL_TRACE(this);
+    _write_web_file(QStringLiteral("data.json"), json_object_text(status_members(session_state)));
+}
+
+JsonMembers ResultPublisher::status_members(const JsonMembers& session_state) const {
     const FrameLog& frames = _live_data.frame_log();
     const std::optional<double> fwhm = frames.last_fwhm();
     const QJsonValue null(QJsonValue::Null);
-    _write_web_file(
-        QStringLiteral("data.json"),
-        json_object_text({{QStringLiteral("STACK_SIZE"), _live_data.stack_size()},
-                          {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time())},
-                          {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
-                          {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
-                          {QStringLiteral("LAST_FWHM"), fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : null},
-                          {QStringLiteral("SOLVED"), _field.has_value()},
-                          {QStringLiteral("RA_DEG"), _field ? QJsonValue(_field->ra_deg) : null},
-                          {QStringLiteral("DEC_DEG"), _field ? QJsonValue(_field->dec_deg) : null},
-                          {QStringLiteral("SCALE_ARCSEC"), _field ? QJsonValue(_field->scale_arcsec) : null},
-                          {QStringLiteral("ROTATION_DEG"), _field ? QJsonValue(_field->rotation_deg) : null},
-                          {QStringLiteral("FOV_DEG"), _field ? QJsonValue(_field->width_deg) : null}}));
+    JsonMembers members{{QStringLiteral("STACK_SIZE"), _live_data.stack_size()},
+                        {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time())},
+                        {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
+                        {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
+                        {QStringLiteral("LAST_FWHM"), fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : null},
+                        {QStringLiteral("SOLVED"), _field.has_value()},
+                        {QStringLiteral("RA_DEG"), _field ? QJsonValue(_field->ra_deg) : null},
+                        {QStringLiteral("DEC_DEG"), _field ? QJsonValue(_field->dec_deg) : null},
+                        {QStringLiteral("SCALE_ARCSEC"), _field ? QJsonValue(_field->scale_arcsec) : null},
+                        {QStringLiteral("ROTATION_DEG"), _field ? QJsonValue(_field->rotation_deg) : null},
+                        {QStringLiteral("FOV_DEG"), _field ? QJsonValue(_field->width_deg) : null}};
+    members.insert(members.end(), session_state.begin(), session_state.end());
+    return members;
 }
 
 void ResultPublisher::set_field(const std::optional<SkyWcs>& field) {

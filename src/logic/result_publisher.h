@@ -3,6 +3,7 @@
 // folder's waiting image at a session start, and the bookkeeping of the final save. The only
 // one that puts into the save queue and the extraction queue.
 
+#include "core/json_text.h"
 #include "field_text.h"
 #include "model/image.h"
 
@@ -40,7 +41,10 @@ public:
     // save_extracted_fits and background extraction on, the stack without its sky beside it
     // (extracted on a worker, then saved); part of the final save when final.
     void save_linear_stack(const ImagePtr& stack, bool final);
-    void write_stack_info_json();
+    // data.json: the stack's figures and the solved field, then session_state (what the
+    // controller adds of the session and its settings).
+    void write_stack_info_json(const JsonMembers& session_state);
+    JsonMembers status_members(const JsonMembers& session_state) const;
     // The solved field data.json tells (RA_DEG, DEC_DEG, SCALE_ARCSEC, ROTATION_DEG, FOV_DEG,
     // its width; null while it is not known), and annotations.json with its objects, written at
     // once.

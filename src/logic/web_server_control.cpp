@@ -43,7 +43,11 @@ WebServerControl::Start WebServerControl::start() {
     if (_stopper) stop();
     if (is_port_in_use(host, port)) return Start::port_in_use;
     // A server built for another folder (or while the setting was empty) serves the folder now set.
-    if (_server->static_path() != web_folder && !_server_thread) _server = std::make_unique<Server>(web_folder);
+    if (_server->static_path() != web_folder && !_server_thread) {
+        _server = std::make_unique<Server>(web_folder);
+        if (_command_handler) _server->set_command_handler(_command_handler);
+    }
+    follow_settings();
     try {
         install_viewer_files(web_folder);
     } catch (const std::system_error& error) {
@@ -114,6 +118,27 @@ void WebServerControl::notify_browsers_about_new_image() {
     NL_TRACE(this);
     if (_live_data.web_server_is_running())
         _server->send_message({{QStringLiteral("type"), QStringLiteral("new_image")}});
+}
+
+void WebServerControl::notify_browsers_about_status() {
+    NL_TRACE(this);
+    if (_live_data.web_server_is_running()) _server->send_message({{QStringLiteral("type"), QStringLiteral("status")}});
+}
+
+void WebServerControl::set_command_handler(Server::CommandHandler handler) {
+    _command_handler = std::move(handler);
+    if (!_server_thread) _server->set_command_handler(_command_handler);
+}
+
+void WebServerControl::follow_settings() { _server->set_remote_control(config::get_remote_control()); }
+
+QString WebServerControl::pairing_token() const { return QString::fromStdString(_server->pairing_token()); }
+
+void WebServerControl::renew_pairing_token() {
+    _server->renew_pairing_token();
+    MESSAGE_HUB.dispatch_info(
+        LOGGER_NAME,
+        QT_TRANSLATE_NOOP("", "A new pairing code is made: phones paired before must scan the QR code again"));
 }
 
 }  // namespace nightloom

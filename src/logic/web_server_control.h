@@ -2,7 +2,10 @@
 // Starts and stops the web server on a thread of its own, copies the viewer files into the web
 // folder at each start, and tells the browsers of new images.
 
+#include "network/server.h"
+
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -12,7 +15,6 @@ class QThread;
 namespace nightloom {
 
 class DynamicData;
-class Server;
 
 class WebServerControl : public QObject {
     Q_OBJECT
@@ -38,6 +40,17 @@ public:
     bool is_stopping() const { return _stopper != nullptr; }
     // From the GUI thread and the saver's thread; never waits on a server that is going down.
     void notify_browsers_about_new_image();
+    // The state of the session changed (a command, a frame): the pages fetch data.json again.
+    void notify_browsers_about_status();
+
+    // Remote control: the handler of the paired pages' commands, for this server and any made
+    // for another folder; the switch follows the setting at each start and at follow_settings().
+    void set_command_handler(Server::CommandHandler handler);
+    void follow_settings();
+    // The secret the QR code's address carries; made at construction, kept through restarts.
+    QString pairing_token() const;
+    // A new secret: the pages that commanded with the old one are disconnected.
+    void renew_pairing_token();
 
 signals:
     // The server started or stopped: web_server_is_running and web_server_ip may have changed.
@@ -50,6 +63,7 @@ private:
     DynamicData& _live_data;
     const std::function<void()> _write_status_file;
     std::unique_ptr<Server> _server;
+    Server::CommandHandler _command_handler;
     QThread* _server_thread = nullptr;
     QThread* _stopper = nullptr;
 };

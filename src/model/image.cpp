@@ -4,21 +4,46 @@
 #include "core/text_forms.h"
 #include "core/trace.h"
 
-#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace nightloom {
 
 namespace {
 constexpr const char* LOGGER_NAME = "nightloom.model";
+const QString UNDEFINED_TEXT = QStringLiteral("UNDEFINED");
 
-int colour_axis(const cv::Mat& data) {
-    const auto sizes = arrays::shape(data);
-    return static_cast<int>(std::min_element(sizes.begin(), sizes.end()) - sizes.begin());
+std::vector<int> sizes_without_colour(const cv::Mat& data, ColourAxis axis) {
+    auto sizes = arrays::shape(data);
+    if (axis == ColourAxis::first && !sizes.empty()) sizes.erase(sizes.begin());
+    if (axis == ColourAxis::last && !sizes.empty()) sizes.pop_back();
+    return sizes;
 }
+
+int columns_of(const std::vector<int>& sizes) { return sizes.size() < 2 ? 0 : sizes[1]; }
+int rows_of(const std::vector<int>& sizes) { return sizes.size() < 2 ? 0 : sizes[0]; }
 }  // namespace
 
-Image::Image(cv::Mat data_) : data(std::move(data_)) {}
+QString to_text(ColourAxis axis) {
+    switch (axis) {
+        case ColourAxis::none: return QStringLiteral("none");
+        case ColourAxis::first: return QStringLiteral("first");
+        case ColourAxis::last: return QStringLiteral("last");
+    }
+    return {};
+}
+
+bool fits_colour_axis(const cv::Mat& data, ColourAxis axis) {
+    if (data.channels() != 1) return false;
+    switch (axis) {
+        case ColourAxis::none: return data.dims <= 2;
+        case ColourAxis::first: return data.dims == 3 && data.size[0] == 3;
+        case ColourAxis::last: return data.dims == 3 && data.size[2] == 3;
+    }
+    return false;
+}
+
+Image::Image(cv::Mat data_, ColourAxis colour_axis_) : data(std::move(data_)), colour_axis(colour_axis_) {}
 
 std::shared_ptr<Image> Image::clone(bool keep_ref_to_data) const {
     NL_TRACE(this, keep_ref_to_data);
@@ -27,66 +52,51 @@ std::shared_ptr<Image> Image::clone(bool keep_ref_to_data) const {
     return _trace.result(copy);
 }
 
+void Image::check_colour_axis() const {
+    if (!fits_colour_axis(data, colour_axis))
+        throw std::logic_error(QStringLiteral("pixel array of shape %1 does not fit colour axis %2")
+                                   .arg(arrays::shape_text(data), nightloom::to_text(colour_axis))
+                                   .toStdString());
+}
+
 std::vector<int> Image::dimensions() const {
-    auto sizes = arrays::shape(data);
-    if (sizes.size() > 2) sizes.erase(sizes.begin() + colour_axis(data));
-    return sizes;
+    check_colour_axis();
+    return sizes_without_colour(data, colour_axis);
 }
 
-int Image::width() const {
-    const auto sizes = dimensions();
-    return sizes.size() < 2 ? 0 : sizes[1];
+int Image::width() const { return columns_of(dimensions()); }
+
+int Image::height() const { return rows_of(dimensions()); }
+
+bool Image::needs_debayering() const { return !bayer_pattern.isEmpty() && !is_color(); }
+
+bool Image::is_color() const {
+    check_colour_axis();
+    return colour_axis != ColourAxis::none;
 }
-
-int Image::height() const {
-    const auto sizes = dimensions();
-    return sizes.size() < 2 ? 0 : sizes[0];
-}
-
-bool Image::needs_debayering() const { return !bayer_pattern.isEmpty() && arrays::shape(data).size() < 3; }
-
-bool Image::is_color() const { return arrays::shape(data).size() > 2; }
 
 bool Image::is_bw() const {
     NL_TRACE(this);
-    return _trace.result(arrays::shape(data).size() == 2 && bayer_pattern.isEmpty());
+    return _trace.result(!is_color() && bayer_pattern.isEmpty());
 }
 
 bool Image::is_same_shape_as(const Image& other) const {
     NL_TRACE(this, &other);
-    return _trace.result(arrays::shape(data) == arrays::shape(other.data));
+    return _trace.result(colour_axis == other.colour_axis && arrays::shape(data) == arrays::shape(other.data));
 }
 
-void Image::set_color_axis_as(int wanted_axis) {
-    NL_TRACE(this, wanted_axis);
-    if (arrays::shape(data).size() <= 2) return;
-    const int current = colour_axis(data);
-    if (current == wanted_axis) return;
-    if (current == 0 && wanted_axis == 2) {
-        data = arrays::colour_first_to_last(data);
-    } else if (current == 2 && wanted_axis == 0) {
-        data = arrays::colour_last_to_first(data);
-    } else {
-        // The middle position: no stage uses it, but keep the contract with a general transpose.
-        const auto sizes = arrays::shape(data);
-        std::vector<int> order{0, 1, 2};
-        order.erase(order.begin() + current);
-        order.insert(order.begin() + wanted_axis, current);
-        std::vector<int> new_sizes;
-        new_sizes.reserve(order.size());
-        for (int axis : order) new_sizes.push_back(sizes[axis]);
-        cv::Mat moved = arrays::make(new_sizes, data.depth());
-        const cv::Mat source = data.isContinuous() ? data : data.clone();
-        const std::size_t element = source.elemSize();
-        int index[3];
-        for (index[0] = 0; index[0] < sizes[0]; ++index[0])
-            for (index[1] = 0; index[1] < sizes[1]; ++index[1])
-                for (index[2] = 0; index[2] < sizes[2]; ++index[2]) {
-                    const int target[3] = {index[order[0]], index[order[1]], index[order[2]]};
-                    std::memcpy(moved.ptr(target), source.ptr(index), element);
-                }
-        data = moved;
-    }
+void Image::set_color_axis_as(ColourAxis wanted) {
+    NL_TRACE(this, nightloom::to_text(wanted));
+    if (!is_color() || colour_axis == wanted) return;
+    if (wanted == ColourAxis::none) throw std::logic_error("moving an axis cannot take the colour out of a record");
+    data = wanted == ColourAxis::last ? arrays::colour_first_to_last(data) : arrays::colour_last_to_first(data);
+    colour_axis = wanted;
+}
+
+cv::Mat Image::as_channels() const {
+    if (!is_color()) return data;
+    if (colour_axis != ColourAxis::last) throw std::logic_error("only a colour-last record has interleaved channels");
+    return arrays::as_interleaved(data);
 }
 
 std::optional<double> Image::usable_exposure_time() const {
@@ -96,16 +106,21 @@ std::optional<double> Image::usable_exposure_time() const {
 }
 
 QString Image::to_text() const {
+    // Also names records whose processing failed, a wrong colour axis among the causes: it must
+    // not throw, so it reads the stated axis without checking it.
+    const bool colour = colour_axis != ColourAxis::none;
+    const auto sizes = sizes_without_colour(data, colour_axis);
     return QStringLiteral(
                "Image(ID=%1, Color=%2, Exp. t=%3, Needs Debayer=%4, Bayer Pattern=%5, Width=%6, "
                "Height=%7, Data shape=%8, Data type=%9, Origin=%10, Destination=%11)")
         .arg(reinterpret_cast<quintptr>(this))
-        .arg(text_of(is_color()), text_of(exposure_time), text_of(needs_debayering()), bayer_pattern)
-        .arg(width())
-        .arg(height())
-        .arg(arrays::shape_text(data), arrays::dtype_name(data), origin,
-             destination.value_or(QStringLiteral("UNDEFINED")));
+        .arg(text_of(colour), text_of(exposure_time), text_of(!colour && !bayer_pattern.isEmpty()), bayer_pattern)
+        .arg(columns_of(sizes))
+        .arg(rows_of(sizes))
+        .arg(arrays::shape_text(data), arrays::dtype_name(data), origin_text(), destination.value_or(UNDEFINED_TEXT));
 }
+
+QString Image::origin_text() const { return origin.value_or(UNDEFINED_TEXT); }
 
 QString to_trace_text(const Image& image) { return image.to_text(); }
 

@@ -26,17 +26,30 @@ struct StackRecord {
     QStringList calibration;      // the frames' calibrations, each once, in the order first met
 };
 
+// Where a record's colour axis lies. Whoever makes the pixel array states it: the shape cannot
+// tell, since a (3, 3, 5) array fits both colour layouts.
+enum class ColourAxis {
+    none,   // (rows, columns): monochrome, or a bayer mosaic not yet debayered
+    first,  // (3, rows, columns): red, green, blue planes, as the stages compute on them
+    last,   // (rows, columns, 3): interleaved, as decoders give and writers take
+};
+
+// "none", "first", "last"
+QString to_text(ColourAxis axis);
+
+// Whether the array has the shape a record with that colour axis must have.
+bool fits_colour_axis(const cv::Mat& data, ColourAxis axis);
+
 class Image {
 public:
     static constexpr double UNDEF_EXP_TIME = -1;
 
-    explicit Image(cv::Mat data = {});
+    explicit Image(cv::Mat data = {}, ColourAxis colour_axis = ColourAxis::none);
 
     // Same fields; shares the pixel array when keep_ref_to_data, else copies it.
     std::shared_ptr<Image> clone(bool keep_ref_to_data = false) const;
 
-    // Sizes without the colour axis (the first smallest one when more than 2 dimensions):
-    // rows, then columns.
+    // Sizes without the colour axis: rows, then columns.
     std::vector<int> dimensions() const;
     int width() const;   // the number of columns
     int height() const;  // the number of rows
@@ -45,8 +58,16 @@ public:
     bool is_color() const;
     bool is_bw() const;
     bool is_same_shape_as(const Image& other) const;
-    // Moves the colour axis (the first smallest dimension) to wanted_axis, others keeping order.
-    void set_color_axis_as(int wanted_axis);
+    // Moves the colour axis to where wanted puts it; a plane, or a colour record already laid
+    // out so, stays as it is. Colour and plane never turn into each other here.
+    void set_color_axis_as(ColourAxis wanted);
+    // The pixels as a 2-D OpenCV image of one channel, or of three interleaved, sharing them: the
+    // form encoders and screens take. A colour record must have its axis last; otherwise, or
+    // when the shape contradicts the colour axis, throws std::logic_error.
+    cv::Mat as_channels() const;
+    // Throws std::logic_error when data's shape does not fit colour_axis: a stage that replaced
+    // the array and did not state its colour axis must not pass on a record read the wrong way.
+    void check_colour_axis() const;
 
     // The exposure time in seconds when it is known and plausible: finite, not negative, at most
     // a day (larger values are damaged headers); nothing otherwise.
@@ -57,10 +78,15 @@ public:
 
     // "Image(ID=..., Color=True, Exp. t=..., ...)"
     QString to_text() const;
+    // The origin for log lines, "UNDEFINED" when there is none.
+    QString origin_text() const;
 
     cv::Mat data;
+    ColourAxis colour_axis = ColourAxis::none;
     QString bayer_pattern;
-    QString origin = QStringLiteral("UNDEFINED");
+    // Where the record comes from ("FILE : " and the path of a read frame, "Stacking result"...);
+    // nothing on a record made by hand.
+    std::optional<QString> origin;
     // The file the saver is to write; nothing on a record no one asked to save.
     std::optional<QString> destination;
     // The scan path of the frame this record stems from; nothing for a record that stems from

@@ -200,6 +200,26 @@ void Server::send_message(const JsonMembers& message) {
     done.wait();
 }
 
+void Server::set_command_handler(CommandHandler handler) { _loop->serving.commands.set_handler(std::move(handler)); }
+
+void Server::set_remote_control(bool on) { _loop->serving.commands.set_enabled(on); }
+
+std::string Server::pairing_token() const { return _loop->serving.commands.token_text(); }
+
+void Server::renew_pairing_token() {
+    Loop& loop = *_loop;
+    const unsigned generation = loop.serving.commands.renew_token();
+    const std::lock_guard lock(loop.mutex);
+    if (!loop.accepting_messages) return;
+    asio::post(loop.context, [&loop, generation] {
+        const auto clients = loop.serving.clients;
+        for (const auto& client : clients)
+            if (const auto session = client.lock();
+                session && session->paired_generation() && *session->paired_generation() < generation)
+                session->close();
+    });
+}
+
 QString port_problem(int port) {
     if (port >= 1 && port <= 65535) return QString();
     return QStringLiteral("The web server port (www_server_port) must be a number from 1 to 65535, not %1").arg(port);

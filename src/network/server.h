@@ -6,6 +6,7 @@
 // send_message() from any other thread, stop() from another thread, then join the thread.
 
 #include "core/json_text.h"
+#include "remote_command.h"
 
 #include <QString>
 
@@ -39,6 +40,21 @@ public:
     void send_message(const JsonMembers& message);
 
     const QString& static_path() const { return _static_path; }
+
+    // Remote control. Commands reach handler only from a page that shows the pairing code
+    // (made fresh with the server), from the server's own origin, at a human pace, while
+    // remote control is on; handler runs on the server thread and must not block it: it
+    // answers through the reply it is given, from any thread.
+    using CommandReply = std::function<void(const JsonMembers& answer)>;
+    using CommandHandler = std::function<void(const RemoteCommand& command, const CommandReply& reply)>;
+    // Before the first start.
+    void set_command_handler(CommandHandler handler);
+    // From any thread.
+    void set_remote_control(bool on);
+    std::string pairing_token() const;
+    // A new code from any thread: the pages that commanded with the old one are disconnected,
+    // and the old code opens nothing from now on.
+    void renew_pairing_token();
 
 private:
     struct Loop;

@@ -18,31 +18,42 @@ bool ServingContext::make_room_for(const std::string& address) {
     for (const auto& weak : connections)
         if (const auto connection = weak.lock()) ++per_address[connection->peer_address()];
     const bool share_taken = per_address[address] >= MAX_CONNECTIONS_PER_ADDRESS;
-    if (!share_taken && connections.size() < MAX_CONNECTIONS) return true;
-    std::shared_ptr<Connection> victim;
-    std::size_t victim_share = 0;
-    for (const auto& weak : connections) {
-        const auto connection = weak.lock();
-        if (!connection || connection->is_awaiting_service()) continue;
-        if (share_taken && connection->peer_address() != address) continue;
-        const std::size_t share = per_address[connection->peer_address()];
-        if (!victim || share > victim_share ||
-            (share == victim_share && connection->last_activity() < victim->last_activity())) {
-            victim = connection;
-            victim_share = share;
+    const bool full = connections.size() >= MAX_CONNECTIONS;
+    if (!share_taken && !full) return true;
+
+    const auto victim_among = [&](bool this_address_only) {
+        std::shared_ptr<Connection> victim;
+        const auto rank = [&](const Connection& connection) {
+            // Lower ranks are closed first; idle time breaks the ties.
+            return std::pair{!connection.is_unserved_socket(),
+                             this_address_only ? 0 : -static_cast<long>(per_address[connection.peer_address()])};
+        };
+        for (const auto& weak : connections) {
+            const auto connection = weak.lock();
+            if (!connection || connection->is_awaiting_service()) continue;
+            if (this_address_only && connection->peer_address() != address) continue;
+            if (!victim || rank(*connection) < rank(*victim) ||
+                (rank(*connection) == rank(*victim) && connection->last_activity() < victim->last_activity()))
+                victim = connection;
         }
+        return victim;
+    };
+    const auto close = [&](const std::shared_ptr<Connection>& victim) {
+        crowd_log.warning(QStringLiteral("Too many open connections from %1: the one idle the longest is closed")
+                              .arg(QString::fromStdString(victim->peer_address())));
+        victim->close();
+        open_connections();
+        return true;
+    };
+    if (share_taken) {
+        if (const auto victim = victim_among(true)) return close(victim);
+        if (!full) return true;
     }
-    if (!victim) {
-        crowd_log.warning(QStringLiteral("Too many open connections, all still being served: a new connection from %1 "
-                                         "is refused")
-                              .arg(QString::fromStdString(address)));
-        return false;
-    }
-    crowd_log.warning(QStringLiteral("Too many open connections from %1: the one idle the longest is closed")
-                          .arg(QString::fromStdString(victim->peer_address())));
-    victim->close();
-    open_connections();
-    return true;
+    if (const auto victim = victim_among(false)) return close(victim);
+    crowd_log.warning(QStringLiteral("Too many open connections, all still being served: a new connection from %1 "
+                                     "is refused")
+                          .arg(QString::fromStdString(address)));
+    return false;
 }
 
 }  // namespace nightloom

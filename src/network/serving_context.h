@@ -2,6 +2,7 @@
 // What the connections of one server share, and the rule that keeps slots for new browsers.
 // Touched only on the server's loop thread.
 
+#include "command_gate.h"
 #include "core/log.h"
 
 #include <QString>
@@ -30,10 +31,14 @@ public:
     // The peer did something useful: it sent a request or a message.
     void mark_active() { _last_activity = Clock::now(); }
     Clock::time_point last_activity() const { return _last_activity; }
-    // While the server owes the peer an answer (a request read and not yet answered, a browser
-    // that has not had its first message yet), the connection is never closed to make room.
+    // While the server owes the peer the answer to a request it has read, the connection is
+    // never closed to make room.
     void set_awaiting_service(bool awaiting) { _awaiting_service = awaiting; }
     bool is_awaiting_service() const { return _awaiting_service; }
+    // A WebSocket that has had nothing from the server yet costs its peer nothing to hold: such
+    // sockets are the first to go when room is needed.
+    void set_unserved_socket(bool unserved) { _unserved_socket = unserved; }
+    bool is_unserved_socket() const { return _unserved_socket; }
 
 protected:
     virtual void _close_socket() = 0;
@@ -43,6 +48,7 @@ private:
     Clock::time_point _last_activity = Clock::now();
     bool _closed = false;
     bool _awaiting_service = false;
+    bool _unserved_socket = false;
 };
 
 class WebSocketSession;
@@ -60,13 +66,17 @@ struct ServingContext {
     NightloomLogAdapter log{"nightloom.streams.network"};
     RateLimitedLog crowd_log{log, std::chrono::seconds(60)};
     RateLimitedLog slow_reader_log{log, std::chrono::seconds(60)};
+    CommandGate commands{log};
 
     std::size_t open_connections();
-    // Makes room for a new connection from address: when that address holds its share, or
-    // the server is full, one connection is closed: from that address, or else from the
-    // addresses that hold the most connections, the one idle the longest among them all (so
-    // that among equals no address is always the one to pay). A connection awaiting service is
-    // never closed; when nothing else is left, gives false: the new connection is refused.
+    // Makes room for a new connection from address. When that address holds its share, one of
+    // its own connections is closed; should none of them be closable, the newcomer still gets
+    // in while the server has room, since a proxy or a tunnel puts many viewers behind one
+    // address and a page load must not pay for their sockets. When the server is full, one
+    // connection is closed among them all. The victim is an unserved WebSocket when there is
+    // one, else one of the addresses holding the most connections (so that among equals no
+    // address is always the one to pay), the one idle the longest. A connection awaiting
+    // service is never closed; when nothing else is left, gives false: the newcomer is refused.
     bool make_room_for(const std::string& address);
 };
 

@@ -1,24 +1,38 @@
 #include "websocket_session.h"
 
+#include <boost/asio/post.hpp>
+
 namespace nightloom {
 
 namespace beast = boost::beast;
+
+namespace {
+bool is_same_origin(const beast::http::request<beast::http::string_body>& request) {
+    const auto origin = request[beast::http::field::origin];
+    // Only browsers send an Origin, and they always do: a program without one is no page that
+    // a visited site could have turned against its user.
+    if (origin.empty()) return true;
+    const std::string host(request[beast::http::field::host]);
+    return !host.empty() && (origin == "http://" + host || origin == "https://" + host);
+}
+}  // namespace
+
 namespace websocket = beast::websocket;
 using boost::system::error_code;
 
 WebSocketSession::WebSocketSession(beast::tcp_stream&& stream, std::string peer_address, ServingContext& context)
     : Connection(std::move(peer_address)), _ws(std::move(stream)), _context(context) {
-    // A browser that joins is owed its first message (the news of an image) before it may go.
-    set_awaiting_service(true);
+    set_unserved_socket(true);
 }
 
 void WebSocketSession::run(const beast::http::request<beast::http::string_body>& request) {
-    // The WebSocket layer keeps its own time: a handshake must end soon, and a browser that
-    // answers no ping for a minute is gone.
+    // The WebSocket layer keeps its own time: a handshake must end soon, and a peer that sends
+    // nothing, not even the answer to a ping, is let go before it can hold its slot for long.
     beast::get_lowest_layer(_ws).expires_never();
-    _ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), std::chrono::seconds(60), true});
+    _ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), SILENCE_TIMEOUT, true});
     _ws.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(beast::http::field::server, "Nightloom"); }));
+    _same_origin = is_same_origin(request);
     _ws.read_message_max(MAX_INCOMING_MESSAGE_BYTES);
     _ws.text(true);
     _ws.async_accept(request, [self = shared_from_this()](error_code error) {
@@ -36,11 +50,39 @@ void WebSocketSession::_read() {
             return;
         }
         self->mark_active();
-        if (self->_ws.got_text())
-            self->send(std::make_shared<const std::string>(beast::buffers_to_string(self->_buffer.data())));
+        if (self->_ws.got_text()) {
+            auto text = beast::buffers_to_string(self->_buffer.data());
+            if (const auto command = read_command_message(text))
+                self->_on_command(*command);
+            else
+                self->send(std::make_shared<const std::string>(std::move(text)));
+        }
         self->_buffer.consume(self->_buffer.size());
         self->_read();
     });
+}
+
+void WebSocketSession::_on_command(const CommandMessage& message) {
+    CommandGate& gate = _context.commands;
+    const QString refusal = gate.refusal_for(message, peer_address(), _same_origin, _pace);
+    if (!refusal.isNull()) {
+        _answer(message.name, {{QStringLiteral("accepted"), false}, {QStringLiteral("reason"), refusal}});
+        return;
+    }
+    _paired_generation = gate.generation();
+    // The answer comes from the program's thread; it is sent from the loop, to this page if it is still there.
+    gate.handler()(std::get<RemoteCommand>(message.command), [weak = weak_from_this(), executor = _ws.get_executor(),
+                                                              name = message.name](const JsonMembers& members) {
+        boost::asio::post(executor, [weak, name, members] {
+            if (const auto self = weak.lock()) self->_answer(name, members);
+        });
+    });
+}
+
+void WebSocketSession::_answer(const QString& command, const JsonMembers& members) {
+    JsonMembers answer{{QStringLiteral("type"), QStringLiteral("answer")}, {QStringLiteral("command"), command}};
+    answer.insert(answer.end(), members.begin(), members.end());
+    send(std::make_shared<const std::string>(json_object_text(answer).toStdString()));
 }
 
 void WebSocketSession::send(std::shared_ptr<const std::string> text) {
@@ -63,7 +105,7 @@ void WebSocketSession::_write_next() {
             self->close();
             return;
         }
-        self->set_awaiting_service(false);
+        self->set_unserved_socket(false);
         self->_queue.pop_front();
         if (!self->_queue.empty()) self->_write_next();
     });

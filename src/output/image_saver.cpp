@@ -41,7 +41,7 @@ void ImageSaver::_handle_item(QueueItem item) {
     const QString preview = web_preview_path_for(destination);
     std::future<EncodedImage> preview_encoded;
     if (!preview.isNull())
-        preview_encoded = std::async(std::launch::async, [&data = image->data] { return encode_web_preview(data); });
+        preview_encoded = std::async(std::launch::async, [&record = *image] { return encode_web_preview(record); });
     const bool written = _save_image(*image);
     // The small twin goes out with the same notice, so that no browser loads a stale one; it
     // replaces the last one only beside a new picture.
@@ -69,7 +69,7 @@ EncodedImage ImageSaver::_encoded(const Image& image) {
         _last_encoded->pixels.u == pixels.u && arrays::shape(_last_encoded->pixels) == arrays::shape(pixels) &&
         _last_encoded->pixels.type() == pixels.type())
         return {_last_encoded->bytes, {true, QString()}};
-    EncodedImage encoded = encode_image_file(pixels, destination);
+    EncodedImage encoded = encode_image_file(image, destination);
     if (encoded.outcome.success)
         _last_encoded = LastEncoded{pixels, format, encoded.bytes};
     else

@@ -28,19 +28,13 @@ constexpr const char* LOGGER_NAME = "nightloom.streams.output";
 constexpr int PNG_COMPRESSION = 9;
 constexpr int JPEG_QUALITY = 85;
 
-bool is_colour_last(const cv::Mat& data) { return data.dims == 3 && data.size[2] == 3 && data.channels() == 1; }
-
-bool is_output_layout(const cv::Mat& data) {
-    return data.depth() == CV_16U && data.isContinuous() &&
-           (is_colour_last(data) || (data.dims == 2 && data.channels() == 1));
+bool is_output_layout(const Image& image) {
+    return image.data.depth() == CV_16U && image.data.isContinuous() && image.colour_axis != ColourAxis::first;
 }
 
-cv::Mat to_bgr(const cv::Mat& data) {
+cv::Mat to_bgr(const cv::Mat& samples) {
     cv::Mat bgr;
-    if (is_colour_last(data))
-        cv::cvtColor(arrays::as_interleaved(data), bgr, cv::COLOR_RGB2BGR);
-    else
-        cv::cvtColor(data, bgr, cv::COLOR_GRAY2BGR);
+    cv::cvtColor(samples, bgr, samples.channels() == 3 ? cv::COLOR_RGB2BGR : cv::COLOR_GRAY2BGR);
     return bgr;
 }
 
@@ -79,23 +73,23 @@ WriteOutcome not_in_output_layout(const cv::Mat& data) {
 }  // namespace
 
 // Straight from the 16-bit red-green-blue samples, in one pass.
-cv::Mat _jpeg_samples(const cv::Mat& data) {
-    const cv::Mat samples = is_colour_last(data) ? arrays::as_interleaved(data) : data;
+cv::Mat _jpeg_samples(const cv::Mat& samples) {
     cv::Mat bgr(samples.rows, samples.cols, CV_8UC3);
     to_eight_bit_bgr(samples, bgr.data, bgr.step, 3);
     return bgr;
 }
 
-EncodedImage encode_image_file(const cv::Mat& data, const QString& destination) {
-    NL_TRACE(arrays::shape_text(data), destination);
+EncodedImage encode_image_file(const Image& image, const QString& destination) {
+    NL_TRACE(&image, destination);
     const bool tiff = destination.endsWith(QStringLiteral(".tiff"));
     const bool png = destination.endsWith(QStringLiteral(".png"));
     const bool jpeg = destination.endsWith(QStringLiteral(".jpg"));
     if (!tiff && !png && !jpeg) return {{}, {false, QStringLiteral("Unsupported File format for ") + destination}};
-    if (!is_output_layout(data)) return {{}, not_in_output_layout(data)};
-    if (tiff) return encode_with_opencv(".tiff", to_bgr(data), {});
-    if (png) return encode_with_opencv(".png", to_bgr(data), {cv::IMWRITE_PNG_COMPRESSION, PNG_COMPRESSION});
-    return encode_with_opencv(".jpg", _jpeg_samples(data), {cv::IMWRITE_JPEG_QUALITY, JPEG_QUALITY});
+    if (!is_output_layout(image)) return {{}, not_in_output_layout(image.data)};
+    const cv::Mat samples = image.as_channels();
+    if (tiff) return encode_with_opencv(".tiff", to_bgr(samples), {});
+    if (png) return encode_with_opencv(".png", to_bgr(samples), {cv::IMWRITE_PNG_COMPRESSION, PNG_COMPRESSION});
+    return encode_with_opencv(".jpg", _jpeg_samples(samples), {cv::IMWRITE_JPEG_QUALITY, JPEG_QUALITY});
 }
 
 WriteOutcome write_encoded_file(const std::vector<std::uint8_t>& bytes, const QString& destination) {
@@ -125,9 +119,9 @@ int remove_temporary_files(const QString& folder, const QStringList& base_names)
     return removed;
 }
 
-WriteOutcome write_image_file(const cv::Mat& data, const QString& destination) {
-    NL_TRACE(arrays::shape_text(data), destination);
-    const EncodedImage encoded = encode_image_file(data, destination);
+WriteOutcome write_image_file(const Image& image, const QString& destination) {
+    NL_TRACE(&image, destination);
+    const EncodedImage encoded = encode_image_file(image, destination);
     if (!encoded.outcome.success) return encoded.outcome;
     return write_encoded_file(encoded.bytes, destination);
 }

@@ -69,15 +69,15 @@ int write_fits(const Image& stack, const QString& path) {
     return status ? status : close_status;
 }
 
-bool is_standard_layout(const cv::Mat& data) {
-    return data.type() == CV_32F && (data.dims == 2 || (data.dims == 3 && data.size[0] == 3));
+bool is_standard_layout(const Image& stack) {
+    return stack.data.type() == CV_32F && (!stack.is_color() || stack.colour_axis == ColourAxis::first);
 }
 
 }  // namespace
 
 WriteOutcome write_linear_fits(const Image& stack, const QString& destination) {
     NL_TRACE(arrays::shape_text(stack.data), destination);
-    if (!is_standard_layout(stack.data))
+    if (!is_standard_layout(stack))
         return {false, QStringLiteral("not a linear stack: %1 %2")
                            .arg(arrays::shape_text(stack.data), arrays::dtype_name(stack.data))};
     const QString temporary = temporary_path_for(destination);

@@ -18,8 +18,8 @@ constexpr int WEB_PREVIEW_LONGEST_SIDE = 1280;
 // The preview's path when path is the web image's ("…/web_image.jpg"), else a null text.
 QString web_preview_path_for(const QString& path);
 
-// data (output layout) shrunk to WEB_PREVIEW_LONGEST_SIDE, or as it is when smaller, encoded as
+// image (output layout) shrunk to WEB_PREVIEW_LONGEST_SIDE, or as it is when smaller, encoded as
 // a JPEG.
-EncodedImage encode_web_preview(const cv::Mat& data);
+EncodedImage encode_web_preview(const Image& image);
 
 }  // namespace nightloom

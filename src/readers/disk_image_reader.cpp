@@ -89,7 +89,7 @@ ReadAttempt try_read_disk_image(const QString& path, const MemoryBudget& budget)
     if (!attempt.image) return attempt;
     attempt.image->origin = QStringLiteral("FILE : ") + real_path;
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Successful image read from {}"),
-                              {attempt.image->origin});
+                              {attempt.image->origin_text()});
     return attempt;
 }
 

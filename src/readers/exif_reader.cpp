@@ -58,8 +58,8 @@ void _apply_orientation(Image& image, const Exiv2::ExifData& exif) {
     if (tag == exif.end() || tag->count() == 0) return;
     const long orientation = tag->toLong(0);
     if (orientation < 2 || orientation > 8) return;
-    const bool colour = image.data.dims == 3;
-    const cv::Mat pixels = colour ? arrays::as_interleaved(image.data) : image.data;
+    const bool colour = image.is_color();
+    const cv::Mat pixels = image.as_channels();
     cv::Mat upright;
     switch (orientation) {
         case 2: cv::flip(pixels, upright, 1); break;

@@ -7,6 +7,7 @@
 #include "fits_compression_check.h"
 #include "fits_header_walk.h"
 #include "fits_orientation.h"
+#include "fits_plain_pixels.h"
 #include "sexagesimal.h"
 
 #include "core/text_forms.h"
@@ -347,14 +348,16 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     void* missing_value = pixels.depth == CV_32F   ? static_cast<void*>(&missing_float)
                           : pixels.depth == CV_64F ? static_cast<void*>(&missing)
                                                    : nullptr;
-    fits_read_img(file.get(), pixels.fits_type, 1, static_cast<LONGLONG>(data.total()), missing_value, data.data,
-                  &any_null, &status);
-    check(status);
+    if (!read_plain_pixels(file.get(), path, data)) {
+        fits_read_img(file.get(), pixels.fits_type, 1, static_cast<LONGLONG>(data.total()), missing_value, data.data,
+                      &any_null, &status);
+        check(status);
+    }
     file.reset();
 
     const FitsLayout layout = keywords.layout();
     to_top_down(data, layout);
-    auto image = std::make_shared<Image>(data);
+    auto image = std::make_shared<Image>(data, shape.size() == 3 ? ColourAxis::first : ColourAxis::none);
     if (keywords.bayer_pattern) {
         image->bayer_pattern = bayer_pattern_in_use(*keywords.bayer_pattern, layout, data);
         log_bayer_pattern(path, *keywords.bayer_pattern, image->bayer_pattern, layout);

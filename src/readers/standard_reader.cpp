@@ -58,6 +58,7 @@ ImagePtr _read_standard_image(const QString& path, const MemoryBudget& budget) {
     auto image = std::make_shared<Image>(geometry.is_jpeg   ? decode_jpeg(bytes, budget)
                                          : geometry.is_tiff ? decode_tiff(bytes)
                                                             : decode_png(bytes));
+    if (image->data.dims == 3) image->colour_axis = ColourAxis::last;  // the decoders interleave colour
     extract_exifs(*image, bytes);
     return _trace.result(image);
 }

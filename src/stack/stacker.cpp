@@ -28,7 +28,12 @@ const NightloomLogAdapter& logger() {
 }
 
 // The array searched for stars: the green plane of a colour frame, the whole of a grey one.
-cv::Mat detection_plane(const Image& image) { return image.is_color() ? arrays::plane(image.data, 1) : image.data; }
+// Standardised frames only: a colour frame still interleaved would be read plane by plane wrongly.
+cv::Mat detection_plane(const Image& image) {
+    if (image.colour_axis == ColourAxis::last)
+        throw std::logic_error("colour frames are stacked with their planes first");
+    return image.is_color() ? arrays::plane(image.data, 1) : image.data;
+}
 
 QString point_text(const cv::Point2d& point) {
     return QStringLiteral("(%1, %2)").arg(text_of(point.x), text_of(point.y));
@@ -131,7 +136,7 @@ void Stacker::_handle_item(QueueItem item) {
     if (state.generation != _failures_generation || state.size != 1) _failures_on_lone_reference = 0;
     _failures_generation = state.generation;
     FrameReport report;
-    report.path = frame->ticket.value_or(frame->origin);
+    report.path = frame->ticket.value_or(frame->origin_text());
     report.frame = QFileInfo(report.path).fileName();
     report.calibration = frame->calibration;
     std::optional<FrameReport> replaced_reference;
@@ -171,7 +176,7 @@ void Stacker::_handle_item(QueueItem item) {
                     report.reason = *reason;
                     MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
                                                  QT_TRANSLATE_NOOP("", "Image {} is kept out of the stack: {}"),
-                                                 {origin_value(frame->origin), *reason});
+                                                 {origin_value(frame->origin_text()), *reason});
                     _report(report);
                     return;
                 }
@@ -192,7 +197,7 @@ void Stacker::_handle_item(QueueItem item) {
     } catch (const std::exception& error) {
         MESSAGE_HUB.dispatch_warning(LOGGER_NAME,
                                      QT_TRANSLATE_NOOP("", "Could not stack image {} : {}. Image is DISCARDED"),
-                                     {origin_value(frame->origin), QString::fromUtf8(error.what())});
+                                     {origin_value(frame->origin_text()), QString::fromUtf8(error.what())});
         report.verdict = FrameVerdict::failed;
         report.reason = QString::fromUtf8(error.what());
         _explain_failure(*frame, report);
@@ -368,7 +373,7 @@ combine::Footprint Stacker::_warp(Image& frame, const StackState& state,
     frame.data = warped;
     apply_timer.stop();
     logger().debug(QStringLiteral("Applied transformation for alignment of %1 in %2 ms")
-                       .arg(frame.origin, apply_timer.elapsed_in_milli_as_str));
+                       .arg(frame.origin_text(), apply_timer.elapsed_in_milli_as_str));
     return combine::warped_footprint(transform.inverse().params(), source_size, state.counts.size());
 }
 
@@ -417,7 +422,7 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
             _last_alignment = Alignment{aligned.transform, match_count};
             search_timer.stop();
             logger().debug(QStringLiteral("Found transformation for alignment of %1 in %2 ms")
-                               .arg(frame.origin, search_timer.elapsed_in_milli_as_str));
+                               .arg(frame.origin_text(), search_timer.elapsed_in_milli_as_str));
             return aligned;
         } catch (const std::exception& error) {
             if (last_try) {
@@ -460,7 +465,7 @@ void Stacker::_combine(Image& frame, StackState& state, StackingMode mode, const
             static_cast<double>(rejected) / std::max<long long>(1, combine::covered_pixels(footprint));
         _note_noise(state, clip.frame);
         logger().debug(
-            QStringLiteral("Sigma clipping removed %1 pixels out of sub %2").arg(rejected).arg(frame.origin));
+            QStringLiteral("Sigma clipping removed %1 pixels out of sub %2").arg(rejected).arg(frame.origin_text()));
     } else {
         combine::mean(frame.data, stack, state.counts, footprint);
     }

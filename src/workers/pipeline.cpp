@@ -49,7 +49,7 @@ QString item_text(const QueueItem& item) {
 QString item_origin(const QueueItem& item) {
     if (const auto* path = std::get_if<QString>(&item)) return *path;
     const ImagePtr image = image_in(item);
-    return image ? image->origin : QStringLiteral("None");
+    return image ? image->origin_text() : QStringLiteral("None");
 }
 
 MessageValue origin_value(const QString& origin) {

@@ -188,19 +188,18 @@ TEST(FrenchInstalled, MessagesLabelsAndToolkitTextsComeOutInFrench) {
     EXPECT_NE(french, QString::fromLatin1(start_error));
     EXPECT_EQ(placeholders(french), 1);
 
-    I18n::setup();
     EXPECT_EQ(label_of(StackingMode::mean).toStdString(), "moyenne");
-    EXPECT_EQ(I18n::SCAN_FOLDER.toStdString(), "dossier de scan");
-    EXPECT_NE(I18n::STOPPED_F, I18n::STOPPED_M);
+    EXPECT_EQ(I18n::SCAN_FOLDER().toStdString(), "dossier de scan");
+    EXPECT_NE(I18n::STOPPED_F(), I18n::STOPPED_M());
 
     // The hub fills the translated template, never the flag.
     QString line;
     const auto connection =
         QObject::connect(&MESSAGE_HUB, &MessageHub::message_signal, [&line](const QString& text) { line = text; });
-    MESSAGE_HUB.dispatch_error("nightloom.test", start_error, {I18n::SCAN_FOLDER});
+    MESSAGE_HUB.dispatch_error("nightloom.test", start_error, {I18n::SCAN_FOLDER()});
     QObject::disconnect(connection);
     EXPECT_TRUE(line.contains(QStringLiteral("ERROR   : "))) << line.toStdString();
-    EXPECT_TRUE(line.endsWith(fill_placeholders(french, {I18n::SCAN_FOLDER}))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(fill_placeholders(french, {I18n::SCAN_FOLDER()}))) << line.toStdString();
 
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Annuler");
 }

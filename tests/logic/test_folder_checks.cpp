@@ -1,7 +1,6 @@
 #include "logic/folder_checks.h"
 
 #include "logic/session_errors.h"
-#include "model/labels.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -29,7 +28,6 @@ TEST(IsSameOrBelow, ComparesComponentsAsWritten) {
 class FolderChecks : public ::testing::Test {
 protected:
     void SetUp() override {
-        I18n::setup();
         for (const char* name : {"scan", "work", "web", "scan/inside", "work/scan"}) QDir(root.path()).mkpath(name);
     }
     QString at(const char* name) const { return root.filePath(QString::fromLatin1(name)); }

@@ -10,7 +10,6 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "image_fixtures.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "temp_home.h"
 
@@ -87,7 +86,6 @@ public:
     SessionSky(const QString& scan, const QString& work, const QString& web, QString staging, std::uint64_t seed)
         : _staging(std::move(staging)) {
         config::setup();
-        I18n::setup();
         config::set_scan_folder_path(scan);
         config::set_work_folder_path(work);
         config::set_web_folder_path(web);
@@ -336,6 +334,14 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
         }
         capture.join();
         ASSERT_TRUE(controller.wait_until_idle(30000));
+        // A rewrite is seen only once the file kept still for a listing or two: on a loaded
+        // machine that takes a while.
+        const auto reports_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < reports_deadline &&
+               live_data.frame_log().reports().size() < static_cast<std::size_t>(c.reports)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
         QThread::msleep(1500);  // a late or second read would show up by now
         ASSERT_TRUE(controller.wait_until_idle(30000));
 

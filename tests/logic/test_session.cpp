@@ -10,7 +10,6 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/messaging.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "solving/catalog_stars.h"
 #include "temp_home.h"
@@ -20,6 +19,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -33,6 +35,8 @@
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
+#include <future>
+
 using namespace nightloom;
 using namespace std::chrono_literals;
 
@@ -44,7 +48,6 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         config::setup();
-        I18n::setup();
         for (const char* name : {"scan", "work", "web"}) QDir(root.path()).mkpath(QLatin1String(name));
         config::set_scan_folder_path(folder("scan"));
         config::set_work_folder_path(folder("work"));
@@ -71,6 +74,14 @@ protected:
         const QString arrived = in("scan", name);
         EXPECT_TRUE(QFile::rename(staged, arrived));
         return arrived;
+    }
+
+    // The next notice of a picture (or of the stop); the notices of a new status come between.
+    static std::optional<std::string> next_picture_notice(WsClient& browser) {
+        for (;;) {
+            auto message = browser.read();
+            if (message != std::optional<std::string>(R"({"type": "status"})")) return message;
+        }
     }
 
     // Drops a frame in and waits until the scanner reported it and every worker is idle again.
@@ -162,17 +173,19 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
     WsClient browser(PORT);
 
     controller.start_session();
-    EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})"));  // the waiting image
+    EXPECT_EQ(next_picture_notice(browser),
+              std::optional<std::string>(R"({"type": "new_image"})"));  // the waiting image
     EXPECT_EQ(
         data_json(),
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
-            R"("FOV_DEG": null})"));
+            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": false, )"
+            R"("NIGHT": false, "REMOTE": true})"));
 
     for (int index = 0; index < 3; ++index) {
         drop_frame(controller, index);
-        EXPECT_EQ(browser.read(), std::optional<std::string>(R"({"type": "new_image"})")) << index;
+        EXPECT_EQ(next_picture_notice(browser), std::optional<std::string>(R"({"type": "new_image"})")) << index;
     }
     EXPECT_EQ(live_data.stack_size(), 3);
     // The newest frame's star size comes last, as measured.
@@ -218,7 +231,8 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
-            R"("FOV_DEG": null})"));
+            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": false, )"
+            R"("NIGHT": false, "REMOTE": true})"));
     drop_frame(controller, 8);
     EXPECT_EQ(live_data.stack_size(), 1);
 
@@ -459,7 +473,7 @@ TEST_F(SessionTest, AWaitingSaveOfAFileNameIsReplacedByANewerOneAndEveryTimestam
     // A big PNG keeps the saver busy while the requests below pile up.
     cv::Mat big(2400, 3200, CV_16UC3);
     cv::randu(big, 0, 65535);
-    const auto slow = std::make_shared<Image>(big.reshape(1, {2400, 3200, 3}));
+    const auto slow = std::make_shared<Image>(big.reshape(1, {2400, 3200, 3}), ColourAxis::last);
     const auto small = std::make_shared<Image>(cv::Mat_<std::uint16_t>(8, 8, std::uint16_t{30000}));
     const QString work = folder("work");
     controller.save_image(slow, QStringLiteral("png"), work, QStringLiteral("slow"));
@@ -634,3 +648,92 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
     controller.stop_session();
 }
 
+namespace {
+// A command from a page, answered while the GUI thread carries it out: the notices of a new
+// status that come meanwhile are passed over.
+QJsonObject remote(WsClient& page, const std::string& command, const std::optional<QString>& token,
+                   const std::string& more = "") {
+    std::string text = R"({"type": "command", "command": ")" + command + '"' + more;
+    if (token) text += R"(, "token": ")" + token->toStdString() + '"';
+    text += "}";
+    auto answer = std::async(std::launch::async, [&] {
+        page.send(text);
+        for (;;) {
+            const auto message = page.read(10s);
+            if (!message) return QJsonObject();
+            const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(*message)).object();
+            if (object.value(QStringLiteral("type")) == QStringLiteral("answer")) return object;
+        }
+    });
+    while (answer.wait_for(5ms) != std::future_status::ready) QCoreApplication::processEvents();
+    return answer.get();
+}
+}  // namespace
+
+TEST_F(SessionTest, APairedPageCommandsTheSessionAndAPageWithoutTheCodeOnlyWatches) {
+    Controller controller(live_data);
+    ASSERT_EQ(controller.start_www(), Controller::WebServerStart::loopback_only);
+    const QString code = controller.pairing_token();
+    WsClient phone(PORT);
+    WsClient watcher(PORT);
+    const auto json_status = [&] { return QJsonDocument::fromJson(data_json()).object(); };
+    const auto strength = [&] { return controller.adjustable_stages().autostretch->parameters().strength->number(); };
+    const double default_strength = strength();
+
+    // Without the code nothing moves.
+    for (const auto& [command, more] : std::vector<std::pair<std::string, std::string>>{
+             {"start", ""}, {"stretch_strength", R"(, "value": 0.5)"}, {"night_mode", R"(, "value": true)"}}) {
+        const QJsonObject answer = remote(watcher, command, std::nullopt, more);
+        EXPECT_EQ(answer.value(QStringLiteral("accepted")), false) << command;
+    }
+    EXPECT_TRUE(live_data.session.is_stopped());
+    EXPECT_EQ(strength(), default_strength);
+    EXPECT_FALSE(config::get_night_mode_active());
+
+    QJsonObject answer = remote(phone, "start", code);
+    EXPECT_EQ(answer.value(QStringLiteral("accepted")), true);
+    EXPECT_TRUE(live_data.session.is_running());
+    EXPECT_EQ(answer.value(QStringLiteral("state")).toObject().value(QStringLiteral("SESSION")),
+              QStringLiteral("running"));
+    EXPECT_EQ(json_status().value(QStringLiteral("SESSION")), QStringLiteral("running"));
+
+    for (int index = 0; index < 3; ++index) drop_frame(controller, index);
+    ASSERT_EQ(live_data.stack_size(), 3);
+    answer = remote(phone, "drop_last_frame", code);
+    EXPECT_EQ(answer.value(QStringLiteral("accepted")), true);
+    EXPECT_EQ(live_data.stack_size(), 2);
+    const QJsonArray frames =
+        answer.value(QStringLiteral("state")).toObject().value(QStringLiteral("LAST_FRAMES")).toArray();
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_EQ(frames.last().toObject().value(QStringLiteral("verdict")), QStringLiteral("dropped"));
+    EXPECT_TRUE(frames.first().toObject().value(QStringLiteral("fwhm")).isDouble());
+    EXPECT_EQ(json_status().value(QStringLiteral("STACK_SIZE")), 2);
+
+    // The strength as the window's slider takes it: within the parameter's range only.
+    answer = remote(phone, "stretch_strength", code, R"(, "value": 0.3)");
+    EXPECT_EQ(answer.value(QStringLiteral("accepted")), true);
+    EXPECT_DOUBLE_EQ(strength(), 0.3);
+    EXPECT_EQ(json_status().value(QStringLiteral("STRETCH")), 0.3);
+    for (const char* value : {"1.5", "-0.1", "255"}) {
+        answer = remote(phone, "stretch_strength", code, std::string(R"(, "value": )") + value);
+        EXPECT_EQ(answer.value(QStringLiteral("accepted")), false) << value;
+    }
+    EXPECT_DOUBLE_EQ(strength(), 0.3);
+    EXPECT_EQ(remote(phone, "background_extraction", code, R"(, "value": true)").value(QStringLiteral("accepted")),
+              true);
+    EXPECT_TRUE(controller.adjustable_stages().background->parameters().active->flag());
+    EXPECT_EQ(json_status().value(QStringLiteral("BACKGROUND")), true);
+
+    // A new code: the phone paired with the old one is let go, and the old code opens nothing.
+    controller.renew_pairing_token();
+    EXPECT_TRUE(phone.closed_by_server(3s));
+    WsClient replay(PORT);
+    EXPECT_EQ(remote(replay, "stop", code).value(QStringLiteral("accepted")), false);
+    EXPECT_TRUE(live_data.session.is_running());
+    WsClient paired_again(PORT);
+    EXPECT_EQ(remote(paired_again, "stop", controller.pairing_token()).value(QStringLiteral("accepted")), true);
+    EXPECT_TRUE(live_data.session.is_stopped());
+    EXPECT_EQ(json_status().value(QStringLiteral("SESSION")), QStringLiteral("stopped"));
+    EXPECT_FALSE(data_json().contains(controller.pairing_token().toUtf8()));
+    controller.stop_www();
+}

@@ -10,13 +10,11 @@
 
 using namespace nightloom;
 
-TEST(I18n, LabelsHoldTempUntilSetupThenTheirEnglishText) {
-    EXPECT_EQ(I18n::SCANNER, QStringLiteral("TEMP"));
-    I18n::setup();
-    EXPECT_EQ(I18n::SCANNER, QStringLiteral("scanner"));
-    EXPECT_EQ(I18n::RUNNING_F, QStringLiteral("running"));
-    EXPECT_EQ(I18n::RUNNING_M, QStringLiteral("running"));
-    EXPECT_EQ(I18n::TOOLTIP_SATURATION_LEVEL, QStringLiteral("Color saturation"));
+TEST(I18n, WithoutACatalogueLabelsReadTheirEnglishText) {
+    EXPECT_EQ(I18n::SCANNER(), QStringLiteral("scanner"));
+    EXPECT_EQ(I18n::RUNNING_F(), QStringLiteral("running"));
+    EXPECT_EQ(I18n::RUNNING_M(), QStringLiteral("running"));
+    EXPECT_EQ(I18n::TOOLTIP_SATURATION_LEVEL(), QStringLiteral("Color saturation"));
 }
 
 TEST(HistogramContainer, BinCount) {

@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 using namespace nightloom;
 
@@ -17,23 +18,29 @@ cv::Mat array_of(std::vector<int> shape, int depth = CV_16U) {
 }  // namespace
 
 TEST(Image, GeometryAndKindTable) {
+    constexpr auto none = ColourAxis::none, first = ColourAxis::first, last = ColourAxis::last;
     const struct {
         std::vector<int> shape;
+        ColourAxis axis;
         const char* bayer;
         std::vector<int> dimensions;
         int width, height;
         bool color, debayer, bw;
     } cases[] = {
-        {{1080, 1920}, "", {1080, 1920}, 1920, 1080, false, false, true},
-        {{1080, 1920}, "RGGB", {1080, 1920}, 1920, 1080, false, true, false},
-        {{1920, 1080}, "", {1920, 1080}, 1080, 1920, false, false, true},  // portrait
-        {{3, 1080, 1920}, "", {1080, 1920}, 1920, 1080, true, false, false},
-        {{1080, 1920, 3}, "RGGB", {1080, 1920}, 1920, 1080, true, false, false},
-        {{3, 1920, 1080}, "", {1920, 1080}, 1080, 1920, true, false, false},  // portrait
+        {{1080, 1920}, none, "", {1080, 1920}, 1920, 1080, false, false, true},
+        {{1080, 1920}, none, "RGGB", {1080, 1920}, 1920, 1080, false, true, false},
+        {{1920, 1080}, none, "", {1920, 1080}, 1080, 1920, false, false, true},  // portrait
+        {{3, 1080, 1920}, first, "", {1080, 1920}, 1920, 1080, true, false, false},
+        {{1080, 1920, 3}, last, "RGGB", {1080, 1920}, 1920, 1080, true, false, false},
+        {{3, 1920, 1080}, first, "", {1920, 1080}, 1080, 1920, true, false, false},  // portrait
+        // Both layouts fit: only the stated axis tells rows from colours.
+        {{3, 4, 3}, first, "", {4, 3}, 3, 4, true, false, false},
+        {{3, 4, 3}, last, "", {3, 4}, 4, 3, true, false, false},
     };
     for (const auto& c : cases) {
-        Image image(array_of(c.shape));
+        Image image(array_of(c.shape), c.axis);
         image.bayer_pattern = QString::fromLatin1(c.bayer);
+        SCOPED_TRACE(image.to_text().toStdString());
         EXPECT_EQ(image.dimensions(), c.dimensions);
         EXPECT_EQ(image.width(), c.width);
         EXPECT_EQ(image.height(), c.height);
@@ -43,32 +50,58 @@ TEST(Image, GeometryAndKindTable) {
     }
 }
 
+TEST(Image, ShapeThatContradictsTheColourAxisThrows) {
+    const struct {
+        std::vector<int> shape;
+        ColourAxis axis;
+    } cases[] = {
+        {{3, 4, 5}, ColourAxis::none},   // a colour array left stated as a plane
+        {{4, 5}, ColourAxis::first},     // a plane still stated as colour
+        {{4, 5, 3}, ColourAxis::first},  // interleaved, stated planes first
+        {{3, 4, 5}, ColourAxis::last},
+    };
+    for (const auto& c : cases) {
+        Image image(array_of(c.shape), c.axis);
+        SCOPED_TRACE(image.to_text().toStdString());  // names the record without throwing
+        EXPECT_THROW(image.is_color(), std::logic_error);
+        EXPECT_THROW(image.dimensions(), std::logic_error);
+        EXPECT_THROW(image.set_color_axis_as(ColourAxis::last), std::logic_error);
+    }
+}
+
 TEST(Image, FreshRecordDefaults) {
     const Image image(array_of({4, 6}));
     EXPECT_EQ(image.exposure_time, -1);
-    EXPECT_EQ(image.origin, QStringLiteral("UNDEFINED"));
+    EXPECT_EQ(image.colour_axis, ColourAxis::none);
+    EXPECT_FALSE(image.origin);
+    EXPECT_EQ(image.origin_text(), QStringLiteral("UNDEFINED"));
     EXPECT_FALSE(image.destination);
     EXPECT_FALSE(image.ticket);
     EXPECT_TRUE(image.bayer_pattern.isEmpty());
 }
 
 TEST(Image, ColourAxisMovesKeepEveryPixel) {
-    Image image(array_of({3, 4, 5}));
+    Image image(array_of({3, 4, 5}), ColourAxis::first);
     const cv::Mat original = image.data.clone();
-    image.set_color_axis_as(2);
+    image.set_color_axis_as(ColourAxis::last);
+    EXPECT_EQ(image.colour_axis, ColourAxis::last);
     EXPECT_EQ(arrays::shape(image.data), (std::vector<int>{4, 5, 3}));
     const int at_last[] = {2, 3, 1};
     const int at_first[] = {1, 2, 3};
     EXPECT_EQ(image.data.at<uint16_t>(at_last), original.at<uint16_t>(at_first));
     const cv::Mat moved = image.data;
-    image.set_color_axis_as(2);
+    image.set_color_axis_as(ColourAxis::last);
     EXPECT_EQ(image.data.data, moved.data);  // already there: nothing changes
-    image.set_color_axis_as(0);
+    image.set_color_axis_as(ColourAxis::first);
+    EXPECT_EQ(image.colour_axis, ColourAxis::first);
     EXPECT_EQ(cv::norm(image.data, original, cv::NORM_INF), 0);
-    image.set_color_axis_as(1);
-    EXPECT_EQ(arrays::shape(image.data), (std::vector<int>{4, 3, 5}));
-    const int at_middle[] = {2, 1, 3};
-    EXPECT_EQ(image.data.at<uint16_t>(at_middle), original.at<uint16_t>(at_first));
+    EXPECT_THROW(image.set_color_axis_as(ColourAxis::none), std::logic_error);
+
+    Image grey(array_of({4, 5}));
+    const cv::Mat pixels = grey.data;
+    grey.set_color_axis_as(ColourAxis::first);
+    EXPECT_EQ(grey.colour_axis, ColourAxis::none);
+    EXPECT_EQ(grey.data.data, pixels.data);
 }
 
 TEST(Image, LightCloneSharesPixelsFullCloneCopies) {
@@ -85,14 +118,15 @@ TEST(Image, LightCloneSharesPixelsFullCloneCopies) {
 }
 
 TEST(Image, SameShapeComparesEverySize) {
-    const Image a(array_of({3, 4, 5}));
-    EXPECT_TRUE(a.is_same_shape_as(Image(array_of({3, 4, 5}, CV_32F))));
-    EXPECT_FALSE(a.is_same_shape_as(Image(array_of({4, 5, 3}))));
-    EXPECT_FALSE(a.is_same_shape_as(Image(array_of({4, 5}))));
+    const Image a(array_of({3, 4, 3}), ColourAxis::first);
+    EXPECT_TRUE(a.is_same_shape_as(Image(array_of({3, 4, 3}, CV_32F), ColourAxis::first)));
+    EXPECT_FALSE(a.is_same_shape_as(Image(array_of({3, 4, 3}), ColourAxis::last)));
+    EXPECT_FALSE(a.is_same_shape_as(Image(array_of({4, 3, 3}), ColourAxis::last)));
+    EXPECT_FALSE(a.is_same_shape_as(Image(array_of({4, 3}))));
 }
 
 TEST(Image, TextForm) {
-    Image image(array_of({3, 10, 20}, CV_32F));
+    Image image(array_of({3, 10, 20}, CV_32F), ColourAxis::first);
     image.exposure_time = 2.5;
     const QString text = image.to_text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Image(ID=")));

@@ -291,4 +291,26 @@ TEST_F(ServerTest, ACrowdNeverKeepsANewBrowserOutAndItsWarningsAreRateLimited) {
     EXPECT_LE(log.readAll().count("Too many open connections"), 2);
 }
 
+TEST_F(ServerTest, SocketsHeldWithoutEverBeingServedNeverKeepAFreshClientOut) {
+    RunningServer running(web(""), PORT);
+    ASSERT_TRUE(running.listening());
+    // Every slot taken by WebSockets the server has sent nothing to, 32 from each of 16
+    // machines, and each machine's share full: a page load from one of them and a new viewer
+    // from elsewhere are both served at once.
+    std::vector<std::unique_ptr<WsClient>> held;
+    for (int machine = 0; machine < 16; ++machine)
+        for (int i = 0; i < 32; ++i)
+            held.push_back(
+                std::make_unique<WsClient>(PORT, QStringLiteral("127.0.1.%1").arg(machine + 1).toLatin1().constData()));
+    RawClient page_load("127.0.1.5");
+    const auto start = Clock::now();
+    EXPECT_EQ(page_load.exchange("GET /data.json HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n").substr(0, 12),
+              "HTTP/1.1 200");
+    WsClient viewer(PORT, "127.0.2.1");
+    viewer.send("hello");
+    EXPECT_EQ(viewer.read(), std::optional<std::string>("hello"));
+    EXPECT_EQ(http_request(PORT, "/data.json").status, 200);
+    EXPECT_LT(seconds_since(start), 2.0);
+}
+
 }  // namespace

@@ -24,9 +24,10 @@ struct Crowd {
     ServingContext context;
     std::vector<std::shared_ptr<RecordedConnection>> members;
 
-    RecordedConnection& join(const std::string& address, bool awaiting_service) {
+    RecordedConnection& join(const std::string& address, bool awaiting_service, bool unserved_socket = false) {
         auto connection = std::make_shared<RecordedConnection>(address);
         connection->set_awaiting_service(awaiting_service);
+        connection->set_unserved_socket(unserved_socket);
         context.connections.push_back(connection);
         members.push_back(connection);
         // Each joins a little later than the one before: idle times differ.
@@ -72,7 +73,8 @@ TEST(ServingContext, WhenEveryConnectionAwaitsServiceTheNewcomerIsRefused) {
     EXPECT_FALSE(crowd.context.make_room_for("192.168.1.7"));
     EXPECT_EQ(crowd.closed(), 0);
 
-    // One machine at its share pays with its own idle connection, else its newcomer is refused.
+    // One machine at its share pays with its own idle connection; with none, its newcomer
+    // still gets in while the server has room.
     Crowd machine;
     for (std::size_t i = 0; i < ServingContext::MAX_CONNECTIONS_PER_ADDRESS; ++i) machine.join("10.1.1.1", i != 3);
     machine.join("10.1.1.2", false);  // idle longer than nothing of 10.1.1.1 but another machine's
@@ -80,6 +82,30 @@ TEST(ServingContext, WhenEveryConnectionAwaitsServiceTheNewcomerIsRefused) {
     EXPECT_EQ(machine.closed(), 1);
     EXPECT_TRUE(machine.members[3]->is_closed());
     machine.join("10.1.1.1", true);  // the one let in, not served yet
-    EXPECT_FALSE(machine.context.make_room_for("10.1.1.1"));
+    EXPECT_TRUE(machine.context.make_room_for("10.1.1.1"));
     EXPECT_EQ(machine.closed(), 1);
+}
+
+TEST(ServingContext, UnservedWebSocketsAreClosedFirstTheOneIdleLongestAmongThem) {
+    // A full server where a few machines hold sockets the server never sent anything to, while
+    // the many addresses of one-page viewers are busier: the held sockets pay, oldest first,
+    // even though their addresses hold fewer connections than the viewers' proxy.
+    Crowd crowd;
+    std::vector<RecordedConnection*> held;
+    for (int i = 0; i < 16; ++i) held.push_back(&crowd.join(address(i % 4), false, true));
+    for (int index = 16; crowd.context.connections.size() < ServingContext::MAX_CONNECTIONS; ++index)
+        crowd.join(index % 2 ? "10.9.9.9" : address(index), false);
+    held[0]->mark_active();  // it has just said something: the second one is now idle the longest
+
+    EXPECT_TRUE(crowd.context.make_room_for("192.168.1.7"));
+    EXPECT_EQ(crowd.closed(), 1);
+    EXPECT_TRUE(held[1]->is_closed());
+
+    // Its own address at its share: that address's unserved socket goes before its busier ones.
+    Crowd proxy;
+    for (std::size_t i = 0; i + 1 < ServingContext::MAX_CONNECTIONS_PER_ADDRESS; ++i) proxy.join("10.1.1.1", false);
+    RecordedConnection& silent = proxy.join("10.1.1.1", false, true);
+    EXPECT_TRUE(proxy.context.make_room_for("10.1.1.1"));
+    EXPECT_EQ(proxy.closed(), 1);
+    EXPECT_TRUE(silent.is_closed());
 }

@@ -38,7 +38,12 @@ HttpAnswer http_request(int port, const std::string& target, http::verb method, 
     return {static_cast<int>(response.result_int()), std::string(response[http::field::content_type]), response.body()};
 }
 
-WsClient::WsClient(int port) : _ws(_context) {
+WsClient::WsClient(int port, const char* source_address, const Headers& headers) : _ws(_context) {
+    _ws.set_option(beast::websocket::stream_base::decorator([headers](beast::websocket::request_type& request) {
+        for (const auto& [name, value] : headers) request.set(name, value);
+    }));
+    _ws.next_layer().open(tcp::v4());
+    _ws.next_layer().bind({boost::asio::ip::make_address(source_address), 0});
     _ws.next_layer().connect(loopback(port));
     _ws.handshake("127.0.0.1", "/ws");
 }
@@ -75,7 +80,9 @@ bool WsClient::closed_by_server(std::chrono::milliseconds timeout) {
     return !_timed_out;
 }
 
-RunningServer::RunningServer(const QString& folder, int port) : _server(std::make_unique<nightloom::Server>(folder)) {
+RunningServer::RunningServer(const QString& folder, int port, const std::function<void(nightloom::Server&)>& configure)
+    : _server(std::make_unique<nightloom::Server>(folder)) {
+    if (configure) configure(*_server);
     nightloom::config::set_www_server_port_number(port);
     std::promise<QString> report;
     _thread.reset(QThread::create([this, &report] {

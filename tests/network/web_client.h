@@ -14,9 +14,12 @@
 #include <QThread>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct HttpAnswer {
     int status = 0;  // 0: no answer (connection failed or closed)
@@ -30,7 +33,9 @@ HttpAnswer http_request(int port, const std::string& target,
 
 class WsClient {
 public:
-    explicit WsClient(int port);
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    // Connects from source_address (all of 127.0.0.0/8 is loopback), with extra handshake headers.
+    explicit WsClient(int port, const char* source_address = "127.0.0.1", const Headers& headers = {});
     void send(const std::string& text);
     // The next text message, or nothing when none came in time (the client is then unusable)
     // or the connection ended.
@@ -50,7 +55,8 @@ private:
 // does not listen) and stopped at destruction unless stop_and_join() was called.
 class RunningServer {
 public:
-    RunningServer(const QString& folder, int port);
+    // configure: called on the server before it starts (a command handler, for one).
+    RunningServer(const QString& folder, int port, const std::function<void(nightloom::Server&)>& configure = {});
     ~RunningServer();
     nightloom::Server& server() { return *_server; }
     void stop_and_join();

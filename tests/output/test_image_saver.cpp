@@ -105,6 +105,7 @@ TEST_F(ImageSaverTest, TheWebImageGetsItsSmallTwinBeforeTheBrowsersAreTold) {
     const QString preview = home.file(QStringLiteral("web/web_image_preview.jpg"));
     auto web = image_for(web_file);
     web->data = cv::Mat(3, std::array<int, 3>{2000, 3000, 3}.data(), CV_16U, cv::Scalar(20000));
+    web->colour_axis = ColourAxis::last;
     int notified_with_preview = -1;
     ImageSaver watching{queue, [&] { notified_with_preview = QFile::exists(preview); }};
     watching._handle_item(web);
@@ -127,7 +128,7 @@ TEST_F(ImageSaverTest, FilesOfOnePictureShareTheirBytesAndTheNextPictureHasItsOw
     cv::randu(pixels, 0, 65535);
     cv::randu(other, 0, 65535);
     const auto picture = [](const cv::Mat& data, const QString& destination) {
-        auto image = std::make_shared<Image>(data);
+        auto image = std::make_shared<Image>(data, ColourAxis::last);
         image->destination = destination;
         return image;
     };
@@ -149,7 +150,7 @@ TEST_F(ImageSaverTest, FilesOfOnePictureShareTheirBytesAndTheNextPictureHasItsOw
     const cv::Mat png = cv::imread(stack_png.toStdString(), cv::IMREAD_UNCHANGED);
     ASSERT_EQ(png.depth(), CV_16U);
     EXPECT_EQ(png.at<cv::Vec3w>(0, 0)[2], pixels.ptr<std::uint16_t>()[0]);
-    const EncodedImage expected = encode_image_file(other, next);
+    const EncodedImage expected = encode_image_file(Image(other, ColourAxis::last), next);
     const QByteArray written = bytes_of(next);
     EXPECT_EQ(std::vector<std::uint8_t>(written.begin(), written.end()), expected.bytes);
 }

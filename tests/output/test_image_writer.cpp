@@ -18,8 +18,8 @@ namespace {
 using Rgb16 = cv::Vec<std::uint16_t, 3>;
 
 // Colour result (rows, cols, 3) in red, green, blue order.
-cv::Mat colour_result(const std::vector<Rgb16>& pixels, int rows) {
-    return arrays::from_interleaved(cv::Mat(pixels, true).reshape(3, rows));
+Image colour_result(const std::vector<Rgb16>& pixels, int rows) {
+    return Image(arrays::from_interleaved(cv::Mat(pixels, true).reshape(3, rows)), ColourAxis::last);
 }
 
 cv::Mat read_back(const QString& path) {
@@ -29,8 +29,7 @@ cv::Mat read_back(const QString& path) {
 }  // namespace
 
 TEST(ImageWriter, JpegSamplesAreDividedBy257AndTruncatedInBlueGreenRedOrder) {
-    const cv::Mat data = colour_result({{65535, 256, 257}, {25700, 514, 0}}, 1);
-    const cv::Mat bgr = _jpeg_samples(data);
+    const cv::Mat bgr = _jpeg_samples(colour_result({{65535, 256, 257}, {25700, 514, 0}}, 1).as_channels());
     ASSERT_EQ(bgr.type(), CV_8UC3);
     EXPECT_EQ(bgr.at<cv::Vec3b>(0, 0), cv::Vec3b(1, 0, 255));
     EXPECT_EQ(bgr.at<cv::Vec3b>(0, 1), cv::Vec3b(0, 2, 100));
@@ -41,10 +40,10 @@ TEST(ImageWriter, JpegSamplesAreDividedBy257AndTruncatedInBlueGreenRedOrder) {
 TEST(ImageWriter, JpegIsEightBitThreeChannelsAndLeavesTheDataAlone) {
     QTemporaryDir dir;
     const QString destination = dir.filePath(QStringLiteral("web_image.jpg"));
-    const cv::Mat data = colour_result(std::vector<Rgb16>(64, Rgb16(65535, 32896, 0)), 8);
-    const cv::Mat before = data.clone();
-    EXPECT_TRUE(write_image_file(data, destination).success);
-    EXPECT_EQ(cv::norm(data, before, cv::NORM_INF), 0);
+    const Image result = colour_result(std::vector<Rgb16>(64, Rgb16(65535, 32896, 0)), 8);
+    const cv::Mat before = result.data.clone();
+    EXPECT_TRUE(write_image_file(result, destination).success);
+    EXPECT_EQ(cv::norm(result.data, before, cv::NORM_INF), 0);
     const cv::Mat written = read_back(destination);
     ASSERT_EQ(written.type(), CV_8UC3);
     const cv::Vec3b pixel = written.at<cv::Vec3b>(4, 4);
@@ -55,8 +54,8 @@ TEST(ImageWriter, JpegIsEightBitThreeChannelsAndLeavesTheDataAlone) {
 
 TEST(ImageWriter, PngAndTiffKeepSixteenBitsRedAsRedAndGreyAsThreeEqualChannels) {
     QTemporaryDir dir;
-    const cv::Mat colour = colour_result({{65535, 1, 2}, {3, 40000, 5}}, 1);
-    const cv::Mat grey = (cv::Mat_<std::uint16_t>(1, 2) << 7, 65000);
+    const Image colour = colour_result({{65535, 1, 2}, {3, 40000, 5}}, 1);
+    const Image grey((cv::Mat_<std::uint16_t>(1, 2) << 7, 65000));
     for (const char* extension : {"png", "tiff"}) {
         const QString colour_path = dir.filePath(QStringLiteral("colour.") + extension);
         const QString grey_path = dir.filePath(QStringLiteral("grey.") + extension);
@@ -77,19 +76,24 @@ TEST(ImageWriter, ReplacesThroughTheTemporaryFileAndLeavesNoneBehind) {
     QTemporaryDir dir;
     const QString destination = dir.filePath(QStringLiteral("stack_image.png"));
     EXPECT_EQ(temporary_path_for(destination), dir.filePath(QStringLiteral("NTQstack_image.png")));
-    ASSERT_TRUE(write_image_file((cv::Mat_<std::uint16_t>(1, 1) << 100), destination).success);
-    ASSERT_TRUE(write_image_file((cv::Mat_<std::uint16_t>(1, 1) << 200), destination).success);
+    ASSERT_TRUE(write_image_file(Image(cv::Mat_<std::uint16_t>(1, 1) << 100), destination).success);
+    ASSERT_TRUE(write_image_file(Image(cv::Mat_<std::uint16_t>(1, 1) << 200), destination).success);
     EXPECT_EQ(read_back(destination).at<cv::Vec3w>(0, 0), cv::Vec3w(200, 200, 200));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("stack_image.png")});
 }
 
 TEST(ImageWriter, FailuresAndTheirDetails) {
     QTemporaryDir dir;
-    const cv::Mat data = (cv::Mat_<std::uint16_t>(1, 1) << 100);
+    const Image data(cv::Mat_<std::uint16_t>(1, 1) << 100);
     const QString bmp = dir.filePath(QStringLiteral("stack_image.bmp"));
     const WriteOutcome unsupported = write_image_file(data, bmp);
     EXPECT_FALSE(unsupported.success);
     EXPECT_EQ(unsupported.details, QStringLiteral("Unsupported File format for ") + bmp);
+    // Planes first is not the output layout, though this shape would pass for colour last.
+    const Image planes(arrays::make({3, 4, 3}, CV_16U), ColourAxis::first);
+    const WriteOutcome refused = write_image_file(planes, dir.filePath(QStringLiteral("stack_image.png")));
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.details, QStringLiteral("Image data is (3, 4, 3) uint16, not uint16 rows by columns (by 3)"));
     // Endings are matched exactly.
     for (const char* name : {"a.JPG", "a.jpeg", "a.tif"})
         EXPECT_FALSE(write_image_file(data, dir.filePath(QLatin1String(name))).success) << name;

@@ -61,7 +61,7 @@ FitsContent read_back(const QString& path) {
 }
 
 ImagePtr colour_stack() {
-    auto stack = std::make_shared<Image>(arrays::make({3, 2, 4}, CV_32F));
+    auto stack = std::make_shared<Image>(arrays::make({3, 2, 4}, CV_32F), ColourAxis::first);
     float* values = stack->data.ptr<float>();
     for (int i = 0; i < 24; ++i) values[i] = 0.5f + static_cast<float>(i) * 1000.25f;
     values[5] = std::numeric_limits<float>::quiet_NaN();

@@ -76,6 +76,30 @@ TEST(FitsReader, UnsignedSixteenBitsKeepTheirFullRange) {
     EXPECT_EQ(cv::countNonZero(image->data != written), 0);
 }
 
+// A frame large enough for many stripes: random values over the full 16-bit range, the frame's
+// last pixels included, come back where they were written.
+TEST(FitsReader, LargeFramesKeepEveryValue) {
+    QTemporaryDir dir;
+    const struct {
+        int bitpix;
+        int depth;
+        const char* name;
+    } cases[] = {{USHORT_IMG, CV_16U, "uint16"},
+                 {SHORT_IMG, CV_16S, "int16"},
+                 {FLOAT_IMG, CV_32F, "float32"},
+                 {DOUBLE_IMG, CV_64F, "float64"}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("%1.fits").arg(c.name));
+        cv::Mat written(413, 517, c.depth);
+        cv::randu(written, c.depth == CV_16S ? -32768 : 0, c.depth == CV_16S ? 32768 : 65536);
+        fixtures::write_fits(path, written, c.bitpix);
+        const ImagePtr image = read_disk_image(path);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(arrays::dtype_name(image->data), QString::fromLatin1(c.name));
+        EXPECT_EQ(cv::norm(image->data, written, cv::NORM_INF), 0.0) << c.name;
+    }
+}
+
 TEST(FitsReader, ScaledIntegersComeAsFloatingPoint) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scaled.fits"));
@@ -84,6 +108,12 @@ TEST(FitsReader, ScaledIntegersComeAsFloatingPoint) {
     ASSERT_TRUE(image);
     EXPECT_EQ(arrays::dtype_name(image->data), QStringLiteral("float32"));
     EXPECT_FLOAT_EQ(image->data.at<float>(1, 1), 1.5F);
+    // Floating-point data may carry a scale too.
+    const QString floats = dir.filePath(QStringLiteral("scaled_floats.fits"));
+    fixtures::write_fits(floats, fixtures::ramp(2, 2, CV_32F, 0, 0.5), FLOAT_IMG, {.bscale = 0.25});
+    const ImagePtr scaled_floats = read_disk_image(floats);
+    ASSERT_TRUE(scaled_floats);
+    EXPECT_FLOAT_EQ(scaled_floats->data.at<float>(1, 1), 1.5F);
 }
 
 TEST(FitsReader, KeywordsGiveBayerPatternAndExposure) {

@@ -11,7 +11,6 @@
 
 #include "core/config.h"
 #include "model/array_utils.h"
-#include "model/labels.h"
 #include "output/linear_fits_writer.h"
 #include "processing/intake/pre_process.h"
 #include "readers/fits_orientation.h"
@@ -135,10 +134,7 @@ std::optional<QString> fits_card(const QString& path, const char* key) {
 
 class CaptureHabits : public ::testing::Test {
 protected:
-    void SetUp() override {
-        config::setup();
-        I18n::setup();
-    }
+    void SetUp() override { config::setup(); }
     TempHome home;
 };
 

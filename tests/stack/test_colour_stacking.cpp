@@ -5,7 +5,6 @@
 #include "step_stacker.h"
 
 #include "model/array_utils.h"
-#include "model/labels.h"
 #include "mosaic_field.h"
 #include "processing/intake/debayer.h"
 #include "processing/intake/standardize.h"
@@ -149,7 +148,6 @@ double star_core_noise(const Stacked& stacked, const ColourSequence& sequence, c
 
 class ColourStackingTest : public ::testing::Test {
 protected:
-    void SetUp() override { I18n::setup(); }
     PhotoProfile photo;
 };
 

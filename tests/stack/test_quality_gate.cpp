@@ -1,7 +1,6 @@
 #include "step_stacker.h"
 
 #include "core/messaging.h"
-#include "model/labels.h"
 #include "stack/frame_measures.h"
 #include "star_field.h"
 
@@ -74,7 +73,6 @@ std::vector<FrameReport> reports_of(QSignalSpy& spy) {
 
 class QualityGateTest : public ::testing::Test {
 protected:
-    void SetUp() override { I18n::setup(); }
     const StackingSettings settings = with_minimum_match_count(10);
     SignalingQueue queue;
     VisualProfile visual;

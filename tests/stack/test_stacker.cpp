@@ -2,7 +2,6 @@
 
 #include "core/messaging.h"
 #include "model/array_utils.h"
-#include "model/labels.h"
 #include "star_field.h"
 #include "workers/frame_slots.h"
 
@@ -25,7 +24,8 @@ using namespace nightloom;
 namespace {
 
 ImagePtr constant_frame(float value, std::vector<int> shape = {3, 8, 10}) {
-    auto image = std::make_shared<Image>(arrays::make(shape, CV_32F));
+    auto image =
+        std::make_shared<Image>(arrays::make(shape, CV_32F), shape.size() == 3 ? ColourAxis::first : ColourAxis::none);
     image->data.setTo(value);
     image->origin = QStringLiteral("FILE : /frames/%1.fits").arg(value);
     return image;
@@ -35,7 +35,6 @@ float value_at(const ImagePtr& image, int index = 0) { return image->data.ptr<fl
 
 class StackerTest : public ::testing::Test {
 protected:
-    void SetUp() override { I18n::setup(); }
     SignalingQueue queue;
     VisualProfile visual;
     PhotoProfile photo;

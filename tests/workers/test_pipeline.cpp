@@ -31,7 +31,8 @@ public:
             Qt::DirectConnection);
         QObject::connect(
             &consumer, &QueueConsumer::new_result_signal, &consumer,
-            [this](const ImagePtr& image) { add(QStringLiteral("result ") + image->origin); }, Qt::DirectConnection);
+            [this](const ImagePtr& image) { add(QStringLiteral("result ") + image->origin_text()); },
+            Qt::DirectConnection);
         _messages = QObject::connect(
             &MESSAGE_HUB, &MessageHub::message_signal, &MESSAGE_HUB,
             [this](const QString& line) { add(line.section(QLatin1Char(' '), 2).simplified()); }, Qt::DirectConnection);

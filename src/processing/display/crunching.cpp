@@ -139,12 +139,11 @@ std::vector<std::vector<int>> count_16_bit_values(const cv::Mat& data, int bin_c
     return histograms;
 }
 
-std::shared_ptr<HistogramContainer> compute_histograms_for_display(const cv::Mat& data, int bin_count) {
-    NL_TRACE(arrays::shape_text(data), bin_count);
-    const bool colour_last = data.dims == 3 && data.size[2] == 3;
+std::shared_ptr<HistogramContainer> compute_histograms_for_display(const Image& result, int bin_count) {
+    NL_TRACE(&result, bin_count);
     auto container = std::make_shared<HistogramContainer>();
     ClippedPixels clipped;
-    const cv::Mat channels = colour_last ? arrays::as_interleaved(data) : data;
+    const cv::Mat channels = result.as_channels();
     for (std::vector<int>& histogram : count_16_bit_values(channels, bin_count, &clipped)) {
         histogram.front() = 0;
         const auto last_filled = std::find_if(histogram.rbegin(), histogram.rend(), [](int n) { return n != 0; });

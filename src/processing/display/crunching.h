@@ -3,6 +3,7 @@
 // them, counted in one pass over the 16-bit pixels.
 
 #include "model/histogram_container.h"
+#include "model/image.h"
 
 #include <opencv2/core.hpp>
 
@@ -45,6 +46,6 @@ std::vector<std::vector<int>> count_16_bit_values(const cv::Mat& data, int bin_c
 // Histograms as the display draws them, from a result in the output layout (grey: rows by
 // columns; colour: rows by columns by 3, unsigned 16-bit): in each, bin 0 and the last
 // non-empty bin are cleared, so the black borders and the saturated stars do not flatten the rest.
-std::shared_ptr<HistogramContainer> compute_histograms_for_display(const cv::Mat& data, int bin_count);
+std::shared_ptr<HistogramContainer> compute_histograms_for_display(const Image& result, int bin_count);
 
 }  // namespace nightloom

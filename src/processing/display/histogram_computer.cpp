@@ -14,7 +14,7 @@ ImagePtr HistogramComputer::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     const ImagePtr image = image_in(item);
     if (!image) return nullptr;
-    _live_data.set_histogram_container(compute_histograms_for_display(image->data, BIN_COUNT));
+    _live_data.set_histogram_container(compute_histograms_for_display(*image, BIN_COUNT));
     return _trace.result(image);
 }
 

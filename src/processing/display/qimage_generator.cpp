@@ -11,12 +11,12 @@ namespace {
 constexpr const char* LOGGER_NAME = PROCESSING_LOGGER;
 }  // namespace
 
-QImage make_screen_image(const cv::Mat& data) {
-    const bool colour = data.dims == 3 && data.size[2] == 3;
-    if (data.depth() != CV_16U || !(colour || (data.dims == 2 && data.channels() == 1)))
+QImage make_screen_image(const Image& result) {
+    const cv::Mat& data = result.data;
+    if (data.depth() != CV_16U || result.colour_axis == ColourAxis::first)
         throw ProcessingError(QStringLiteral("The screen image needs a uint16 result in the output layout, got %1 %2")
                                   .arg(arrays::shape_text(data), arrays::dtype_name(data)));
-    const cv::Mat samples = colour ? arrays::as_interleaved(data) : data;
+    const cv::Mat samples = result.as_channels();
     QImage image(samples.cols, samples.rows, QImage::Format_RGB32);
     if (image.isNull()) throw ProcessingError(QStringLiteral("No memory for the screen image"));
     // A QRgb is stored as the bytes blue, green, red, alpha on the little-endian machines we run on.
@@ -28,7 +28,7 @@ ImagePtr QImageGenerator::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     const ImagePtr image = image_in(item);
     if (!image) return nullptr;
-    _live_data.set_post_processor_result_qimage(std::make_shared<const QImage>(make_screen_image(image->data)));
+    _live_data.set_post_processor_result_qimage(std::make_shared<const QImage>(make_screen_image(*image)));
     return _trace.result(image);
 }
 
@@ -36,7 +36,7 @@ ImagePtr LastFrameImageGenerator::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     const ImagePtr image = image_in(item);
     if (!image) return nullptr;
-    _live_data.set_last_frame_qimage(std::make_shared<const QImage>(make_screen_image(image->data)));
+    _live_data.set_last_frame_qimage(std::make_shared<const QImage>(make_screen_image(*image)));
     return _trace.result(image);
 }
 

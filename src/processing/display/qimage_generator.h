@@ -34,8 +34,8 @@ private:
     DynamicData& _live_data;
 };
 
-// 32-bit RGB image of a grey (rows, cols) or colour (rows, cols, 3) uint16 array, 65535 giving
-// 255 (each sample divided by 257, fractions dropped); grey fills all three channels.
-QImage make_screen_image(const cv::Mat& data);
+// 32-bit RGB image of a grey (rows, cols) or colour-last (rows, cols, 3) uint16 result, 65535
+// giving 255 (each sample divided by 257, fractions dropped); grey fills all three channels.
+QImage make_screen_image(const Image& result);
 
 }  // namespace nightloom

@@ -17,18 +17,18 @@ constexpr const char* LOGGER_NAME = PROCESSING_LOGGER;
 constexpr double SIXTEEN_BITS_MAX_VALUE = 65535;
 }  // namespace
 
-std::vector<cv::Mat> channel_planes(const cv::Mat& data) {
-    if (data.dims == 2 && data.channels() == 1) return {data};
-    if (data.dims == 3 && data.size[0] == 3 && data.channels() == 1)
-        return {arrays::plane(data, 0), arrays::plane(data, 1), arrays::plane(data, 2)};
+std::vector<cv::Mat> channel_planes(const cv::Mat& data, ColourAxis axis) {
+    Image(data, axis).check_colour_axis();
+    if (axis == ColourAxis::none) return {data};
+    if (axis == ColourAxis::first) return {arrays::plane(data, 0), arrays::plane(data, 1), arrays::plane(data, 2)};
     throw ProcessingError(
         QStringLiteral("Expected a grey or a colour-first image, got %1").arg(arrays::shape_text(data)));
 }
 
 AutoStretch::AutoStretch()
     : _parameters{
-          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_STRETCH_ACTIVE, true),
-          std::make_shared<RangeParameter>(QStringLiteral("strength"), I18n::TOOLTIP_STRETCH_STRENGTH, 0.18, 0, 1),
+          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_STRETCH_ACTIVE(), true),
+          std::make_shared<RangeParameter>(QStringLiteral("strength"), I18n::TOOLTIP_STRETCH_STRENGTH(), 0.18, 0, 1),
       } {}
 
 ImagePtr AutoStretch::process_image(const QueueItem& item) {
@@ -45,9 +45,9 @@ ImagePtr AutoStretch::process_image(const QueueItem& item) {
     ImagePtr result = image->clone(true);
     cv::Mat source = image->data;
     if (source.depth() != CV_32F) image->data.convertTo(source, CV_32F);
-    const std::vector<cv::Mat> planes = channel_planes(source);
+    const std::vector<cv::Mat> planes = channel_planes(source, image->colour_axis);
     result->data = arrays::make(arrays::shape(source), CV_32F);
-    const std::vector<cv::Mat> stretched = channel_planes(result->data);
+    const std::vector<cv::Mat> stretched = channel_planes(result->data, result->colour_axis);
 
     // Rescaling the whole image onto 0 … 65535 and then normalising each channel by its own
     // maximum comes down to reading each channel as (x - global minimum) / (channel maximum -

@@ -26,7 +26,8 @@ private:
     const Parameters _parameters;
 };
 
-// Channels of a grey (rows, cols) or colour-first (3, rows, cols) array as 2-D views.
-std::vector<cv::Mat> channel_planes(const cv::Mat& data);
+// Channels of a grey (rows, cols) or colour-first (3, rows, cols) array as 2-D views; throws
+// ProcessingError for a colour-last one, and std::logic_error when data does not fit axis.
+std::vector<cv::Mat> channel_planes(const cv::Mat& data, ColourAxis axis);
 
 }  // namespace nightloom

@@ -23,9 +23,9 @@ QStringList degree_choices() {
 
 BackgroundExtraction::BackgroundExtraction()
     : _parameters{
-          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_BACKGROUND_ACTIVE,
+          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_BACKGROUND_ACTIVE(),
                                             config::get_background_extraction()),
-          std::make_shared<ListParameter>(QStringLiteral("degree"), I18n::TOOLTIP_BACKGROUND_DEGREE,
+          std::make_shared<ListParameter>(QStringLiteral("degree"), I18n::TOOLTIP_BACKGROUND_DEGREE(),
                                           QString::number(config::get_background_degree()), degree_choices()),
       } {}
 
@@ -41,7 +41,7 @@ ImagePtr BackgroundExtraction::process_image(const QueueItem& item) {
     const int degree = text ? text->toInt() : static_cast<int>(as_number(chosen));
     cv::Mat source = image->data;
     if (source.depth() != CV_32F) image->data.convertTo(source, CV_32F);
-    const std::vector<cv::Mat> planes = channel_planes(source);
+    const std::vector<cv::Mat> planes = channel_planes(source, image->colour_axis);
     const BackgroundModel model = fit_background(planes, degree);
     if (model.empty()) {
         log.debug(QStringLiteral("Background extraction skipped: too little sky to sample"));
@@ -53,7 +53,7 @@ ImagePtr BackgroundExtraction::process_image(const QueueItem& item) {
                   .arg(model.pedestal));
     ImagePtr result = image->clone(true);
     result->data = arrays::make(arrays::shape(source), CV_32F);
-    std::vector<cv::Mat> outputs = channel_planes(result->data);
+    std::vector<cv::Mat> outputs = channel_planes(result->data, result->colour_axis);
     subtract_background(planes, model, outputs);
     return _trace.result(result);
 }

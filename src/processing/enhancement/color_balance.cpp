@@ -32,11 +32,11 @@ std::shared_ptr<RangeParameter> factor(const char* name, const QString& descript
 
 ColorBalance::ColorBalance()
     : _parameters{
-          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_RGB_ACTIVE, true),
-          factor("red", I18n::TOOLTIP_RED_LEVEL),
-          factor("green", I18n::TOOLTIP_GREEN_LEVEL),
-          factor("blue", I18n::TOOLTIP_BLUE_LEVEL),
-          factor("saturation", I18n::TOOLTIP_SATURATION_LEVEL),
+          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_RGB_ACTIVE(), true),
+          factor("red", I18n::TOOLTIP_RED_LEVEL()),
+          factor("green", I18n::TOOLTIP_GREEN_LEVEL()),
+          factor("blue", I18n::TOOLTIP_BLUE_LEVEL()),
+          factor("saturation", I18n::TOOLTIP_SATURATION_LEVEL()),
       } {}
 
 double ColorBalance::_saturation_threshold(const std::vector<int>& luminance_histogram) {
@@ -75,7 +75,7 @@ ImagePtr ColorBalance::process_image(const QueueItem& item) {
     if (!changes && !saturate) return image;
 
     if (image->data.depth() != CV_32F) image->data.convertTo(image->data, CV_32F);
-    std::vector<cv::Mat> planes = channel_planes(image->data);
+    std::vector<cv::Mat> planes = channel_planes(image->data, image->colour_axis);
     const int rows = planes[0].rows;
     const int cols = planes[0].cols;
     const float s = static_cast<float>(saturation_parameter.number());

@@ -71,16 +71,21 @@ ImagePtr ConvertForOutput::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     const ImagePtr image = image_in(item);
     if (!image) return nullptr;
-    if (image->data.dims == 3 && image->data.size[2] == 3) image->set_color_axis_as(0);
+    image->set_color_axis_as(ColourAxis::first);
     cv::Mat source = image->data;
     if (source.depth() != CV_32F && source.depth() != CV_64F) source.convertTo(source, CV_32F);
-    const std::vector<cv::Mat> planes = channel_planes(source);
+    const std::vector<cv::Mat> planes = channel_planes(source, image->colour_axis);
     cv::Mat interleaved(planes[0].rows, planes[0].cols, CV_16UC(static_cast<int>(planes.size())));
     if (source.depth() == CV_32F)
         convert<float>(planes, interleaved);
     else
         convert<double>(planes, interleaved);
-    image->data = planes.size() == 1 ? interleaved : arrays::from_interleaved(interleaved);
+    if (planes.size() == 1) {
+        image->data = interleaved;
+    } else {
+        image->data = arrays::from_interleaved(interleaved);
+        image->colour_axis = ColourAxis::last;
+    }
     return _trace.result(image);
 }
 

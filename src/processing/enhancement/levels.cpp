@@ -32,10 +32,10 @@ struct MidtonesCurve {
 
 Levels::Levels()
     : _parameters{
-          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_LEVELS_ACTIVE, true),
-          std::make_shared<RangeParameter>(QStringLiteral("black"), I18n::TOOLTIP_BLACK_LEVEL, 0LL, 0, 65535),
-          std::make_shared<RangeParameter>(QStringLiteral("mids"), I18n::TOOLTIP_MIDTONES_LEVEL, 1LL, 0, 2),
-          std::make_shared<RangeParameter>(QStringLiteral("white"), I18n::TOOLTIP_WHITE_LEVEL, 65535LL, 0, 65535),
+          std::make_shared<SwitchParameter>(QStringLiteral("active"), I18n::TOOLTIP_LEVELS_ACTIVE(), true),
+          std::make_shared<RangeParameter>(QStringLiteral("black"), I18n::TOOLTIP_BLACK_LEVEL(), 0LL, 0, 65535),
+          std::make_shared<RangeParameter>(QStringLiteral("mids"), I18n::TOOLTIP_MIDTONES_LEVEL(), 1LL, 0, 2),
+          std::make_shared<RangeParameter>(QStringLiteral("white"), I18n::TOOLTIP_WHITE_LEVEL(), 65535LL, 0, 65535),
       } {}
 
 ImagePtr Levels::process_image(const QueueItem& item) {

@@ -86,6 +86,7 @@ ImagePtr Debayer::process_image(const QueueItem& item) {
 
     try {
         image->data = demosaic(as_opencv_image(image->data), *layout, _method);
+        image->colour_axis = ColourAxis::first;
     } catch (const cv::Exception& error) {
         throw ProcessingError(QStringLiteral("Debayering error : ") + QString::fromStdString(error.what()));
     }

@@ -149,7 +149,7 @@ ImagePtr HotPixelRemover::process_image(const QueueItem& item) {
     const NightloomLogAdapter logger(LOGGER_NAME);
     logger.debug(QStringLiteral("Hot pixel remover enabled : ") + text_of(enabled));
     if (!image || !enabled) return _trace.result(image);
-    if (image->data.dims > 2 || image->data.channels() > 1) {
+    if (image->is_color()) {
         logger.debug(QStringLiteral("Hot Pixel Remover skipped on color image"));
         return _trace.result(image);
     }

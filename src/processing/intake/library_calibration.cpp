@@ -26,7 +26,8 @@ cv::Mat as_float(const cv::Mat& data) {
 
 FrameFacts facts_of_frame(const Image& image) {
     QString path = image.ticket.value_or(QString());
-    if (path.isEmpty() && image.origin.startsWith(FILE_ORIGIN_PREFIX)) path = image.origin.mid(FILE_ORIGIN_PREFIX.size());
+    const QString origin = image.origin.value_or(QString());
+    if (path.isEmpty() && origin.startsWith(FILE_ORIGIN_PREFIX)) path = origin.mid(FILE_ORIGIN_PREFIX.size());
     if (!path.isEmpty() && is_fits_path(path)) {
         try {
             return read_frame_facts(path);

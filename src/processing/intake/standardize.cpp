@@ -33,12 +33,11 @@ ImagePtr Standardize::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));
     ImagePtr image = image_in(item);
     if (!image) return _trace.result(image);
-    const std::vector<int> shape = arrays::shape(image->data);
-    if (shape.size() == 3 && shape[2] == 3 && shape[0] > 3 && shape[1] > 3) {
+    if (image->is_color() && image->colour_axis == ColourAxis::last) {
         image->data = colour_last_to_float_planes(image->data);
+        image->colour_axis = ColourAxis::first;
         return _trace.result(image);
     }
-    if (image->is_color()) image->set_color_axis_as(0);
     if (image->data.depth() != CV_32F) image->data.convertTo(image->data, CV_32F);
     return _trace.result(image);
 }

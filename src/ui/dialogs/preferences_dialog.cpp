@@ -303,7 +303,7 @@ std::optional<PreferencesDialog::Refusal> PreferencesDialog::_find_folder_refusa
     constexpr const char* FOLDER_FAILURE = QT_TRANSLATE_NOOP("", "Folder validation failed : {}");
     const QString scan_folder = _ui->ln_scan_folder_path->text();
     if (_ui->scannerBox->isEnabled()) {
-        if (auto problem = preference_checks::check_existing_folder(I18n::SCAN_FOLDER, scan_folder))
+        if (auto problem = preference_checks::check_existing_folder(I18n::SCAN_FOLDER(), scan_folder))
             return Refusal{_ui->btn_browse_scan, *problem, FOLDER_FAILURE};
     }
     if (!_ui->pathsBox->isEnabled()) return std::nullopt;
@@ -312,9 +312,9 @@ std::optional<PreferencesDialog::Refusal> PreferencesDialog::_find_folder_refusa
         QLineEdit* field;
         QWidget* browse_button;
     };
-    std::vector<OutputFolder> folders{{I18n::WORK_FOLDER, _ui->ln_work_folder_path, _ui->btn_browse_work}};
+    std::vector<OutputFolder> folders{{I18n::WORK_FOLDER(), _ui->ln_work_folder_path, _ui->btn_browse_work}};
     if (_ui->chk_www_own_folder->isChecked())
-        folders.push_back({I18n::WEB_FOLDER, _ui->ln_web_folder_path, _ui->btn_browse_web});
+        folders.push_back({I18n::WEB_FOLDER(), _ui->ln_web_folder_path, _ui->btn_browse_web});
     for (const OutputFolder& folder : folders) {
         const QString path = folder.field->text();
         auto problem = preference_checks::check_writable_folder(folder.role, path);

@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 
 namespace nightloom {
@@ -29,11 +30,15 @@ int title_bar_width(const QWidget& window) {
 }
 }  // namespace
 
-QRDisplay::QRDisplay(const DynamicData& live_data, QWidget* parent)
-    : QDialog(parent), _live_data(live_data), _ui(std::make_unique<Ui_QrDialog>()) {
+QRDisplay::QRDisplay(const DynamicData& live_data, std::function<QString()> pairing_code, QWidget* parent)
+    : QDialog(parent),
+      _live_data(live_data),
+      _pairing_code(std::move(pairing_code)),
+      _ui(std::make_unique<Ui_QrDialog>()) {
     setWindowFlags((windowFlags() | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint) &
                    ~Qt::WindowContextHelpButtonHint);
     _ui->setupUi(this);
+    connect(_ui->btn_new_pairing, &QPushButton::clicked, this, &QRDisplay::new_pairing_code_requested_signal);
     setMinimumWidth(title_bar_width(*this));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center());
     _geometry = geometry();
@@ -43,10 +48,12 @@ QRDisplay::~QRDisplay() = default;
 
 void QRDisplay::update_code() {
     NL_TRACE(this);
+    const bool pairing = config::get_remote_control() && _pairing_code;
+    _ui->btn_new_pairing->setVisible(pairing);
     if (!_live_data.web_server_is_running()) return;
-    const QImage code =
-        make_qr_code_image(web_server_url(_live_data.web_server_ip(), config::get_www_server_port_number()),
-                           night_mode::is_active() ? night_qr_look() : QrLook{});
+    QString address = web_server_url(_live_data.web_server_ip(), config::get_www_server_port_number());
+    if (pairing) address += QStringLiteral("/?pair=") + _pairing_code();
+    const QImage code = make_qr_code_image(address, night_mode::is_active() ? night_qr_look() : QrLook{});
     if (code.isNull()) return;
     _ui->lblQR->setPixmap(QPixmap::fromImage(code));
     _ui->lblQR->adjustSize();

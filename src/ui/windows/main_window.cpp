@@ -41,9 +41,9 @@ namespace {
 const NightloomLogAdapter logger("nightloom.ui");
 
 QString session_status_text(const Session& session) {
-    if (session.is_running()) return I18n::RUNNING_F;
-    if (session.is_paused()) return I18n::PAUSED;
-    return I18n::STOPPED_F;
+    if (session.is_running()) return I18n::RUNNING_F();
+    if (session.is_paused()) return I18n::PAUSED();
+    return I18n::STOPPED_F();
 }
 }  // namespace
 
@@ -71,7 +71,12 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _log_follow_timer.setInterval(0);
     connect(&_log_follow_timer, &QTimer::timeout, _ui->log, &QListView::scrollToBottom);
 
-    _qrDisplay = new QRDisplay(_live_data, this);
+    _qrDisplay = new QRDisplay(
+        _live_data, [this] { return _controller.pairing_token(); }, this);
+    connect(_qrDisplay, &QRDisplay::new_pairing_code_requested_signal, this, [this] {
+        _controller.renew_pairing_token();
+        _qrDisplay->update_code();
+    });
     _qrDisplay->hide();
     connect(_qrDisplay, &QRDisplay::visibility_changed_signal, this, &MainWindow::on_qr_display_visibility_changed);
 
@@ -89,6 +94,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _setup_processing_panel();
 
     _follow_live_data();
+    _controller.remote_control().set_actions(this);
     const std::array<int, 4> geometry = config::get_window_geometry();
     // Saved on a larger screen, or on one that is gone: the window must not outgrow this one.
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -108,8 +114,8 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     update_display();
     MESSAGE_HUB.add_receiver(this);
 
-    _lbl_statusbar_current_profile->setText(I18n::PROFILE + QStringLiteral(" : ") +
-                                            (config::get_profile() == 0 ? I18n::VISUAL : QStringLiteral("Photo")));
+    _lbl_statusbar_current_profile->setText(I18n::PROFILE() + QStringLiteral(" : ") +
+                                            (config::get_profile() == 0 ? I18n::VISUAL() : QStringLiteral("Photo")));
     _show_window_as_configured();
     _ui->action_create_launcher->setVisible(desktop_launcher::is_supported());
 
@@ -118,6 +124,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    _controller.remote_control().set_actions(nullptr);
     // The widgets outlive this part of the window: hidden as the base class closes them, the
     // docks would call handlers of a window that is gone.
     for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
@@ -299,19 +306,19 @@ void MainWindow::_refresh_frames() {
 }
 
 void MainWindow::_refresh_states() {
-    QString web_status = I18n::STOPPED_M;
+    QString web_status = I18n::STOPPED_M();
     if (_controller.is_www_stopping()) {
-        web_status = I18n::STOPPING;
+        web_status = I18n::STOPPING();
     } else if (_live_data.web_server_is_running()) {
         const QString address = web_server_url(_live_data.web_server_ip(), config::get_www_server_port_number());
-        web_status = I18n::RUNNING_M + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
+        web_status = I18n::RUNNING_M() + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
     }
     const bool server_up = _live_data.web_server_is_running() && !_controller.is_www_stopping();
     _ui->action_qrcode->setEnabled(server_up);
     _ui->btn_web_start->setEnabled(!_live_data.web_server_is_running());
     _ui->btn_web_stop->setEnabled(server_up);
     _ui->lbl_web_server_status_main->setText(web_status);
-    _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER + QStringLiteral(" : ") + web_status);
+    _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER() + QStringLiteral(" : ") + web_status);
 
     const Session& session = _live_data.session;
     const QString session_status = session_status_text(session);
@@ -321,10 +328,10 @@ void MainWindow::_refresh_states() {
     _ui->btn_session_pause->setEnabled(session.is_running());
     _ui->chk_align->setEnabled(session.is_stopped());
     _ui->cb_stacking_mode->setEnabled(session.is_stopped());
-    _lbl_statusbar_session_status->setText(I18n::SESSION + QLatin1Char(' ') + session_status);
-    _lbl_statusbar_scanner_status->setText(I18n::SCANNER + QLatin1Char(' ') + I18n::OF + QLatin1Char(' ') +
+    _lbl_statusbar_session_status->setText(I18n::SESSION() + QLatin1Char(' ') + session_status);
+    _lbl_statusbar_scanner_status->setText(I18n::SCANNER() + QLatin1Char(' ') + I18n::OF() + QLatin1Char(' ') +
                                            config::get_scan_folder_path() + QStringLiteral(" : ") +
-                                           (session.is_running() ? I18n::RUNNING_M : I18n::STOPPED_M));
+                                           (session.is_running() ? I18n::RUNNING_M() : I18n::STOPPED_M()));
     _refresh_menu_twins();
 }
 
@@ -346,7 +353,7 @@ void MainWindow::_refresh_stack_figures() {
     const QString exposure = format_duration(_live_data.total_exposure_time());
     _ui->lbl_stack_size->setText(stack_size);
     _ui->lbl_stack_exposure->setText(exposure);
-    _lbl_statusbar_stack_size->setText(I18n::STACK_SIZE + QStringLiteral(" : ") + stack_size);
+    _lbl_statusbar_stack_size->setText(I18n::STACK_SIZE() + QStringLiteral(" : ") + stack_size);
     _lbl_statusbar_stack_exposure->setText(
         fill_placeholders(QCoreApplication::translate("MainWindow", "Total stack exp. time: {}"), {exposure}));
     _lbl_statusbar_frame_total_proc->setText(
@@ -360,7 +367,7 @@ void MainWindow::_refresh_workers() {
     _ui->lbl_stack_queue_size->setNum(_live_data.stacker_queue.qsize());
     _ui->lbl_process_queue_size->setNum(_live_data.process_queue.qsize());
     _ui->lbl_save_queue_size->setNum(_live_data.save_queue.qsize());
-    const auto status = [](bool busy) { return busy ? I18n::WORKER_STATUS_BUSY : WORKER_STATUS_IDLE; };
+    const auto status = [](bool busy) { return busy ? I18n::WORKER_STATUS_BUSY() : WORKER_STATUS_IDLE; };
     _ui->lbl_pre_processor_status->setText(status(_live_data.is_busy(DynamicData::Worker::pre_processor)));
     _ui->lbl_stacker_status->setText(status(_live_data.is_busy(DynamicData::Worker::stacker)));
     _ui->lbl_post_processor_status->setText(status(_live_data.is_busy(DynamicData::Worker::post_processor)));
@@ -397,7 +404,7 @@ void MainWindow::_follow_log() {
 void MainWindow::on_btn_session_start_clicked() {
     _ui->btn_session_start->setEnabled(false);
     _refresh_menu_twins();
-    _ui->lbl_session_status->setText(I18n::STARTING);
+    _ui->lbl_session_status->setText(I18n::STARTING());
     QCoreApplication::processEvents();
     _start_session();
     update_display();
@@ -414,7 +421,7 @@ void MainWindow::on_btn_session_pause_clicked() {
 void MainWindow::on_btn_session_stop_clicked() {
     _ui->btn_session_stop->setEnabled(false);
     _refresh_menu_twins();
-    _ui->lbl_session_status->setText(I18n::STOPPING);
+    _ui->lbl_session_status->setText(I18n::STOPPING());
     QCoreApplication::processEvents();
     _stop_session();
     update_display();

@@ -8,6 +8,7 @@
 
 #include "core/messaging.h"
 #include "logic/controller.h"
+#include "logic/remote_control.h"
 #include "ui/params_utils.h"
 
 #include <QIcon>
@@ -36,7 +37,7 @@ class ElidedLabel;
 class QRDisplay;
 class SessionLogModel;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public RemoteActions {
     Q_OBJECT
 public:
     explicit MainWindow(Controller& controller, QWidget* parent = nullptr);
@@ -47,6 +48,8 @@ public:
     void update_display();
     // One line of the session log, as formed by the message hub.
     void on_message(const QString& text, MessageHub::Level level);
+    // A paired phone's command, done by the window's own controls (main_window_remote.cpp).
+    QString carry_out(const RemoteCommand& command) override;
     // The background picture in a fresh scene at 1:1.
     void reset_image_view();
     // Stops as the close button does, without asking: the session stops with its final save

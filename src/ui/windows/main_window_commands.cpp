@@ -80,7 +80,7 @@ void MainWindow::on_chk_save_every_image_toggled(bool checked) { _controller.set
 void MainWindow::on_btn_web_start_clicked() {
     _ui->btn_web_start->setEnabled(false);
     _refresh_menu_twins();
-    _ui->lbl_web_server_status_main->setText(I18n::STARTING);
+    _ui->lbl_web_server_status_main->setText(I18n::STARTING());
     QCoreApplication::processEvents();
     try {
         switch (_controller.start_www()) {
@@ -140,6 +140,9 @@ void MainWindow::on_action_night_mode_toggled(bool checked) {
     _show_picture_caption(_picture_is_frame);
     _ui->histogram_view->update();
     _qrDisplay->update_code();
+    // The viewer pages follow the window into the night and out of it.
+    config::set_night_mode_active(checked);
+    if (_live_data.web_server_is_running()) _controller.remote_state_changed();
 }
 
 void MainWindow::on_action_night_red_image_toggled(bool) { _show_picture(); }

@@ -11,7 +11,7 @@ ImagePtr grey_image(int rows, int cols, std::initializer_list<float> values) {
 }
 
 ImagePtr colour_image(const cv::Mat& red, const cv::Mat& green, const cv::Mat& blue) {
-    return std::make_shared<Image>(arrays::from_planes({red, green, blue}));
+    return std::make_shared<Image>(arrays::from_planes({red, green, blue}), ColourAxis::first);
 }
 
 cv::Mat row_of(std::initializer_list<float> values) { return cv::Mat(std::vector<float>(values), true).reshape(1, 1); }

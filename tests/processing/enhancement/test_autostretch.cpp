@@ -164,7 +164,7 @@ TEST(AutoStretch, ChannelsWithoutSpreadComeOutBlackAndNothingIsNotANumber) {
     for (const Case& c : cases) {
         const ImagePtr result = AutoStretch().process_image(c.image);
         EXPECT_TRUE(all_finite(result->data)) << c.what;
-        const std::vector<cv::Mat> planes = channel_planes(result->data);
+        const std::vector<cv::Mat> planes = channel_planes(result->data, result->colour_axis);
         for (std::size_t k = 0; k < planes.size(); ++k) {
             if (c.black_planes[k])
                 EXPECT_EQ(cv::countNonZero(planes[k]), 0) << c.what << " plane " << k;

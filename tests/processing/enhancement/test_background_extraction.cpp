@@ -4,7 +4,6 @@
 #include "enhancement_fixtures.h"
 
 #include "model/array_utils.h"
-#include "model/labels.h"
 #include "processing/enhancement/background_extraction.h"
 #include "processing/enhancement/background_model.h"
 
@@ -207,7 +206,6 @@ TEST(BackgroundExtraction, FullSizeSensorStacksAsWell) {
 }
 
 TEST(BackgroundExtraction, StageLeavesTheStackAloneAndKeepsEmptyBordersEmpty) {
-    I18n::setup();
     const Scene scene = make_scene(gradient_cases()[1].gradient, false);
     std::vector<cv::Mat> planes = scene.image();
     // The alignment leaves rows and columns without data at 0.
@@ -241,7 +239,6 @@ TEST(BackgroundExtraction, StageLeavesTheStackAloneAndKeepsEmptyBordersEmpty) {
 }
 
 TEST(BackgroundExtraction, ImagesTooSmallOrWithoutSkyPassUnchanged) {
-    I18n::setup();
     BackgroundExtraction stage;
     stage.parameters().active->set_value(true);
     struct Case {

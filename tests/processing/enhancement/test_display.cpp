@@ -26,7 +26,10 @@ cv::Mat sixteen_bits(int rows, int cols, std::vector<std::uint16_t> values) {
     return cv::Mat(values, true).reshape(1, rows);
 }
 
-ImagePtr output_image(const cv::Mat& data) { return std::make_shared<Image>(data); }
+// Grey (rows, cols) or colour last (rows, cols, 3), as the output conversion leaves them.
+ImagePtr output_image(const cv::Mat& data) {
+    return std::make_shared<Image>(data, data.dims == 3 ? ColourAxis::last : ColourAxis::none);
+}
 
 }  // namespace
 
@@ -50,7 +53,8 @@ TEST(ConvertForOutput, GreyDoublesStayGrey) {
 TEST(DisplayHistograms, BinsAndClearing) {
     // Grey: 0 … 127 share bin 0 (cleared), 128 and 255 bin 1, 256 bin 2; the last non-empty
     // bin (the one of 1000) is cleared, the empty bins above it stay empty.
-    const auto grey = compute_histograms_for_display(sixteen_bits(2, 4, {0, 127, 128, 255, 256, 256, 256, 1000}), 512);
+    const auto grey =
+        compute_histograms_for_display(Image(sixteen_bits(2, 4, {0, 127, 128, 255, 256, 256, 256, 1000})), 512);
     ASSERT_EQ(grey->get_histograms().size(), 1u);
     const std::vector<int>& h = grey->get_histograms()[0];
     ASSERT_EQ(grey->bin_count(), 512);
@@ -65,7 +69,7 @@ TEST(DisplayHistograms, BinsAndClearing) {
 TEST(DisplayHistograms, HalfAtOneThousandHalfSaturated) {
     std::vector<std::uint16_t> values(200, 1000);
     std::fill(values.begin() + 100, values.end(), 65535);
-    const auto container = compute_histograms_for_display(sixteen_bits(10, 20, values), 512);
+    const auto container = compute_histograms_for_display(Image(sixteen_bits(10, 20, values)), 512);
     const std::vector<int>& h = container->get_histograms()[0];
     EXPECT_EQ(h[7], 100);
     EXPECT_EQ(h[511], 0);
@@ -73,7 +77,7 @@ TEST(DisplayHistograms, HalfAtOneThousandHalfSaturated) {
 }
 
 TEST(DisplayHistograms, AllBlackGivesZeros) {
-    const auto container = compute_histograms_for_display(cv::Mat(4, 4, CV_16U, cv::Scalar(0)), 512);
+    const auto container = compute_histograms_for_display(Image(cv::Mat(4, 4, CV_16U, cv::Scalar(0))), 512);
     EXPECT_EQ(container->get_histograms()[0], std::vector<int>(512, 0));
     EXPECT_EQ(container->global_maximum, 0);
 }
@@ -84,7 +88,7 @@ TEST(DisplayHistograms, ColourGivesRedGreenBlueInOrder) {
         (cv::Mat_<cv::Vec<std::uint16_t, 3>>(1, 4) << cv::Vec<std::uint16_t, 3>(200, 600, 1000),
          cv::Vec<std::uint16_t, 3>(200, 600, 1000), cv::Vec<std::uint16_t, 3>(0, 0, 0),
          cv::Vec<std::uint16_t, 3>(5000, 5000, 5000)));
-    const auto container = compute_histograms_for_display(data, 512);
+    const auto container = compute_histograms_for_display(Image(data, ColourAxis::last), 512);
     ASSERT_EQ(container->get_histograms().size(), 3u);
     EXPECT_EQ(container->get_histograms()[0][1], 2);
     EXPECT_EQ(container->get_histograms()[1][4], 2);
@@ -101,12 +105,12 @@ TEST(DisplayHistograms, ClippedPixelsCountedOncePerPixel) {
                                   cv::Vec<std::uint16_t, 3>(0, 0, 0), cv::Vec<std::uint16_t, 3>(65535, 65535, 200),
                                   cv::Vec<std::uint16_t, 3>(0, 65535, 7), cv::Vec<std::uint16_t, 3>(1, 65534, 9),
                                   cv::Vec<std::uint16_t, 3>(300, 300, 300)));
-    const auto container = compute_histograms_for_display(colour, 512);
+    const auto container = compute_histograms_for_display(Image(colour, ColourAxis::last), 512);
     EXPECT_EQ(container->pixel_count, 6);
     EXPECT_EQ(container->black_clipped, 3);
     EXPECT_EQ(container->white_clipped, 2);
     // Grey: the values themselves.
-    const auto grey = compute_histograms_for_display(sixteen_bits(1, 5, {0, 0, 65535, 1, 65534}), 512);
+    const auto grey = compute_histograms_for_display(Image(sixteen_bits(1, 5, {0, 0, 65535, 1, 65534})), 512);
     EXPECT_EQ(grey->pixel_count, 5);
     EXPECT_EQ(grey->black_clipped, 2);
     EXPECT_EQ(grey->white_clipped, 1);
@@ -166,10 +170,10 @@ TEST(PostProcessStages, NamedParametersWithDefaultsAndRanges) {
     // Off with a quadratic sky by default, a choice of degrees rather than a range.
     const BackgroundExtraction::Parameters& background = s.background->parameters();
     EXPECT_EQ(background.active->name, QStringLiteral("active"));
-    EXPECT_EQ(background.active->description, I18n::TOOLTIP_BACKGROUND_ACTIVE);
+    EXPECT_EQ(background.active->description, I18n::TOOLTIP_BACKGROUND_ACTIVE());
     EXPECT_EQ(background.active->value(), ParameterValue(false));
     EXPECT_EQ(background.degree->name, QStringLiteral("degree"));
-    EXPECT_EQ(background.degree->description, I18n::TOOLTIP_BACKGROUND_DEGREE);
+    EXPECT_EQ(background.degree->description, I18n::TOOLTIP_BACKGROUND_DEGREE());
     EXPECT_EQ(background.degree->value(), ParameterValue(QStringLiteral("2")));
     EXPECT_EQ(background.degree->choices, QStringList({"1", "2", "3", "4"}));
 
@@ -177,17 +181,17 @@ TEST(PostProcessStages, NamedParametersWithDefaultsAndRanges) {
     const Levels::Parameters& levels = s.levels->parameters();
     const ColorBalance::Parameters& rgb = s.color_balance->parameters();
     const std::vector<Expected> expected{
-        {stretch.active, "active", I18n::TOOLTIP_STRETCH_ACTIVE, 1, 0, 0, true},
-        {stretch.strength, "strength", I18n::TOOLTIP_STRETCH_STRENGTH, 0.18, 0, 1, false},
-        {levels.active, "active", I18n::TOOLTIP_LEVELS_ACTIVE, 1, 0, 0, true},
-        {levels.black, "black", I18n::TOOLTIP_BLACK_LEVEL, 0, 0, 65535, false},
-        {levels.midtones, "mids", I18n::TOOLTIP_MIDTONES_LEVEL, 1, 0, 2, false},
-        {levels.white, "white", I18n::TOOLTIP_WHITE_LEVEL, 65535, 0, 65535, false},
-        {rgb.active, "active", I18n::TOOLTIP_RGB_ACTIVE, 1, 0, 0, true},
-        {rgb.red, "red", I18n::TOOLTIP_RED_LEVEL, 1, 0, 2, false},
-        {rgb.green, "green", I18n::TOOLTIP_GREEN_LEVEL, 1, 0, 2, false},
-        {rgb.blue, "blue", I18n::TOOLTIP_BLUE_LEVEL, 1, 0, 2, false},
-        {rgb.saturation, "saturation", I18n::TOOLTIP_SATURATION_LEVEL, 1, 0, 2, false},
+        {stretch.active, "active", I18n::TOOLTIP_STRETCH_ACTIVE(), 1, 0, 0, true},
+        {stretch.strength, "strength", I18n::TOOLTIP_STRETCH_STRENGTH(), 0.18, 0, 1, false},
+        {levels.active, "active", I18n::TOOLTIP_LEVELS_ACTIVE(), 1, 0, 0, true},
+        {levels.black, "black", I18n::TOOLTIP_BLACK_LEVEL(), 0, 0, 65535, false},
+        {levels.midtones, "mids", I18n::TOOLTIP_MIDTONES_LEVEL(), 1, 0, 2, false},
+        {levels.white, "white", I18n::TOOLTIP_WHITE_LEVEL(), 65535, 0, 65535, false},
+        {rgb.active, "active", I18n::TOOLTIP_RGB_ACTIVE(), 1, 0, 0, true},
+        {rgb.red, "red", I18n::TOOLTIP_RED_LEVEL(), 1, 0, 2, false},
+        {rgb.green, "green", I18n::TOOLTIP_GREEN_LEVEL(), 1, 0, 2, false},
+        {rgb.blue, "blue", I18n::TOOLTIP_BLUE_LEVEL(), 1, 0, 2, false},
+        {rgb.saturation, "saturation", I18n::TOOLTIP_SATURATION_LEVEL(), 1, 0, 2, false},
     };
     for (const Expected& e : expected) {
         EXPECT_EQ(e.parameter->name, QLatin1String(e.name));

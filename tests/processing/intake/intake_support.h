@@ -28,8 +28,13 @@ inline bool wait_until(const std::function<bool()>& condition,
     return true;
 }
 
-inline nightloom::ImagePtr image_of(const cv::Mat& data, const QString& bayer_pattern = {}) {
-    auto image = std::make_shared<nightloom::Image>(data);
+inline nightloom::ImagePtr image_of(const cv::Mat& data, nightloom::ColourAxis colour_axis,
+                                    const QString& bayer_pattern = {}) {
+    auto image = std::make_shared<nightloom::Image>(data, colour_axis);
     image->bayer_pattern = bayer_pattern;
     return image;
+}
+
+inline nightloom::ImagePtr image_of(const cv::Mat& data, const QString& bayer_pattern = {}) {
+    return image_of(data, nightloom::ColourAxis::none, bayer_pattern);
 }

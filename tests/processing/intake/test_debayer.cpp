@@ -69,8 +69,8 @@ TEST(Debayer, AutoConvertsADeclaredMosaicRedFirst) {
 
 TEST(Debayer, AutoLeavesGreyAndColourFramesAlone) {
     const ImagePtr grey = image_of(cv::Mat(4, 4, CV_16U, cv::Scalar(7)));
-    const ImagePtr colour =
-        image_of(arrays::from_interleaved(cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))), QStringLiteral("RGGB"));
+    const ImagePtr colour = image_of(arrays::from_interleaved(cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))),
+                                     ColourAxis::last, QStringLiteral("RGGB"));
     MessageRecorder messages;
     for (const ImagePtr& image : {grey, colour}) {
         const cv::Mat before = image->data;
@@ -119,10 +119,11 @@ TEST(Debayer, FailuresAreProcessingErrors) {
     // Forced pattern: a frame already in colour is refused by the conversion itself.
     IntakeSettings forced;
     forced.bayer_pattern = QStringLiteral("RGGB");
-    const ImagePtr colour_last = image_of(arrays::from_interleaved(cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
+    const ImagePtr colour_last =
+        image_of(arrays::from_interleaved(cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))), ColourAxis::last);
     EXPECT_TRUE(error_of(colour_last, forced).startsWith(QStringLiteral("Debayering error : ")));
     const int sizes[] = {3, 6, 8};
-    const ImagePtr colour_first = image_of(cv::Mat(3, sizes, CV_16U, cv::Scalar(5)));
+    const ImagePtr colour_first = image_of(cv::Mat(3, sizes, CV_16U, cv::Scalar(5)), ColourAxis::first);
     EXPECT_TRUE(error_of(colour_first, forced).startsWith(QStringLiteral("Debayering error : ")));
 }
 

@@ -84,7 +84,7 @@ TEST(HotPixelRemover, ColourFramesNothingAndSwitchedOffPassUnchanged) {
     settings.remove_hot_pixels = true;
     cv::Mat colour(4, 5, CV_8UC3, cv::Scalar(10, 10, 10));
     colour.at<cv::Vec3b>(2, 2) = {250, 250, 250};
-    const ImagePtr colour_image = image_of(arrays::from_interleaved(colour));
+    const ImagePtr colour_image = image_of(arrays::from_interleaved(colour), ColourAxis::last);
     const cv::Mat before = colour_image->data;
     EXPECT_EQ(HotPixelRemover(settings).process_image(colour_image), colour_image);
     EXPECT_EQ(colour_image->data.data, before.data);

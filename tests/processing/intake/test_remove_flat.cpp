@@ -59,7 +59,7 @@ TEST_F(FlatTest, ColourCubesAreDividedElementByElement) {
     cv::Mat flat(3, sizes, CV_32F, cv::Scalar(1.0));
     arrays::plane(flat, 1).setTo(0.5);
     use_flat(flat, FLOAT_IMG);
-    const ImagePtr image = image_of(cv::Mat(3, sizes, CV_16U, cv::Scalar(100)));
+    const ImagePtr image = image_of(cv::Mat(3, sizes, CV_16U, cv::Scalar(100)), ColourAxis::first);
     RemoveFlat(settings).process_image(image);
     EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(3, 2, 2)"));
     EXPECT_EQ(arrays::plane(image->data, 0).at<std::uint16_t>(1, 1), 100);

@@ -21,13 +21,15 @@ TEST(Standardize, GreyBecomesFloatWithTheSameValues) {
 }
 
 TEST(Standardize, ColourLastMovesItsChannelsFirst) {
-    // Large enough for several row bands, odd sizes for the last one.
-    for (const auto& [rows, cols] : {std::pair{5, 7}, std::pair{37, 41}}) {
+    // Large enough for several row bands, odd sizes for the last one; three rows, which the shape
+    // alone would read as colour first.
+    for (const auto& [rows, cols] : {std::pair{5, 7}, std::pair{37, 41}, std::pair{3, 5}}) {
         cv::Mat interleaved(rows, cols, CV_16UC3);
         cv::randu(interleaved, 0, 65535);
-        const ImagePtr image = image_of(arrays::from_interleaved(interleaved.clone()));
+        const ImagePtr image = image_of(arrays::from_interleaved(interleaved.clone()), ColourAxis::last);
         Standardize().process_image(image);
         EXPECT_EQ(arrays::shape(image->data), (std::vector<int>{3, rows, cols}));
+        EXPECT_EQ(image->colour_axis, ColourAxis::first);
         EXPECT_EQ(image->data.depth(), CV_32F);
         std::vector<cv::Mat> channels;
         cv::split(interleaved, channels);
@@ -43,7 +45,7 @@ TEST(Standardize, ColourFirstKeepsItsShape) {
     const int sizes[] = {3, 4, 6};
     cv::Mat cube(3, sizes, CV_16U);
     for (int k = 0; k < 3; ++k) arrays::plane(cube, k).setTo(100 * (k + 1));
-    const ImagePtr image = image_of(cube);
+    const ImagePtr image = image_of(cube, ColourAxis::first);
     Standardize().process_image(image);
     EXPECT_EQ(arrays::shape_text(image->data), QStringLiteral("(3, 4, 6)"));
     EXPECT_EQ(arrays::plane(image->data, 2).at<float>(3, 5), 300.0F);

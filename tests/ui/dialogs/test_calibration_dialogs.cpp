@@ -6,7 +6,6 @@
 #include "temp_home.h"
 
 #include "core/config.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "ui/dialogs/make_master_dialog.h"
 #include "ui/dialogs/preferences_dialog.h"
@@ -46,7 +45,6 @@ void write_dark(const QString& path, long width, long height, double exposure, u
 class CalibrationDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        I18n::setup();
         QDir(home.path()).mkpath(QStringLiteral("darks"));
         QDir(home.path()).mkpath(QStringLiteral("library"));
         for (int i = 0; i < 3; ++i) write_dark(home.file(QStringLiteral("darks/dark_%1.fits").arg(i)), 32, 24, 60, 500 + i);

@@ -7,7 +7,6 @@
 #include "app/startup.h"
 #include "core/config.h"
 #include "core/messaging.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "ui/dialogs/preferences_dialog.h"
 
@@ -43,7 +42,6 @@ const QString NORMAL = QStringLiteral("border: 1px");
 class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        I18n::setup();
         for (const char* name : {"scan", "work", "web", "other"}) QDir(home.path()).mkdir(QLatin1String(name));
         config::set_scan_folder_path(folder("scan"));
         config::set_work_folder_path(folder("work"));

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
 
@@ -69,34 +70,51 @@ TEST(QrCode, NightCodeIsBlackOnTheNightRedAndDecodesOnADarkWindow) {
     EXPECT_EQ(decode_qr_code(window), url.toStdString());
 }
 
-TEST(QrDisplay, ShowsTheCurrentAddressAndKeepsTheLastCodeWhileTheServerIsStopped) {
+TEST(QrDisplay, ShowsTheCurrentAddressWithThePairingCodeAndKeepsTheLastCodeWhileTheServerIsStopped) {
     TempHome home;
     config::set_www_server_port_number(8123);
     DynamicData live_data;
-    QRDisplay window(live_data);
+    QString pairing = QStringLiteral("c0ffee");
+    QRDisplay window(live_data, [&pairing] { return pairing; });
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblQR"))->text().toStdString(), "TextLabel");
 
     auto shown_code = [&window] { return window.findChild<QLabel*>(QStringLiteral("lblQR"))->pixmap().toImage(); };
     {
         ServerState server(live_data, QStringLiteral("10.0.0.5"));
         window.show();
-        EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.5:8123");
+        EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.5:8123/?pair=c0ffee");
         window.hide();
     }
     window.show();  // server stopped: the previous code stays
-    EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.5:8123");
+    EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.5:8123/?pair=c0ffee");
     window.hide();
     {
         ServerState server(live_data, QStringLiteral("10.0.0.9"));
         window.show();
+        EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.9:8123/?pair=c0ffee");
+
+        // The button asks for a new code; the window shows the one it is then given.
+        auto* renew = window.findChild<QPushButton*>(QStringLiteral("btn_new_pairing"));
+        ASSERT_TRUE(renew && renew->isVisible());
+        QSignalSpy asked(&window, &QRDisplay::new_pairing_code_requested_signal);
+        renew->click();
+        EXPECT_EQ(asked.count(), 1);
+        pairing = QStringLiteral("5eed");
+        window.update_code();
+        EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.9:8123/?pair=5eed");
+
+        // Remote control off: the plain address, which only lets phones watch.
+        config::set_remote_control(false);
+        window.update_code();
         EXPECT_EQ(decode_qr_code(with_margin(shown_code())), "http://10.0.0.9:8123");
+        EXPECT_FALSE(renew->isVisible());
     }
 }
 
 TEST(QrDisplay, TellsEveryVisibilityChangeAndReappearsWhereItWasLeft) {
     TempHome home;
     const DynamicData live_data;
-    QRDisplay window(live_data);
+    QRDisplay window(live_data, {});
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowDoesNotAcceptFocus);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowContextHelpButtonHint);

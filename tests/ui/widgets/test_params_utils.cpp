@@ -36,12 +36,7 @@ struct Panel {
     ParameterBindings bindings;
 };
 
-// The labels are set up before the stages take their descriptions from them.
-struct Labels {
-    Labels() { I18n::setup(); }
-};
-
-struct Stages : Labels {
+struct Stages {
     AutoStretch autostretch;
     Levels levels;
     ColorBalance rgb;
@@ -95,9 +90,9 @@ TEST(ParamsUtils, InitShowsDefaultsAndDescriptions) {
     panel.active.setChecked(false);
     init_params(panel.bindings);
     EXPECT_TRUE(panel.active.isChecked());
-    EXPECT_EQ(panel.active.toolTip(), I18n::TOOLTIP_RGB_ACTIVE);
-    const QString tips[] = {I18n::TOOLTIP_RED_LEVEL, I18n::TOOLTIP_GREEN_LEVEL, I18n::TOOLTIP_BLUE_LEVEL,
-                            I18n::TOOLTIP_SATURATION_LEVEL};
+    EXPECT_EQ(panel.active.toolTip(), I18n::TOOLTIP_RGB_ACTIVE());
+    const QString tips[] = {I18n::TOOLTIP_RED_LEVEL(), I18n::TOOLTIP_GREEN_LEVEL(), I18n::TOOLTIP_BLUE_LEVEL(),
+                            I18n::TOOLTIP_SATURATION_LEVEL()};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(panel.sliders[i]->value(), 127);
         EXPECT_EQ(panel.sliders[i]->toolTip(), tips[i]);

@@ -4,7 +4,6 @@
 
 #include "app/startup.h"
 #include "core/config.h"
-#include "model/labels.h"
 #include "ui/looks/night_mode.h"
 
 #include <QDir>
@@ -27,7 +26,6 @@ OnScreenWindow::OnScreenWindow(const QString& lang, const QString& extra_setting
     config::setup();
     _live_data.is_first_run = first_run;
     _translators = startup::install_translators(lang);
-    I18n::setup();
     _controller = std::make_unique<Controller>(_live_data);
     // Reachable on loopback only in a test's network namespace, which serves the pictures as well.
     if (_controller->start_www() == Controller::WebServerStart::port_in_use)
@@ -42,7 +40,6 @@ OnScreenWindow::~OnScreenWindow() {
     _controller.reset();
     night_mode::set_active(false);
     _translators.clear();
-    I18n::setup();
 }
 
 void OnScreenWindow::settle() {

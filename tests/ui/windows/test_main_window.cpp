@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "logic/controller.h"
+#include "logic/remote_control.h"
 #include "model/labels.h"
 #include "model/live_data.h"
 #include "processing/enhancement/post_process.h"
@@ -65,7 +66,6 @@ protected:
                                             .arg(dir.filePath("scan"), dir.filePath("work"), dir.filePath("web")));
         }
         live_data.is_first_run = config::setup();
-        I18n::setup();
         controller = std::make_unique<Controller>(live_data);
         window = std::make_unique<MainWindow>(*controller);
         window->activateWindow();
@@ -139,10 +139,10 @@ TEST_F(MainWindowTest, SessionStateDrivesTheControls) {
         bool start, pause, stop, stacking;
         const QString& scanner;
     } steps[] = {
-        {"btn_session_start", Session::running, false, true, true, false, I18n::RUNNING_M},
-        {"btn_session_pause", Session::paused, true, false, true, false, I18n::STOPPED_M},
-        {"btn_session_start", Session::running, false, true, true, false, I18n::RUNNING_M},
-        {"btn_session_stop", Session::stopped, true, false, false, true, I18n::STOPPED_M},
+        {"btn_session_start", Session::running, false, true, true, false, I18n::RUNNING_M()},
+        {"btn_session_pause", Session::paused, true, false, true, false, I18n::STOPPED_M()},
+        {"btn_session_start", Session::running, false, true, true, false, I18n::RUNNING_M()},
+        {"btn_session_stop", Session::stopped, true, false, false, true, I18n::STOPPED_M()},
     };
     for (const auto& step : steps) {
         QTest::mouseClick(button(step.button), Qt::LeftButton);
@@ -200,9 +200,9 @@ TEST_F(MainWindowTest, RefreshTexts) {
     EXPECT_EQ(status_text("lbl_statusbar_stack_exposure"), QStringLiteral("Total stack exp. time: 0:00:00"));
     EXPECT_EQ(status_text("lbl_statusbar_frame_total_proc"), QStringLiteral("Total frame proc. time:    0.0 s"));
     EXPECT_EQ(status_text("lbl_statusbar_web_server_status"),
-              I18n::WEB_SERVER + QStringLiteral(" : ") + I18n::STOPPED_M);
-    EXPECT_EQ(status_text("lbl_statusbar_session_status"), I18n::SESSION + QLatin1Char(' ') + I18n::STOPPED_F);
-    EXPECT_EQ(status_text("lbl_statusbar_current_profile"), I18n::PROFILE + QStringLiteral(" : ") + I18n::VISUAL);
+              I18n::WEB_SERVER() + QStringLiteral(" : ") + I18n::STOPPED_M());
+    EXPECT_EQ(status_text("lbl_statusbar_session_status"), I18n::SESSION() + QLatin1Char(' ') + I18n::STOPPED_F());
+    EXPECT_EQ(status_text("lbl_statusbar_current_profile"), I18n::PROFILE() + QStringLiteral(" : ") + I18n::VISUAL());
 
     // Each figure shows as soon as it changes, without a refresh of the whole window.
     live_data.set_total_exposure_time(90061);
@@ -211,9 +211,9 @@ TEST_F(MainWindowTest, RefreshTexts) {
     EXPECT_EQ(status_text("lbl_statusbar_frame_total_proc"), QStringLiteral("Total frame proc. time:   12.3 s"));
     live_data.set_stack_size(7);
     EXPECT_EQ(child<QLabel>("lbl_stack_size")->text(), QStringLiteral("7"));
-    EXPECT_EQ(status_text("lbl_statusbar_stack_size"), I18n::STACK_SIZE + QStringLiteral(" : 7"));
+    EXPECT_EQ(status_text("lbl_statusbar_stack_size"), I18n::STACK_SIZE() + QStringLiteral(" : 7"));
     live_data.set_busy(DynamicData::Worker::stacker, true);
-    EXPECT_EQ(child<QLabel>("lbl_stacker_status")->text(), I18n::WORKER_STATUS_BUSY);
+    EXPECT_EQ(child<QLabel>("lbl_stacker_status")->text(), I18n::WORKER_STATUS_BUSY());
     EXPECT_EQ(child<QLabel>("lbl_saver_status")->text(), QStringLiteral("-"));
     live_data.set_busy(DynamicData::Worker::stacker, false);
     EXPECT_EQ(child<QLabel>("lbl_stacker_status")->text(), QStringLiteral("-"));
@@ -289,7 +289,7 @@ TEST_F(MainWindowTest, ShortcutsTogglePairedButtons) {
     EXPECT_EQ(boxes()[0].title, QStringLiteral("Warning : Web server access is limited"));
     const QString link =
         QStringLiteral("<a href=\"http://127.0.0.1:8000\" style=\"color: #CC0000\">http://127.0.0.1:8000</a>");
-    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::RUNNING_M + QStringLiteral(" : ") + link);
+    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::RUNNING_M() + QStringLiteral(" : ") + link);
     EXPECT_TRUE(status_text("lbl_statusbar_web_server_status").endsWith(link));
     EXPECT_TRUE(action("action_qrcode")->isEnabled());
     press(Qt::Key_W);
@@ -372,16 +372,16 @@ TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldT
     QTest::mouseClick(button("btn_web_stop"), Qt::LeftButton);
     // The click has returned while the server still gives the browsers their time.
     EXPECT_TRUE(live_data.web_server_is_running());
-    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING);
+    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING());
     EXPECT_FALSE(button("btn_web_start")->isEnabled());
     EXPECT_FALSE(button("btn_web_stop")->isEnabled());
     EXPECT_FALSE(action("action_qrcode")->isEnabled());
     window->update_display();  // a refresh meanwhile changes none of it
-    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING);
+    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING());
     EXPECT_FALSE(button("btn_web_stop")->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(!live_data.web_server_is_running(), 10000);
-    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPED_M);
+    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPED_M());
     EXPECT_TRUE(button("btn_web_start")->isEnabled());
     EXPECT_EQ(log_lines_with(QStringLiteral("Web server stopped"), false).size(), 1u);
 
@@ -666,3 +666,47 @@ TEST_F(FirstRunTest, WelcomeThenPreferencesAndAUsableWindowAfterCancel) {
 }
 
 }  // namespace
+
+TEST_F(MainWindowTest, APhonesCommandsWorkTheWindowsOwnControlsAndWhatTheyRefuseIsRefused) {
+    RemoteControl& remote = controller->remote_control();
+    const auto accepted = [&](RemoteCommandKind kind, std::optional<double> value = std::nullopt) {
+        const JsonMembers answer = remote.carry_out({kind, value});
+        settle();
+        return answer.front().second.toBool();
+    };
+    auto* strength = child<Slider>("sld_stretch_strength");
+    const auto parameter = [&] { return controller->adjustable_stages().autostretch->parameters().strength->number(); };
+
+    EXPECT_TRUE(accepted(RemoteCommandKind::start));
+    EXPECT_TRUE(live_data.session.is_running());
+    EXPECT_FALSE(button("btn_session_start")->isEnabled());
+    EXPECT_FALSE(accepted(RemoteCommandKind::start)) << "the window's start is disabled while it runs";
+    EXPECT_FALSE(accepted(RemoteCommandKind::drop_last_frame)) << "nothing stacked";
+    EXPECT_FALSE(accepted(RemoteCommandKind::save_picture)) << "no picture yet";
+
+    // The slider moves as if dragged, and its step decides the value applied.
+    const int before = strength->value();
+    EXPECT_TRUE(accepted(RemoteCommandKind::stretch_strength, 0.5));
+    EXPECT_NE(strength->value(), before);
+    EXPECT_NEAR(parameter(), 0.5, 1.0 / 255);
+    EXPECT_FALSE(accepted(RemoteCommandKind::stretch_strength, 1.2));
+    EXPECT_NEAR(parameter(), 0.5, 1.0 / 255);
+    child<QCheckBox>("chk_stretch_active")->click();  // the autostretch off: its slider cannot move
+    EXPECT_FALSE(accepted(RemoteCommandKind::stretch_strength, 0.2));
+    EXPECT_NEAR(parameter(), 0.5, 1.0 / 255);
+
+    EXPECT_TRUE(accepted(RemoteCommandKind::background_extraction, 1));
+    EXPECT_TRUE(child<QCheckBox>("chk_background_active")->isChecked());
+    EXPECT_TRUE(controller->adjustable_stages().background->parameters().active->flag());
+    EXPECT_TRUE(accepted(RemoteCommandKind::night_mode, 1));
+    EXPECT_TRUE(action("action_night_mode")->isChecked());
+    EXPECT_TRUE(accepted(RemoteCommandKind::night_mode, 0));
+    EXPECT_FALSE(action("action_night_mode")->isChecked());
+
+    EXPECT_TRUE(accepted(RemoteCommandKind::pause));
+    EXPECT_TRUE(live_data.session.is_paused());
+    EXPECT_TRUE(accepted(RemoteCommandKind::stop));
+    EXPECT_TRUE(live_data.session.is_stopped());
+    EXPECT_TRUE(button("btn_session_start")->isEnabled());
+    EXPECT_TRUE(boxes().empty()) << "nobody at the computer is asked anything";
+}

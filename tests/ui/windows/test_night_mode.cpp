@@ -86,7 +86,8 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     fixture.live_data().set_post_processor_result_qimage(stack);
     fixture.live_data().set_histogram_container(colour_histograms());
     const int colour_shape[] = {4, 4, 3};
-    fixture.live_data().set_post_processor_result(std::make_shared<Image>(cv::Mat(3, colour_shape, CV_16U)));
+    fixture.live_data().set_post_processor_result(
+        std::make_shared<Image>(cv::Mat(3, colour_shape, CV_16U), ColourAxis::last));
     // The frames panel's table and plot, stacked and kept-out frames both.
     for (int i = 0; i < 30; ++i) {
         FrameReport report;
@@ -116,8 +117,11 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     ASSERT_TRUE(qr && qr->isVisible());
     const QImage code_window = qr->grab().toImage();
     EXPECT_EQ(first_bright_pixel(code_window), std::string());
+    // The address a phone pairs with: the server's, and the code that lets it command.
     EXPECT_EQ(decode_qr_code(code_window),
-              web_server_url(fixture.live_data().web_server_ip(), config::get_www_server_port_number()).toStdString());
+              (web_server_url(fixture.live_data().web_server_ip(), config::get_www_server_port_number()) +
+               QStringLiteral("/?pair=") + fixture.controller().pairing_token())
+                  .toStdString());
 
     AboutDialog about(&window);
     about.show();

@@ -6,7 +6,6 @@
 
 #include "core/config.h"
 #include "logic/controller.h"
-#include "model/labels.h"
 #include "model/live_data.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/user_guide.h"
@@ -86,7 +85,6 @@ TEST_P(HelpMenu, OpensTheGuidesStartPageInTheWindowsLanguage) {
     config::save();
     DynamicData live_data;
     live_data.is_first_run = config::setup();
-    I18n::setup();
     Controller controller(live_data);
     MainWindow window(controller);
     BrowserStandIn browser;

@@ -15,6 +15,8 @@ namespace Ui {
 class FramesPanel;
 }
 
+class QPushButton;
+
 namespace nightloom {
 
 class FrameTableModel;
@@ -41,6 +43,8 @@ private:
 
     std::unique_ptr<Ui::FramesPanel> _ui;
     FrameTableModel* _model = nullptr;
+    // On: the table keeps the newest frame in sight as frames come, whatever the user scrolled to.
+    QPushButton* _follow = nullptr;
     FrameLogFollower _follower;
 };
 

@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>ContinueOffer</name>
+    <message>
+        <source>Saved session</source>
+        <translation>Session enregistrée</translation>
+    </message>
+    <message>
+        <source>The work folder holds a saved session. Continue it, or start a new one?</source>
+        <translation>Le dossier de travail contient une session enregistrée. La continuer, ou en commencer une nouvelle ?</translation>
+    </message>
+    <message>
+        <source>New session</source>
+        <translation>Nouvelle session</translation>
+    </message>
+    <message>
+        <source>the last session</source>
+        <translation>la dernière session</translation>
+    </message>
+    <message>
+        <source>Continue %1: %2 frames, %3 min, %4</source>
+        <translation>Continuer %1 : %2 images, %3 min, %4</translation>
+    </message>
+</context>
+<context>
     <name>QrDialog</name>
     <message>
         <source>New pairing code</source>
@@ -41,6 +64,18 @@
     <message>
         <source>Input scanner stopped</source>
         <translation>Scanner d&apos;entrée arrêté</translation>
+    </message>
+    <message>
+        <source>The session could not be saved ({}); the state saved before is kept</source>
+        <translation>La session n&apos;a pas pu être enregistrée ({}) ; l&apos;état enregistré avant est conservé</translation>
+    </message>
+    <message>
+        <source>Continuing the saved session: {} frames stacked</source>
+        <translation>Reprise de la session enregistrée : {} images empilées</translation>
+    </message>
+    <message>
+        <source>A new target, {}: the stack of {} is set aside and a new one starts</source>
+        <translation>Nouvelle cible, {} : la pile de {} est mise de côté et une nouvelle commence</translation>
     </message>
     <message>
         <source>Session stopped</source>
@@ -827,8 +862,18 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>Champ</translation>
     </message>
     <message>
-        <source>Select your Nightloom executable</source>
-        <translation>Sélectionnez l&apos;exécutable de Nightloom</translation>
+        <source>The image server is still stopping: it can be started again once it has stopped</source>
+        <translation>Le serveur d&apos;images est encore en train de s&apos;arrêter : il pourra être redémarré une fois arrêté</translation>
+    </message>
+    <message>
+        <source>Create launcher</source>
+        <translation>Créer un lanceur</translation>
+    </message>
+    <message>
+        <source>Add Nightloom to your system menu, among the graphics apps?
+The menu entry will start %1</source>
+        <translation>Ajouter Nightloom au menu de votre système, parmi les applications graphiques ?
+L&apos;entrée du menu lancera %1</translation>
     </message>
     <message>
         <source>Nightloom launcher created / updated.</source>

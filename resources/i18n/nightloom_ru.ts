@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>ContinueOffer</name>
+    <message>
+        <source>Saved session</source>
+        <translation>Сохранённый сеанс</translation>
+    </message>
+    <message>
+        <source>The work folder holds a saved session. Continue it, or start a new one?</source>
+        <translation>В рабочей папке есть сохранённый сеанс. Продолжить его или начать новый?</translation>
+    </message>
+    <message>
+        <source>New session</source>
+        <translation>Новый сеанс</translation>
+    </message>
+    <message>
+        <source>the last session</source>
+        <translation>последний сеанс</translation>
+    </message>
+    <message>
+        <source>Continue %1: %2 frames, %3 min, %4</source>
+        <translation>Продолжить %1: кадров: %2, %3 мин, %4</translation>
+    </message>
+</context>
+<context>
     <name>QrDialog</name>
     <message>
         <source>New pairing code</source>
@@ -41,6 +64,18 @@
     <message>
         <source>Input scanner stopped</source>
         <translation>Сканер входных файлов остановлен</translation>
+    </message>
+    <message>
+        <source>The session could not be saved ({}); the state saved before is kept</source>
+        <translation>Не удалось сохранить сеанс ({}); ранее сохранённое состояние сохранено</translation>
+    </message>
+    <message>
+        <source>Continuing the saved session: {} frames stacked</source>
+        <translation>Продолжение сохранённого сеанса: сложено кадров: {}</translation>
+    </message>
+    <message>
+        <source>A new target, {}: the stack of {} is set aside and a new one starts</source>
+        <translation>Новая цель, {}: стопка {} отложена, начинается новая</translation>
     </message>
     <message>
         <source>Session stopped</source>
@@ -827,8 +862,18 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Поле</translation>
     </message>
     <message>
-        <source>Select your Nightloom executable</source>
-        <translation>Выберите исполняемый файл Nightloom</translation>
+        <source>The image server is still stopping: it can be started again once it has stopped</source>
+        <translation>Сервер изображений ещё останавливается: его можно будет запустить снова после остановки</translation>
+    </message>
+    <message>
+        <source>Create launcher</source>
+        <translation>Создать ярлык запуска</translation>
+    </message>
+    <message>
+        <source>Add Nightloom to your system menu, among the graphics apps?
+The menu entry will start %1</source>
+        <translation>Добавить Nightloom в системное меню, к графическим приложениям?
+Пункт меню будет запускать %1</translation>
     </message>
     <message>
         <source>Nightloom launcher created / updated.</source>

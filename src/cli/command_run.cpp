@@ -26,7 +26,7 @@ namespace nightloom::cli {
 
 namespace {
 constexpr const char* USAGE =
-    "run\n"
+    "run [--resume]\n"
     "Takes the folders and every other setting from ~/.nightloom.cfg (a commented sample is\n"
     "nightloom.cfg.sample, installed in /usr/share/doc/nightloom/), stacks every frame that\n"
     "arrives in the scan folder, serves the result on the web server and logs to the error output.\n"
@@ -36,6 +36,11 @@ constexpr const char* USAGE =
     "its figures: \"stars\", \"fwhm\" (pixels; \"fwhm_arcsec\" when the optics are known),\n"
     "\"eccentricity\", sky \"background\" and \"noise\" per channel, \"matches\", \"shift\", \"rotation\",\n"
     "\"transparency\".\n"
+    "\n"
+    "The stack is saved in the work folder's session folder every autosave_every_frames frames and at\n"
+    "a stop. With --resume it goes on from that saved stack, with the choices that made it, as if it\n"
+    "had never stopped; a saved stack that is missing, cut short or of another format is refused\n"
+    "(status 1).\n"
     "\n"
     "It refuses to start (status 1, with the setting to mend) when a folder is not set, missing or\n"
     "not writable, a master dark or flat that is switched on cannot be read, or the web server's\n"
@@ -52,6 +57,7 @@ constexpr const char* USAGE =
     "\n"
     "Examples:\n"
     "  nightloom-cli run\n"
+    "  nightloom-cli run --resume    (after a crash or a power cut)\n"
     "  nohup nightloom-cli run 2>> ~/nightloom-run.log &\n"
     "  HOME=/srv/observatory nightloom-cli run    (the settings of /srv/observatory/.nightloom.cfg)";
 constexpr const char* LOGGER_NAME = "nightloom.cli";
@@ -160,7 +166,10 @@ std::optional<int> refuse_unusable_settings() {
 }
 
 int run(const QStringList& arguments) {
-    if (!arguments.isEmpty()) return usage_error(USAGE, QStringLiteral("unexpected arguments: ") + arguments.join(' '));
+    QStringList unexpected = arguments;
+    const bool resume = unexpected.removeAll(QStringLiteral("--resume")) > 0;
+    if (!unexpected.isEmpty())
+        return usage_error(USAGE, QStringLiteral("unexpected arguments: ") + unexpected.join(' '));
     if (!load_settings()) return EXIT_FAILED;
     if (const auto refusal = refuse_unusable_settings()) return *refusal;
     const NightloomLogAdapter logger(LOGGER_NAME);
@@ -168,13 +177,15 @@ int run(const QStringList& arguments) {
     // Declared first, so that it outlives the controller that tells it.
     FrameReportPrinter frame_reports(live_data.frame_log(), stdout);
     Controller controller(live_data);
-    controller.add_model_observer(&frame_reports);
     try {
-        controller.start_session();
+        controller.start_session(resume);
     } catch (const SessionError& error) {
         controller.shutdown();
         return refuse(error.message, error.details);
     }
+    // The frames of a resumed session were told by the run that stacked them.
+    frame_reports.skip_told_before();
+    controller.add_model_observer(&frame_reports);
     std::optional<int> refusal;
     try {
         switch (controller.start_www()) {

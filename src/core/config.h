@@ -73,6 +73,8 @@ bool get_night_red_image();
 bool get_save_on_stop();
 // Whether the linear stack is also written as a 32-bit float FITS (final save and on demand).
 bool get_save_linear_fits();
+int get_autosave_every_frames();
+bool get_stack_per_target();
 // Whether the sky gradient is removed from the stack before the autostretch, and the degree
 // (1 … 4) of the surface fitted to the sky: the processing panel's starting values.
 bool get_background_extraction();
@@ -130,6 +132,8 @@ void set_night_mode_active(bool active);
 void set_night_red_image(bool red);
 void set_save_on_stop(bool save);
 void set_save_linear_fits(bool save);
+void set_autosave_every_frames(int frames);
+void set_stack_per_target(bool per_target);
 void set_background_extraction(bool active);
 void set_background_degree(int degree);
 void set_save_extracted_fits(bool save);

@@ -33,6 +33,13 @@
       "1: write the final images when a session stops (also on SIGINT, SIGTERM or SIGHUP).")                       \
     X(save_linear_fits, Flag(true), session, get_save_linear_fits, set_save_linear_fits,                           \
       "1: write the linear stack as a 32-bit float FITS file beside the final image.")                             \
+    X(autosave_every_frames, WholeNumber(10, 0, 100000), session, get_autosave_every_frames,                       \
+      set_autosave_every_frames,                                                                                   \
+      "Save the session's stack in the work folder's session folder every this many frames, and at a stop, so "    \
+      "that it can be continued after a crash (0: only at a stop).")                                               \
+    X(stack_per_target, Flag(true), session, get_stack_per_target, set_stack_per_target,                           \
+      "1: a frame of another target (its OBJECT header) starts a new stack; the stack before is saved in a "       \
+      "folder of the work folder named after its target.")                                                         \
     X(save_extracted_fits, Flag(false), session, get_save_extracted_fits, set_save_extracted_fits,                 \
       "1: also write the linear stack with its sky background removed, while extraction is on.")                   \
     X(image_save_format, SaveFormat(), session, get_image_save_format, set_image_save_format,                      \

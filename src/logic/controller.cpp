@@ -4,6 +4,7 @@
 #include "processing_chain.h"
 #include "remote_control.h"
 #include "result_publisher.h"
+#include "session_keeper.h"
 #include "session_status.h"
 
 #include "core/config.h"
@@ -75,6 +76,7 @@ Controller::Controller(DynamicData& live_data, std::unique_ptr<ProcessingChain> 
     _router = std::make_unique<FrameRouter>(_live_data, *_chain);
     _publisher = std::make_unique<ResultPublisher>(_live_data, *_chain);
     _web = std::make_unique<WebServerControl>(_live_data, [this] { write_stack_info_json(); });
+    _keeper = std::make_unique<SessionKeeper>(_live_data, *_chain->stacker);
     _remote = std::make_unique<RemoteControl>(*this);
     _web->set_command_handler(
         [remote = _remote.get()](const RemoteCommand& command, const Server::CommandReply& reply) {
@@ -110,13 +112,18 @@ void Controller::_wire() {
     connect(chain.stacker.get(), &Stacker::stack_size_changed_signal, this, &Controller::on_stack_size_changed);
     connect(chain.stacker.get(), &Stacker::new_result_signal, this, &Controller::on_new_stack_result);
     connect(chain.stacker.get(), &Stacker::frame_reported_signal, this, &Controller::on_frame_reported);
+    connect(chain.stacker.get(), &Stacker::target_changed_signal, this,
+            [this](const SavedStack& finished) { _keeper->set_aside(finished); });
     connect(chain.post_processor.get(), &Pipeline::new_result_signal, this, &Controller::on_new_post_processor_result);
     connect(chain.last_frame_processor.get(), &Pipeline::new_result_signal, this, [this] {
         if (_router->is_showing_last_frame()) _notify_model_observers(true);
     });
     connect(_web.get(), &WebServerControl::state_changed_signal, this, [this] { _notify_model_observers(); });
     connect(_router.get(), &FrameRouter::frame_verdict_signal, this, &Controller::on_frame_reported);
-    connect(_router.get(), &FrameRouter::settled_signal, this, [this] { _save_final(); });
+    connect(_router.get(), &FrameRouter::settled_signal, this, [this] {
+        if (_live_data.session.is_stopped()) _keeper->save_now();
+        _save_final();
+    });
 
     const struct {
         SignalingQueue& queue;
@@ -190,7 +197,7 @@ void Controller::apply_settings() {
     _web->follow_settings();
 }
 
-void Controller::start_session() {
+void Controller::start_session(bool resume) {
     NL_TRACE(this);
     try {
         if (_live_data.session.is_stopped()) {
@@ -208,6 +215,7 @@ void Controller::start_session() {
             apply_settings();
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
                                   config::get_web_folder_path());
+            if (resume) _keeper->resume(config::get_work_folder_path());
             try {
                 _publisher->prepare_session();
             } catch (const std::system_error& error) {
@@ -274,6 +282,8 @@ void Controller::shutdown() {
     // so that the outcome is known.
     if (_publisher->final_save_under_way()) wait_for_pending_saves();
     if (_live_data.web_server_is_running()) stop_www();
+    _keeper->save_now();
+    _keeper->wait();
     _chain->stop();
 }
 
@@ -341,6 +351,7 @@ bool Controller::drop_last_frame() {
 void Controller::on_stack_size_changed(int size) {
     NL_TRACE(this, size);
     _live_data.set_stack_size(size);
+    _keeper->note_stack_size(size);
     _notify_model_observers();
 }
 

@@ -29,6 +29,7 @@ class ProcessingChain;
 struct AdjustableStages;
 class RemoteControl;
 class ResultPublisher;
+class SessionKeeper;
 
 // Anything that shows the live data: told after every change.
 class ModelObserver {
@@ -91,7 +92,8 @@ public:
     bool is_showing_last_frame() const;
 
     // Throws SessionError or FolderSetupError after reporting "Session start error: {}".
-    void start_session();
+    // With resume, the stack saved in the work folder is continued (see SessionKeeper::resume).
+    void start_session(bool resume = false);
     void stop_session();
     void pause_session();
     // Stops the session and the web server, asks every worker to stop and waits for them all
@@ -184,6 +186,7 @@ private:
     std::unique_ptr<FrameRouter> _router;
     std::unique_ptr<ResultPublisher> _publisher;
     std::unique_ptr<WebServerControl> _web;
+    std::unique_ptr<SessionKeeper> _keeper;
     std::unique_ptr<FieldSolver> _field_solver;
     std::optional<SkyWcs> _field;
     Image _reference_hints;        // the reference's optics and pointing, without pixels

@@ -99,6 +99,8 @@ public:
     // The optics, when the file tells them: for star sizes on the sky.
     std::optional<double> pixel_size_um;
     std::optional<double> focal_length_mm;
+    // What the frame was pointed at, as the capture program names it (FITS OBJECT).
+    std::optional<QString> object_name;
     // Where the mount says it pointed, J2000 degrees, when the file tells: a plate solve's hint.
     std::optional<double> pointing_ra_deg;
     std::optional<double> pointing_dec_deg;

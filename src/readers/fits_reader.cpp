@@ -173,6 +173,7 @@ struct Keywords {
     std::optional<QString> date_end;
     std::optional<double> pixel_size_um;    // XPIXSZ as capture programs write it, binning included
     std::optional<double> focal_length_mm;  // FOCALLEN
+    std::optional<QString> object_name;     // OBJECT
     std::optional<double> ra_deg;           // RA in degrees, or OBJCTRA in hours as text
     std::optional<double> dec_deg;          // DEC, or OBJCTDEC as text
 
@@ -194,6 +195,7 @@ struct Keywords {
         keep(pixel_size_um, number_keyword(file, "XPIXSZ"));
         keep(pixel_size_um, number_keyword(file, "PIXSIZE1"));
         keep(focal_length_mm, number_keyword(file, "FOCALLEN"));
+        keep(object_name, text_keyword(file, "OBJECT"));
         keep(ra_deg, pointing_keyword(file, "RA", DEGREES_PER_HOUR));
         keep(ra_deg, pointing_keyword(file, "OBJCTRA", DEGREES_PER_HOUR));
         keep(dec_deg, pointing_keyword(file, "DEC", 1.0));
@@ -366,6 +368,8 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     image->observation_end = fits_time(keywords.date_end, std::nullopt);
     image->pixel_size_um = keywords.pixel_size_um;
     image->focal_length_mm = keywords.focal_length_mm;
+    if (keywords.object_name && !keywords.object_name->trimmed().isEmpty())
+        image->object_name = keywords.object_name->trimmed();
     if (keywords.ra_deg && keywords.dec_deg && std::isfinite(*keywords.ra_deg) && std::abs(*keywords.dec_deg) <= 90.0) {
         image->pointing_ra_deg = std::fmod(std::fmod(*keywords.ra_deg, 360.0) + 360.0, 360.0);
         image->pointing_dec_deg = keywords.dec_deg;

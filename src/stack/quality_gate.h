@@ -48,6 +48,17 @@ public:
     void note_reference(const FrameQuality& reference);
     void note_accepted(const FrameQuality& frame);
 
+    // What the gate has seen, for a stack saved and taken up again.
+    struct Memory {
+        std::optional<FrameQuality> reference;
+        std::deque<FrameQuality> history;
+    };
+    Memory memory() const { return {_reference, _history}; }
+    void restore(Memory memory) {
+        _reference = std::move(memory.reference);
+        _history = std::move(memory.history);
+    }
+
 private:
     // A frame's starlight against another frame's, which the reason names.
     struct Transparency {

@@ -19,6 +19,14 @@ namespace {
 constexpr const char* LOGGER_NAME = STACK_LOGGER;
 
 const int frame_report_metatype = qRegisterMetaType<nightloom::FrameReport>("nightloom::FrameReport");
+const int saved_stack_metatype = qRegisterMetaType<nightloom::SavedStack>("nightloom::SavedStack");
+
+// Both frames name their target, and not the same one: spaces and case are the capture
+// program's, not the sky's.
+bool is_another_target(const Image& stack, const Image& frame) {
+    return stack.object_name && frame.object_name &&
+           stack.object_name->simplified().compare(frame.object_name->simplified(), Qt::CaseInsensitive) != 0;
+}
 
 const QString REFERENCES_GONE = QStringLiteral("Our reference images are gone.");
 
@@ -118,6 +126,64 @@ ImagePtr Stacker::last_stack() const {
     return _state.size > 0 ? _state.last_result : nullptr;
 }
 
+SavedStack Stacker::saved_stack() const {
+    std::lock_guard lock(_mutex);
+    SavedStack saved;
+    if (_state.size == 0 || !_state.last_result) return saved;
+    saved.pixels = _state.last_result->data;
+    saved.counts = _state.counts;
+    saved.reference_plane = _state.reference_plane;
+    saved.noise_variance_sum = _state.noise_variance_sum;
+    saved.measured_frames = _state.measured_frames;
+    saved.size = _state.size;
+    saved.record = _state.record;
+    saved.reference_stars = _state.reference_stars;
+    saved.reference_anchors = _state.reference_anchors;
+    saved.reference_report = _state.reference_report;
+    saved.reference_light = _state.reference_light;
+    saved.gate = _state.gate.memory();
+    saved.object = _state.last_result->object_name.value_or(QString());
+    return saved;
+}
+
+void Stacker::restore(const SavedStack& saved) {
+    NL_TRACE(this, saved.size);
+    const std::vector<int> shape = arrays::shape(saved.pixels);
+    const bool fits = saved.size > 0 && saved.pixels.depth() == CV_32F && saved.counts.type() == CV_16U &&
+                      shape.size() >= 2 && saved.counts.rows == shape[shape.size() - 2] &&
+                      saved.counts.cols == shape.back() &&
+                      (saved.reference_plane.empty() || saved.reference_plane.size() == saved.counts.size());
+    if (!fits)
+        throw StackingError(QStringLiteral("The saved stack's parts do not fit together: %1 stack, %2 coverage")
+                                .arg(arrays::shape_text(saved.pixels), arrays::shape_text(saved.counts)));
+    StackState state;
+    auto result = std::make_shared<Image>(saved.pixels);
+    result->origin = QStringLiteral("saved stack");
+    if (!saved.object.isEmpty()) result->object_name = saved.object;
+    result->stack_record = saved.record;
+    state.last_result = std::move(result);
+    state.counts = saved.counts;
+    state.reference_plane = saved.reference_plane;
+    state.noise_variance_sum = saved.noise_variance_sum;
+    state.measured_frames = saved.measured_frames;
+    state.record = saved.record;
+    state.reference_stars = saved.reference_stars;
+    state.reference_anchors = saved.reference_anchors;
+    state.reference_report = saved.reference_report;
+    state.reference_light = saved.reference_light;
+    state.photometry = StarPhotometry(saved.reference_report.quality.fwhm);
+    state.gate.restore(saved.gate);
+    state.size = saved.size;
+    {
+        std::lock_guard work(_work_mutex);
+        std::lock_guard lock(_mutex);
+        state.generation = _state.generation + 1;
+        _state = std::move(state);
+        _previous.reset();
+    }
+    emit stack_size_changed_signal(saved.size);
+}
+
 void Stacker::_report(const FrameReport& report) {
     _last_report = report;
     emit frame_reported_signal(report);
@@ -142,9 +208,16 @@ void Stacker::_handle_item(QueueItem item) {
     std::optional<FrameReport> replaced_reference;
     bool new_reference = false;
     int new_size = 0;
+    std::optional<SavedStack> finished_target;
     try {
         std::optional<alignment::Alignment> aligned;
-        if (state.size == 0 || !state.last_result) {
+        if (state.size > 0 && state.last_result && _frame_settings.stack_per_target &&
+            is_another_target(*state.last_result, *frame)) {
+            finished_target = saved_stack();
+            _start_stack(frame, state, report);
+            report.reason = QStringLiteral("a new target: %1").arg(*frame->object_name);
+            new_reference = true;
+        } else if (state.size == 0 || !state.last_result) {
             _start_stack(frame, state, report);
             new_reference = true;
         } else {
@@ -206,6 +279,12 @@ void Stacker::_handle_item(QueueItem item) {
     }
     _failures_on_lone_reference = 0;
     if (replaced_reference) _report(*replaced_reference);
+    if (finished_target) {
+        MESSAGE_HUB.dispatch_info(
+            LOGGER_NAME, QT_TRANSLATE_NOOP("", "A new target, {}: the stack of {} is set aside and a new one starts"),
+            {*frame->object_name, finished_target->object});
+        emit target_changed_signal(std::move(*finished_target), *frame->object_name);
+    }
     _report(report);
     emit stack_size_changed_signal(new_size);
     _hand_on(frame);
@@ -270,6 +349,8 @@ std::optional<QString> Stacker::_sparse_reference(const Image& frame, const Stac
 }
 
 int Stacker::_take_into_stack(const ImagePtr& frame, StackState state, bool new_reference) {
+    // A frame that names no target stays the stack's target's, so that the next change is seen.
+    if (!new_reference && !frame->object_name && state.last_result) frame->object_name = state.last_result->object_name;
     _note_frame(state, *frame);
     frame->stack_record = state.record;
     state.last_result = frame;

@@ -9,6 +9,7 @@
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
 #include "quality_gate.h"
+#include "saved_stack.h"
 #include "stacking_settings.h"
 #include "workers/pipeline.h"
 
@@ -78,11 +79,19 @@ public:
     // The current stack result; null when the stack is empty.
     ImagePtr last_stack() const;
 
+    // The stack as it now is, to be written away from this thread; size 0 when empty.
+    SavedStack saved_stack() const;
+    // Goes on from a saved stack: the next frame is stacked onto it as onto the stack it was
+    // taken from. Throws StackingError when its parts do not fit together.
+    void restore(const SavedStack& saved);
+
 signals:
     void stack_size_changed_signal(int size);
     // Every frame handled, in order: stacked, kept out or failed; a reference that the gate
     // replaces is reported again as rejected.
     void frame_reported_signal(nightloom::FrameReport report);
+    // A frame of another target started a new stack; the stack of the target before, as it was.
+    void target_changed_signal(nightloom::SavedStack finished, QString new_target);
 
 protected:
     void _handle_item(QueueItem item) override;

@@ -11,6 +11,7 @@ StackingSettings StackingSettings::current() {
     settings.quality_limits = {config::get_quality_fwhm_factor(), config::get_quality_star_fraction(),
                                config::get_quality_background_factor(), config::get_quality_transparency()};
     settings.optics = {config::get_pixel_size_um(), config::get_focal_length_mm()};
+    settings.stack_per_target = config::get_stack_per_target();
     return settings;
 }
 

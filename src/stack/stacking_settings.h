@@ -20,6 +20,8 @@ struct StackingSettings {
     std::optional<bool> quality_gate;  // nothing: the running profile's choice
     QualityLimits quality_limits;
     OpticsDefaults optics;
+    // A frame of another target (its OBJECT) starts a stack of its own.
+    bool stack_per_target = true;
 
     // The settings as they are now.
     static StackingSettings current();

@@ -513,6 +513,34 @@ TEST_F(SessionTest, SavesThatEndedBeforeTheWaitAreNotWaitedFor) {
     EXPECT_FALSE(waited_in_vain);
 }
 
+// A stopped session is saved and continued by a later program with its frames, its log and
+// its exposure; without a saved one, a resume is refused and nothing starts.
+TEST_F(SessionTest, AStoppedSessionIsContinuedByTheNextProgram) {
+    config::set_autosave_every_frames(2);
+    {
+        Controller controller(live_data);
+        EXPECT_THROW(controller.start_session(true), SessionError);
+        EXPECT_TRUE(live_data.session.is_stopped());
+        controller.start_session();
+        for (int index = 0; index < 3; ++index) drop_frame(controller, index);
+        EXPECT_TRUE(QFile::exists(in("work", QStringLiteral("session/manifest.json"))));  // saved at 2 frames
+        controller.stop_session();
+        ASSERT_TRUE(controller.wait_until_idle(10000));
+    }
+    DynamicData next_live_data;
+    Controller controller(next_live_data);
+    controller.start_session(true);
+    EXPECT_EQ(next_live_data.stack_size(), 3);
+    EXPECT_EQ(next_live_data.frame_log().accepted_count(), 3);
+    EXPECT_DOUBLE_EQ(next_live_data.total_exposure_time(), 3 * simulator::EXPOSURE_TIME);
+    QSignalSpy queued(&next_live_data.pre_process_queue, &SignalingQueue::size_changed_signal);
+    write_frame(3);
+    ASSERT_TRUE(queued.wait(5000));
+    ASSERT_TRUE(controller.wait_until_idle(30000));
+    EXPECT_EQ(next_live_data.stack_size(), 4);
+    controller.stop_session();
+}
+
 TEST_F(SessionTest, CommandLineRunStopsOnSigtermWithTheFinalSave) {
     QProcess run;
     ASSERT_NO_FATAL_FAILURE(start_run(run));

@@ -229,7 +229,7 @@ TEST_F(CaptureHabits, TheStackTakesItsDatesFromTheFramesOwnHeaders) {
     fixtures::write_fits(older_style, mosaic("RGGB"), USHORT_IMG,
                          {.bayer_pattern = "RGGB",
                           .exposure_time = 30,
-                          .cards = {{"DATE-OBS", "'2026-12-15'"}, {"TIME-OBS", "'20:59:00'"}}});
+                          .cards = {{"DATE-OBS", "'2026-12-15'"}, {"TIME-OBS", "'20:59:00'"}, {"OBJECT", "'M 42  '"}}});
     SessionChain chain;
     const ImagePtr stack = chain.stack({first, second, older_style});
     ASSERT_TRUE(stack && stack->stack_record);
@@ -238,6 +238,8 @@ TEST_F(CaptureHabits, TheStackTakesItsDatesFromTheFramesOwnHeaders) {
     EXPECT_EQ(fits_card(output, "DATE-OBS"), QStringLiteral("2026-12-15T20:59:00.000"));
     EXPECT_EQ(fits_card(output, "DATE-END"), QStringLiteral("2026-12-15T21:01:31.500"));
     EXPECT_EQ(fits_card(output, "EXPTIME").value_or(QString()).toDouble(), 90.0);
+    // The newest frame's target names the stack, for the offer to continue it.
+    EXPECT_EQ(stack->object_name, std::optional(QStringLiteral("M 42")));
 }
 
 TEST(FitsOrientation, PatternsShiftByTheirOffsets) {

@@ -22,6 +22,8 @@ public:
     // The log is the live data's, which the controller fills before it tells its observers.
     FrameReportPrinter(const FrameLog& frames, std::FILE* output) : _frames(frames), _output(output) {}
     void update_display(bool image_only) override;
+    // The reports in the log now are not printed.
+    void skip_told_before() { _printed = _frames.reports().size(); }
 
 private:
     const FrameLog& _frames;

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -27,8 +26,6 @@ namespace nightloom::desktop_launcher {
 namespace {
 constexpr const char* LOGGER_NAME = DIALOGS_LOGGER;
 const QString LOGO_RESOURCE = QStringLiteral(":/icons/nightloom_logo.png");
-// Our executables are "nightloom" (installed) and "nightloom-<version>.run" (portable).
-const QString EXECUTABLE_FILTER = QStringLiteral("nightloom*");
 
 // An operating-system failure on one path, with the step that failed.
 class OsError : public std::runtime_error {
@@ -123,21 +120,25 @@ QString launcher_entry_text(const QString& executable_path, const QString& icon_
         .arg(icon_path, exec_value(executable_path));
 }
 
-void create_launcher(QWidget* parent) {
-    NL_TRACE(parent);
+QString running_executable() { return QCoreApplication::applicationFilePath(); }
+
+void create_launcher(QWidget* parent, const QString& executable) {
+    NL_TRACE(parent, executable);
     if (!is_supported()) return;
+    // Nothing is written before the user agreed: a cancelled command leaves the menu as it was.
+    const auto answer = QMessageBox::question(
+        parent, QCoreApplication::translate("MainWindow", "Create launcher"),
+        QCoreApplication::translate("MainWindow",
+                                    "Add Nightloom to your system menu, among the graphics apps?\n"
+                                    "The menu entry will start %1")
+            .arg(QDir::toNativeSeparators(executable)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes) return;
     try {
         const LauncherPaths paths = launcher_paths();
         make_folder(paths.icons_folder);
         make_folder(paths.applications_folder);
         write_file(paths.icon_file, logo_bytes());
-
-        const QString executable = QFileDialog::getOpenFileName(
-            parent, QCoreApplication::translate("MainWindow", "Select your Nightloom executable"),
-            QStandardPaths::writableLocation(QStandardPaths::HomeLocation), EXECUTABLE_FILTER, nullptr,
-            QFileDialog::DontUseNativeDialog);
-        if (executable.isEmpty()) return;
-
         write_file(paths.launcher_file, launcher_entry_text(executable, paths.icon_file).toUtf8());
         std::error_code error;
         using std::filesystem::perms;

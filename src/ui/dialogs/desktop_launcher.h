@@ -27,8 +27,12 @@ bool is_supported();
 // Throws std::invalid_argument for a path that no entry can carry (empty, line breaks).
 QString launcher_entry_text(const QString& executable_path, const QString& icon_path);
 
-// The whole command: writes the icon, asks for the executable (parented to parent), writes
-// the launcher and tells the user. Failures end in a critical message box.
-void create_launcher(QWidget* parent);
+// The program file this process runs from: what the launcher starts.
+QString running_executable();
+
+// The whole command: asks the user (parented to parent) whether to add the entry that starts
+// executable, and only then writes the icon and the launcher and tells the user. Failures end
+// in a critical message box.
+void create_launcher(QWidget* parent, const QString& executable = running_executable());
 
 }  // namespace nightloom::desktop_launcher

@@ -1,9 +1,12 @@
 #include "night_mode.h"
 
+#include "night_style.h"
+
 #include "core/system_resources.h"
 
 #include <QApplication>
 #include <QPalette>
+#include <QStyleFactory>
 
 #include <optional>
 
@@ -18,11 +21,35 @@ std::optional<QPalette>& day_palette() {
     return palette;
 }
 
-// The style sheet cannot reach these roles: links, selections and the filled part of the
-// sliders are drawn from the palette.
+// The style name of the platform's look, taken before night mode first changed it.
+QString& day_style_name() {
+    static QString name;
+    return name;
+}
+
+// The style sheet cannot reach every role: links, selections, the filled part of the sliders,
+// and the faces, bevels and disabled texts that the style shades from the palette (lighter
+// than the style sheet's colours when left to the day palette) are drawn from it.
 QPalette night_palette(QPalette palette) {
     const QColor dim_red(0x66, 0x00, 0x00);
+    const QColor face(0x22, 0x22, 0x22);
+    const QColor raised(0x33, 0x33, 0x33);
+    const QColor edge(0x44, 0x44, 0x44);
+    const QColor shade(0x11, 0x11, 0x11);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor text = group == QPalette::Disabled ? edge : NIGHT_RED;
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            palette.setColor(group, role, face);
+        palette.setColor(group, QPalette::AlternateBase, raised);
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
+            palette.setColor(group, role, text);
+        palette.setColor(group, QPalette::PlaceholderText, edge);
+        palette.setColor(group, QPalette::Light, edge);
+        palette.setColor(group, QPalette::Midlight, raised);
+        palette.setColor(group, QPalette::Mid, raised);
+        palette.setColor(group, QPalette::Dark, shade);
+        palette.setColor(group, QPalette::Shadow, shade);
         palette.setColor(group, QPalette::Link, NIGHT_RED);
         palette.setColor(group, QPalette::LinkVisited, NIGHT_RED);
         palette.setColor(group, QPalette::Highlight, dim_red);
@@ -35,8 +62,14 @@ QPalette night_palette(QPalette palette) {
 }  // namespace
 
 void set_active(bool active) {
-    if (!day_palette()) day_palette() = QApplication::palette();
+    if (!day_palette()) {
+        day_palette() = QApplication::palette();
+        day_style_name() = QApplication::style()->name();
+    }
     active_now = active;
+    // The application owns and deletes the style it replaces, so each switch builds a new one.
+    if (QStyle* platform_style = QStyleFactory::create(day_style_name()))
+        QApplication::setStyle(active ? new NightStyle(platform_style) : platform_style);
     QApplication::setPalette(active ? night_palette(*day_palette()) : *day_palette());
     qApp->setStyleSheet(active ? get_text_content_of_resource(QStringLiteral(":/main/main.css")) : QString());
 }

@@ -67,9 +67,10 @@ void HistogramView::_draw_clipping_marks(const HistogramContainer& container) {
     // In a narrow panel the white mark goes below the black one.
     if (white_box.left() <= black_box.right() + TEXT_MARGIN_IN_PX) white_box.moveTop(black_box.bottom() + 1);
     // On a backing of the panel's own colour the marks stay readable where the curves rise.
-    const auto draw = [this](const QRect& box, const QString& text, const QColor& colour) {
+    // At night the backing is opaque: dark red marks over a red peak would not read.
+    const auto draw = [this, night](const QRect& box, const QString& text, const QColor& colour) {
         QColor backing = BACKGROUND;
-        backing.setAlpha(MARK_BACKING_ALPHA);
+        if (!night) backing.setAlpha(MARK_BACKING_ALPHA);
         _painter.fillRect(box.adjusted(-2, 0, 2, 0), backing);
         _painter.setPen(colour);
         _painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);

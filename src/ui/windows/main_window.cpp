@@ -9,7 +9,9 @@
 #include "core/text_forms.h"
 #include "model/labels.h"
 #include "model/live_data.h"
+#include "output/session_store.h"
 #include "processing/enhancement/post_process.h"
+#include "ui/dialogs/continue_offer.h"
 #include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/preferences_dialog.h"
@@ -31,6 +33,7 @@
 #include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -317,6 +320,7 @@ void MainWindow::_refresh_states() {
     _ui->action_qrcode->setEnabled(server_up);
     _ui->btn_web_start->setEnabled(!_live_data.web_server_is_running());
     _ui->btn_web_stop->setEnabled(server_up);
+    _web_key_while_stopping->setEnabled(_controller.is_www_stopping());
     _ui->lbl_web_server_status_main->setText(web_status);
     _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER() + QStringLiteral(" : ") + web_status);
 
@@ -344,7 +348,7 @@ void MainWindow::_refresh_menu_twins() {
     _ui->action_session_stop->setEnabled(_ui->btn_session_stop->isEnabled());
     _ui->action_save_image->setEnabled(_ui->pbSave->isEnabled());
     const bool stopping = _ui->btn_web_stop->isEnabled();
-    _ui->action_web_server->setEnabled(stopping || _ui->btn_web_start->isEnabled());
+    _ui->action_web_server->setEnabled(stopping || _ui->btn_web_start->isEnabled() || _controller.is_www_stopping());
     _ui->action_web_server->setText(form_text(stopping ? "Stop image server" : "Start image server"));
 }
 
@@ -433,8 +437,15 @@ void MainWindow::_start_session(bool is_retry) {
         _log_model->clear();
         reset_image_view();
     }
+    bool resume = false;
+    if (new_session && !is_retry)
+        if (const auto saved = saved_session_summary(config::get_work_folder_path())) {
+            const ContinueOffer::Choice choice = ContinueOffer(*saved, this).ask();
+            if (choice == ContinueOffer::Choice::cancel) return;
+            resume = choice == ContinueOffer::Choice::continue_saved;
+        }
     try {
-        _controller.start_session();
+        _controller.start_session(resume);
         if (is_retry)
             message_box(QCoreApplication::translate("MainWindow", "Session started"),
                         QCoreApplication::translate("MainWindow", "Session successfully started after retry"));

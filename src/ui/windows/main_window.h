@@ -31,6 +31,8 @@ namespace Ui {
 class stack_window;
 }
 
+class QShortcut;
+
 namespace nightloom {
 
 class ElidedLabel;
@@ -139,6 +141,7 @@ private:
     // The session's and the server's states: texts and the controls they enable.
     void _refresh_states();
     void _refresh_menu_twins();
+    void _tell_web_server_still_stopping();
     void _refresh_stack_figures();
     void _refresh_frames();
     // A new result: its picture and histograms.
@@ -171,6 +174,8 @@ private:
     DynamicData& _live_data;  // the controller's
     std::unique_ptr<Ui::stack_window> _ui;
     QRDisplay* _qrDisplay = nullptr;
+    // W while the server stops, when both its buttons are disabled and their key does nothing.
+    QShortcut* _web_key_while_stopping = nullptr;
     SessionLogModel* _log_model = nullptr;
     QTimer _log_follow_timer;
     QIcon _warning_sign_on;

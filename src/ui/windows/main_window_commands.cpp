@@ -123,6 +123,13 @@ void MainWindow::on_btn_web_stop_clicked() {
     update_display();
 }
 
+void MainWindow::_tell_web_server_still_stopping() {
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME, "{}",
+                              {QCoreApplication::translate("MainWindow",
+                                                           "The image server is still stopping: it can be started "
+                                                           "again once it has stopped")});
+}
+
 void MainWindow::on_action_qrcode_toggled(bool checked) { _qrDisplay->setVisible(checked); }
 
 void MainWindow::on_qr_display_visibility_changed(bool visible) { _ui->action_qrcode->setChecked(visible); }

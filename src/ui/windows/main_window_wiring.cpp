@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 
 #include <type_traits>
@@ -88,6 +89,13 @@ void MainWindow::_connect_handlers() {
     twin(ui.action_save_image, {{ui.pbSave, &MainWindow::on_pbSave_clicked}});
     twin(ui.action_web_server, {{ui.btn_web_stop, &MainWindow::on_btn_web_stop_clicked},
                                 {ui.btn_web_start, &MainWindow::on_btn_web_start_clicked}});
+    // While the server stops neither button can act: the command says why instead of nothing.
+    _web_key_while_stopping = new QShortcut(QKeySequence(Qt::Key_W), this);
+    _web_key_while_stopping->setEnabled(false);
+    connect(_web_key_while_stopping, &QShortcut::activated, this, &MainWindow::_tell_web_server_still_stopping);
+    connect(ui.action_web_server, &QAction::triggered, this, [this] {
+        if (_controller.is_www_stopping()) _tell_web_server_still_stopping();
+    });
     // Also when the menu bar is hidden.
     addActions({ui.action_session_start_pause, ui.action_session_stop, ui.action_save_image, ui.action_web_server});
     // Menus.

@@ -1,5 +1,5 @@
 // The desktop launcher: files, contents and permissions in a temporary home, a valid desktop
-// entry, cancelling, replacing, and the failure boxes.
+// entry, declining, replacing, and the failure boxes.
 
 #include "modal_answerer.h"
 #include "temp_home.h"
@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -21,16 +20,6 @@ namespace {
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Chooses path in the executable chooser, or cancels it when path is empty.
-void choose_executable(ModalAnswerer& answerer, const QString& path) {
-    answerer.on_dialog = [path](QWidget* modal) {
-        auto* chooser = qobject_cast<QFileDialog*>(modal);
-        if (path.isEmpty()) return chooser->reject();
-        chooser->selectFile(path);
-        static_cast<QDialog*>(chooser)->accept();
-    };
 }
 
 QString make_executable(const TempHome& home, const QString& name) {
@@ -50,8 +39,7 @@ TEST(DesktopLauncher, WritesTheLogoAndAValidEntryReadableByItsOwnerAndGroup) {
     TempHome home;
     ModalAnswerer answerer;
     const QString first = make_executable(home, QStringLiteral("nightloom-1.0.run"));
-    choose_executable(answerer, first);
-    desktop_launcher::create_launcher(nullptr);
+    desktop_launcher::create_launcher(nullptr, first);
 
     const auto paths = desktop_launcher::launcher_paths();
     EXPECT_EQ(paths.launcher_file, home.file(QStringLiteral(".local/share/applications/nightloom.desktop")));
@@ -66,9 +54,11 @@ TEST(DesktopLauncher, WritesTheLogoAndAValidEntryReadableByItsOwnerAndGroup) {
             "Comment=Live stacking for astronomy: stacks the frames of your telescope camera as they arrive\nExec=%2\n")
             .arg(paths.icon_file, first));
     EXPECT_EQ(QFile::permissions(paths.launcher_file), MODE_750);
-    ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].title.toStdString(), "Nightloom launcher created / updated.");
-    EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Information);
+    ASSERT_EQ(answerer.boxes.size(), 2u);
+    EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Question);
+    EXPECT_TRUE(answerer.boxes[0].text.contains(first)) << "the user sees what the entry will start";
+    EXPECT_EQ(answerer.boxes[1].title.toStdString(), "Nightloom launcher created / updated.");
+    EXPECT_EQ(answerer.boxes[1].icon, QMessageBox::Information);
 
     QProcess validate;
     validate.start(QStringLiteral(DESKTOP_FILE_VALIDATE), {paths.launcher_file});
@@ -77,15 +67,14 @@ TEST(DesktopLauncher, WritesTheLogoAndAValidEntryReadableByItsOwnerAndGroup) {
 
     // A second run replaces the command and keeps the permissions.
     const QString second = make_executable(home, QStringLiteral("nightloom"));
-    choose_executable(answerer, second);
-    desktop_launcher::create_launcher(nullptr);
+    desktop_launcher::create_launcher(nullptr, second);
     EXPECT_TRUE(contents(paths.launcher_file).endsWith(("Exec=" + second + "\n").toUtf8()));
     EXPECT_EQ(QFile::permissions(paths.launcher_file), MODE_750);
 }
 
-TEST(DesktopLauncher, CancellingKeepsTheEntryButRenewsTheIcon) {
+TEST(DesktopLauncher, DecliningWritesNothing) {
     TempHome home;
-    ModalAnswerer answerer;
+    ModalAnswerer answerer(Qt::Key_Escape);
     const auto paths = desktop_launcher::launcher_paths();
     QDir().mkpath(paths.applications_folder);
     QDir().mkpath(paths.icons_folder);
@@ -98,11 +87,10 @@ TEST(DesktopLauncher, CancellingKeepsTheEntryButRenewsTheIcon) {
     icon.write("old icon");
     icon.close();
 
-    choose_executable(answerer, QString());
-    desktop_launcher::create_launcher(nullptr);
+    desktop_launcher::create_launcher(nullptr, make_executable(home, QStringLiteral("nightloom")));
     EXPECT_EQ(contents(paths.launcher_file), QByteArray("earlier entry\n"));
-    EXPECT_EQ(contents(paths.icon_file), contents(QStringLiteral(":/icons/nightloom_logo.png")));
-    EXPECT_TRUE(answerer.boxes.empty());
+    EXPECT_EQ(contents(paths.icon_file), QByteArray("old icon"));
+    ASSERT_EQ(answerer.boxes.size(), 1u) << "the question only";
 }
 
 TEST(DesktopLauncher, PathsWithReservedCharactersStayOneValidCommand) {
@@ -138,19 +126,18 @@ TEST(DesktopLauncher, AFileInPlaceOfTheApplicationsFolderGivesAnOsError) {
     TempHome home;
     ModalAnswerer answerer;
     const auto paths = desktop_launcher::launcher_paths();
-    choose_executable(answerer, make_executable(home, QStringLiteral("nightloom")));
 
     // The applications "folder" is a file: the folder cannot be made.
     QDir().mkpath(QFileInfo(paths.applications_folder).path());
     QFile blocker(paths.applications_folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    desktop_launcher::create_launcher(nullptr);
-    ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].title.toStdString(), "OS Error");
-    EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(answerer.boxes[0].text.startsWith(QStringLiteral("OS error: cannot create folder")));
-    EXPECT_TRUE(answerer.boxes[0].text.contains(paths.applications_folder));
+    desktop_launcher::create_launcher(nullptr, make_executable(home, QStringLiteral("nightloom")));
+    ASSERT_EQ(answerer.boxes.size(), 2u);
+    EXPECT_EQ(answerer.boxes[1].title.toStdString(), "OS Error");
+    EXPECT_EQ(answerer.boxes[1].icon, QMessageBox::Critical);
+    EXPECT_TRUE(answerer.boxes[1].text.startsWith(QStringLiteral("OS error: cannot create folder")));
+    EXPECT_TRUE(answerer.boxes[1].text.contains(paths.applications_folder));
 }
 
 TEST(DesktopLauncher, AReadOnlyApplicationsFolderGivesAPermissionErrorAndNoEntry) {
@@ -158,12 +145,11 @@ TEST(DesktopLauncher, AReadOnlyApplicationsFolderGivesAPermissionErrorAndNoEntry
     TempHome home;
     ModalAnswerer answerer;
     const auto paths = desktop_launcher::launcher_paths();
-    choose_executable(answerer, make_executable(home, QStringLiteral("nightloom")));
     QDir().mkpath(paths.applications_folder);
     QFile::setPermissions(paths.applications_folder, QFile::ReadOwner | QFile::ExeOwner);
-    desktop_launcher::create_launcher(nullptr);
-    ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].title.toStdString(), "Permission Error");
+    desktop_launcher::create_launcher(nullptr, make_executable(home, QStringLiteral("nightloom")));
+    ASSERT_EQ(answerer.boxes.size(), 2u);
+    EXPECT_EQ(answerer.boxes[1].title.toStdString(), "Permission Error");
     EXPECT_FALSE(QFile::exists(paths.launcher_file));
     EXPECT_TRUE(QFile::exists(paths.icon_file));
     QFile::setPermissions(paths.applications_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

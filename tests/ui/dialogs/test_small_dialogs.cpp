@@ -1,4 +1,5 @@
-// The about box, the session stop confirmation and the save-wait dialog's count.
+// The about box, the session stop confirmation, the offer to continue a saved session and the
+// save-wait dialog's count.
 
 #include "temp_home.h"
 
@@ -7,6 +8,7 @@
 #include "model/live_data.h"
 #include "model/program_names.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/continue_offer.h"
 #include "ui/dialogs/save_wait_dialog.h"
 #include "ui/dialogs/session_stop_dialog.h"
 
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,28 @@ TEST(SessionStopDialog, OffersTheSaveOnStopSettingWithoutWritingIt) {
         dialog.findChild<QCheckBox*>(QStringLiteral("chk_save"))->click();
         EXPECT_EQ(dialog.save_on_stop(), !setting);
         EXPECT_EQ(config::get_save_on_stop(), setting);
+    }
+}
+
+TEST(ContinueOffer, NamesTheSavedSessionAndGivesTheButtonChosen) {
+    const QDateTime saved(QDate(2027, 1, 3), QTime(23, 10));
+    EXPECT_EQ(ContinueOffer::continue_text({QStringLiteral("M 42"), 240, 2400, saved}),
+              QStringLiteral("Continue M 42: 240 frames, 40 min, 2027-01-03 23:10"));
+    EXPECT_EQ(ContinueOffer::continue_text({QString(), 3, 90, saved}),
+              QStringLiteral("Continue the last session: 3 frames, 2 min, 2027-01-03 23:10"));
+    const struct {
+        const char* button;
+        ContinueOffer::Choice choice;
+    } cases[] = {{"Continue", ContinueOffer::Choice::continue_saved},
+                 {"New session", ContinueOffer::Choice::new_session},
+                 {"Cancel", ContinueOffer::Choice::cancel}};
+    for (const auto& c : cases) {
+        ContinueOffer offer({QStringLiteral("M 42"), 240, 2400, saved});
+        QTimer::singleShot(0, &offer, [&] {
+            for (QAbstractButton* button : offer.buttons())
+                if (button->text().startsWith(QLatin1String(c.button))) button->click();
+        });
+        EXPECT_EQ(offer.ask(), c.choice) << c.button;
     }
 }
 

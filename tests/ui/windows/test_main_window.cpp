@@ -379,6 +379,12 @@ TEST_F(MainWindowTest, StoppingTheServerLeavesTheWindowFreeWhileBrowsersAreToldT
     window->update_display();  // a refresh meanwhile changes none of it
     EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING());
     EXPECT_FALSE(button("btn_web_stop")->isEnabled());
+    // Its keys meanwhile say why nothing happens, and start nothing.
+    press(Qt::Key_W);
+    QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(log_lines_with(QStringLiteral("still stopping"), false).size(), 2u);
+    EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPING());
 
     QTRY_VERIFY_WITH_TIMEOUT(!live_data.web_server_is_running(), 10000);
     EXPECT_EQ(child<QLabel>("lbl_web_server_status_main")->text(), I18n::STOPPED_M());

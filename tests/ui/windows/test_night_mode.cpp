@@ -14,7 +14,17 @@
 #include "ui/looks/night_mode.h"
 #include "ui/widgets/image_view.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QtMath>
 
 #include <gtest/gtest.h>
@@ -32,9 +42,9 @@ double luminance(QRgb pixel) {
     return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) + 0.0722 * linear(qBlue(pixel));
 }
 
-// The first pixel outside excluded that is brighter than the night red, or tinted towards green
-// or blue beyond the night palette's greys (the light the dark-adapted eye is most sensitive
-// to); an empty text when there is none.
+// The first pixel outside excluded that is brighter than the night red, redder than it, or with
+// more green or blue than the night palette's lightest grey (the light the dark-adapted eye is
+// most sensitive to); an empty text when there is none.
 std::string first_bright_pixel(const QImage& picture, const QRect& excluded = QRect(), const QWidget* shown = nullptr) {
     const double limit = luminance(night_mode::NIGHT_RED.rgb()) + 1e-9;
     constexpr int GREY_LIMIT = 0x44;
@@ -43,8 +53,8 @@ std::string first_bright_pixel(const QImage& picture, const QRect& excluded = QR
         for (int x = 0; x < image.width(); ++x) {
             if (excluded.contains(x, y)) continue;
             const QRgb pixel = image.pixel(x, y);
-            const int grey_limit = std::max(qRed(pixel), GREY_LIMIT);
-            if (luminance(pixel) > limit || qGreen(pixel) > grey_limit || qBlue(pixel) > grey_limit) {
+            if (luminance(pixel) > limit || qRed(pixel) > night_mode::NIGHT_RED.red() || qGreen(pixel) > GREY_LIMIT ||
+                qBlue(pixel) > GREY_LIMIT) {
                 const QWidget* where = shown ? shown->childAt(x, y) : nullptr;
                 return QStringLiteral("(%1, %2) is %3 in %4 %5")
                     .arg(x)
@@ -134,6 +144,61 @@ TEST(NightMode, NothingBrighterThanTheNightRedAndTheDarkCodeDecodes) {
     OnScreenWindow::settle();
     EXPECT_EQ(first_bright_pixel(preferences.grab().toImage(), QRect(), &preferences), std::string()) << "preferences";
     preferences.hide();
+
+    // Every sign a message box can carry, with a default and a disabled button.
+    for (const QMessageBox::Icon icon :
+         {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question}) {
+        QMessageBox box(icon, QStringLiteral("Warning : Scan folder"), QStringLiteral("The folder is gone."),
+                        QMessageBox::Ok | QMessageBox::Cancel, &window);
+        box.button(QMessageBox::Cancel)->setEnabled(false);
+        box.show();
+        OnScreenWindow::settle();
+        EXPECT_EQ(first_bright_pixel(box.grab().toImage(), QRect(), &box), std::string()) << "message box " << icon;
+    }
+
+    // The file dialog the program opens, on a folder holding folders and files, in both views.
+    QTemporaryDir listed;
+    QDir(listed.path()).mkdir(QStringLiteral("flats"));
+    QFile(listed.filePath(QStringLiteral("m42_001.fits"))).open(QIODevice::WriteOnly);
+    QFile(listed.filePath(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly);
+    for (const QFileDialog::ViewMode view : {QFileDialog::Detail, QFileDialog::List}) {
+        QFileDialog chooser(&window, QStringLiteral("Scan folder"), listed.path());
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setViewMode(view);
+        chooser.show();
+        auto* files = view == QFileDialog::Detail ? chooser.findChild<QAbstractItemView*>("treeView")
+                                                          : chooser.findChild<QAbstractItemView*>("listView");
+        ASSERT_TRUE(files);
+        // The folder's entries arrive from another thread.
+        EXPECT_TRUE(QTest::qWaitFor([files] { return files->model()->rowCount(files->rootIndex()) == 3; }, 5000));
+        OnScreenWindow::settle();
+        // The text caret is drawn by inverting the pixels under it, which neither the style nor
+        // the palette reaches: a known light of its own, kept out of this picture by browsing
+        // the list instead of typing a name.
+        files->setFocus();
+        OnScreenWindow::settle();
+        EXPECT_EQ(first_bright_pixel(chooser.grab().toImage(), QRect(), &chooser), std::string()) << "file dialog " << view;
+    }
+}
+
+TEST(NightMode, StandardIconsTurnRedAndComeBackInTheDay) {
+    const auto reddest_other_channel = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32);
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) > 0) most = std::max({most, qGreen(pixel), qBlue(pixel)});
+            }
+        return most;
+    };
+    const auto warning_sign = [] { return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning); };
+    ASSERT_GT(reddest_other_channel(warning_sign()), 0x44) << "the day's sign is yellow";
+    night_mode::set_active(true);
+    EXPECT_EQ(reddest_other_channel(warning_sign()), 0);
+    EXPECT_EQ(reddest_other_channel(QApplication::style()->standardIcon(QStyle::SP_DirIcon)), 0);
+    night_mode::set_active(false);
+    EXPECT_GT(reddest_other_channel(warning_sign()), 0x44);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Keeps the session's stack in the work folder as it grows, so that a crash, a power cut or a
+// stop loses none of it, and takes a saved one up again.
+
+#include "session_autosaver.h"
+
+namespace nightloom {
+
+class DynamicData;
+class Stacker;
+
+class SessionKeeper {
+public:
+    SessionKeeper(DynamicData& live_data, Stacker& stacker) : _live_data(live_data), _stacker(stacker) {}
+
+    // After each change of the stack's size: saves every autosave_every_frames frames.
+    void note_stack_size(int size);
+    // Saves the stack as it is now (at a stop), when it holds frames not saved yet.
+    void save_now();
+    // The stack of a target the frames left, saved in a folder of the work folder named after it.
+    void set_aside(const SavedStack& finished);
+    // Waits for the saves asked for; gives whether the newest succeeded.
+    bool wait() { return _autosaver.wait(); }
+    // The saved stack of the work folder becomes the stacker's, with the choices that made it
+    // and its frame log. Throws SessionError when it cannot be continued; nothing is then
+    // changed.
+    void resume(const QString& work_folder);
+
+private:
+    DynamicData& _live_data;
+    Stacker& _stacker;
+    int _saved_size = 0;
+    SessionAutosaver _autosaver;
+};
+
+}  // namespace nightloom

@@ -1,0 +1,41 @@
+#pragma once
+// Everything a stack needs to go on exactly as it would have: the accumulator and its
+// coverage, what the clipping has learned of the frames' noise, the reference's stars and
+// light, and the quality gate's memory. Arrays are shared with the stacker, which never
+// writes into an array once a frame's result is committed, so taking one costs no copy.
+
+#include "frame_measures.h"
+#include "model/frame_quality.h"
+#include "model/image.h"
+#include "quality_gate.h"
+
+#include <stelmatch/stelmatch.h>
+
+#include <QMetaType>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace nightloom {
+
+struct SavedStack {
+    cv::Mat pixels;  // the linear stack: rows by columns, or 3 planes of them
+    cv::Mat counts;  // 16-bit, rows by columns: the frames that covered each pixel
+    // The reference's search plane while some subset's stars are still to be found; else empty.
+    cv::Mat reference_plane;
+    std::vector<double> noise_variance_sum;  // per plane
+    int measured_frames = 0;
+    int size = 0;
+    StackRecord record;
+    std::map<double, stelmatch::ControlPoints> reference_stars;  // per subset ratio
+    std::optional<stelmatch::AnchorStars> reference_anchors;
+    FrameReport reference_report;
+    std::vector<StarLight> reference_light;
+    QualityGate::Memory gate;
+    QString object;  // the target its frames name (OBJECT); empty when they name none
+};
+
+}  // namespace nightloom
+
+Q_DECLARE_METATYPE(nightloom::SavedStack)

@@ -1,0 +1,287 @@
+// A session's stack saved as it grows and continued after a kill at any moment: the result is
+// the uninterrupted run's, bit for bit; a saved state that cannot be trusted is refused whole.
+#include "core/config.h"
+#include "core/messaging.h"
+#include "logic/session_autosaver.h"
+#include "logic/session_keeper.h"
+#include "model/array_utils.h"
+#include "model/labels.h"
+#include "model/live_data.h"
+#include "output/session_store.h"
+#include "stack/step_stacker.h"
+#include "star_field.h"
+#include "temp_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace nightloom;
+
+namespace {
+
+constexpr int FRAME_COUNT = 10;
+constexpr const char* CHILD_FOLDER = "NIGHTLOOM_TEST_SESSION_FOLDER";
+
+// A drifting, slowly turning field with its own noise in each frame, and a satellite trail
+// in one, so that the alignment, the clipping statistics and the gate all carry state.
+ImagePtr frame(int index) {
+    using namespace stelmatch::testing;
+    const cv::Size size(180, 140);
+    const auto stars = random_stars(70, cv::Rect2d(0, 0, size.width, size.height), 7);
+    const auto moved = transformed(stars, about_centre({90, 70}, 0.002 * index, 1.0, {0.7 * index, -0.4 * index}));
+    cv::Mat pixels = render(size, moved, {100.0, 5.0, 1.5, static_cast<std::uint64_t>(index + 1)});
+    if (index == 5) cv::line(pixels, {0, 20}, {179, 120}, cv::Scalar(4000), 1);
+    auto image = std::make_shared<Image>(pixels);
+    image->origin = QStringLiteral("FILE : frame-%1.fits").arg(index);
+    image->exposure_time = 30;
+    return image;
+}
+
+struct Result {
+    cv::Mat pixels;
+    cv::Mat counts;
+};
+
+Result stack(StepStacker& stacker, int from) {
+    for (int index = from; index < FRAME_COUNT; ++index) stacker.step(frame(index));
+    const SavedStack saved = stacker.saved_stack();
+    return {saved.pixels.clone(), saved.counts.clone()};
+}
+
+bool same_bits(const cv::Mat& a, const cv::Mat& b) {
+    return a.type() == b.type() && arrays::shape(a) == arrays::shape(b) &&
+           std::memcmp(a.data, b.data, a.total() * a.elemSize()) == 0;
+}
+
+class SessionStoreTest : public ::testing::Test {
+protected:
+    SignalingQueue queue;
+    PhotoProfile photo;
+};
+
+}  // namespace
+
+// The other side of the kill test: stacks every frame, handing each new state to the
+// autosaver, until the parent kills it.
+TEST_F(SessionStoreTest, ChildStacksAndSaves) {
+    const char* folder = std::getenv(CHILD_FOLDER);
+    if (!folder) GTEST_SKIP() << "run by KilledAtAnyMomentResumesToTheSameBits";
+    StepStacker stacker(queue, photo);
+    SessionAutosaver autosaver;
+    for (int index = 0; index < FRAME_COUNT; ++index) {
+        stacker.step(frame(index));
+        SavedSession session;
+        session.stack = stacker.saved_stack();
+        session.choices.sigma_clipping = stacker.sigma_clipping();
+        autosaver.submit(std::move(session), QString::fromLocal8Bit(folder));
+    }
+    autosaver.wait();
+}
+
+TEST_F(SessionStoreTest, KilledAtAnyMomentResumesToTheSameBits) {
+    StepStacker uninterrupted(queue, photo);
+    const Result expected = stack(uninterrupted, 0);
+    ASSERT_EQ(uninterrupted.size(), FRAME_COUNT);
+
+    // Moments from the process start to well after it has stacked everything.
+    const int kill_after_ms[] = {0,   5,   15,  30,  45,  60,  80,  100, 120, 140,
+                                 160, 180, 200, 230, 260, 300, 350, 400, 500, 700};
+    int resumed_midway = 0;
+    for (const int delay : kill_after_ms) {
+        QTemporaryDir work;
+        const QByteArray variable = QByteArray(CHILD_FOLDER) + '=' + QFile::encodeName(work.path());
+        std::vector<char*> environment{const_cast<char*>(variable.constData())};
+        for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
+        environment.push_back(nullptr);
+        const char* filter = "--gtest_filter=SessionStoreTest.ChildStacksAndSaves";
+        char* argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environment.data()), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        StepStacker resumed(queue, photo);
+        int from = 0;
+        if (QFile::exists(session_folder(work.path()) + QStringLiteral("/manifest.json"))) {
+            const SavedSession saved = load_session(work.path());
+            resumed.set_sigma_clipping(saved.choices.sigma_clipping);
+            resumed.restore(saved.stack);
+            from = saved.stack.size;
+            if (from < FRAME_COUNT) ++resumed_midway;
+        }
+        const Result result = stack(resumed, from);
+        EXPECT_TRUE(same_bits(result.pixels, expected.pixels))
+            << "killed after " << delay << " ms, resumed at " << from;
+        EXPECT_TRUE(same_bits(result.counts, expected.counts)) << "killed after " << delay << " ms";
+        EXPECT_EQ(resumed.size(), FRAME_COUNT);
+        // Each kill left at most the state being written beside the whole one.
+        EXPECT_LE(QDir(session_folder(work.path())).entryList({QStringLiteral("stack-*.fits")}).size(), 2);
+    }
+    EXPECT_GT(resumed_midway, 0) << "no kill fell inside the session: the moments need widening";
+}
+
+TEST_F(SessionStoreTest, UntrustworthyStateIsRefusedWhole) {
+    StepStacker stacker(queue, photo);
+    for (int index = 0; index < 3; ++index) stacker.step(frame(index));
+    SavedSession session;
+    session.stack = stacker.saved_stack();
+    const auto manifest_of = [](const QString& work) {
+        return session_folder(work) + QStringLiteral("/manifest.json");
+    };
+    const auto edit_manifest = [&](const QString& work, const char* key, const QJsonValue& value) {
+        QFile file(manifest_of(work));
+        file.open(QIODevice::ReadOnly);
+        QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        manifest.insert(QLatin1String(key), value);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(QJsonDocument(manifest).toJson());
+    };
+    const auto planes_of = [](const QString& work) {
+        return session_folder(work) + QLatin1Char('/') +
+               QDir(session_folder(work)).entryList({QStringLiteral("stack-*.fits")}).value(0);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+        const char* said;
+    } cases[] = {
+        {"nothing saved", [](const QString& work) { QDir(session_folder(work)).removeRecursively(); },
+         "no saved session"},
+        {"manifest cut short", [&](const QString& work) { QFile(manifest_of(work)).resize(100); }, "cut short"},
+        {"planes cut short", [&](const QString& work) { QFile(planes_of(work)).resize(5000); }, "cut short"},
+        {"another format", [&](const QString& work) { edit_manifest(work, "format_version", 99); }, "format 99"},
+        {"planes of another size",
+         [&](const QString& work) {
+             edit_manifest(work, "shape", QJsonArray{10, 10});
+         },
+         "another size"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir work;
+        save_session(session, work.path());
+        c.spoil(work.path());
+        try {
+            load_session(work.path());
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const SessionStoreError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.said), std::string::npos) << c.name << ": " << error.what();
+        }
+    }
+
+    // Frames of another size than the saved stack's are refused, and the stack goes on unchanged.
+    QTemporaryDir work;
+    save_session(session, work.path());
+    StepStacker resumed(queue, photo);
+    resumed.restore(load_session(work.path()).stack);
+    auto other = std::make_shared<Image>(cv::Mat(100, 120, CV_32F, cv::Scalar(100)));
+    QSignalSpy reports(&resumed, &Stacker::frame_reported_signal);
+    resumed.step(other);
+    ASSERT_EQ(reports.count(), 1);
+    const auto report = reports.at(0).at(0).value<FrameReport>();
+    EXPECT_EQ(report.verdict, FrameVerdict::failed);
+    EXPECT_TRUE(report.reason.contains(QStringLiteral("don't match stack content"))) << report.reason.toStdString();
+    EXPECT_EQ(resumed.size(), 3);
+}
+
+// A disk that fills up: each save fails, the log says so once, and the state saved before is
+// still read whole; once there is room again, saves go on.
+TEST_F(SessionStoreTest, AFullDiskKeepsTheStateBeforeAndSaysSoOnce) {
+    StepStacker stacker(queue, photo);
+    QTemporaryDir work;
+    SessionAutosaver autosaver;
+    const auto save = [&] {
+        SavedSession session;
+        session.stack = stacker.saved_stack();
+        autosaver.submit(std::move(session), work.path());
+        return autosaver.wait();
+    };
+    stacker.step(frame(0));
+    stacker.step(frame(1));
+    ASSERT_TRUE(save());
+
+    QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
+    // Writes beyond 20 kB fail as on a full disk (EFBIG instead of ENOSPC).
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{20000, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    for (int index = 2; index < 4; ++index) {
+        stacker.step(frame(index));
+        EXPECT_FALSE(save());
+    }
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous_handler);
+
+    int warnings = 0;
+    for (const QList<QVariant>& message : messages)
+        warnings += message.at(0).toString().contains(QStringLiteral("could not be saved")) ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(load_session(work.path()).stack.size, 2);
+    EXPECT_EQ(QDir(session_folder(work.path())).entryList({QStringLiteral("stack-*.fits")}).size(), 1);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(load_session(work.path()).stack.size, 4);
+}
+
+// Frames that name another target start a stack of their own, and the one they left is set
+// aside in a folder named after it; frames that name none keep to the stack.
+TEST_F(SessionStoreTest, AnotherTargetStartsAStackAndTheOneBeforeIsSetAside) {
+    TempHome home;
+    config::setup();
+    QTemporaryDir work;
+    config::set_work_folder_path(work.path());
+    const auto named = [](int index, const char* target) {
+        ImagePtr image = frame(index);
+        if (target) image->object_name = QLatin1String(target);
+        return image;
+    };
+    const struct {
+        bool per_target;
+        int final_size;
+        int changes;
+    } cases[] = {{true, 2, 1}, {false, 6, 0}};
+    for (const auto& c : cases) {
+        StackingSettings settings;
+        settings.stack_per_target = c.per_target;
+        StepStacker stacker(queue, photo, settings);
+        DynamicData live_data;
+        SessionKeeper keeper(live_data, stacker);
+        QSignalSpy changes(&stacker, &Stacker::target_changed_signal);
+        QObject::connect(&stacker, &Stacker::target_changed_signal,
+                         [&](const SavedStack& finished) { keeper.set_aside(finished); });
+        for (const auto& [index, target] : std::vector<std::pair<int, const char*>>{
+                 {0, "M 42"}, {1, "m  42"}, {2, "M 42"}, {3, nullptr}, {4, "NGC 7000/North"}, {5, "NGC 7000/North"}})
+            stacker.step(named(index, target));
+        ASSERT_TRUE(keeper.wait());
+        EXPECT_EQ(stacker.size(), c.final_size) << c.per_target;
+        ASSERT_EQ(changes.count(), c.changes);
+        if (!c.changes) continue;
+        EXPECT_EQ(changes.at(0).at(1).toString(), QStringLiteral("NGC 7000/North"));
+        const SavedSession set_aside = load_session(work.filePath(QStringLiteral("M 42")));
+        EXPECT_EQ(set_aside.stack.size, 4);
+        EXPECT_EQ(set_aside.stack.object, QStringLiteral("M 42"));
+    }
+}

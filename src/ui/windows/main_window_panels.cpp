@@ -65,8 +65,8 @@ void MainWindow::_arrange_panels(const QRect& window_geometry) {
         // hiding only, not the tab in front, and showing a panel brings its tab to the front.
         disconnect(dock, &QDockWidget::visibilityChanged, action, &QAction::setChecked);
         connect(dock->toggleViewAction(), &QAction::toggled, action, &QAction::setChecked);
-        connect(action, &QAction::triggered, dock, [dock](bool shown) {
-            if (shown) dock->raise();
+        connect(action, &QAction::triggered, dock, [panel = dock](bool shown) {
+            if (shown) panel->raise();
         });
         // Only then does the picture's room change.
         connect(dock->toggleViewAction(), &QAction::toggled, this, [this] { _refit_on_resize = true; });

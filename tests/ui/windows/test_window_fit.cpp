@@ -8,8 +8,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
-#include <QComboBox>
 #include <QAction>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QGraphicsView>
 #include <QGuiApplication>

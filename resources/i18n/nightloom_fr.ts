@@ -633,6 +633,30 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>Garder la pose la plus récente en vue à l&apos;arrivée des poses</translation>
     </message>
     <message>
+        <source>Quality gate</source>
+        <translation>Contrôle de qualité</translation>
+    </message>
+    <message>
+        <source>Keep blurred and clouded frames out of the stack</source>
+        <translation>Écarter de l&apos;empilement les poses floues ou voilées</translation>
+    </message>
+    <message>
+        <source>FWHM ≤</source>
+        <translation>FWHM ≤</translation>
+    </message>
+    <message>
+        <source>Transparency ≥</source>
+        <translation>Transparence ≥</translation>
+    </message>
+    <message>
+        <source>A frame is kept out when its stars are this many times wider than the night&apos;s median</source>
+        <translation>Une pose est écartée quand ses étoiles sont autant de fois plus larges que la médiane de la nuit</translation>
+    </message>
+    <message>
+        <source>A frame is kept out when its stars give less of their light than in the first frame</source>
+        <translation>Une pose est écartée quand ses étoiles donnent moins de leur lumière que dans la première pose</translation>
+    </message>
+    <message>
         <source>Frames in the stack</source>
         <translation>Poses dans l&apos;empilement</translation>
     </message>
@@ -789,6 +813,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
     <message>
         <source>RGB balance active</source>
         <translation>Balance RGB active</translation>
+    </message>
+    <message>
+        <source>Neutral sky: the sky background made grey</source>
+        <translation>Ciel neutre : le fond du ciel rendu gris</translation>
     </message>
     <message>
         <source>Black clipping</source>
@@ -1375,8 +1403,8 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Si les poses hors des limites ci-dessous sont tenues hors de l&apos;empilement</translation>
     </message>
     <message>
-        <source>As the profile has it (visual: off, photo: on)</source>
-        <translation>Selon le profil (visuel : désactivé, photo : activé)</translation>
+        <source>As the profile has it (on in both)</source>
+        <translation>Selon le profil (activé dans les deux)</translation>
     </message>
     <message>
         <source>Always on</source>
@@ -1568,6 +1596,14 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
 </context>
 <context>
     <name>stack_window</name>
+    <message>
+        <source>Neutral sky</source>
+        <translation>Ciel neutre</translation>
+    </message>
+    <message>
+        <source>Balance the colours so that the sky background is grey; the levels above act on top of it</source>
+        <translation>Équilibrer les couleurs pour que le fond du ciel soit gris ; les niveaux ci-dessus s&apos;y ajoutent</translation>
+    </message>
     <message>
         <source>O</source>
         <translation>O</translation>

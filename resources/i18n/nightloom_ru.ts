@@ -633,6 +633,30 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Показывать самый новый кадр по мере поступления кадров</translation>
     </message>
     <message>
+        <source>Quality gate</source>
+        <translation>Контроль качества</translation>
+    </message>
+    <message>
+        <source>Keep blurred and clouded frames out of the stack</source>
+        <translation>Не пускать в стек размытые и затянутые облаками кадры</translation>
+    </message>
+    <message>
+        <source>FWHM ≤</source>
+        <translation>FWHM ≤</translation>
+    </message>
+    <message>
+        <source>Transparency ≥</source>
+        <translation>Прозрачность ≥</translation>
+    </message>
+    <message>
+        <source>A frame is kept out when its stars are this many times wider than the night&apos;s median</source>
+        <translation>Кадр отбрасывается, когда его звёзды во столько раз шире медианы ночи</translation>
+    </message>
+    <message>
+        <source>A frame is kept out when its stars give less of their light than in the first frame</source>
+        <translation>Кадр отбрасывается, когда его звёзды дают меньше света, чем в первом кадре</translation>
+    </message>
+    <message>
         <source>Frames in the stack</source>
         <translation>Кадры в стеке</translation>
     </message>
@@ -789,6 +813,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
     <message>
         <source>RGB balance active</source>
         <translation>Баланс RGB включён</translation>
+    </message>
+    <message>
+        <source>Neutral sky: the sky background made grey</source>
+        <translation>Нейтральное небо: фон неба становится серым</translation>
     </message>
     <message>
         <source>Black clipping</source>
@@ -1375,8 +1403,8 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Не пускать ли в стек кадры, не прошедшие пределы ниже</translation>
     </message>
     <message>
-        <source>As the profile has it (visual: off, photo: on)</source>
-        <translation>Как в профиле (визуальный: выкл., фото: вкл.)</translation>
+        <source>As the profile has it (on in both)</source>
+        <translation>Как в профиле (вкл. в обоих)</translation>
     </message>
     <message>
         <source>Always on</source>
@@ -1568,6 +1596,14 @@ must not be the same as or a subfolder of your scan folder :
 </context>
 <context>
     <name>stack_window</name>
+    <message>
+        <source>Neutral sky</source>
+        <translation>Нейтральное небо</translation>
+    </message>
+    <message>
+        <source>Balance the colours so that the sky background is grey; the levels above act on top of it</source>
+        <translation>Сбалансировать цвета так, чтобы фон неба был серым; уровни выше действуют поверх</translation>
+    </message>
     <message>
         <source>O</source>
         <translation>O</translation>

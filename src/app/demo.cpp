@@ -73,9 +73,6 @@ Demo::Demo() : _root(QDir::temp().filePath(QStringLiteral("nightloom-demo-XXXXXX
     config::set_hot_pixel_remover(false);
     config::set_bayer_pattern(QStringLiteral("AUTO"));
     config::set_image_save_format(IMAGE_SAVE_TYPE_JPEG);
-    // The simulated town's glow is there to be taken away, unless the settings file asks to
-    // see the sky as it comes.
-    if (config::stored_text(QStringLiteral("background_extraction")).isEmpty()) config::set_background_extraction(true);
     // No welcome and no preferences: the demonstration has its folders.
     DYNAMIC_DATA.is_first_run = false;
 

@@ -70,6 +70,8 @@ QString get_bayer_pattern();
 bool get_night_mode_active();
 // Whether night mode also shows the stack in shades of red.
 bool get_night_red_image();
+// Whether a solved field's catalogued objects are named on the stack (the window's and the pages').
+bool get_show_annotations();
 bool get_save_on_stop();
 // Whether the linear stack is also written as a 32-bit float FITS (final save and on demand).
 bool get_save_linear_fits();
@@ -79,10 +81,12 @@ bool get_stack_per_target();
 // (1 … 4) of the surface fitted to the sky: the processing panel's starting values.
 bool get_background_extraction();
 int get_background_degree();
+// Whether the colour balance first makes the sky background grey: the panel's starting value.
+bool get_neutral_sky();
 // Whether the linear stack is also written with its background removed, beside the linear one.
 bool get_save_extracted_fits();
 // The quality gate as the settings file has it: nothing when the running profile decides
-// (off in the visual profile, on in the photo profile).
+// (on in both profiles).
 std::optional<bool> get_quality_gate();
 // A frame is kept out of the stack when its stars' FWHM exceeds this many times the session's
 // running median, when it shows fewer than this fraction of the reference's stars, or when its
@@ -130,12 +134,14 @@ void set_lang(const QString& lang);
 void set_bayer_pattern(const QString& pattern);
 void set_night_mode_active(bool active);
 void set_night_red_image(bool red);
+void set_show_annotations(bool show);
 void set_save_on_stop(bool save);
 void set_save_linear_fits(bool save);
 void set_autosave_every_frames(int frames);
 void set_stack_per_target(bool per_target);
 void set_background_extraction(bool active);
 void set_background_degree(int degree);
+void set_neutral_sky(bool active);
 void set_save_extracted_fits(bool save);
 // Nothing: the running profile decides.
 void set_quality_gate(std::optional<bool> active);

@@ -45,8 +45,8 @@
     X(image_save_format, SaveFormat(), session, get_image_save_format, set_image_save_format,                      \
       "Format of the stacked images: jpg, png or tiff.")                                                           \
     X(quality_gate, ProfileFlag(), quality, get_quality_gate, set_quality_gate,                                    \
-      "The quality gate keeps bad frames out of the stack. Empty: as the profile has it (off in the visual "       \
-      "profile, on in the photo profile); 1 on, 0 off.")                                                           \
+      "The quality gate keeps bad frames out of the stack (also switched in the Frames panel). Empty: as the "     \
+      "profile has it (on in both); 1 on, 0 off.")                                                                 \
     X(quality_fwhm_factor, Decimal(1.5, 1, 10), quality, get_quality_fwhm_factor, set_quality_fwhm_factor,         \
       "A frame is kept out when its stars' FWHM exceeds this many times the night's running median.")              \
     X(quality_star_fraction, Decimal(0.5, 0, 1), quality, get_quality_star_fraction, set_quality_star_fraction,    \
@@ -98,11 +98,14 @@
     X(bayer_pattern, Choice("AUTO GRBG RGGB GBRG BGGR", "colour frames cannot be debayered until it is mended"),   \
       calibration, get_bayer_pattern, set_bayer_pattern,                                                           \
       "Colour-filter pattern of the camera's sensor: AUTO (from the file), GRBG, RGGB, GBRG, BGGR.")               \
-    X(background_extraction, Flag(false), calibration, get_background_extraction, set_background_extraction,       \
+    X(background_extraction, Flag(true), calibration, get_background_extraction, set_background_extraction,       \
       "1: remove the sky's gradient and colour cast before the autostretch (the processing panel's starting "      \
       "value).")                                                                                                   \
     X(background_degree, WholeNumber(2, 1, 4), calibration, get_background_degree, set_background_degree,          \
       "Degree of the surface fitted to the sky: 1 (a plain slope) to 4 (vignetting).")                             \
+    X(neutral_sky, Flag(true), calibration, get_neutral_sky, set_neutral_sky,                                      \
+      "1: balance the colours so that the sky background comes out grey, before the red, green and blue levels "  \
+      "(the processing panel's starting value).")                                                                  \
     X(www_server_port, Port(), server, get_www_server_port_number, set_www_server_port_number,                     \
       "Port of the built-in web server (browsers open http://<this computer>:<port>/). A number from 1024 to "     \
       "65535 that no other program uses.")                                                                         \
@@ -124,7 +127,9 @@
       "1: the window opens full screen.")                                                                          \
     X(night_mode, Flag(false), window, get_night_mode_active, set_night_mode_active, "1: night mode, dark red.")   \
     X(night_red_image, Flag(false), window, get_night_red_image, set_night_red_image,                              \
-      "1: in night mode, the stack too is shown in shades of red; 0 keeps its colours.")
+      "1: in night mode, the stack too is shown in shades of red; 0 keeps its colours.")                           \
+    X(show_annotations, Flag(true), window, get_show_annotations, set_show_annotations,                            \
+      "1: the catalogued objects of a solved field are named on the stack; 0 keeps it clean.")
 
 namespace nightloom::config {
 

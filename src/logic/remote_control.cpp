@@ -59,6 +59,7 @@ public:
                 _controller.adjustable_stages().background->parameters().active->set_value(*command.value != 0);
                 _controller.apply_processing();
                 return {};
+            case RemoteCommandKind::annotations: config::set_show_annotations(*command.value != 0); return {};
             case RemoteCommandKind::night_mode: config::set_night_mode_active(*command.value != 0); return {};
         }
         return QStringLiteral("Unknown command");

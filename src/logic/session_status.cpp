@@ -36,6 +36,7 @@ JsonMembers session_status_members(const DynamicData& live_data, const Adjustabl
             {QStringLiteral("LAST_FRAMES"), recent},
             {QStringLiteral("STRETCH"), std::round(stages.autostretch->parameters().strength->number() * 1000) / 1000},
             {QStringLiteral("BACKGROUND"), stages.background->parameters().active->flag()},
+            {QStringLiteral("ANNOTATIONS"), config::get_show_annotations()},
             {QStringLiteral("NIGHT"), config::get_night_mode_active()},
             {QStringLiteral("REMOTE"), config::get_remote_control()}};
 }

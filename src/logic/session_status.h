@@ -12,8 +12,8 @@ class DynamicData;
 // How many of the newest frames the page lists with their verdicts.
 constexpr int STATUS_RECENT_FRAMES = 5;
 
-// SESSION, LAST_FRAMES (the newest, with their verdicts and FWHM), STRETCH, BACKGROUND, NIGHT
-// and REMOTE.
+// SESSION, LAST_FRAMES (the newest, with their verdicts and FWHM), STRETCH, BACKGROUND,
+// ANNOTATIONS, NIGHT and REMOTE.
 JsonMembers session_status_members(const DynamicData& live_data, const AdjustableStages& stages);
 
 }  // namespace nightloom

@@ -49,6 +49,7 @@ struct I18n {
     static constexpr Label TOOLTIP_BLUE_LEVEL{QT_TRANSLATE_NOOP("I18n", "Blue level")};
     static constexpr Label TOOLTIP_SATURATION_LEVEL{QT_TRANSLATE_NOOP("I18n", "Color saturation")};
     static constexpr Label TOOLTIP_RGB_ACTIVE{QT_TRANSLATE_NOOP("I18n", "RGB balance active")};
+    static constexpr Label TOOLTIP_NEUTRAL_SKY{QT_TRANSLATE_NOOP("I18n", "Neutral sky: the sky background made grey")};
     static constexpr Label TOOLTIP_BLACK_LEVEL{QT_TRANSLATE_NOOP("I18n", "Black clipping")};
     static constexpr Label TOOLTIP_MIDTONES_LEVEL{QT_TRANSLATE_NOOP("I18n", "Midtones level")};
     static constexpr Label TOOLTIP_WHITE_LEVEL{QT_TRANSLATE_NOOP("I18n", "White clipping")};

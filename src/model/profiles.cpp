@@ -27,7 +27,7 @@ RunningProfile::RunningProfile() : RunningProfile({}, -1, -1, -1, -1, std::nullo
 // The second try uses 0.33 exactly, not a third.
 VisualProfile::VisualProfile()
     : RunningProfile({0.1, 0.33, 1.0}, QThread::HighestPriority, QThread::HighestPriority, QThread::LowPriority, 0.01,
-                     false) {
+                     false, false, true) {
     NL_TRACE(this);
 }
 

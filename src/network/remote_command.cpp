@@ -17,7 +17,7 @@ struct CommandEntry {
     ValueKind value;
 };
 
-constexpr std::array<CommandEntry, 8> COMMANDS{{
+constexpr std::array<CommandEntry, 9> COMMANDS{{
     {RemoteCommandKind::start, "start", ValueKind::none},
     {RemoteCommandKind::pause, "pause", ValueKind::none},
     {RemoteCommandKind::stop, "stop", ValueKind::none},
@@ -25,6 +25,7 @@ constexpr std::array<CommandEntry, 8> COMMANDS{{
     {RemoteCommandKind::save_picture, "save_picture", ValueKind::none},
     {RemoteCommandKind::stretch_strength, "stretch_strength", ValueKind::number},
     {RemoteCommandKind::background_extraction, "background_extraction", ValueKind::flag},
+    {RemoteCommandKind::annotations, "annotations", ValueKind::flag},
     {RemoteCommandKind::night_mode, "night_mode", ValueKind::flag},
 }};
 

@@ -4,7 +4,7 @@
 //
 // A command message: {"type": "command", "token": PAIRING CODE, "command": NAME} with a
 // "value" for the commands that take one (a number for stretch_strength, true or false for
-// background_extraction and night_mode).
+// background_extraction, annotations and night_mode).
 
 #include <QString>
 
@@ -23,6 +23,7 @@ enum class RemoteCommandKind {
     save_picture,
     stretch_strength,
     background_extraction,
+    annotations,
     night_mode,
 };
 

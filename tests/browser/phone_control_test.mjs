@@ -126,6 +126,9 @@ async function main() {
         stretch.dispatchEvent(new Event('change'));
     });
     await until('the stretch changed', () => Math.abs(status().STRETCH - 0.4) < 0.01);
+    await phone.tap('#annotations');
+    await until('the annotations hidden', () => status().ANNOTATIONS === false);
+    await phone.waitForFunction(() => !document.getElementById('annotations').checked);
 
     // The watcher's forged commands changed nothing of it either.
     await watcher.evaluate(() => socket.send(JSON.stringify({type: 'command', command: 'drop_last_frame'})));

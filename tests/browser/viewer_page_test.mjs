@@ -3,7 +3,8 @@
 // The overlay shows the status of data.json (with the frame counts and the newest star size
 // when it has them, without them when it comes from an older program); the first stack image after the standby picture
 // is fitted to the window; a new image replaces the picture while the zoom and the centre stay;
-// two notices 30 ms apart leave the newest picture, and only it, on screen; the stop's
+// two notices 30 ms apart leave the newest picture, and only it, on screen; a solved field's
+// names are drawn over the picture unless data.json says the computer hides them; the stop's
 // disconnect message closes the page's WebSocket, the page says it is disconnected and comes
 // back by itself when the server does, after a stop and after a kill; a picture seen whole
 // costs its small twin, the full one only once zoomed in. Besides SCREENSHOT_PNG, the fitted
@@ -189,6 +190,23 @@ async function main() {
     const viewLast = await page.evaluate(() => [viewer.viewport.getZoom(), viewer.viewport.getCenter().x, viewer.viewport.getCenter().y]);
     viewBefore.forEach((value, i) => assert.ok(Math.abs(value - viewLast[i]) < 1e-6,
         `zoom and centre stay through the burst: before ${viewBefore}, after ${viewLast}`));
+
+    // A solved field: its objects are drawn over the picture unless the computer hides them,
+    // and come back when it shows them again.
+    fs.writeFileSync(path.join(web, 'annotations.json'), JSON.stringify({width: 1900, height: 1500, objects: [
+        {name: 'M 42', x: 950, y: 750, radius_px: 120, label: {x: 1080, y: 700, width: 200, height: 40}}]}));
+    const writeSolved = shown => fs.writeFileSync(path.join(web, 'data.json'), JSON.stringify({
+        STACK_SIZE: 13, EXPO: '0:06:30', SOLVED: true, RA_DEG: 83.82, DEC_DEG: -5.39, SCALE_ARCSEC: 2.1,
+        ROTATION_DEG: 4.5, FOV_DEG: 1.1, ...(shown === undefined ? {} : {ANNOTATIONS: shown})}));
+    const askStatus = () => page.evaluate(() => socket.send('{"type": "status"}'));
+    const drawnNames = () => page.evaluate(() => annotationsOverlay === null ? null : annotationsOverlay.textContent);
+    for (const [shown, expected] of [[undefined, 'M 42'], [false, null], [true, 'M 42']]) {
+        writeSolved(shown);
+        await askStatus();
+        await page.waitForFunction(() => !document.getElementById('field').hidden);
+        await page.waitForTimeout(300);
+        assert.equal(await drawnNames(), expected, `annotations drawn with ANNOTATIONS ${shown}`);
+    }
 
     // Stopping the server: the page receives the disconnect message, closes its side, says it
     // is disconnected and how old its picture is, and keeps trying to come back.

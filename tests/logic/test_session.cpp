@@ -180,8 +180,8 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
-            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": false, )"
-            R"("NIGHT": false, "REMOTE": true})"));
+            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": true, )"
+            R"("ANNOTATIONS": true, "NIGHT": false, "REMOTE": true})"));
 
     for (int index = 0; index < 3; ++index) {
         drop_frame(controller, index);
@@ -231,8 +231,8 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
-            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": false, )"
-            R"("NIGHT": false, "REMOTE": true})"));
+            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": true, )"
+            R"("ANNOTATIONS": true, "NIGHT": false, "REMOTE": true})"));
     drop_frame(controller, 8);
     EXPECT_EQ(live_data.stack_size(), 1);
 
@@ -751,6 +751,9 @@ TEST_F(SessionTest, APairedPageCommandsTheSessionAndAPageWithoutTheCodeOnlyWatch
               true);
     EXPECT_TRUE(controller.adjustable_stages().background->parameters().active->flag());
     EXPECT_EQ(json_status().value(QStringLiteral("BACKGROUND")), true);
+    EXPECT_EQ(remote(phone, "annotations", code, R"(, "value": false)").value(QStringLiteral("accepted")), true);
+    EXPECT_FALSE(config::get_show_annotations());
+    EXPECT_EQ(json_status().value(QStringLiteral("ANNOTATIONS")), false);
 
     // A new code: the phone paired with the old one is let go, and the old code opens nothing.
     controller.renew_pairing_token();

@@ -190,14 +190,23 @@ TEST_F(QualityGateTest, AFirstFrameTooPoorInStarsGivesWayToTheFirstThatCanBeAlig
     EXPECT_EQ(stacker.size(), 3);
 }
 
-TEST_F(QualityGateTest, VisualProfileStacksEveryFrameUnlessTheSettingsAskForTheGate) {
-    for (const std::optional<bool> setting : {std::optional<bool>(), std::optional<bool>(true)}) {
-        StackingSettings chosen = settings;
-        chosen.quality_gate = setting;
-        StepStacker stacker(queue, visual, chosen);
-        for (int i = 0; i < 6; ++i) stacker.step(night_frame(i, i == 4 ? Trouble{.star_sigma = 3.2} : Trouble{}));
-        EXPECT_EQ(stacker.size(), setting ? 5 : 6);
-    }
+// A quick look at the sky must not be spoilt by a blurred frame either: both profiles gate
+// unless the settings switch it off, and with the default limits a clear night stays whole.
+TEST_F(QualityGateTest, BothProfilesGateUnlessTheSettingsSwitchItOff) {
+    for (const RunningProfile* profile :
+         {static_cast<const RunningProfile*>(&visual), static_cast<const RunningProfile*>(&photo)})
+        for (const std::optional<bool> setting :
+             {std::optional<bool>(), std::optional<bool>(true), std::optional<bool>(false)}) {
+            StackingSettings chosen = settings;
+            chosen.quality_gate = setting;
+            StepStacker clear_night(queue, *profile, chosen);
+            for (int i = 0; i < 6; ++i) clear_night.step(night_frame(i, {}));
+            EXPECT_EQ(clear_night.size(), 6);
+            StepStacker with_a_blur(queue, *profile, chosen);
+            for (int i = 0; i < 6; ++i)
+                with_a_blur.step(night_frame(i, i == 4 ? Trouble{.star_sigma = 3.2} : Trouble{}));
+            EXPECT_EQ(with_a_blur.size(), setting.value_or(true) ? 5 : 6);
+        }
 }
 
 TEST_F(QualityGateTest, FiguresOfEachFrame) {

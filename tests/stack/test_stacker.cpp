@@ -99,7 +99,10 @@ TEST_F(StackerTest, FirstFrameIsPublishedUnchangedEvenWithoutStars) {
 }
 
 TEST_F(StackerTest, RejectionsLeaveTheStackUnchangedWithOneWarning) {
-    StepStacker stacker(queue, visual);
+    // With the gate on, a starless reference would give way to the next frame instead.
+    StackingSettings no_gate;
+    no_gate.quality_gate = false;
+    StepStacker stacker(queue, visual, no_gate);
     stacker.step(constant_frame(5));
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
     QSignalSpy results(&stacker, &Stacker::new_result_signal);

@@ -1,5 +1,6 @@
 #include "color_balance.h"
 
+#include "core/config.h"
 #include "core/log.h"
 #include "core/trace.h"
 #include "model/labels.h"
@@ -18,6 +19,13 @@ constexpr const char* LOGGER_NAME = PROCESSING_LOGGER;
 constexpr float SIXTEEN_BITS_MAX_VALUE = 65535;
 // Stand-in for a gain of 0 or less, which would erase the channel.
 constexpr double LOWEST_GAIN = 0.1;
+// A sky darker than this in a channel (on 0 … 65535) is black, not coloured: no gain can make
+// it grey, and trying would only blow up that channel's noise.
+constexpr double DARKEST_BALANCED_SKY = 1;
+constexpr double HIGHEST_NEUTRAL_GAIN = 10;
+// The sky's levels are medians, which a sample of this many pixels gives to a fraction of the
+// noise whatever the sensor's size.
+constexpr int SKY_SAMPLE_SIZE = 1 << 17;
 
 const EqualBins& luminance_bins() {
     static const EqualBins bins(ColorBalance::HISTOGRAM_BIN_COUNT, 0, 65535);
@@ -37,7 +45,45 @@ ColorBalance::ColorBalance()
           factor("green", I18n::TOOLTIP_GREEN_LEVEL()),
           factor("blue", I18n::TOOLTIP_BLUE_LEVEL()),
           factor("saturation", I18n::TOOLTIP_SATURATION_LEVEL()),
+          std::make_shared<SwitchParameter>(QStringLiteral("neutral_sky"), I18n::TOOLTIP_NEUTRAL_SKY(),
+                                            config::get_neutral_sky()),
       } {}
+
+std::array<float, 3> ColorBalance::_neutral_sky_gains(const std::vector<cv::Mat>& planes) {
+    NL_TRACE(planes.size());
+    // The sky is what the darker half of the pixels shows: stars and objects are brighter, and
+    // however large a nebula, the sky still makes up most of that half.
+    const std::size_t pixels = planes[0].total();
+    const std::size_t step = std::max<std::size_t>(1, pixels / SKY_SAMPLE_SIZE);
+    std::array<std::vector<float>, 3> samples;
+    std::vector<float> luminance;
+    for (std::size_t i = 0; i < pixels; i += step) {
+        const std::array<float, 3> c{planes[0].ptr<float>()[i], planes[1].ptr<float>()[i], planes[2].ptr<float>()[i]};
+        if (!std::isfinite(c[0] + c[1] + c[2])) continue;
+        for (int k = 0; k < 3; ++k) samples[k].push_back(c[k]);
+        luminance.push_back(c[0] + c[1] + c[2]);
+    }
+    std::array<float, 3> gains{1, 1, 1};
+    if (luminance.empty()) return gains;
+    std::vector<float> sorted = luminance;
+    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    const float sky_luminance = *middle;
+    std::array<double, 3> sky{};
+    for (int k = 0; k < 3; ++k) {
+        std::vector<float> dark;
+        for (std::size_t i = 0; i < luminance.size(); ++i)
+            if (luminance[i] <= sky_luminance) dark.push_back(samples[k][i]);
+        const auto median = dark.begin() + static_cast<std::ptrdiff_t>(dark.size() / 2);
+        std::nth_element(dark.begin(), median, dark.end());
+        sky[k] = *median;
+        if (sky[k] < DARKEST_BALANCED_SKY) return gains;
+    }
+    const double grey = (sky[0] + sky[1] + sky[2]) / 3;
+    for (int k = 0; k < 3; ++k)
+        gains[k] = static_cast<float>(std::clamp(grey / sky[k], 1 / HIGHEST_NEUTRAL_GAIN, HIGHEST_NEUTRAL_GAIN));
+    return gains;
+}
 
 double ColorBalance::_saturation_threshold(const std::vector<int>& luminance_histogram) {
     NL_TRACE(luminance_histogram.size());
@@ -72,10 +118,18 @@ ImagePtr ColorBalance::process_image(const QueueItem& item) {
     }
     const ProcessingParameter& saturation_parameter = *_parameters.saturation;
     const bool saturate = !saturation_parameter.is_default();
-    if (!changes && !saturate) return image;
+    const bool neutral_sky = _parameters.neutral_sky->flag();
+    if (!changes && !saturate && !neutral_sky) return image;
 
     if (image->data.depth() != CV_32F) image->data.convertTo(image->data, CV_32F);
     std::vector<cv::Mat> planes = channel_planes(image->data, image->colour_axis);
+    if (neutral_sky) {
+        // The user's levels act on top of the neutral sky, so that they tint the picture the
+        // same way under any sky.
+        const std::array<float, 3> neutral = _neutral_sky_gains(planes);
+        log.debug(QStringLiteral("Neutral sky gains %1 %2 %3").arg(neutral[0]).arg(neutral[1]).arg(neutral[2]));
+        for (int k = 0; k < 3; ++k) gains[k] *= neutral[k];
+    }
     const int rows = planes[0].rows;
     const int cols = planes[0].cols;
     const float s = static_cast<float>(saturation_parameter.number());

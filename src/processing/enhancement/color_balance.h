@@ -4,6 +4,7 @@
 
 #include "workers/pipeline.h"
 
+#include <array>
 #include <vector>
 
 namespace nightloom {
@@ -18,7 +19,9 @@ public:
         std::shared_ptr<RangeParameter> green;
         std::shared_ptr<RangeParameter> blue;
         std::shared_ptr<RangeParameter> saturation;
-        ParameterList all() const { return {active, red, green, blue, saturation}; }
+        // Gains that make the sky grey before the user's own; its default from the settings.
+        std::shared_ptr<SwitchParameter> neutral_sky;
+        ParameterList all() const { return {active, red, green, blue, saturation, neutral_sky}; }
     };
 
     ColorBalance();
@@ -32,6 +35,10 @@ public:
     // bins over 0 … 65535): the lower edge of the bin that ends the descent from the histogram's
     // peak (the sky background), or 65535 when the counts fall all the way to the last bin.
     static double _saturation_threshold(const std::vector<int>& luminance_histogram);
+
+    // Gains that bring the three planes' sky background to one grey level (their mean), all 1
+    // when a plane's sky is black or the image holds no finite pixel.
+    static std::array<float, 3> _neutral_sky_gains(const std::vector<cv::Mat>& planes);
 
     static constexpr int HISTOGRAM_BIN_COUNT = 512;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Frames panel: how many frames the session stacked, kept out and could not stack, the
 // newest frames' figures in a table, the night's star size and sky level in a plot, and the
-// command that takes the last stacked frame out again. Its layout is the form frames_panel.ui
+// command that takes the last stacked frame out again, and the quality gate's own controls. Its layout is the form frames_panel.ui
 // (texts in the context "FramesPanel"). It follows the frame log by what changed, so that a
 // refresh costs the same after ten frames as after ten thousand.
 
@@ -20,6 +20,7 @@ class QPushButton;
 namespace nightloom {
 
 class FrameTableModel;
+class QualityGateControls;
 
 class FramesPanel : public QWidget {
     Q_OBJECT
@@ -29,11 +30,17 @@ public:
 
     // Brings the panel up to date with the log; can_drop enables the drop command.
     void refresh(const FrameLog& log, bool can_drop);
+<<<<<<< HEAD
     // Counts, table and plot one above the other, for a narrow side panel; side by side otherwise.
     void set_stacked(bool stacked);
+=======
+    // Shows the quality gate's settings again, after another window changed them.
+    void reload_quality_gate();
+>>>>>>> main
 
 signals:
     void drop_last_frame_requested();
+    void quality_gate_changed();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -43,8 +50,12 @@ private:
 
     std::unique_ptr<Ui::FramesPanel> _ui;
     FrameTableModel* _model = nullptr;
+<<<<<<< HEAD
     // On: the table keeps the newest frame in sight as frames come, whatever the user scrolled to.
     QPushButton* _follow = nullptr;
+=======
+    QualityGateControls* _gate = nullptr;
+>>>>>>> main
     FrameLogFollower _follower;
 };
 

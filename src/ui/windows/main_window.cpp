@@ -66,6 +66,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     for (QDockWidget* dock : {_ui->session_dock, _ui->log_dock, _ui->processing_dock, _ui->frames_dock})
         make_scrollable(dock);
     connect(_ui->frames_panel, &FramesPanel::drop_last_frame_requested, this, &MainWindow::_drop_last_frame);
+    connect(_ui->frames_panel, &FramesPanel::quality_gate_changed, this, [this] { _controller.apply_settings(); });
     _ui->log->setFont(monospace_font(
         {_ui->log->font().family(), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")}));
     _log_model = new SessionLogModel(this);
@@ -113,6 +114,7 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _setup_status_tips();
     _ui->action_night_red_image->setChecked(config::get_night_red_image());
     _ui->action_night_mode->setChecked(config::get_night_mode_active());
+    _ui->action_show_annotations->setChecked(config::get_show_annotations());
     if (_live_data.is_first_run) _show_first_run_welcome();
     update_display();
     MESSAGE_HUB.add_receiver(this);
@@ -167,7 +169,8 @@ void MainWindow::_setup_processing_panel() {
                    {rgb.red, _ui->sld_rgb_r},
                    {rgb.green, _ui->sld_rgb_g},
                    {rgb.blue, _ui->sld_rgb_b},
-                   {rgb.saturation, _ui->sld_rgb_saturation}}};
+                   {rgb.saturation, _ui->sld_rgb_saturation},
+                   {rgb.neutral_sky, _ui->chk_rgb_neutral_sky}}};
     for (ControlGroup* group : _control_groups()) {
         set_sliders_defaults(group->bindings);
         init_params(group->bindings);
@@ -179,6 +182,8 @@ void MainWindow::_setup_processing_panel() {
         });
         connect(group->reload, &QPushButton::clicked, this, [group] { update_controls_from_params(group->bindings); });
     }
+    // One click balances the sky: no Apply needed, as for the group's own switch.
+    connect(_ui->chk_rgb_neutral_sky, &QCheckBox::clicked, this, [this] { _apply_group(_rgb_group); });
 }
 
 void MainWindow::_show_first_run_welcome() {
@@ -513,6 +518,7 @@ bool MainWindow::_open_preferences() {
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (!accepted) return false;
     _controller.apply_settings();
+    _ui->frames_panel->reload_quality_gate();
     // New starting values of the background extraction reach the panel at once; unchanged
     // ones leave what the user set there alone.
     if (config::get_background_extraction() != extraction_before || config::get_background_degree() != degree_before) {

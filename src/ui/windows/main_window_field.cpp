@@ -4,9 +4,11 @@
 #include "main_window.h"
 #include "ui_stack_window.h"
 
+#include "core/config.h"
 #include "core/messaging.h"
 #include "logic/controller.h"
 #include "logic/field_text.h"
+#include "model/live_data.h"
 #include "solving/sky_objects.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/looks/night_mode.h"
@@ -67,7 +69,12 @@ void MainWindow::_show_sky_overlay() {
     if (_sky_overlay) _image_item->scene()->addItem(_sky_overlay);
 }
 
-void MainWindow::on_action_show_annotations_toggled(bool) { _show_sky_overlay(); }
+void MainWindow::on_action_show_annotations_toggled(bool checked) {
+    _show_sky_overlay();
+    config::set_show_annotations(checked);
+    // A viewer page draws its own overlay from the same choice.
+    if (_live_data.web_server_is_running()) _controller.remote_state_changed();
+}
 
 void MainWindow::on_action_field_triggered() {
     const std::optional<SkyWcs>& wcs = _controller.field();

@@ -52,6 +52,7 @@ QString MainWindow::carry_out(const RemoteCommand& command) {
             _ui->chk_background_active->setChecked(*command.value != 0);
             _activate_group(_background_group, *command.value != 0);
             return {};
+        case RemoteCommandKind::annotations: _ui->action_show_annotations->setChecked(*command.value != 0); return {};
         case RemoteCommandKind::night_mode: _ui->action_night_mode->setChecked(*command.value != 0); return {};
     }
     return QStringLiteral("Unknown command");

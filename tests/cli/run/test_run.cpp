@@ -53,6 +53,7 @@ protected:
         program.start(command.first(), command.mid(1));
         EXPECT_TRUE(program.waitForStarted());
         EXPECT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image.jpg"), 30000));
+        EXPECT_TRUE(wait_until_scanning());
         EXPECT_TRUE(simulate_frames(folder("scan")));
         // The web image's small twin comes with every result (and the work folder may be out of
         // this process's sight, in a mount namespace of the run's own).
@@ -73,6 +74,20 @@ protected:
         program.start(QStringLiteral(NIGHTLOOM_CLI), {QStringLiteral("run")});
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image.jpg"), 30000));
+        ASSERT_TRUE(wait_until_scanning());
+    }
+
+    // The waiting image is up a moment before the scanner has taken stock of the folder; a
+    // frame moved in during that moment counts as one that was there before the session.
+    bool wait_until_scanning() {
+        program.setReadChannel(QProcess::StandardError);
+        bool scanning = false;
+        for (int waited = 0; waited < 30000 && !scanning; waited += 20) {
+            scanning = program.peek(1 << 22).contains("Input scanner started");
+            if (!scanning) QTest::qWait(20);
+        }
+        program.setReadChannel(QProcess::StandardOutput);
+        return scanning;
     }
 
     int stop(int signal = SIGTERM) {
@@ -219,7 +234,8 @@ TEST_F(RunCommand, AStopWithFramesInFlightSavesExactlyTheFramesReportedStackedAn
         ASSERT_EQ(frames.size(), FRAMES);
         ASSERT_NO_FATAL_FAILURE(start_session());
         moved_into(frames.first(), folder("scan"));
-        ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image_preview.jpg"), 60000));
+        ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image_preview.jpg"), 60000))
+            << program.readAllStandardError().constData();
         for (const QString& frame : frames.mid(1)) moved_into(frame, folder("scan"));
         QTest::qWait(stop_after_ms);
         EXPECT_EQ(stop(), 0) << errors.constData();

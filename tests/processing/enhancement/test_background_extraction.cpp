@@ -217,6 +217,7 @@ TEST(BackgroundExtraction, StageLeavesTheStackAloneAndKeepsEmptyBordersEmpty) {
     const cv::Mat before = stack->data.clone();
 
     BackgroundExtraction stage;
+    stage.parameters().active->set_value(false);
     EXPECT_EQ(stage.process_image(stack), stack) << "inactive: the stack passes as it is";
 
     stage.parameters().active->set_value(true);

@@ -18,12 +18,17 @@ std::vector<double> balanced(ColorBalance& stage, const ImagePtr& image) {
     return values_of(result->data);
 }
 
+// The balance set by hand alone: the neutral sky, which follows the image, off.
+struct ManualColorBalance : ColorBalance {
+    ManualColorBalance() { parameters().neutral_sky->set_value(false); }
+};
+
 ImagePtr two_pixels() { return colour_image(row_of({1000, 50000}), row_of({2000, 30000}), row_of({3000, 10000})); }
 
 }  // namespace
 
 TEST(ColorBalance, DefaultsAndNearDefaultsChangeNothingNotEvenTheClip) {
-    ColorBalance stage;
+    ManualColorBalance stage;
     const ImagePtr image = colour_image(row_of({-5, 70000}), row_of({1, 2}), row_of({3, 4}));
     EXPECT_EQ(balanced(stage, image), (std::vector<double>{-5, 70000, 1, 2, 3, 4}));
     stage.parameters().saturation->set_value(1.005);
@@ -32,21 +37,21 @@ TEST(ColorBalance, DefaultsAndNearDefaultsChangeNothingNotEvenTheClip) {
 }
 
 TEST(ColorBalance, GainsTouchOnlyTheirPlaneAndClip) {
-    ColorBalance red;
+    ManualColorBalance red;
     red.parameters().red->set_value(1.5);
     EXPECT_EQ(balanced(red, two_pixels()), (std::vector<double>{1500, 65535, 2000, 30000, 3000, 10000}));
-    ColorBalance blue;
+    ManualColorBalance blue;
     blue.parameters().blue->set_value(0.0);  // taken as 0.1
     EXPECT_EQ(balanced(blue, two_pixels()), (std::vector<double>{1000, 50000, 2000, 30000, 300, 1000}));
     // A gain clips every plane, including the untouched ones.
-    ColorBalance green;
+    ManualColorBalance green;
     green.parameters().green->set_value(0.5);
     EXPECT_EQ(balanced(green, colour_image(row_of({-5}), row_of({100}), row_of({70000}))),
               (std::vector<double>{0, 50, 65535}));
 }
 
 TEST(ColorBalance, SaturationZeroGivesGrey) {
-    ColorBalance stage;
+    ManualColorBalance stage;
     stage.parameters().saturation->set_value(0.0);
     EXPECT_EQ(balanced(stage, two_pixels()), (std::vector<double>{2000, 30000, 2000, 30000, 2000, 30000}));
 }
@@ -58,7 +63,7 @@ TEST(ColorBalance, RaisedSaturationActsOnlyAboveTheBackground) {
     red.at<float>(5, 5) = 30000;
     green.at<float>(5, 5) = 20000;
     blue.at<float>(5, 5) = 10000;
-    ColorBalance stage;
+    ManualColorBalance stage;
     stage.parameters().saturation->set_value(1.5);
     const ImagePtr result = stage.process_image(colour_image(red, green, blue));
     EXPECT_FLOAT_EQ(arrays::plane(result->data, 0).at<float>(5, 5), 35000.f);
@@ -107,7 +112,7 @@ TEST(ColorBalance, SaturationAfterASteadyFallBoostsOnlyFullLuminance) {
     green.push_back(65535);
     blue.push_back(61070);
     const auto plane_of = [](const std::vector<float>& v) { return cv::Mat(v, true).reshape(1, 1); };
-    ColorBalance stage;
+    ManualColorBalance stage;
     stage.parameters().saturation->set_value(1.5);
     const ImagePtr image = colour_image(plane_of(red), plane_of(green), plane_of(blue));
     std::vector<double> expected = values_of(image->data);
@@ -118,15 +123,57 @@ TEST(ColorBalance, SaturationAfterASteadyFallBoostsOnlyFullLuminance) {
 }
 
 TEST(ColorBalance, GreyImagesPassUntouched) {
-    ColorBalance stage;
+    ManualColorBalance stage;
     stage.parameters().red->set_value(1.5);
     const ImagePtr image = grey_image(1, 2, {100, 70000});
     EXPECT_EQ(values_of(stage.process_image(image)->data), (std::vector<double>{100, 70000}));
 }
 
 TEST(ColorBalance, InactiveChangesNothing) {
-    ColorBalance stage;
+    ManualColorBalance stage;
     stage.parameters().active->set_value(false);
     stage.parameters().saturation->set_value(0.0);
     EXPECT_EQ(balanced(stage, two_pixels()), (std::vector<double>{1000, 50000, 2000, 30000, 3000, 10000}));
+}
+
+// A sky of 200 x 200 pixels cast orange, with a white star and a blue-ish object brighter than it.
+ImagePtr orange_sky(float red_sky) {
+    cv::Mat red(200, 200, CV_32F), green(200, 200, CV_32F), blue(200, 200, CV_32F);
+    cv::randn(red, red_sky, 300);
+    cv::randn(green, 9000, 300);
+    cv::randn(blue, 6000, 300);
+    red(cv::Rect(20, 20, 60, 60)) += 8000;
+    green(cv::Rect(20, 20, 60, 60)) += 14000;
+    blue(cv::Rect(20, 20, 60, 60)) += 20000;
+    red.at<float>(150, 150) = green.at<float>(150, 150) = blue.at<float>(150, 150) = 50000;
+    return colour_image(red, green, blue);
+}
+
+double sky_of(const ImagePtr& image, int plane) {
+    return cv::mean(arrays::plane(image->data, plane)(cv::Rect(100, 100, 90, 40)))[0];
+}
+
+TEST(ColorBalance, NeutralSkyMakesTheBackgroundGreyUnderTheUsersLevels) {
+    ColorBalance stage;
+    stage.parameters().neutral_sky->set_value(true);
+    const ImagePtr result = stage.process_image(orange_sky(12000));
+    const double grey = (12000 + 9000 + 6000) / 3.0;
+    for (int p = 0; p < 3; ++p) EXPECT_NEAR(sky_of(result, p), grey, 0.01 * grey) << "plane " << p;
+    // The object keeps its own colour against the sky: bluer than it, by the same gains.
+    EXPECT_GT(arrays::plane(result->data, 2).at<float>(50, 50), arrays::plane(result->data, 0).at<float>(50, 50));
+
+    stage.parameters().red->set_value(1.5);
+    const ImagePtr tinted = stage.process_image(orange_sky(12000));
+    EXPECT_NEAR(sky_of(tinted, 0), 1.5 * grey, 0.015 * grey) << "the user's red on top of the neutral sky";
+    EXPECT_NEAR(sky_of(tinted, 1), grey, 0.01 * grey);
+}
+
+TEST(ColorBalance, NeutralSkyLeavesABlackSkyAlone) {
+    ColorBalance stage;
+    stage.parameters().neutral_sky->set_value(true);
+    // A channel whose sky was clipped to black cannot be made grey by a gain.
+    const ImagePtr image =
+        colour_image(cv::Mat(50, 50, CV_32F, 8000.f), cv::Mat(50, 50, CV_32F, 4000.f), cv::Mat(50, 50, CV_32F, 0.f));
+    const std::vector<double> before = values_of(image->data);
+    EXPECT_EQ(balanced(stage, image), before);
 }

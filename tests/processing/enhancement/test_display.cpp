@@ -167,11 +167,11 @@ TEST(PostProcessStages, NamedParametersWithDefaultsAndRanges) {
                                        QStringLiteral("Levels"), QStringLiteral("ColorBalance")};
     for (std::size_t k = 0; k < classes.size(); ++k) EXPECT_EQ(s.in_order()[k]->class_name(), classes[k]);
 
-    // Off with a quadratic sky by default, a choice of degrees rather than a range.
+    // On with a quadratic sky by default, a choice of degrees rather than a range.
     const BackgroundExtraction::Parameters& background = s.background->parameters();
     EXPECT_EQ(background.active->name, QStringLiteral("active"));
     EXPECT_EQ(background.active->description, I18n::TOOLTIP_BACKGROUND_ACTIVE());
-    EXPECT_EQ(background.active->value(), ParameterValue(false));
+    EXPECT_EQ(background.active->value(), ParameterValue(true));
     EXPECT_EQ(background.degree->name, QStringLiteral("degree"));
     EXPECT_EQ(background.degree->description, I18n::TOOLTIP_BACKGROUND_DEGREE());
     EXPECT_EQ(background.degree->value(), ParameterValue(QStringLiteral("2")));
@@ -192,6 +192,7 @@ TEST(PostProcessStages, NamedParametersWithDefaultsAndRanges) {
         {rgb.green, "green", I18n::TOOLTIP_GREEN_LEVEL(), 1, 0, 2, false},
         {rgb.blue, "blue", I18n::TOOLTIP_BLUE_LEVEL(), 1, 0, 2, false},
         {rgb.saturation, "saturation", I18n::TOOLTIP_SATURATION_LEVEL(), 1, 0, 2, false},
+        {rgb.neutral_sky, "neutral_sky", I18n::TOOLTIP_NEUTRAL_SKY(), 1, 0, 0, true},
     };
     for (const Expected& e : expected) {
         EXPECT_EQ(e.parameter->name, QLatin1String(e.name));

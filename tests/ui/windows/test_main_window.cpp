@@ -51,8 +51,9 @@ protected:
     void SetUp() override { start(true); }
 
     // with_folders: a settings file naming existing scan, work and web folders; otherwise a
-    // first run with no settings file at all. key: the answer to every message box.
-    void start(bool with_folders, Qt::Key key = Qt::Key_Enter) {
+    // first run with no settings file at all. key: the answer to every message box. more:
+    // further lines of the settings file.
+    void start(bool with_folders, Qt::Key key = Qt::Key_Enter, const QString& more = {}) {
         answerer = std::make_unique<ModalAnswerer>(key);
         answerer->on_dialog = [this](QWidget* dialog) {
             dialogs << QString::fromLatin1(dialog->metaObject()->className());
@@ -63,7 +64,8 @@ protected:
             for (const char* name : {"scan", "work", "web"}) ASSERT_TRUE(dir.mkpath(QLatin1String(name)));
             write_settings(home.path(), QStringLiteral("scan_folder_path = %1\nwork_folder_path = %2\n"
                                                        "web_folder_path = %3\nwww_dedicated_folder = 1\n")
-                                            .arg(dir.filePath("scan"), dir.filePath("work"), dir.filePath("web")));
+                                                .arg(dir.filePath("scan"), dir.filePath("work"), dir.filePath("web")) +
+                                            more);
         }
         live_data.is_first_run = config::setup();
         controller = std::make_unique<Controller>(live_data);
@@ -615,6 +617,17 @@ TEST_F(MainWindowTest, ClosingWaitsForPendingSaves) {
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("nightloom::SaveWaitDialog")});
 }
 
+class MainWindowWithoutAnnotationsTest : public MainWindowTest {
+protected:
+    void SetUp() override { start(true, Qt::Key_Enter, QStringLiteral("show_annotations = 0\n")); }
+};
+
+TEST_F(MainWindowWithoutAnnotationsTest, TheWindowOpensWithTheAnnotationsAsTheyWereLeft) {
+    EXPECT_FALSE(action("action_show_annotations")->isChecked());
+    action("action_show_annotations")->trigger();
+    EXPECT_TRUE(config::get_show_annotations());
+}
+
 TEST_F(MainWindowTest, DecliningTheStopKeepsTheWindowAndTheSessionButSavesTheSettings) {
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     settle();
@@ -708,6 +721,13 @@ TEST_F(MainWindowTest, APhonesCommandsWorkTheWindowsOwnControlsAndWhatTheyRefuse
     EXPECT_TRUE(action("action_night_mode")->isChecked());
     EXPECT_TRUE(accepted(RemoteCommandKind::night_mode, 0));
     EXPECT_FALSE(action("action_night_mode")->isChecked());
+    // Toggled as the user would, the choice is kept for the next start too.
+    EXPECT_TRUE(accepted(RemoteCommandKind::annotations, 0));
+    EXPECT_FALSE(action("action_show_annotations")->isChecked());
+    EXPECT_FALSE(config::get_show_annotations());
+    EXPECT_TRUE(accepted(RemoteCommandKind::annotations, 1));
+    EXPECT_TRUE(action("action_show_annotations")->isChecked());
+    EXPECT_TRUE(config::get_show_annotations());
 
     EXPECT_TRUE(accepted(RemoteCommandKind::pause));
     EXPECT_TRUE(live_data.session.is_paused());

@@ -33,7 +33,10 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
     for (int column = 0; column < FrameTableModel::COLUMN_COUNT; ++column)
         columns->resizeSection(column, COLUMN_CHARACTERS[column] * character + 8);
     connect(_ui->btn_drop_last_frame, &QPushButton::clicked, this, &FramesPanel::drop_last_frame_requested);
-<<<<<<< HEAD
+    // Under the counts it acts on.
+    _gate = new QualityGateControls(this);
+    _ui->lyt_frame_counts->insertWidget(_ui->lyt_frame_counts->indexOf(_ui->lbl_frames_failed) + 1, _gate);
+    connect(_gate, &QualityGateControls::settings_changed, this, &FramesPanel::quality_gate_changed);
     // Beside the counts, as the log's own switch sits beside it.
     _follow = new QPushButton(QCoreApplication::translate("FramesPanel", "follow"), this);
     _follow->setObjectName(QStringLiteral("btn_follow_frames"));
@@ -44,12 +47,6 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
     connect(_follow, &QPushButton::toggled, table, [table](bool on) {
         if (on) table->scrollToTop();
     });
-=======
-    // Under the counts it acts on.
-    _gate = new QualityGateControls(this);
-    _ui->lyt_frame_counts->insertWidget(_ui->lyt_frame_counts->indexOf(_ui->lbl_frames_failed) + 1, _gate);
-    connect(_gate, &QualityGateControls::settings_changed, this, &FramesPanel::quality_gate_changed);
->>>>>>> main
     _show_counts(FrameLog());
 }
 

@@ -30,13 +30,10 @@ public:
 
     // Brings the panel up to date with the log; can_drop enables the drop command.
     void refresh(const FrameLog& log, bool can_drop);
-<<<<<<< HEAD
     // Counts, table and plot one above the other, for a narrow side panel; side by side otherwise.
     void set_stacked(bool stacked);
-=======
     // Shows the quality gate's settings again, after another window changed them.
     void reload_quality_gate();
->>>>>>> main
 
 signals:
     void drop_last_frame_requested();
@@ -50,12 +47,9 @@ private:
 
     std::unique_ptr<Ui::FramesPanel> _ui;
     FrameTableModel* _model = nullptr;
-<<<<<<< HEAD
     // On: the table keeps the newest frame in sight as frames come, whatever the user scrolled to.
     QPushButton* _follow = nullptr;
-=======
     QualityGateControls* _gate = nullptr;
->>>>>>> main
     FrameLogFollower _follower;
 };
 

@@ -625,6 +625,14 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
 <context>
     <name>FramesPanel</name>
     <message>
+        <source>follow</source>
+        <translation>suivre</translation>
+    </message>
+    <message>
+        <source>Keep the newest frame in sight as frames arrive</source>
+        <translation>Garder la pose la plus récente en vue à l&apos;arrivée des poses</translation>
+    </message>
+    <message>
         <source>Quality gate</source>
         <translation>Contrôle de qualité</translation>
     </message>

@@ -625,6 +625,14 @@ Choose it in the preferences, or set {} in the settings file {}</source>
 <context>
     <name>FramesPanel</name>
     <message>
+        <source>follow</source>
+        <translation>следить</translation>
+    </message>
+    <message>
+        <source>Keep the newest frame in sight as frames arrive</source>
+        <translation>Показывать самый новый кадр по мере поступления кадров</translation>
+    </message>
+    <message>
         <source>Quality gate</source>
         <translation>Контроль качества</translation>
     </message>

@@ -6,6 +6,9 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QPersistentModelIndex>
+#include <QPushButton>
+#include <QTableView>
 
 namespace nightloom {
 
@@ -34,16 +37,38 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
     _gate = new QualityGateControls(this);
     _ui->lyt_frame_counts->insertWidget(_ui->lyt_frame_counts->indexOf(_ui->lbl_frames_failed) + 1, _gate);
     connect(_gate, &QualityGateControls::settings_changed, this, &FramesPanel::quality_gate_changed);
+    // Beside the counts, as the log's own switch sits beside it.
+    _follow = new QPushButton(QCoreApplication::translate("FramesPanel", "follow"), this);
+    _follow->setObjectName(QStringLiteral("btn_follow_frames"));
+    _follow->setToolTip(QCoreApplication::translate("FramesPanel", "Keep the newest frame in sight as frames arrive"));
+    _follow->setCheckable(true);
+    _follow->setChecked(true);
+    _ui->lyt_frame_counts->insertWidget(_ui->lyt_frame_counts->indexOf(_ui->btn_drop_last_frame), _follow);
+    connect(_follow, &QPushButton::toggled, table, [table](bool on) {
+        if (on) table->scrollToTop();
+    });
     _show_counts(FrameLog());
 }
 
 FramesPanel::~FramesPanel() = default;
 
+void FramesPanel::set_stacked(bool stacked) {
+    _ui->lyt_frames_panel->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
 void FramesPanel::refresh(const FrameLog& log, bool can_drop) {
     _ui->btn_drop_last_frame->setEnabled(can_drop);
     const FrameLogChanges changes = _follower.follow(log);
     if (!changes.any(log)) return;
+    QTableView* table = _ui->frame_table;
+    // Not following, the frame at the top stays there as newer ones come above it.
+    const QPersistentModelIndex looked_at = table->indexAt(QPoint(0, 0));
     _model->apply(log, changes);
+    // The newest frame is the first row.
+    if (_follow->isChecked())
+        table->scrollToTop();
+    else if (looked_at.isValid())
+        table->scrollTo(looked_at, QAbstractItemView::PositionAtTop);
     _ui->frame_plot->apply(log, changes);
     _show_counts(log);
 }

@@ -15,6 +15,8 @@ namespace Ui {
 class FramesPanel;
 }
 
+class QPushButton;
+
 namespace nightloom {
 
 class FrameTableModel;
@@ -28,6 +30,8 @@ public:
 
     // Brings the panel up to date with the log; can_drop enables the drop command.
     void refresh(const FrameLog& log, bool can_drop);
+    // Counts, table and plot one above the other, for a narrow side panel; side by side otherwise.
+    void set_stacked(bool stacked);
     // Shows the quality gate's settings again, after another window changed them.
     void reload_quality_gate();
 
@@ -43,6 +47,8 @@ private:
 
     std::unique_ptr<Ui::FramesPanel> _ui;
     FrameTableModel* _model = nullptr;
+    // On: the table keeps the newest frame in sight as frames come, whatever the user scrolled to.
+    QPushButton* _follow = nullptr;
     QualityGateControls* _gate = nullptr;
     FrameLogFollower _follower;
 };

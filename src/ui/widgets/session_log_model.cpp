@@ -1,15 +1,32 @@
 #include "session_log_model.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace nightloom {
+
+namespace {
+// "2027-01-04 21:05:09.123456 WARNING : text" becomes "21:05:09 WARNING text"; a line of
+// another form is shown as it is.
+QString short_form(const QString& line) {
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\d (\d\d:\d\d:\d\d)(?:\.\d+)? (\S+) *: (.*)$)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = form.match(line);
+    if (!match.hasMatch()) return line;
+    // Padded to the longest level, so that the messages start in one column.
+    return match.captured(1) + QLatin1Char(' ') + QStringLiteral("%1").arg(match.captured(2), -7) + QLatin1Char(' ') +
+           match.captured(3);
+}
+}  // namespace
 
 SessionLogModel::SessionLogModel(QObject* parent, int max_lines)
     : QAbstractListModel(parent), _max_lines(std::max(max_lines, 1)) {}
 
 void SessionLogModel::append(const QString& text, bool is_issue) {
     const std::uint64_t number = _first_number + _lines.size();
-    const Line line{text, is_issue};
+    const Line line{text, short_form(text), is_issue};
     if (_hides(line)) {
         _lines.push_back(line);
     } else {
@@ -61,8 +78,10 @@ std::size_t SessionLogModel::_line_index_of_row(int row) const {
 
 QVariant SessionLogModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    return _lines[_line_index_of_row(index.row())].text;
+    const Line& line = _lines[_line_index_of_row(index.row())];
+    if (role == Qt::DisplayRole) return line.shown;
+    if (role == Qt::ToolTipRole) return line.text;
+    return {};
 }
 
 }  // namespace nightloom

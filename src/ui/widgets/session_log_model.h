@@ -32,12 +32,14 @@ public:
     bool is_hidden(int index) const { return _hides(_lines[static_cast<std::size_t>(index)]); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    // The line as text, and again as tool tip: a line wider than the list is read whole there.
+    // The line as shown (its time of day, level and message: the date is the same all night),
+    // and whole as tool tip, where a line cut at the list's edge is read in full too.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
     struct Line {
         QString text;
+        QString shown;
         bool is_issue = false;
     };
 

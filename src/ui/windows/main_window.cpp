@@ -31,6 +31,8 @@
 #include <QDockWidget>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 
@@ -63,8 +65,6 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     // On a small screen the panels are smaller than their contents; everything stays reachable.
     for (QDockWidget* dock : {_ui->session_dock, _ui->log_dock, _ui->processing_dock, _ui->frames_dock})
         make_scrollable(dock);
-    // Beside the log, under the picture: the table wants width more than height.
-    splitDockWidget(_ui->log_dock, _ui->frames_dock, Qt::Horizontal);
     connect(_ui->frames_panel, &FramesPanel::drop_last_frame_requested, this, &MainWindow::_drop_last_frame);
     connect(_ui->frames_panel, &FramesPanel::quality_gate_changed, this, [this] { _controller.apply_settings(); });
     _ui->log->setFont(monospace_font(
@@ -101,9 +101,17 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     _controller.remote_control().set_actions(this);
     const std::array<int, 4> geometry = config::get_window_geometry();
     // Saved on a larger screen, or on one that is gone: the window must not outgrow this one.
-    setGeometry(restorable_geometry(QRect(geometry[0], geometry[1], geometry[2], geometry[3])));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    // The first start has no size of its own yet: the whole screen is the picture's (also
+    // where no window manager would act on the wish to be maximised).
+    const QRect window_geometry = _live_data.is_first_run && screen
+                                      ? screen->availableGeometry()
+                                      : restorable_geometry(QRect(geometry[0], geometry[1], geometry[2], geometry[3]));
+    setGeometry(window_geometry);
+    _arrange_panels(window_geometry);
     reset_image_view();
     _setup_statusbar();
+    _setup_status_tips();
     _ui->action_night_red_image->setChecked(config::get_night_red_image());
     _ui->action_night_mode->setChecked(config::get_night_mode_active());
     _ui->action_show_annotations->setChecked(config::get_show_annotations());
@@ -195,14 +203,12 @@ void MainWindow::_show_window_as_configured() {
     _ui->action_full_screen->setChecked(full_screen);
     if (full_screen)
         showFullScreen();
-    else if (config::get_window_maximized())
+    else if (config::get_window_maximized() || _live_data.is_first_run)
         showMaximized();
     else
         show();
     keep_frame_within_screen(*this);
-    // Once the window has its size on this screen: set before, the height would be lost when
-    // the window shrinks to fit a small screen.
-    resizeDocks({_ui->log_dock}, {LOG_DOCK_INITIAL_HEIGHT}, Qt::Vertical);
+    _size_panels();
 }
 
 QIcon MainWindow::_warning_icon() {

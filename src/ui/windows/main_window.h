@@ -60,6 +60,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Status tips go to a place of their own (main_window_panels.cpp).
+    bool event(QEvent* event) override;
+    // The picture is fitted again once a panel shown or hidden has given or taken its room.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Session.
@@ -122,6 +126,13 @@ private:
     void _connect_handlers();
     void _setup_processing_panel();
     void _setup_statusbar();
+    // Where the panels go for the screen the window opens on, and what follows their showing
+    // and hiding (main_window_panels.cpp).
+    void _arrange_panels(const QRect& window_geometry);
+    // Once the window has its size on this screen: set before, the sizes would be lost when the
+    // window shrinks to fit a small screen.
+    void _size_panels();
+    void _setup_status_tips();
     // The issue sign; at night in the night palette's reds, like everything else.
     static QIcon _warning_icon();
     void _show_first_run_welcome();
@@ -188,6 +199,8 @@ private:
     bool _restore_processing_dock = false;
     bool _restore_frames_dock = false;
     bool _ask_stop_confirmation = true;
+    bool _refit_on_resize = false;
+    ElidedLabel* _lbl_status_tip = nullptr;
     ControlGroup _background_group;
     ControlGroup _autostretch_group;
     ControlGroup _levels_group;

@@ -167,10 +167,11 @@ void MainWindow::on_action_image_only_triggered() {
         {_ui->action_show_frames_panel, &_restore_frames_dock},
     }};
     if (_ui->action_image_only->isChecked()) {
-        _restore_session_dock = _ui->session_dock->isVisible();
-        _restore_log_dock = _ui->log_dock->isVisible();
-        _restore_processing_dock = _ui->processing_dock->isVisible();
-        _restore_frames_dock = _ui->frames_dock->isVisible();
+        // Shown, if maybe behind another tab.
+        _restore_session_dock = !_ui->session_dock->isHidden();
+        _restore_log_dock = !_ui->log_dock->isHidden();
+        _restore_processing_dock = !_ui->processing_dock->isHidden();
+        _restore_frames_dock = !_ui->frames_dock->isHidden();
         for (const auto& [action, restore] : panels)
             if (action->isChecked()) action->trigger();
     } else {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -215,3 +216,35 @@ TEST(FrameLogFollower, FindsDropsBetweenTwoLooksAndTheStackedFramesBeforeThem) {
 }
 
 }  // namespace
+
+TEST(FramesPanel, KeepsTheNewestFrameInSightWhileFollowingOnly) {
+    Panel shown;
+    shown.panel.resize(500, 160);
+    shown.panel.show();
+    FrameLog log;
+    const auto add_frames = [&](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            log.add(report(QStringLiteral("f_%1.fits").arg(i, 3, 10, QLatin1Char('0')), FrameVerdict::accepted));
+        shown.panel.refresh(log, false);
+        QCoreApplication::processEvents();  // the table lays out its new rows
+    };
+    add_frames(0, 40);
+    QScrollBar* rows = shown.table->verticalScrollBar();
+    ASSERT_GT(rows->maximum(), 0) << "more frames than the table shows";
+    auto* follow = shown.panel.findChild<QPushButton*>(QStringLiteral("btn_follow_frames"));
+    ASSERT_TRUE(follow->isChecked()) << "on by default";
+
+    // The user looks at older frames: following brings the newest back as the next one comes.
+    rows->setValue(rows->maximum());
+    add_frames(40, 1);
+    EXPECT_EQ(rows->value(), 0);
+
+    follow->setChecked(false);
+    rows->setValue(rows->maximum() / 2);
+    const int looked_at = shown.table->rowAt(0);
+    add_frames(41, 3);
+    EXPECT_EQ(shown.table->rowAt(0), looked_at + 3) << "the frame the user looks at stays in place";
+
+    follow->setChecked(true);
+    EXPECT_EQ(rows->value(), 0) << "switching following on shows the newest at once";
+}

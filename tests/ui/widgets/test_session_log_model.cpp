@@ -61,3 +61,15 @@ TEST(SessionLogModel, LinesHiddenByTheIssuesFilterTakeNoRowAndLeaveWithTheOthers
     model.append(QStringLiteral("after"), false);
     EXPECT_EQ(rows(model), QStringList{QStringLiteral("after")});
 }
+
+TEST(SessionLogModel, ShowsTimeLevelAndMessageWithTheWholeLineInTheTip) {
+    SessionLogModel model;
+    const QString info = QStringLiteral("2027-01-04 21:05:09.123456 INFO    : Start saving: a: b");
+    const QString warning = QStringLiteral("2027-01-04 21:05:10 WARNING : Frame rejected");
+    const QString other = QStringLiteral("no time on this line");
+    for (const QString& line : {info, warning, other}) model.append(line, false);
+    EXPECT_EQ(rows(model), QStringList({QStringLiteral("21:05:09 INFO    Start saving: a: b"),
+                                        QStringLiteral("21:05:10 WARNING Frame rejected"), other}));
+    EXPECT_EQ(model.index(0).data(Qt::ToolTipRole).toString(), info);
+    EXPECT_EQ(model.index(1).data(Qt::ToolTipRole).toString(), warning);
+}

@@ -13,7 +13,7 @@
 
 using namespace nightloom;
 
-OnScreenWindow::OnScreenWindow(const QString& lang, const QString& extra_settings) {
+OnScreenWindow::OnScreenWindow(const QString& lang, const QString& extra_settings, bool first_run) {
     _answerer.on_dialog = [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); };
     const QDir home(_home.path());
     _scan_folder = home.filePath(QStringLiteral(
@@ -24,7 +24,7 @@ OnScreenWindow::OnScreenWindow(const QString& lang, const QString& extra_setting
                                   "www_dedicated_folder = 1\nlang = %4\n%5")
                        .arg(_scan_folder, home.filePath("work"), home.filePath("web"), lang, extra_settings));
     config::setup();
-    _live_data.is_first_run = false;
+    _live_data.is_first_run = first_run;
     _translators = startup::install_translators(lang);
     _controller = std::make_unique<Controller>(_live_data);
     // Reachable on loopback only in a test's network namespace, which serves the pictures as well.

@@ -17,8 +17,9 @@
 
 class OnScreenWindow {
 public:
-    // lang: "en", "fr" or "ru"; extra_settings: more "key = value" lines.
-    explicit OnScreenWindow(const QString& lang, const QString& extra_settings = QString());
+    // lang: "en", "fr" or "ru"; extra_settings: more "key = value" lines; first_run: as on the
+    // program's first start (its welcome and settings dialogs are closed at once).
+    explicit OnScreenWindow(const QString& lang, const QString& extra_settings = QString(), bool first_run = false);
     ~OnScreenWindow();
 
     nightloom::MainWindow& window() const { return *_window; }

@@ -8,8 +8,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QPushButton>
@@ -43,15 +45,13 @@ bool reachable(const QWidget& window, QWidget& control) {
     return !place.isEmpty() && visible.contains(place);
 }
 
-// Every control of the panels that is meant to be seen now.
-QList<QWidget*> panel_controls(const QWidget& window) {
+// Every control of the panel that is meant to be seen now.
+QList<QWidget*> panel_controls(const QWidget& window, const QDockWidget& dock) {
     QList<QWidget*> controls;
-    for (const QDockWidget* dock : window.findChildren<QDockWidget*>()) {
-        for (QWidget* widget : dock->findChildren<QWidget*>()) {
-            const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
-                                 (qobject_cast<QAbstractSlider*>(widget) && !qobject_cast<QScrollBar*>(widget));
-            if (control && widget->isVisibleTo(&window)) controls << widget;
-        }
+    for (QWidget* widget : dock.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                             (qobject_cast<QAbstractSlider*>(widget) && !qobject_cast<QScrollBar*>(widget));
+        if (control && widget->isVisibleTo(&window)) controls << widget;
     }
     return controls;
 }
@@ -75,15 +75,19 @@ TEST_P(WindowFit, EverythingWithinA1024x600Screen) {
     window.setGeometry(screen);
     OnScreenWindow::settle();
     EXPECT_EQ(window.size(), screen.size()) << "nothing makes the window outgrow the screen";
-    const QList<QWidget*> controls = panel_controls(window);
     QStringList names;
-    for (QWidget* control : controls) {
-        names << control->objectName();
-        EXPECT_TRUE(reachable(window, *control)) << qPrintable(control->objectName());
-        // The dock's own title buttons are drawn at the title bar's size.
-        if (qobject_cast<QDockWidget*>(control->parentWidget())) continue;
-        EXPECT_EQ(control->size(), control->size().expandedTo(control->minimumSizeHint()))
-            << qPrintable(control->objectName()) << " is squeezed";
+    for (QDockWidget* dock : window.findChildren<QDockWidget*>()) {
+        // Panels that share a place as tabs are seen one at a time.
+        dock->raise();
+        OnScreenWindow::settle();
+        for (QWidget* control : panel_controls(window, *dock)) {
+            names << control->objectName();
+            EXPECT_TRUE(reachable(window, *control)) << qPrintable(control->objectName());
+            // The dock's own title buttons are drawn at the title bar's size.
+            if (qobject_cast<QDockWidget*>(control->parentWidget())) continue;
+            EXPECT_EQ(control->size(), control->size().expandedTo(control->minimumSizeHint()))
+                << qPrintable(control->objectName()) << " is squeezed";
+        }
     }
     for (const char* name :
          {"btn_session_start", "sld_align_threshold", "btn_web_stop", "chk_save_every_image", "btn_follow_logs",
@@ -109,15 +113,51 @@ TEST_P(WindowFit, EverythingWithinA1024x600Screen) {
     EXPECT_TRUE(QToolTip::text().contains(fixture.scan_folder()));
     QToolTip::hideText();
 
-    // A control's tip in the status bar gets the bar's width: the labels step aside.
+    // A control's tip has a place of its own: the figures in the status bar stay in sight.
     auto* apply = fixture.child<QPushButton>("btn_stretch_apply");
+    auto* tip_label = fixture.child<ElidedLabel>("lbl_status_tip");
+    ASSERT_NE(tip_label, nullptr);
     QStatusTipEvent tip(apply->statusTip());
     QCoreApplication::sendEvent(apply, &tip);
-    EXPECT_EQ(window.statusBar()->currentMessage(), apply->statusTip());
-    for (const ElidedLabel* label : labels) EXPECT_FALSE(label->isVisible()) << qPrintable(label->objectName());
-    EXPECT_LT(window.statusBar()->fontMetrics().horizontalAdvance(apply->statusTip()), window.statusBar()->width());
-    window.statusBar()->clearMessage();
+    OnScreenWindow::settle();
+    EXPECT_EQ(tip_label->plain_text(), apply->statusTip());
+    EXPECT_TRUE(tip_label->isVisible());
+    EXPECT_TRUE(window.rect().contains(in_window(window, *tip_label)));
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
     for (const ElidedLabel* label : labels) EXPECT_TRUE(label->isVisible()) << qPrintable(label->objectName());
+    QStatusTipEvent gone{QString()};
+    QCoreApplication::sendEvent(apply, &gone);
+    EXPECT_FALSE(tip_label->isVisible());
+}
+
+TEST_P(WindowFit, ThePictureHasMostOfA1024x600Window) {
+    OnScreenWindow fixture{QLatin1String(GetParam())};
+    MainWindow& window = fixture.window();
+    window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    OnScreenWindow::settle();
+    auto* view = fixture.child<QGraphicsView>("image_view");
+    const auto area = [](const QSize& size) { return double(size.width()) * size.height(); };
+    EXPECT_GE(area(view->viewport()->size()), 0.6 * area(window.size()))
+        << view->viewport()->width() << " x " << view->viewport()->height();
+
+    // Once the panels go, the picture is fitted to the room they left, whatever the zoom was.
+    view->resetTransform();
+    const QSize before = view->viewport()->size();
+    fixture.child<QAction>("action_image_only")->trigger();
+    OnScreenWindow::settle();
+    ASSERT_NE(view->viewport()->size(), before);
+    const QRectF picture = view->mapFromScene(view->sceneRect()).boundingRect();
+    const QRectF room(QPointF(0, 0), QSizeF(view->viewport()->size()));
+    EXPECT_TRUE(room.adjusted(-1, -1, 1, 1).contains(picture));
+    EXPECT_TRUE(qAbs(picture.width() - room.width()) <= 6 || qAbs(picture.height() - room.height()) <= 6)
+        << "fitted: touches two sides of the view";
+}
+
+TEST(WindowFirstStart, TakesTheWholeScreen) {
+    // Smaller than the screen, as the default size is on a large one.
+    OnScreenWindow fixture(QStringLiteral("en"), QStringLiteral("window_geometry = 10,10,600,400\n"), true);
+    OnScreenWindow::settle();
+    EXPECT_EQ(fixture.window().frameGeometry(), QGuiApplication::primaryScreen()->availableGeometry());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowFit, ::testing::Values("en", "fr", "ru"));

@@ -2,6 +2,7 @@
 // and following a log that grows, drops and starts over by what changed only.
 
 #include "ui/widgets/frame_log_follower.h"
+#include "ui/widgets/frame_quality_plot.h"
 #include "ui/widgets/frame_table_model.h"
 #include "ui/widgets/frames_panel.h"
 
@@ -247,4 +248,40 @@ TEST(FramesPanel, KeepsTheNewestFrameInSightWhileFollowingOnly) {
 
     follow->setChecked(true);
     EXPECT_EQ(rows->value(), 0) << "switching following on shows the newest at once";
+}
+
+TEST(FrameQualityPlot, SpansAtLeastItsFloorSoThatSteadyFiguresLookSteady) {
+    using Series = FrameQualityPlot::Series;
+    const struct {
+        std::vector<double> fwhm;
+        double sky;  // the sky's level varies by one unit in each case
+        double fwhm_low, fwhm_high, sky_low, sky_high;
+        const char* why;
+    } cases[] = {
+        {{3.20, 3.24, 3.22}, 800, 2.72, 3.72, 780.4875, 820.5125, "noise of a few hundredths spans the floor, centred"},
+        {{8.00, 8.04}, 0.2, 7.218, 8.822, 0.2, 1.2, "a wide star's floor is a share of its size; a dim sky's is one unit"},
+        {{2.0, 4.5}, 800, 2.0, 4.5, 780.4875, 820.5125, "a range wider than its floor is shown as it is"},
+        {{2.5}, 800, 2.0, 3.0, 780, 820, "a single frame"},
+    };
+    for (const auto& plotted : cases) {
+        FrameLog log;
+        for (std::size_t index = 0; index < plotted.fwhm.size(); ++index) {
+            FrameReport made = report(QStringLiteral("f%1.fits").arg(index), FrameVerdict::accepted, plotted.fwhm[index]);
+            made.quality.background = {plotted.sky + static_cast<double>(index % 2)};
+            log.add(made);
+        }
+        Panel shown;
+        shown.panel.refresh(log, true);
+        const auto* plot = shown.panel.findChild<FrameQualityPlot*>(QStringLiteral("frame_plot"));
+        ASSERT_NE(plot, nullptr);
+        const auto fwhm = plot->shown_span(Series::fwhm);
+        const auto sky = plot->shown_span(Series::sky);
+        ASSERT_TRUE(fwhm && sky) << plotted.why;
+        EXPECT_NEAR(fwhm->low, plotted.fwhm_low, 1e-9) << plotted.why;
+        EXPECT_NEAR(fwhm->high, plotted.fwhm_high, 1e-9) << plotted.why;
+        EXPECT_NEAR(sky->low, plotted.sky_low, 1e-9) << plotted.why;
+        EXPECT_NEAR(sky->high, plotted.sky_high, 1e-9) << plotted.why;
+    }
+    FramesPanel empty;
+    EXPECT_FALSE(empty.findChild<FrameQualityPlot*>(QStringLiteral("frame_plot"))->shown_span(Series::fwhm));
 }

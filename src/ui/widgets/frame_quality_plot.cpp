@@ -23,6 +23,7 @@ const QColor DAY_SKY(0x60, 0xa8, 0xe8);
 const QColor DAY_KEPT_OUT(0xff, 0x50, 0x50);
 const QColor NIGHT_RULE(0x44, 0x00, 0x00);
 const QColor NIGHT_KEPT_OUT(0x99, 0x00, 0x00);
+const QColor NIGHT_BAND(0x55, 0x00, 0x00);
 constexpr int MARGIN = 4;
 constexpr double DOT = 2.5;    // radius of a stacked frame's dot
 constexpr double CROSS = 3.0;  // half the width of a kept-out frame's cross
@@ -34,7 +35,7 @@ constexpr double FWHM_FLOOR = 1.0;
 constexpr double FWHM_FLOOR_SHARE = 0.2;
 constexpr double SKY_FLOOR = 1.0;
 constexpr double SKY_FLOOR_SHARE = 0.05;
-constexpr int FRAME_TICKS = 4;  // about as many labelled frame numbers along the bottom
+constexpr int FRAME_TICKS = 6;  // about as many labelled frame numbers along the bottom
 
 // A round step (1, 2 or 5 times a power of ten) for about `ticks` ticks across `span`.
 double round_step(double span, int ticks) {
@@ -126,13 +127,12 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
     // its stacked frames as one stroke and one cross for those kept out, so a paint costs the
     // strip's width, not the night's length.
     struct Column {
-        double low = 0;
-        double high = 0;
-        bool stacked = false;
+        std::vector<double> stacked;  // the stacked frames' heights on screen
         std::optional<double> kept_out;
     };
     const int columns = std::max(1, area.width());
     std::vector<Column> cells(static_cast<std::size_t>(columns));
+    bool crowded = false;
     for (std::size_t index = 0; index < _points.size(); ++index) {
         const std::optional<double>& figure_value = _points[index].*value;
         if (!figure_value) continue;
@@ -141,9 +141,8 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
         const double share = (*figure_value - shown->low) / span;
         const double y = top + (1 - share) * height;
         if (_points[index].stacked) {
-            cell.low = cell.stacked ? std::min(cell.low, y) : y;
-            cell.high = cell.stacked ? std::max(cell.high, y) : y;
-            cell.stacked = true;
+            cell.stacked.push_back(y);
+            crowded = crowded || cell.stacked.size() > 1;
         } else if (!cell.kept_out) {
             cell.kept_out = y;
         }
@@ -151,14 +150,23 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
     QPolygonF dots;
     QList<QLineF> strokes;
     QList<QLineF> crosses;
+    // Once columns hold several frames their spans merge into a band that hides the trend: the
+    // band goes dim and each column's median draws the line the eye follows.
+    QPolygonF medians;
     for (std::size_t column = 0; column < cells.size(); ++column) {
-        const Column& cell = cells[column];
+        Column& cell = cells[column];
         const double x = area.left() + (static_cast<double>(column) + 0.5) * area.width() / columns;
-        // Painters leave out lines of no length, caps and all: a lone frame is a point.
-        if (cell.stacked && cell.high - cell.low < 1)
-            dots << QPointF(x, cell.low);
-        else if (cell.stacked)
-            strokes << QLineF(x, cell.low, x, cell.high);
+        if (!cell.stacked.empty()) {
+            const auto [low, high] = std::minmax_element(cell.stacked.begin(), cell.stacked.end());
+            // Painters leave out lines of no length, caps and all: a lone frame is a point.
+            if (*high - *low < 1)
+                dots << QPointF(x, *low);
+            else
+                strokes << QLineF(x, *low, x, *high);
+            const auto middle = cell.stacked.begin() + static_cast<std::ptrdiff_t>(cell.stacked.size() / 2);
+            std::nth_element(cell.stacked.begin(), middle, cell.stacked.end());
+            medians << QPointF(x, *middle);
+        }
         if (cell.kept_out) {
             const double y = *cell.kept_out;
             crosses << QLineF(x - CROSS, y - CROSS, x + CROSS, y + CROSS)
@@ -166,31 +174,40 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
         }
     }
     const QColor series_colour = night ? night_mode::NIGHT_RED : series == Series::fwhm ? DAY_FWHM : DAY_SKY;
+    QColor band_colour = series_colour;
+    if (crowded) band_colour = night ? NIGHT_BAND : QColor(series_colour.red(), series_colour.green(), series_colour.blue(), 90);
     // Round caps of a wide pen: the dots and strokes of a night paint in one call per kind.
-    painter.setPen(QPen(series_colour, 2 * DOT, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(band_colour, 2 * DOT, Qt::SolidLine, Qt::RoundCap));
     painter.drawPoints(dots);
     painter.drawLines(strokes);
+    if (crowded) {
+        painter.setPen(QPen(series_colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(medians);
+    }
     painter.setPen(QPen(night ? NIGHT_KEPT_OUT : DAY_KEPT_OUT, 1.5));
     painter.drawLines(crosses);
 }
 
 void FrameQualityPlot::_draw_frame_numbers(QPainter& painter, const QRect& band) const {
-    // On the same scale as the strips' points: frame n of N sits at (n - 1) / (N - 1) of the width.
+    // On the same scale as the strips' points: frame n of N sits at (n - 1) / (N - 1) of the
+    // width. The first frame, then round numbers.
     const int left = band.left() + INSET;
     const int width = band.width() - 2 * INSET;
     if (width <= 0) return;
-    const double last = static_cast<double>(_points.size() - 1);
-    const double step = round_step(last, FRAME_TICKS);
-    const int label_width = painter.fontMetrics().horizontalAdvance(QLocale().toString(_points.size())) + 2 * MARGIN;
+    const auto count = static_cast<qlonglong>(_points.size());
+    const double last = static_cast<double>(count - 1);
+    const auto step = static_cast<qlonglong>(round_step(last, FRAME_TICKS));
+    const int label_width = painter.fontMetrics().horizontalAdvance(QLocale().toString(count)) + 2 * MARGIN;
     painter.setPen(night_mode::is_active() ? night_mode::NIGHT_RED : DAY_TEXT);
     int clear_from = band.left();
-    for (double index = 0; index <= last; index += step) {
-        const double x = _points.size() == 1 ? left + width / 2.0 : left + index / last * width;
-        const QRect box(static_cast<int>(x) - label_width / 2, band.top(), label_width, band.height());
+    for (qlonglong frame = 1; frame <= count; frame = frame == 1 && step > 1 ? step : frame + step) {
+        const double x = count == 1 ? left + width / 2.0 : left + static_cast<double>(frame - 1) / last * width;
+        QRect box(static_cast<int>(x) - label_width / 2, band.top(), label_width, band.height());
+        box.moveLeft(std::clamp(box.left(), band.left(), band.right() - label_width));
         if (box.left() < clear_from) continue;  // a label never overlaps the one before it
         painter.drawLine(QPointF(x, band.top()), QPointF(x, band.top() + MARGIN / 2.0));
-        painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, QLocale().toString(static_cast<qlonglong>(index) + 1));
-        clear_from = box.right();
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, QLocale().toString(frame));
+        clear_from = box.right() + MARGIN;
     }
 }
 

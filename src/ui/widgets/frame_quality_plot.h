@@ -4,7 +4,8 @@
 // (rejected, failed, dropped) are crosses, so both read apart in the night palette's one red
 // too. Each strip spans its series' range, given with its newest value, but never less than a
 // floor: seeing that wanders by a few hundredths of a pixel is steady, and must look it. Frame
-// numbers along the bottom place the strips' points in the night.
+// numbers along the bottom place the strips' points in the night; a long night's frames draw
+// as a dim band with its running median over it.
 
 #include "frame_log_follower.h"
 #include "model/frame_quality.h"

@@ -5,6 +5,7 @@
 #include "ui/widgets/frame_quality_plot.h"
 #include "ui/widgets/frame_table_model.h"
 #include "ui/widgets/frames_panel.h"
+#include "ui/looks/night_mode.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace nightloom;
 
@@ -284,4 +287,50 @@ TEST(FrameQualityPlot, SpansAtLeastItsFloorSoThatSteadyFiguresLookSteady) {
     }
     FramesPanel empty;
     EXPECT_FALSE(empty.findChild<FrameQualityPlot*>(QStringLiteral("frame_plot"))->shown_span(Series::fwhm));
+}
+
+TEST(FrameQualityPlot, ALongNightDrawsItsTrendAsALineOverADimBand) {
+    // Ten thousand noisy frames whose seeing worsens by a pixel half-way through the night.
+    FrameLog log;
+    constexpr int FRAMES = 10000;
+    for (int index = 0; index < FRAMES; ++index) {
+        const double noise = 0.6 * std::sin(index * 12.9898);
+        log.add(report(QStringLiteral("f%1.fits").arg(index), FrameVerdict::accepted,
+                       (index < FRAMES / 2 ? 2.5 : 3.5) + noise));
+    }
+    night_mode::set_active(true);
+    FrameQualityPlot plot;
+    plot.resize(600, 240);
+    plot.apply(log, FrameLogChanges{true, 0, {}});
+    const QImage shot = plot.grab().toImage();
+    night_mode::set_active(false);
+
+    // Per half of the night: the mean height of the bright pixels, and how much of each
+    // column's band they cover. The FWHM strip, below its texts and above the sky's strip.
+    struct Half {
+        double bright_y = 0;
+        int bright = 0;
+        int lit = 0;
+    };
+    const auto measure = [&shot](int from, int to) {
+        Half half;
+        for (int x = from; x < to; ++x)
+            for (int y = 30; y < 100; ++y) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (pixel.red() > 0x40) ++half.lit;
+                if (pixel.red() >= 0xB0) {
+                    ++half.bright;
+                    half.bright_y += y;
+                }
+            }
+        if (half.bright > 0) half.bright_y /= half.bright;
+        return half;
+    };
+    const Half early = measure(40, 260);
+    const Half late = measure(340, 560);
+    ASSERT_GT(early.bright, 0);
+    ASSERT_GT(late.bright, 0);
+    EXPECT_LT(late.bright_y + 15, early.bright_y) << "the worse seeing draws higher";
+    EXPECT_LT(early.bright * 4, early.lit) << "a line, not the whole band, in the palette's bright red";
+    EXPECT_LT(late.bright * 4, late.lit);
 }

@@ -334,3 +334,31 @@ TEST(FrameQualityPlot, ALongNightDrawsItsTrendAsALineOverADimBand) {
     EXPECT_LT(early.bright * 4, early.lit) << "a line, not the whole band, in the palette's bright red";
     EXPECT_LT(late.bright * 4, late.lit);
 }
+
+TEST(FramesPanel, ReadsOutTheNewestStackedFramesStarSize) {
+    Panel shown;
+    EXPECT_EQ(shown.label("lbl_live_fwhm"), QStringLiteral("FWHM \u2013")) << "before any frame";
+    FrameLog log;
+    FrameReport reference = report(QStringLiteral("a.fits"), FrameVerdict::reference, 2.456);
+    reference.quality.fwhm_arcsec = 3.791;
+    const struct {
+        FrameReport added;
+        const char* shown;
+        const char* why;
+    } steps[] = {
+        {reference, "FWHM 2.46 px\n3.79\u2033", "with the pixel scale, on the sky too"},
+        {report(QStringLiteral("b.fits"), FrameVerdict::rejected, 6.1), "FWHM 2.46 px\n3.79\u2033",
+         "a frame kept out is not what the stack gets"},
+        {report(QStringLiteral("c.fits"), FrameVerdict::accepted, 2.7), "FWHM 2.70 px", "without the scale"},
+    };
+    for (const auto& step : steps) {
+        log.add(step.added);
+        shown.panel.refresh(log, true);
+        EXPECT_EQ(shown.label("lbl_live_fwhm"), QString::fromUtf8(step.shown)) << step.why;
+    }
+    log.mark_last_stacked_dropped();
+    shown.panel.refresh(log, true);
+    EXPECT_EQ(shown.label("lbl_live_fwhm"), QStringLiteral("FWHM 2.46 px\n3.79\u2033")) << "a dropped frame left the stack";
+    EXPECT_GT(shown.panel.findChild<QLabel*>(QStringLiteral("lbl_live_fwhm"))->font().pointSizeF(),
+              shown.panel.findChild<QLabel*>(QStringLiteral("lbl_frames_accepted"))->font().pointSizeF());
+}

@@ -25,8 +25,8 @@ const QColor NIGHT_RULE(0x44, 0x00, 0x00);
 const QColor NIGHT_KEPT_OUT(0x99, 0x00, 0x00);
 const QColor NIGHT_BAND(0x55, 0x00, 0x00);
 constexpr int MARGIN = 4;
-constexpr double DOT = 2.5;    // radius of a stacked frame's dot
-constexpr double CROSS = 3.0;  // half the width of a kept-out frame's cross
+constexpr double DOT = 2.5;                              // radius of a stacked frame's dot
+constexpr double CROSS = 3.0;                            // half the width of a kept-out frame's cross
 constexpr int INSET = MARGIN + static_cast<int>(CROSS);  // from a strip's edge to its points
 // The least a strip spans: the larger of a width of its own and a share of its middle value.
 // Below a pixel of FWHM no observer would refocus; the sky's level is in camera units, so
@@ -175,7 +175,8 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
     }
     const QColor series_colour = night ? night_mode::NIGHT_RED : series == Series::fwhm ? DAY_FWHM : DAY_SKY;
     QColor band_colour = series_colour;
-    if (crowded) band_colour = night ? NIGHT_BAND : QColor(series_colour.red(), series_colour.green(), series_colour.blue(), 90);
+    if (crowded)
+        band_colour = night ? NIGHT_BAND : QColor(series_colour.red(), series_colour.green(), series_colour.blue(), 90);
     // Round caps of a wide pen: the dots and strokes of a night paint in one call per kind.
     painter.setPen(QPen(band_colour, 2 * DOT, Qt::SolidLine, Qt::RoundCap));
     painter.drawPoints(dots);

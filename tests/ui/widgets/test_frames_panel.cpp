@@ -1,11 +1,11 @@
 // The Frames panel: a frame log's figures, verdicts and counts, newest first; the drop command;
 // and following a log that grows, drops and starts over by what changed only.
 
+#include "ui/looks/night_mode.h"
 #include "ui/widgets/frame_log_follower.h"
 #include "ui/widgets/frame_quality_plot.h"
 #include "ui/widgets/frame_table_model.h"
 #include "ui/widgets/frames_panel.h"
-#include "ui/looks/night_mode.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -262,14 +262,21 @@ TEST(FrameQualityPlot, SpansAtLeastItsFloorSoThatSteadyFiguresLookSteady) {
         const char* why;
     } cases[] = {
         {{3.20, 3.24, 3.22}, 800, 2.72, 3.72, 780.4875, 820.5125, "noise of a few hundredths spans the floor, centred"},
-        {{8.00, 8.04}, 0.2, 7.218, 8.822, 0.2, 1.2, "a wide star's floor is a share of its size; a dim sky's is one unit"},
+        {{8.00, 8.04},
+         0.2,
+         7.218,
+         8.822,
+         0.2,
+         1.2,
+         "a wide star's floor is a share of its size; a dim sky's is one unit"},
         {{2.0, 4.5}, 800, 2.0, 4.5, 780.4875, 820.5125, "a range wider than its floor is shown as it is"},
         {{2.5}, 800, 2.0, 3.0, 780, 820, "a single frame"},
     };
     for (const auto& plotted : cases) {
         FrameLog log;
         for (std::size_t index = 0; index < plotted.fwhm.size(); ++index) {
-            FrameReport made = report(QStringLiteral("f%1.fits").arg(index), FrameVerdict::accepted, plotted.fwhm[index]);
+            FrameReport made =
+                report(QStringLiteral("f%1.fits").arg(index), FrameVerdict::accepted, plotted.fwhm[index]);
             made.quality.background = {plotted.sky + static_cast<double>(index % 2)};
             log.add(made);
         }
@@ -358,7 +365,8 @@ TEST(FramesPanel, ReadsOutTheNewestStackedFramesStarSize) {
     }
     log.mark_last_stacked_dropped();
     shown.panel.refresh(log, true);
-    EXPECT_EQ(shown.label("lbl_live_fwhm"), QStringLiteral("FWHM 2.46 px\n3.79\u2033")) << "a dropped frame left the stack";
+    EXPECT_EQ(shown.label("lbl_live_fwhm"), QStringLiteral("FWHM 2.46 px\n3.79\u2033"))
+        << "a dropped frame left the stack";
     EXPECT_GT(shown.panel.findChild<QLabel*>(QStringLiteral("lbl_live_fwhm"))->font().pointSizeF(),
               shown.panel.findChild<QLabel*>(QStringLiteral("lbl_frames_accepted"))->font().pointSizeF());
 }

@@ -177,8 +177,10 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
     QColor band_colour = series_colour;
     if (crowded)
         band_colour = night ? NIGHT_BAND : QColor(series_colour.red(), series_colour.green(), series_colour.blue(), 90);
-    // Round caps of a wide pen: the dots and strokes of a night paint in one call per kind.
-    painter.setPen(QPen(band_colour, 2 * DOT, Qt::SolidLine, Qt::RoundCap));
+    // Round caps of a wide pen: the dots and strokes of a night paint in one call per kind. A
+    // band's strokes stand a column apart: wide see-through ones would overlap into stripes.
+    painter.setPen(crowded ? QPen(band_colour, 1.5, Qt::SolidLine, Qt::SquareCap)
+                           : QPen(band_colour, 2 * DOT, Qt::SolidLine, Qt::RoundCap));
     painter.drawPoints(dots);
     painter.drawLines(strokes);
     if (crowded) {

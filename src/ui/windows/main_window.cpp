@@ -187,14 +187,9 @@ void MainWindow::_setup_processing_panel() {
 }
 
 void MainWindow::_show_first_run_welcome() {
+    // The welcome itself came before this window: the demonstration it offers needs its folders
+    // before the controller exists.
     logger.info(QStringLiteral("First run detected"));
-    const QString separator = QStringLiteral("\n\n");
-    message_box(QCoreApplication::translate("MainWindow", "Welcome to Nightloom"),
-                QCoreApplication::translate("MainWindow", "It appears this is your first use of Nightloom. Welcome !") +
-                    separator +
-                    QCoreApplication::translate("MainWindow", "Clicking OK will bring up the settings page.") +
-                    separator +
-                    QCoreApplication::translate("MainWindow", "Please set the paths for the Scan and Work folders."));
     _open_preferences();
 }
 

@@ -169,16 +169,19 @@ void PreferencesDialog::on_chk_www_own_folder_clicked(bool checked) {
 void PreferencesDialog::on_ln_scan_folder_path_textChanged(const QString& text) {
     NL_TRACE(this, text);
     _ui->ln_scan_folder_path->setToolTip(text);
+    _validate_all_paths();
 }
 
 void PreferencesDialog::on_ln_work_folder_path_textChanged(const QString& text) {
     NL_TRACE(this, text);
     _ui->ln_work_folder_path->setToolTip(text);
+    _validate_all_paths();
 }
 
 void PreferencesDialog::on_ln_web_folder_path_textChanged(const QString& text) {
     NL_TRACE(this, text);
     _ui->ln_web_folder_path->setToolTip(text);
+    _validate_all_paths();
 }
 
 void PreferencesDialog::on_ln_master_dark_path_textChanged(const QString& text) {

@@ -310,6 +310,26 @@ TEST_F(PreferencesTest, BordersMarkMissingFoldersAndMasterFilesInUse) {
     EXPECT_EQ(child<QLineEdit>("ln_master_dark_path")->styleSheet(), WARNING);
 }
 
+TEST_F(PreferencesTest, FolderFieldsTakeTypedPathsAndCheckThemAsTheyAreTyped) {
+    open();
+    for (const char* name : {"ln_scan_folder_path", "ln_work_folder_path"}) {
+        auto* field = child<QLineEdit>(name);
+        EXPECT_FALSE(field->isReadOnly()) << name;
+        field->selectAll();
+        QTest::keyClicks(field, home.file(QStringLiteral("nowhere")));
+        EXPECT_EQ(field->styleSheet(), WARNING) << name;
+        field->selectAll();
+        QTest::keyClicks(field, folder("other"));
+        EXPECT_EQ(field->styleSheet(), NORMAL) << name;
+    }
+    child<QLineEdit>("ln_work_folder_path")->selectAll();
+    QTest::keyClicks(child<QLineEdit>("ln_work_folder_path"), folder("work"));
+    press_ok();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(config::get_scan_folder_path(), folder("other"));
+    EXPECT_EQ(config::get_work_folder_path(), folder("work"));
+}
+
 TEST_F(PreferencesTest, CancellingTheFolderChooserKeepsTheFieldAndValidatesAgain) {
     open();
     QDir(folder("scan")).removeRecursively();

@@ -1,4 +1,5 @@
 #include "preferences_dialog.h"
+#include "folder_chooser.h"
 
 #include "dialogs_logger.h"
 #include "message_boxes.h"
@@ -10,10 +11,10 @@
 #include "core/setting_table.h"
 #include "core/trace.h"
 #include "logic/master_checks.h"
-#include "ui/widgets/calibration_library_view.h"
 #include "model/labels.h"
 #include "model/live_data.h"
 #include "model/program_names.h"
+#include "ui/widgets/calibration_library_view.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -209,8 +210,7 @@ void PreferencesDialog::_validate_all_paths() {
 QString PreferencesDialog::ask_for_directory_path(const QString& invite, const QString& start_folder) {
     NL_TRACE(this, invite, start_folder);
     const QString start = start_folder.isEmpty() ? QDir::homePath() : start_folder;
-    return _trace.result(QFileDialog::getExistingDirectory(
-        this, invite, start, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog));
+    return _trace.result(choose_folder(this, invite, start));
 }
 
 void PreferencesDialog::_browse_folder(QLineEdit* field, const QString& invite) {

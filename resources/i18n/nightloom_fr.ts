@@ -38,6 +38,10 @@
 <context>
     <name></name>
     <message>
+        <source>Session successfully started after retry</source>
+        <translation>Session démarrée avec succès après une nouvelle tentative</translation>
+    </message>
+    <message>
         <source>Nightloom version {} started in {} ms.</source>
         <translation>Nightloom version {} démarré en {} ms.</translation>
     </message>
@@ -942,14 +946,6 @@ L&apos;entrée du menu lancera %1</translation>
     <message>
         <source>Total frame proc. time: {} s</source>
         <translation>Temps de traitement de l&apos;image : {} s</translation>
-    </message>
-    <message>
-        <source>Session started</source>
-        <translation>Session démarrée</translation>
-    </message>
-    <message>
-        <source>Session successfully started after retry</source>
-        <translation>Session démarrée avec succès après une nouvelle tentative</translation>
     </message>
     <message>
         <source>Session cannot start

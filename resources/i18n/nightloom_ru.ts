@@ -38,6 +38,10 @@
 <context>
     <name></name>
     <message>
+        <source>Session successfully started after retry</source>
+        <translation>Сессия успешно запущена после повторной попытки</translation>
+    </message>
+    <message>
         <source>Nightloom version {} started in {} ms.</source>
         <translation>Nightloom версии {} запущен за {} мс.</translation>
     </message>
@@ -942,14 +946,6 @@ The menu entry will start %1</source>
     <message>
         <source>Total frame proc. time: {} s</source>
         <translation>Полное время обработки кадра: {} с</translation>
-    </message>
-    <message>
-        <source>Session started</source>
-        <translation>Сессия запущена</translation>
-    </message>
-    <message>
-        <source>Session successfully started after retry</source>
-        <translation>Сессия успешно запущена после повторной попытки</translation>
     </message>
     <message>
         <source>Session cannot start

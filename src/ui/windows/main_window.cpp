@@ -41,7 +41,8 @@
 namespace nightloom {
 
 namespace {
-const NightloomLogAdapter logger("nightloom.ui");
+constexpr const char* LOG_NAME = "nightloom.ui";
+const NightloomLogAdapter logger(LOG_NAME);
 
 QString session_status_text(const Session& session) {
     if (session.is_running()) return I18n::RUNNING_F();
@@ -314,8 +315,7 @@ void MainWindow::_refresh_states() {
         web_status = I18n::STOPPING();
     } else if (_live_data.web_server_is_running()) {
         const QString address = web_server_url(_live_data.web_server_ip(), config::get_www_server_port_number());
-        web_status =
-            I18n::RUNNING_M() + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
+        web_status = I18n::RUNNING_M() + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
     }
     const bool server_up = _live_data.web_server_is_running() && !_controller.is_www_stopping();
     _ui->action_qrcode->setEnabled(server_up);
@@ -447,9 +447,9 @@ void MainWindow::_start_session(bool is_retry) {
         }
     try {
         _controller.start_session(resume);
+        // The preferences just closed: a box here would only be one more thing to dismiss.
         if (is_retry)
-            message_box(QCoreApplication::translate("MainWindow", "Session started"),
-                        QCoreApplication::translate("MainWindow", "Session successfully started after retry"));
+            MESSAGE_HUB.dispatch_info(LOG_NAME, QT_TRANSLATE_NOOP("", "Session successfully started after retry"));
     } catch (const FolderSetupError& error) {
         const QString text =
             error.details + QStringLiteral("\n\n") +

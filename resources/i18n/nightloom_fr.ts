@@ -38,6 +38,10 @@
 <context>
     <name></name>
     <message>
+        <source>Session successfully started after retry</source>
+        <translation>Session démarrée avec succès après une nouvelle tentative</translation>
+    </message>
+    <message>
         <source>Nightloom version {} started in {} ms.</source>
         <translation>Nightloom version {} démarré en {} ms.</translation>
     </message>
@@ -938,12 +942,20 @@ L&apos;entrée du menu lancera %1</translation>
         <translation>Il semble que ce soit votre première utilisation de Nightloom. Bienvenue !</translation>
     </message>
     <message>
-        <source>Clicking OK will bring up the settings page.</source>
-        <translation>Cliquez sur OK pour ouvrir la page des réglages.</translation>
+        <source>Nightloom stacks the frames your capture program writes into a folder: the scan folder. Its results go to the work folder.</source>
+        <translation>Nightloom empile les images que votre logiciel d’acquisition écrit dans un dossier : le dossier de scan. Ses résultats vont dans le dossier de travail.</translation>
     </message>
     <message>
-        <source>Please set the paths for the Scan and Work folders.</source>
-        <translation>Veuillez indiquer les chemins des dossiers de scan et de travail.</translation>
+        <source>Try the demo to watch a session on simulated frames, with folders of its own and your settings left alone, or open the preferences to set the Scan and Work folders.</source>
+        <translation>Essayez la démo pour voir une session sur des images simulées, avec ses propres dossiers et sans toucher à vos réglages, ou ouvrez les préférences pour choisir les dossiers de scan et de travail.</translation>
+    </message>
+    <message>
+        <source>Try the demo</source>
+        <translation>Essayer la démo</translation>
+    </message>
+    <message>
+        <source>Open the preferences</source>
+        <translation>Ouvrir les préférences</translation>
     </message>
     <message>
         <source>Total stack exp. time: {}</source>
@@ -952,14 +964,6 @@ L&apos;entrée du menu lancera %1</translation>
     <message>
         <source>Total frame proc. time: {} s</source>
         <translation>Temps de traitement de l&apos;image : {} s</translation>
-    </message>
-    <message>
-        <source>Session started</source>
-        <translation>Session démarrée</translation>
-    </message>
-    <message>
-        <source>Session successfully started after retry</source>
-        <translation>Session démarrée avec succès après une nouvelle tentative</translation>
     </message>
     <message>
         <source>Session cannot start

@@ -38,6 +38,10 @@
 <context>
     <name></name>
     <message>
+        <source>Session successfully started after retry</source>
+        <translation>Сессия успешно запущена после повторной попытки</translation>
+    </message>
+    <message>
         <source>Nightloom version {} started in {} ms.</source>
         <translation>Nightloom версии {} запущен за {} мс.</translation>
     </message>
@@ -938,12 +942,20 @@ The menu entry will start %1</source>
         <translation>Похоже, вы впервые пользуетесь Nightloom. Добро пожаловать!</translation>
     </message>
     <message>
-        <source>Clicking OK will bring up the settings page.</source>
-        <translation>Нажмите ОК, чтобы открыть страницу настроек.</translation>
+        <source>Nightloom stacks the frames your capture program writes into a folder: the scan folder. Its results go to the work folder.</source>
+        <translation>Nightloom складывает кадры, которые ваша программа съёмки записывает в папку: папку сканирования. Результаты попадают в рабочую папку.</translation>
     </message>
     <message>
-        <source>Please set the paths for the Scan and Work folders.</source>
-        <translation>Укажите пути к папке сканирования и рабочей папке.</translation>
+        <source>Try the demo to watch a session on simulated frames, with folders of its own and your settings left alone, or open the preferences to set the Scan and Work folders.</source>
+        <translation>Попробуйте демо, чтобы посмотреть сеанс на смоделированных кадрах, со своими папками и без изменения ваших настроек, или откройте настройки, чтобы указать папку сканирования и рабочую папку.</translation>
+    </message>
+    <message>
+        <source>Try the demo</source>
+        <translation>Попробовать демо</translation>
+    </message>
+    <message>
+        <source>Open the preferences</source>
+        <translation>Открыть настройки</translation>
     </message>
     <message>
         <source>Total stack exp. time: {}</source>
@@ -952,14 +964,6 @@ The menu entry will start %1</source>
     <message>
         <source>Total frame proc. time: {} s</source>
         <translation>Полное время обработки кадра: {} с</translation>
-    </message>
-    <message>
-        <source>Session started</source>
-        <translation>Сессия запущена</translation>
-    </message>
-    <message>
-        <source>Session successfully started after retry</source>
-        <translation>Сессия успешно запущена после повторной попытки</translation>
     </message>
     <message>
         <source>Session cannot start

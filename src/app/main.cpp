@@ -14,6 +14,7 @@
 #include "core/timer.h"
 #include "logic/controller.h"
 #include "model/program_names.h"
+#include "ui/dialogs/welcome_box.h"
 #include "ui/windows/main_window.h"
 
 #include <QApplication>
@@ -142,8 +143,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const NightloomLogAdapter logger(LOGGER_NAME);
+    const auto translators = startup::install_translators(startup::choose_language_prefix());
     std::optional<Demo> demo;
-    if (command_line.demo) {
+    if (command_line.demo || (DYNAMIC_DATA.is_first_run && WelcomeBox().ask() == WelcomeBox::Choice::demo)) {
         try {
             demo.emplace();
         } catch (const NightloomException& error) {
@@ -152,7 +154,6 @@ int main(int argc, char* argv[]) {
         }
     }
     startup::log_sys_info();
-    const auto translators = startup::install_translators(startup::choose_language_prefix());
     logger.debug(QStringLiteral("Building and showing main window"));
     Controller controller(DYNAMIC_DATA);
     int return_code = 1;

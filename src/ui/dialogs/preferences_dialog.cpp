@@ -1,4 +1,5 @@
 #include "preferences_dialog.h"
+#include "folder_chooser.h"
 
 #include "dialogs_logger.h"
 #include "message_boxes.h"
@@ -10,10 +11,10 @@
 #include "core/setting_table.h"
 #include "core/trace.h"
 #include "logic/master_checks.h"
-#include "ui/widgets/calibration_library_view.h"
 #include "model/labels.h"
 #include "model/live_data.h"
 #include "model/program_names.h"
+#include "ui/widgets/calibration_library_view.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -169,16 +170,19 @@ void PreferencesDialog::on_chk_www_own_folder_clicked(bool checked) {
 void PreferencesDialog::on_ln_scan_folder_path_textChanged(const QString& text) {
     NL_TRACE(this, text);
     _ui->ln_scan_folder_path->setToolTip(text);
+    _validate_all_paths();
 }
 
 void PreferencesDialog::on_ln_work_folder_path_textChanged(const QString& text) {
     NL_TRACE(this, text);
     _ui->ln_work_folder_path->setToolTip(text);
+    _validate_all_paths();
 }
 
 void PreferencesDialog::on_ln_web_folder_path_textChanged(const QString& text) {
     NL_TRACE(this, text);
     _ui->ln_web_folder_path->setToolTip(text);
+    _validate_all_paths();
 }
 
 void PreferencesDialog::on_ln_master_dark_path_textChanged(const QString& text) {
@@ -206,8 +210,7 @@ void PreferencesDialog::_validate_all_paths() {
 QString PreferencesDialog::ask_for_directory_path(const QString& invite, const QString& start_folder) {
     NL_TRACE(this, invite, start_folder);
     const QString start = start_folder.isEmpty() ? QDir::homePath() : start_folder;
-    return _trace.result(QFileDialog::getExistingDirectory(
-        this, invite, start, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog));
+    return _trace.result(choose_folder(this, invite, start));
 }
 
 void PreferencesDialog::_browse_folder(QLineEdit* field, const QString& invite) {

@@ -41,7 +41,8 @@
 namespace nightloom {
 
 namespace {
-const NightloomLogAdapter logger("nightloom.ui");
+constexpr const char* LOG_NAME = "nightloom.ui";
+const NightloomLogAdapter logger(LOG_NAME);
 
 QString session_status_text(const Session& session) {
     if (session.is_running()) return I18n::RUNNING_F();
@@ -187,14 +188,9 @@ void MainWindow::_setup_processing_panel() {
 }
 
 void MainWindow::_show_first_run_welcome() {
+    // The welcome itself came before this window: the demonstration it offers needs its folders
+    // before the controller exists.
     logger.info(QStringLiteral("First run detected"));
-    const QString separator = QStringLiteral("\n\n");
-    message_box(QCoreApplication::translate("MainWindow", "Welcome to Nightloom"),
-                QCoreApplication::translate("MainWindow", "It appears this is your first use of Nightloom. Welcome !") +
-                    separator +
-                    QCoreApplication::translate("MainWindow", "Clicking OK will bring up the settings page.") +
-                    separator +
-                    QCoreApplication::translate("MainWindow", "Please set the paths for the Scan and Work folders."));
     _open_preferences();
 }
 
@@ -451,9 +447,9 @@ void MainWindow::_start_session(bool is_retry) {
         }
     try {
         _controller.start_session(resume);
+        // The preferences just closed: a box here would only be one more thing to dismiss.
         if (is_retry)
-            message_box(QCoreApplication::translate("MainWindow", "Session started"),
-                        QCoreApplication::translate("MainWindow", "Session successfully started after retry"));
+            MESSAGE_HUB.dispatch_info(LOG_NAME, QT_TRANSLATE_NOOP("", "Session successfully started after retry"));
     } catch (const FolderSetupError& error) {
         const QString text =
             error.details + QStringLiteral("\n\n") +

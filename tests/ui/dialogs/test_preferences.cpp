@@ -8,8 +8,11 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "model/live_data.h"
+#include "ui/dialogs/folder_chooser.h"
 #include "ui/dialogs/preferences_dialog.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +27,8 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -308,6 +313,47 @@ TEST_F(PreferencesTest, BordersMarkMissingFoldersAndMasterFilesInUse) {
     EXPECT_EQ(child<QLineEdit>("ln_master_dark_path")->styleSheet(), NORMAL);
     child<QCheckBox>("chk_use_dark")->click();
     EXPECT_EQ(child<QLineEdit>("ln_master_dark_path")->styleSheet(), WARNING);
+}
+
+TEST_F(PreferencesTest, FolderFieldsTakeTypedPathsAndCheckThemAsTheyAreTyped) {
+    open();
+    for (const char* name : {"ln_scan_folder_path", "ln_work_folder_path"}) {
+        auto* field = child<QLineEdit>(name);
+        EXPECT_FALSE(field->isReadOnly()) << name;
+        field->selectAll();
+        QTest::keyClicks(field, home.file(QStringLiteral("nowhere")));
+        EXPECT_EQ(field->styleSheet(), WARNING) << name;
+        field->selectAll();
+        QTest::keyClicks(field, folder("other"));
+        EXPECT_EQ(field->styleSheet(), NORMAL) << name;
+    }
+    child<QLineEdit>("ln_work_folder_path")->selectAll();
+    QTest::keyClicks(child<QLineEdit>("ln_work_folder_path"), folder("work"));
+    press_ok();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(config::get_scan_folder_path(), folder("other"));
+    EXPECT_EQ(config::get_work_folder_path(), folder("work"));
+}
+
+TEST(FolderChooser, EnterChoosesTheSelectedFolderInsteadOfOpeningIt) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("frames/inner")));
+    const QString frames = QDir(root.path()).filePath(QStringLiteral("frames"));
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        auto* view = chooser->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        // The folder's contents are read in the background.
+        EXPECT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) > 0; }));
+        view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+        ASSERT_EQ(view->currentIndex().data().toString(), QStringLiteral("frames"));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Return);
+        // Still open: Enter went into the folder.
+        if (chooser->isVisible()) chooser->reject();
+    });
+    EXPECT_EQ(choose_folder(nullptr, QStringLiteral("Select scan folder"), root.path()).toStdString(),
+              frames.toStdString());
 }
 
 TEST_F(PreferencesTest, CancellingTheFolderChooserKeepsTheFieldAndValidatesAgain) {

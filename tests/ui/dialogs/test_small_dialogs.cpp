@@ -11,6 +11,7 @@
 #include "ui/dialogs/continue_offer.h"
 #include "ui/dialogs/save_wait_dialog.h"
 #include "ui/dialogs/session_stop_dialog.h"
+#include "ui/dialogs/welcome_box.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -62,6 +63,28 @@ TEST(ContinueOffer, NamesTheSavedSessionAndGivesTheButtonChosen) {
                 if (button->text().startsWith(QLatin1String(c.button))) button->click();
         });
         EXPECT_EQ(offer.ask(), c.choice) << c.button;
+    }
+}
+
+TEST(WelcomeBox, SaysWhatAScanFolderIsAndOffersTheDemo) {
+    WelcomeBox box;
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("Welcome to Nightloom"));
+    EXPECT_TRUE(box.text().contains(QStringLiteral("the frames your capture program writes into a folder")));
+    EXPECT_TRUE(box.text().contains(QStringLiteral("demo")));
+    const struct {
+        const char* button;  // nullptr: the box is closed with Escape
+        WelcomeBox::Choice choice;
+    } cases[] = {{"Try the demo", WelcomeBox::Choice::demo},
+                 {"Open the preferences", WelcomeBox::Choice::preferences},
+                 {nullptr, WelcomeBox::Choice::preferences}};
+    for (const auto& c : cases) {
+        WelcomeBox welcome;
+        QTimer::singleShot(0, &welcome, [&] {
+            if (!c.button) return QTest::keyClick(&welcome, Qt::Key_Escape);
+            for (QAbstractButton* button : welcome.buttons())
+                if (button->text() == QLatin1String(c.button)) button->click();
+        });
+        EXPECT_EQ(welcome.ask(), c.choice) << (c.button ? c.button : "Escape");
     }
 }
 

@@ -29,6 +29,7 @@
 #include <QFontInfo>
 #include <QGraphicsPixmapItem>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QSlider>
@@ -665,23 +666,47 @@ TEST_F(MainWindowTest, TerminationStopsWithoutAskingAndWritesTheFinalSave) {
 
 class FirstRunTest : public MainWindowTest {
 protected:
-    // Escape: OK on the welcome box, No on the folder question.
+    // Escape: No on the folder question.
     void SetUp() override { start(false, Qt::Key_Escape); }
 };
 
-TEST_F(FirstRunTest, WelcomeThenPreferencesAndAUsableWindowAfterCancel) {
-    ASSERT_GE(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].title, QStringLiteral("Welcome to Nightloom"));
-    EXPECT_TRUE(boxes()[0].text.startsWith(QStringLiteral("It appears this is your first use of Nightloom.")));
+// The welcome came before the window (it may start the demonstration instead).
+TEST_F(FirstRunTest, PreferencesFirstAndAUsableWindowAfterCancel) {
+    EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("nightloom::PreferencesDialog")});
     EXPECT_TRUE(window->isVisible());
 
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
     settle();
-    ASSERT_EQ(boxes().size(), 2u);
-    EXPECT_TRUE(boxes()[1].text.contains(QStringLiteral("Do you want to fix the issue in Nightloom preferences ?")));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].text.contains(QStringLiteral("Do you want to fix the issue in Nightloom preferences ?")));
     EXPECT_TRUE(live_data.session.is_stopped());
     EXPECT_TRUE(button("btn_session_start")->isEnabled());
+}
+
+class FirstRunFixedTest : public MainWindowTest {
+protected:
+    // Enter: Yes on the folder question.
+    void SetUp() override { start(false, Qt::Key_Enter); }
+};
+
+TEST_F(FirstRunFixedTest, FoldersFixedInThePreferencesStartTheSessionWithALogLineNotABox) {
+    on_dialog = [this](QDialog* dialog) {
+        const QDir dir(home.path());
+        for (const char* name : {"scan", "work"}) {
+            ASSERT_TRUE(dir.mkpath(QLatin1String(name)));
+            dialog->findChild<QLineEdit*>(QStringLiteral("ln_%1_folder_path").arg(QLatin1String(name)))
+                ->setText(dir.filePath(QLatin1String(name)));
+        }
+        dialog->accept();
+    };
+    QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].text.contains(QStringLiteral("Do you want to fix the issue in Nightloom preferences ?")));
+    EXPECT_TRUE(live_data.session.is_running());
+    EXPECT_FALSE(log_lines_with(QStringLiteral("Session successfully started after retry"), false).empty());
+    on_dialog = [](QDialog* dialog) { dialog->reject(); };
 }
 
 }  // namespace

@@ -629,6 +629,24 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
 <context>
     <name>FramesPanel</name>
     <message>
+        <source>Star size of the newest stacked frame</source>
+        <translation>Taille des étoiles de la dernière pose empilée</translation>
+    </message>
+    <message>
+        <source>FWHM –</source>
+        <translation>FWHM –</translation>
+    </message>
+    <message>
+        <source>FWHM %1 px</source>
+        <translation>FWHM %1 px</translation>
+    </message>
+    <message>
+        <source>FWHM %1 px
+%2″</source>
+        <translation>FWHM %1 px
+%2″</translation>
+    </message>
+    <message>
         <source>follow</source>
         <translation>suivre</translation>
     </message>

@@ -629,6 +629,24 @@ Choose it in the preferences, or set {} in the settings file {}</source>
 <context>
     <name>FramesPanel</name>
     <message>
+        <source>Star size of the newest stacked frame</source>
+        <translation>Размер звёзд последнего сложенного кадра</translation>
+    </message>
+    <message>
+        <source>FWHM –</source>
+        <translation>FWHM –</translation>
+    </message>
+    <message>
+        <source>FWHM %1 px</source>
+        <translation>FWHM %1 пикс.</translation>
+    </message>
+    <message>
+        <source>FWHM %1 px
+%2″</source>
+        <translation>FWHM %1 пикс.
+%2″</translation>
+    </message>
+    <message>
         <source>follow</source>
         <translation>следить</translation>
     </message>

@@ -9,6 +9,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace nightloom {
@@ -22,9 +23,28 @@ const QColor DAY_SKY(0x60, 0xa8, 0xe8);
 const QColor DAY_KEPT_OUT(0xff, 0x50, 0x50);
 const QColor NIGHT_RULE(0x44, 0x00, 0x00);
 const QColor NIGHT_KEPT_OUT(0x99, 0x00, 0x00);
+const QColor NIGHT_BAND(0x55, 0x00, 0x00);
 constexpr int MARGIN = 4;
-constexpr double DOT = 2.5;    // radius of a stacked frame's dot
-constexpr double CROSS = 3.0;  // half the width of a kept-out frame's cross
+constexpr double DOT = 2.5;                              // radius of a stacked frame's dot
+constexpr double CROSS = 3.0;                            // half the width of a kept-out frame's cross
+constexpr int INSET = MARGIN + static_cast<int>(CROSS);  // from a strip's edge to its points
+// The least a strip spans: the larger of a width of its own and a share of its middle value.
+// Below a pixel of FWHM no observer would refocus; the sky's level is in camera units, so
+// only a share of it says anything.
+constexpr double FWHM_FLOOR = 1.0;
+constexpr double FWHM_FLOOR_SHARE = 0.2;
+constexpr double SKY_FLOOR = 1.0;
+constexpr double SKY_FLOOR_SHARE = 0.05;
+constexpr int FRAME_TICKS = 6;  // about as many labelled frame numbers along the bottom
+
+// A round step (1, 2 or 5 times a power of ten) for about `ticks` ticks across `span`.
+double round_step(double span, int ticks) {
+    const double rough = std::max(1.0, span / ticks);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double factor : {1.0, 2.0, 5.0})
+        if (factor * power >= rough) return factor * power;
+    return 10 * power;
+}
 
 QString figure(double value) {
     const double size = std::abs(value);
@@ -45,6 +65,16 @@ FrameQualityPlot::FrameQualityPlot(QWidget* parent) : QWidget(parent) {
 
 QSize FrameQualityPlot::sizeHint() const { return {260, 120}; }
 QSize FrameQualityPlot::minimumSizeHint() const { return {160, 80}; }
+
+std::optional<FrameQualityPlot::Span> FrameQualityPlot::shown_span(Series series) const {
+    const Range& range = series == Series::fwhm ? _fwhm_range : _sky_range;
+    if (range.empty) return std::nullopt;
+    const double middle = (range.low + range.high) / 2;
+    const double floor = series == Series::fwhm ? std::max(FWHM_FLOOR, FWHM_FLOOR_SHARE * std::abs(middle))
+                                                : std::max(SKY_FLOOR, SKY_FLOOR_SHARE * std::abs(middle));
+    if (range.high - range.low >= floor) return Span{range.low, range.high};
+    return Span{middle - floor / 2, middle + floor / 2};
+}
 
 void FrameQualityPlot::_add(const FrameReport& report) {
     Point point{report.quality.fwhm, report.quality.sky_level(), is_stacked(report.verdict)};
@@ -68,11 +98,10 @@ void FrameQualityPlot::apply(const FrameLog& log, const FrameLogChanges& changes
 }
 
 void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::optional<double> Point::*value,
-                                    const Range& range, const QString& label) const {
+                                    Series series, const QString& label) const {
     const bool night = night_mode::is_active();
     const QColor text_colour = night ? night_mode::NIGHT_RED : DAY_TEXT;
-    const QRect area = strip.adjusted(MARGIN + static_cast<int>(CROSS), MARGIN + static_cast<int>(CROSS),
-                                      -MARGIN - static_cast<int>(CROSS), -MARGIN - static_cast<int>(CROSS));
+    const QRect area = strip.adjusted(INSET, INSET, -INSET, -INSET);
     // The newest value of the series, and the range the strip spans.
     QString newest;
     for (auto point = _points.rbegin(); point != _points.rend(); ++point) {
@@ -84,11 +113,12 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
     painter.setPen(text_colour);
     painter.drawText(strip.adjusted(MARGIN, MARGIN, -MARGIN, -MARGIN), Qt::AlignLeft | Qt::AlignTop,
                      label.arg(newest.isEmpty() ? QStringLiteral("\u2013") : newest));
-    if (range.empty || area.width() <= 0 || area.height() <= 0) return;
+    const std::optional<Span> shown = shown_span(series);
+    if (!shown || area.width() <= 0 || area.height() <= 0) return;
     painter.drawText(strip.adjusted(MARGIN, MARGIN, -MARGIN, -MARGIN), Qt::AlignRight | Qt::AlignTop,
-                     QStringLiteral("%1 \u2013 %2").arg(figure(range.low), figure(range.high)));
+                     QStringLiteral("%1 \u2013 %2").arg(figure(shown->low), figure(shown->high)));
 
-    const double span = range.high - range.low;
+    const double span = shown->high - shown->low;
     const double last = static_cast<double>(std::max<std::size_t>(_points.size() - 1, 1));
     // The figures' texts sit above the points' band.
     const double top = area.top() + painter.fontMetrics().height();
@@ -97,24 +127,22 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
     // its stacked frames as one stroke and one cross for those kept out, so a paint costs the
     // strip's width, not the night's length.
     struct Column {
-        double low = 0;
-        double high = 0;
-        bool stacked = false;
+        std::vector<double> stacked;  // the stacked frames' heights on screen
         std::optional<double> kept_out;
     };
     const int columns = std::max(1, area.width());
     std::vector<Column> cells(static_cast<std::size_t>(columns));
+    bool crowded = false;
     for (std::size_t index = 0; index < _points.size(); ++index) {
         const std::optional<double>& figure_value = _points[index].*value;
         if (!figure_value) continue;
         const double place = _points.size() == 1 ? 0.5 : static_cast<double>(index) / last;
         Column& cell = cells[std::min(static_cast<std::size_t>(place * columns), cells.size() - 1)];
-        const double share = span > 0 ? (*figure_value - range.low) / span : 0.5;
+        const double share = (*figure_value - shown->low) / span;
         const double y = top + (1 - share) * height;
         if (_points[index].stacked) {
-            cell.low = cell.stacked ? std::min(cell.low, y) : y;
-            cell.high = cell.stacked ? std::max(cell.high, y) : y;
-            cell.stacked = true;
+            cell.stacked.push_back(y);
+            crowded = crowded || cell.stacked.size() > 1;
         } else if (!cell.kept_out) {
             cell.kept_out = y;
         }
@@ -122,27 +150,68 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
     QPolygonF dots;
     QList<QLineF> strokes;
     QList<QLineF> crosses;
+    // Once columns hold several frames their spans merge into a band that hides the trend: the
+    // band goes dim and each column's median draws the line the eye follows.
+    QPolygonF medians;
     for (std::size_t column = 0; column < cells.size(); ++column) {
-        const Column& cell = cells[column];
+        Column& cell = cells[column];
         const double x = area.left() + (static_cast<double>(column) + 0.5) * area.width() / columns;
-        // Painters leave out lines of no length, caps and all: a lone frame is a point.
-        if (cell.stacked && cell.high - cell.low < 1)
-            dots << QPointF(x, cell.low);
-        else if (cell.stacked)
-            strokes << QLineF(x, cell.low, x, cell.high);
+        if (!cell.stacked.empty()) {
+            const auto [low, high] = std::minmax_element(cell.stacked.begin(), cell.stacked.end());
+            // Painters leave out lines of no length, caps and all: a lone frame is a point.
+            if (*high - *low < 1)
+                dots << QPointF(x, *low);
+            else
+                strokes << QLineF(x, *low, x, *high);
+            const auto middle = cell.stacked.begin() + static_cast<std::ptrdiff_t>(cell.stacked.size() / 2);
+            std::nth_element(cell.stacked.begin(), middle, cell.stacked.end());
+            medians << QPointF(x, *middle);
+        }
         if (cell.kept_out) {
             const double y = *cell.kept_out;
             crosses << QLineF(x - CROSS, y - CROSS, x + CROSS, y + CROSS)
                     << QLineF(x - CROSS, y + CROSS, x + CROSS, y - CROSS);
         }
     }
-    const QColor series_colour = night ? night_mode::NIGHT_RED : value == &Point::fwhm ? DAY_FWHM : DAY_SKY;
-    // Round caps of a wide pen: the dots and strokes of a night paint in one call per kind.
-    painter.setPen(QPen(series_colour, 2 * DOT, Qt::SolidLine, Qt::RoundCap));
+    const QColor series_colour = night ? night_mode::NIGHT_RED : series == Series::fwhm ? DAY_FWHM : DAY_SKY;
+    QColor band_colour = series_colour;
+    if (crowded)
+        band_colour = night ? NIGHT_BAND : QColor(series_colour.red(), series_colour.green(), series_colour.blue(), 90);
+    // Round caps of a wide pen: the dots and strokes of a night paint in one call per kind. A
+    // band's strokes stand a column apart: wide see-through ones would overlap into stripes.
+    painter.setPen(crowded ? QPen(band_colour, 1.5, Qt::SolidLine, Qt::SquareCap)
+                           : QPen(band_colour, 2 * DOT, Qt::SolidLine, Qt::RoundCap));
     painter.drawPoints(dots);
     painter.drawLines(strokes);
+    if (crowded) {
+        painter.setPen(QPen(series_colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(medians);
+    }
     painter.setPen(QPen(night ? NIGHT_KEPT_OUT : DAY_KEPT_OUT, 1.5));
     painter.drawLines(crosses);
+}
+
+void FrameQualityPlot::_draw_frame_numbers(QPainter& painter, const QRect& band) const {
+    // On the same scale as the strips' points: frame n of N sits at (n - 1) / (N - 1) of the
+    // width. The first frame, then round numbers.
+    const int left = band.left() + INSET;
+    const int width = band.width() - 2 * INSET;
+    if (width <= 0) return;
+    const auto count = static_cast<qlonglong>(_points.size());
+    const double last = static_cast<double>(count - 1);
+    const auto step = static_cast<qlonglong>(round_step(last, FRAME_TICKS));
+    const int label_width = painter.fontMetrics().horizontalAdvance(QLocale().toString(count)) + 2 * MARGIN;
+    painter.setPen(night_mode::is_active() ? night_mode::NIGHT_RED : DAY_TEXT);
+    int clear_from = band.left();
+    for (qlonglong frame = 1; frame <= count; frame = frame == 1 && step > 1 ? step : frame + step) {
+        const double x = count == 1 ? left + width / 2.0 : left + static_cast<double>(frame - 1) / last * width;
+        QRect box(static_cast<int>(x) - label_width / 2, band.top(), label_width, band.height());
+        box.moveLeft(std::clamp(box.left(), band.left(), band.right() - label_width));
+        if (box.left() < clear_from) continue;  // a label never overlaps the one before it
+        painter.drawLine(QPointF(x, band.top()), QPointF(x, band.top() + MARGIN / 2.0));
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, QLocale().toString(frame));
+        clear_from = box.right() + MARGIN;
+    }
 }
 
 void FrameQualityPlot::paintEvent(QPaintEvent*) {
@@ -158,14 +227,18 @@ void FrameQualityPlot::paintEvent(QPaintEvent*) {
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    const int middle = height() / 2;
+    const int axis = painter.fontMetrics().height() + MARGIN;
+    const int plotted = std::max(0, height() - axis);
+    const int middle = plotted / 2;
     const QRect upper(0, 0, width(), middle);
-    const QRect lower(0, middle, width(), height() - middle);
+    const QRect lower(0, middle, width(), plotted - middle);
     painter.setPen(night ? NIGHT_RULE : DAY_RULE);
     painter.drawLine(0, middle, width(), middle);
-    _draw_series(painter, upper, &Point::fwhm, _fwhm_range,
+    painter.drawLine(0, plotted, width(), plotted);
+    _draw_series(painter, upper, &Point::fwhm, Series::fwhm,
                  QCoreApplication::translate("FrameQualityPlot", "FWHM %1 px"));
-    _draw_series(painter, lower, &Point::sky, _sky_range, QCoreApplication::translate("FrameQualityPlot", "Sky %1"));
+    _draw_series(painter, lower, &Point::sky, Series::sky, QCoreApplication::translate("FrameQualityPlot", "Sky %1"));
+    _draw_frame_numbers(painter, QRect(0, plotted, width(), axis));
 }
 
 }  // namespace nightloom

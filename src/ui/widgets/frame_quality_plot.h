@@ -2,7 +2,10 @@
 // The session's star size and sky level, frame after frame: FWHM in the upper strip, the sky
 // level (the mean of its planes) in the lower one. Stacked frames are dots, frames kept out
 // (rejected, failed, dropped) are crosses, so both read apart in the night palette's one red
-// too. Each strip spans its series' range, given with its newest value.
+// too. Each strip spans its series' range, given with its newest value, but never less than a
+// floor: seeing that wanders by a few hundredths of a pixel is steady, and must look it. Frame
+// numbers along the bottom place the strips' points in the night; a long night's frames draw
+// as a dim band with its running median over it.
 
 #include "frame_log_follower.h"
 #include "model/frame_quality.h"
@@ -24,6 +27,14 @@ public:
     // The log's changes since the last call; repaints only when there were some.
     void apply(const FrameLog& log, const FrameLogChanges& changes);
 
+    enum class Series { fwhm, sky };
+    struct Span {
+        double low = 0;
+        double high = 0;
+    };
+    // What a strip spans on screen: its series' range widened to the floor; nothing before a value.
+    std::optional<Span> shown_span(Series series) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -44,8 +55,9 @@ private:
     };
 
     void _add(const FrameReport& report);
-    void _draw_series(QPainter& painter, const QRect& strip, std::optional<double> Point::*value, const Range& range,
+    void _draw_series(QPainter& painter, const QRect& strip, std::optional<double> Point::*value, Series series,
                       const QString& label) const;
+    void _draw_frame_numbers(QPainter& painter, const QRect& band) const;
 
     std::vector<Point> _points;
     Range _fwhm_range;

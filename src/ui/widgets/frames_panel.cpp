@@ -6,16 +6,37 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace nightloom {
 
 namespace {
 // Room for a typical value of each column, in characters: columns are sized once, never from
 // their contents, which would make every new row measure all the others.
+// The live star size is read from the eyepiece's distance while focusing: well above the counts
+// (the night style sheet sizes it alike).
+constexpr double LIVE_FWHM_SCALE = 1.6;
 constexpr int COLUMN_CHARACTERS[FrameTableModel::COLUMN_COUNT] = {22, 10, 9, 8, 6, 7, 16, 12, 9, 11, 7, 8};
+
+// The newest stacked frame's star size, in pixels and, with a known scale, on the sky below, so
+// that the large figures leave the table its width: frames kept out are not what the stack gets.
+QString live_fwhm_text(const FrameLog& log) {
+    const std::vector<FrameReport>& reports = log.reports();
+    const auto newest = std::find_if(reports.rbegin(), reports.rend(), [](const FrameReport& report) {
+        return is_stacked(report.verdict) && report.quality.fwhm;
+    });
+    if (newest == reports.rend()) return QCoreApplication::translate("FramesPanel", "FWHM \u2013");
+    const FrameQuality& quality = newest->quality;
+    const QString pixels = QLocale().toString(*quality.fwhm, 'f', 2);
+    if (!quality.fwhm_arcsec) return QCoreApplication::translate("FramesPanel", "FWHM %1 px").arg(pixels);
+    return QCoreApplication::translate("FramesPanel", "FWHM %1 px\n%2\u2033")
+        .arg(pixels, QLocale().toString(*quality.fwhm_arcsec, 'f', 2));
+}
 }  // namespace
 
 FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_unique<Ui::FramesPanel>()) {
@@ -32,6 +53,10 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
     const int character = table->fontMetrics().averageCharWidth();
     for (int column = 0; column < FrameTableModel::COLUMN_COUNT; ++column)
         columns->resizeSection(column, COLUMN_CHARACTERS[column] * character + 8);
+    QFont live_font = _ui->lbl_live_fwhm->font();
+    live_font.setPointSizeF(live_font.pointSizeF() * LIVE_FWHM_SCALE);
+    live_font.setBold(true);
+    _ui->lbl_live_fwhm->setFont(live_font);
     connect(_ui->btn_drop_last_frame, &QPushButton::clicked, this, &FramesPanel::drop_last_frame_requested);
     // Under the counts it acts on.
     _gate = new QualityGateControls(this);
@@ -76,6 +101,7 @@ void FramesPanel::refresh(const FrameLog& log, bool can_drop) {
 void FramesPanel::reload_quality_gate() { _gate->reload(); }
 
 void FramesPanel::_show_counts(const FrameLog& log) {
+    _ui->lbl_live_fwhm->setText(live_fwhm_text(log));
     _ui->lbl_frames_accepted->setText(
         QCoreApplication::translate("FramesPanel", "Accepted: %1").arg(log.accepted_count()));
     _ui->lbl_frames_rejected->setText(

@@ -1,8 +1,9 @@
 #pragma once
-// The Frames panel: how many frames the session stacked, kept out and could not stack, the
-// newest frames' figures in a table, the night's star size and sky level in a plot, and the
-// command that takes the last stacked frame out again, and the quality gate's own controls. Its layout is the form frames_panel.ui
-// (texts in the context "FramesPanel"). It follows the frame log by what changed, so that a
+// The Frames panel: the newest stacked frame's star size in large figures, how many frames the
+// session stacked, kept out and could not stack, the newest frames' figures in a table, the
+// night's star size and sky level in a plot, the command that takes the last stacked frame out
+// again, and the quality gate's own controls. Its layout is the form frames_panel.ui (texts in
+// the context "FramesPanel"). It follows the frame log by what changed, so that a
 // refresh costs the same after ten frames as after ten thousand.
 
 #include "frame_log_follower.h"

@@ -1,7 +1,9 @@
 // The Frames panel: a frame log's figures, verdicts and counts, newest first; the drop command;
 // and following a log that grows, drops and starts over by what changed only.
 
+#include "ui/looks/night_mode.h"
 #include "ui/widgets/frame_log_follower.h"
+#include "ui/widgets/frame_quality_plot.h"
 #include "ui/widgets/frame_table_model.h"
 #include "ui/widgets/frames_panel.h"
 
@@ -13,6 +15,8 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace nightloom;
 
@@ -247,4 +251,122 @@ TEST(FramesPanel, KeepsTheNewestFrameInSightWhileFollowingOnly) {
 
     follow->setChecked(true);
     EXPECT_EQ(rows->value(), 0) << "switching following on shows the newest at once";
+}
+
+TEST(FrameQualityPlot, SpansAtLeastItsFloorSoThatSteadyFiguresLookSteady) {
+    using Series = FrameQualityPlot::Series;
+    const struct {
+        std::vector<double> fwhm;
+        double sky;  // the sky's level varies by one unit in each case
+        double fwhm_low, fwhm_high, sky_low, sky_high;
+        const char* why;
+    } cases[] = {
+        {{3.20, 3.24, 3.22}, 800, 2.72, 3.72, 780.4875, 820.5125, "noise of a few hundredths spans the floor, centred"},
+        {{8.00, 8.04},
+         0.2,
+         7.218,
+         8.822,
+         0.2,
+         1.2,
+         "a wide star's floor is a share of its size; a dim sky's is one unit"},
+        {{2.0, 4.5}, 800, 2.0, 4.5, 780.4875, 820.5125, "a range wider than its floor is shown as it is"},
+        {{2.5}, 800, 2.0, 3.0, 780, 820, "a single frame"},
+    };
+    for (const auto& plotted : cases) {
+        FrameLog log;
+        for (std::size_t index = 0; index < plotted.fwhm.size(); ++index) {
+            FrameReport made =
+                report(QStringLiteral("f%1.fits").arg(index), FrameVerdict::accepted, plotted.fwhm[index]);
+            made.quality.background = {plotted.sky + static_cast<double>(index % 2)};
+            log.add(made);
+        }
+        Panel shown;
+        shown.panel.refresh(log, true);
+        const auto* plot = shown.panel.findChild<FrameQualityPlot*>(QStringLiteral("frame_plot"));
+        ASSERT_NE(plot, nullptr);
+        const auto fwhm = plot->shown_span(Series::fwhm);
+        const auto sky = plot->shown_span(Series::sky);
+        ASSERT_TRUE(fwhm && sky) << plotted.why;
+        EXPECT_NEAR(fwhm->low, plotted.fwhm_low, 1e-9) << plotted.why;
+        EXPECT_NEAR(fwhm->high, plotted.fwhm_high, 1e-9) << plotted.why;
+        EXPECT_NEAR(sky->low, plotted.sky_low, 1e-9) << plotted.why;
+        EXPECT_NEAR(sky->high, plotted.sky_high, 1e-9) << plotted.why;
+    }
+    FramesPanel empty;
+    EXPECT_FALSE(empty.findChild<FrameQualityPlot*>(QStringLiteral("frame_plot"))->shown_span(Series::fwhm));
+}
+
+TEST(FrameQualityPlot, ALongNightDrawsItsTrendAsALineOverADimBand) {
+    // Ten thousand noisy frames whose seeing worsens by a pixel half-way through the night.
+    FrameLog log;
+    constexpr int FRAMES = 10000;
+    for (int index = 0; index < FRAMES; ++index) {
+        const double noise = 0.6 * std::sin(index * 12.9898);
+        log.add(report(QStringLiteral("f%1.fits").arg(index), FrameVerdict::accepted,
+                       (index < FRAMES / 2 ? 2.5 : 3.5) + noise));
+    }
+    night_mode::set_active(true);
+    FrameQualityPlot plot;
+    plot.resize(600, 240);
+    plot.apply(log, FrameLogChanges{true, 0, {}});
+    const QImage shot = plot.grab().toImage();
+    night_mode::set_active(false);
+
+    // Per half of the night: the mean height of the bright pixels, and how much of each
+    // column's band they cover. The FWHM strip, below its texts and above the sky's strip.
+    struct Half {
+        double bright_y = 0;
+        int bright = 0;
+        int lit = 0;
+    };
+    const auto measure = [&shot](int from, int to) {
+        Half half;
+        for (int x = from; x < to; ++x)
+            for (int y = 30; y < 100; ++y) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (pixel.red() > 0x40) ++half.lit;
+                if (pixel.red() >= 0xB0) {
+                    ++half.bright;
+                    half.bright_y += y;
+                }
+            }
+        if (half.bright > 0) half.bright_y /= half.bright;
+        return half;
+    };
+    const Half early = measure(40, 260);
+    const Half late = measure(340, 560);
+    ASSERT_GT(early.bright, 0);
+    ASSERT_GT(late.bright, 0);
+    EXPECT_LT(late.bright_y + 15, early.bright_y) << "the worse seeing draws higher";
+    EXPECT_LT(early.bright * 4, early.lit) << "a line, not the whole band, in the palette's bright red";
+    EXPECT_LT(late.bright * 4, late.lit);
+}
+
+TEST(FramesPanel, ReadsOutTheNewestStackedFramesStarSize) {
+    Panel shown;
+    EXPECT_EQ(shown.label("lbl_live_fwhm"), QStringLiteral("FWHM \u2013")) << "before any frame";
+    FrameLog log;
+    FrameReport reference = report(QStringLiteral("a.fits"), FrameVerdict::reference, 2.456);
+    reference.quality.fwhm_arcsec = 3.791;
+    const struct {
+        FrameReport added;
+        const char* shown;
+        const char* why;
+    } steps[] = {
+        {reference, "FWHM 2.46 px\n3.79\u2033", "with the pixel scale, on the sky too"},
+        {report(QStringLiteral("b.fits"), FrameVerdict::rejected, 6.1), "FWHM 2.46 px\n3.79\u2033",
+         "a frame kept out is not what the stack gets"},
+        {report(QStringLiteral("c.fits"), FrameVerdict::accepted, 2.7), "FWHM 2.70 px", "without the scale"},
+    };
+    for (const auto& step : steps) {
+        log.add(step.added);
+        shown.panel.refresh(log, true);
+        EXPECT_EQ(shown.label("lbl_live_fwhm"), QString::fromUtf8(step.shown)) << step.why;
+    }
+    log.mark_last_stacked_dropped();
+    shown.panel.refresh(log, true);
+    EXPECT_EQ(shown.label("lbl_live_fwhm"), QStringLiteral("FWHM 2.46 px\n3.79\u2033"))
+        << "a dropped frame left the stack";
+    EXPECT_GT(shown.panel.findChild<QLabel*>(QStringLiteral("lbl_live_fwhm"))->font().pointSizeF(),
+              shown.panel.findChild<QLabel*>(QStringLiteral("lbl_frames_accepted"))->font().pointSizeF());
 }

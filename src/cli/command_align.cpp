@@ -39,8 +39,6 @@ int failure(const QString& error) {
     return EXIT_FAILED;
 }
 
-cv::Mat detection_plane(const Image& image) { return image.is_color() ? arrays::plane(image.data, 1) : image.data; }
-
 int align(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption ratio_option(QStringLiteral("ratio"), QString(), QStringLiteral("ratio"),
@@ -64,8 +62,8 @@ int align(const QStringList& arguments) {
         return failure(QStringLiteral("Image dimensions or color don't match. Source shape : %1 <=> Target shape : %2")
                            .arg(arrays::shape_text(source->data), arrays::shape_text(target->data)));
 
-    const cv::Mat source_plane = detection_plane(*source);
-    const cv::Mat target_plane = detection_plane(*target);
+    const cv::Mat source_plane = source->detection_plane();
+    const cv::Mat target_plane = target->detection_plane();
     const cv::Rect subset = alignment::centred_subset(target_plane.size(), ratio);
     try {
         const stelmatch::TransformMatch match = stelmatch::find_transform(source_plane(subset), target_plane(subset));

@@ -1,6 +1,5 @@
 #include "field_solver.h"
 
-#include "model/array_utils.h"
 #include "solving/index_set.h"
 
 #include <stelmatch/stelmatch.h>
@@ -15,7 +14,7 @@ constexpr int LOWEST_PRIORITY_NICENESS = 19;
 const int result_metatype = qRegisterMetaType<nightloom::FieldSolveResult>("nightloom::FieldSolveResult");
 
 std::vector<cv::Point2d> stars_of(const Image& stack) {
-    const cv::Mat plane = stack.is_color() ? arrays::plane(stack.data, 1) : stack.data;
+    const cv::Mat plane = stack.detection_plane();
     try {
         return stelmatch::find_control_points(plane);
     } catch (const stelmatch::Error&) {

@@ -99,6 +99,12 @@ cv::Mat Image::as_channels() const {
     return arrays::as_interleaved(data);
 }
 
+cv::Mat Image::detection_plane() const {
+    if (!is_color()) return data;
+    if (colour_axis != ColourAxis::first) throw std::logic_error("stars are searched in records laid out planes first");
+    return arrays::plane(data, 1);
+}
+
 std::optional<double> Image::usable_exposure_time() const {
     constexpr double LONGEST_EXPOSURE_S = 86400;
     if (std::isfinite(exposure_time) && exposure_time >= 0 && exposure_time <= LONGEST_EXPOSURE_S) return exposure_time;

@@ -65,6 +65,10 @@ public:
     // form encoders and screens take. A colour record must have its axis last; otherwise, or
     // when the shape contradicts the colour axis, throws std::logic_error.
     cv::Mat as_channels() const;
+    // The array stars are searched in, sharing the pixels: the green plane of a colour record
+    // laid out planes first (as frames are stacked), the whole of a grey one. A colour record
+    // with its axis last throws std::logic_error: read plane by plane it would be wrong.
+    cv::Mat detection_plane() const;
     // Throws std::logic_error when data's shape does not fit colour_axis: a stage that replaced
     // the array and did not state its colour axis must not pass on a record read the wrong way.
     void check_colour_axis() const;

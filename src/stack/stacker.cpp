@@ -35,14 +35,6 @@ const NightloomLogAdapter& logger() {
     return adapter;
 }
 
-// The array searched for stars: the green plane of a colour frame, the whole of a grey one.
-// Standardised frames only: a colour frame still interleaved would be read plane by plane wrongly.
-cv::Mat detection_plane(const Image& image) {
-    if (image.colour_axis == ColourAxis::last)
-        throw std::logic_error("colour frames are stacked with their planes first");
-    return image.is_color() ? arrays::plane(image.data, 1) : image.data;
-}
-
 QString point_text(const cv::Point2d& point) {
     return QStringLiteral("(%1, %2)").arg(text_of(point.x), text_of(point.y));
 }
@@ -294,7 +286,7 @@ void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {
     // Figures of a frame that was never measured: from its own brightest stars.
     if (report.quality.background.empty()) {
         try {
-            const cv::Mat plane = detection_plane(frame);
+            const cv::Mat plane = frame.detection_plane();
             report.quality = measure_frame(frame, plane, stelmatch::find_control_points(plane), _frame_settings.optics);
         } catch (const std::exception&) {
             // No stars to measure: the failure's own text says enough.
@@ -336,7 +328,7 @@ std::optional<QString> Stacker::_sparse_reference(const Image& frame, const Stac
     const auto whole = state.reference_stars.find(_profile.ratios().back());
     const int reference_stars = whole == state.reference_stars.end() ? 0 : static_cast<int>(whole->second.size());
     if (reference_stars >= needed) return std::nullopt;
-    const cv::Mat plane = detection_plane(frame);
+    const cv::Mat plane = frame.detection_plane();
     const cv::Rect subset = alignment::centred_subset(cv::Size(frame.width(), frame.height()), 1.0);
     std::size_t frame_stars = 0;
     try {
@@ -371,13 +363,13 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     const unsigned long long generation = state.generation;
     state = StackState{};
     state.generation = generation;
-    state.reference_plane = detection_plane(*frame).clone();
+    state.reference_plane = frame->detection_plane().clone();
     state.counts = combine::initial_counts(frame->data);
     if (_sigma_clipping)
         _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
     const stelmatch::AnchorStars& anchors = _reference_anchors(state);
     frame->reference_stars = std::make_shared<const std::vector<cv::Point2d>>(anchors.positions);
-    report.quality = measure_frame(*frame, detection_plane(*frame), anchors.positions, _frame_settings.optics);
+    report.quality = measure_frame(*frame, frame->detection_plane(), anchors.positions, _frame_settings.optics);
     report.quality.transparency = 1.0;
     state.photometry = StarPhotometry(report.quality.fwhm);
     state.reference_light = state.photometry.measure(state.reference_plane, anchors.positions);
@@ -389,13 +381,14 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
 
 FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment::Alignment>& aligned,
                                const StackState& state) const {
-    if (!aligned) return measure_frame(frame, detection_plane(frame), {}, _frame_settings.optics);
-    FrameQuality quality = measure_frame(frame, detection_plane(frame), aligned->frame_stars, _frame_settings.optics);
+    const cv::Mat plane = frame.detection_plane();
+    if (!aligned) return measure_frame(frame, plane, {}, _frame_settings.optics);
+    FrameQuality quality = measure_frame(frame, plane, aligned->frame_stars, _frame_settings.optics);
     quality.match_count = static_cast<int>(aligned->match_count);
-    quality.transparency = state.photometry.transparency(detection_plane(frame), aligned->frame_stars,
-                                                         aligned->reference_stars, state.reference_light);
+    quality.transparency = state.photometry.transparency(plane, aligned->frame_stars, aligned->reference_stars,
+                                                         state.reference_light);
     // How far the frame lies from the reference: where its centre lands.
-    const cv::Size size = detection_plane(frame).size();
+    const cv::Size size = plane.size();
     const cv::Point2d centre((size.width - 1) / 2.0, (size.height - 1) / 2.0);
     const cv::Point2d moved = aligned->transform(centre) - centre;
     quality.shift_x = moved.x;
@@ -435,7 +428,7 @@ Stacker::Recycled Stacker::_recycle_previous() {
 
 combine::Footprint Stacker::_warp(Image& frame, const StackState& state,
                                   const stelmatch::SimilarityTransform& transform, cv::Mat target) {
-    const cv::Size source_size = detection_plane(frame).size();
+    const cv::Size source_size = frame.detection_plane().size();
     Timer apply_timer;
     // Warped straight into another array: the frame's pixels stay the source until every plane
     // is done, and nothing is copied back.
@@ -463,7 +456,7 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
     const int minimum_match_count = _frame_settings.minimum_match_count;
     logger().debug(QStringLiteral("configured minimum match count: %1").arg(minimum_match_count));
     const Image& last = *state.last_result;
-    const cv::Mat frame_plane = detection_plane(frame);
+    const cv::Mat frame_plane = frame.detection_plane();
     const cv::Mat& reference_plane = state.reference_plane;
     const auto& ratios = _profile.ratios();
     for (std::size_t index = 0; index < ratios.size(); ++index) {

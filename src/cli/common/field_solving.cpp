@@ -2,7 +2,6 @@
 
 #include "core/config.h"
 #include "core/json_text.h"
-#include "model/array_utils.h"
 #include "solving/sky_objects.h"
 #include "solving/sky_text.h"
 
@@ -23,7 +22,7 @@ const solving::IndexSet& command_line_indexes() {
 solving::OpticsSettings optics_settings() { return {config::get_pixel_size_um(), config::get_focal_length_mm(), 0}; }
 
 solving::SolveRequest frame_request(const Image& frame, double time_limit) {
-    const cv::Mat plane = frame.is_color() ? arrays::plane(frame.data, 1) : frame.data;
+    const cv::Mat plane = frame.detection_plane();
     stelmatch::ControlPoints stars;
     try {
         stars = stelmatch::find_control_points(plane);

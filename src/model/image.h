@@ -1,6 +1,7 @@
 #pragma once
 // The record that travels through every queue and stage: pixels plus what is known of them.
 
+#include "model/filter_stacks.h"
 #include "model/sky_wcs.h"
 
 #include <opencv2/core.hpp>
@@ -105,6 +106,9 @@ public:
     std::optional<double> focal_length_mm;
     // What the frame was pointed at, as the capture program names it (FITS OBJECT).
     std::optional<QString> object_name;
+    // The filter a mono frame was taken through (FITS FILTER), in its normalised name: such
+    // frames go to a stack per filter.
+    std::optional<QString> filter;
     // Where the mount says it pointed, J2000 degrees, when the file tells: a plate solve's hint.
     std::optional<double> pointing_ra_deg;
     std::optional<double> pointing_dec_deg;
@@ -116,6 +120,8 @@ public:
     // The masters a frame was calibrated by ("dark dark_300s.fits; flat flat_L.fits"); empty
     // when it was not.
     QString calibration;
+    // On a stack result of frames taken through filters: every filter's stack of the session.
+    std::shared_ptr<const FilterStacks> filter_stacks;
 };
 
 using ImagePtr = std::shared_ptr<Image>;

@@ -32,6 +32,14 @@ int filter_order(const QString& filter) {
     return index < 0 ? static_cast<int>(order.size()) : static_cast<int>(index);
 }
 
+QString filter_file_name(const QString& filter) {
+    if (filter.isEmpty()) return QStringLiteral("none");
+    QString name = filter;
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-')) c = QLatin1Char('_');
+    return name;
+}
+
 FilterStacks without_pixels(const FilterStacks& stacks) {
     FilterStacks told = stacks;
     for (FilterStack& stack : told) {
@@ -46,8 +54,8 @@ QString filter_stacks_text(const FilterStacks& stacks) {
     for (const FilterStack& stack : stacks)
         parts << QStringLiteral("%1 %2 (%3)")
                      .arg(stack.filter.isEmpty() ? QStringLiteral("none") : stack.filter)
-                     .arg(stack.frame_count)
-                     .arg(format_duration(stack.exposure));
+                     .arg(stack.record.frame_count)
+                     .arg(format_duration(stack.record.total_exposure));
     return parts.join(QStringLiteral(", "));
 }
 

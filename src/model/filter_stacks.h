@@ -2,11 +2,9 @@
 // Mono frames taken through a filter wheel: the filter a frame names, in one spelling whatever
 // the capture program wrote, and the stacks a session holds, one per filter.
 
-#include <opencv2/core.hpp>
+#include "model/image.h"
 
 #include <QString>
-
-#include <vector>
 
 namespace nightloom {
 
@@ -18,18 +16,9 @@ QString normalised_filter_name(const QString& name);
 // Where a filter comes in the palettes' order: L, R, G, B, Ha, OIII, SII, then any other.
 int filter_order(const QString& filter);
 
-// One filter's stack as it stood when a result was published: its pixels (32-bit float, rows by
-// columns, never written again) with what went into them. The pixels are left out of a record
-// that only tells what the stacks hold.
-struct FilterStack {
-    QString filter;
-    cv::Mat pixels;
-    cv::Mat counts;  // 16-bit: the frames that covered each pixel; empty with the pixels
-    int frame_count = 0;
-    double exposure = 0;  // seconds, of the frames that told theirs
-};
-
-using FilterStacks = std::vector<FilterStack>;
+// The filter's name as a part of a file name: letters and digits kept, anything else "_";
+// "none" for the frames that name no filter.
+QString filter_file_name(const QString& filter);
 
 // The same stacks without their pixels.
 FilterStacks without_pixels(const FilterStacks& stacks);

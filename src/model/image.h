@@ -1,7 +1,6 @@
 #pragma once
 // The record that travels through every queue and stage: pixels plus what is known of them.
 
-#include "model/filter_stacks.h"
 #include "model/sky_wcs.h"
 
 #include <opencv2/core.hpp>
@@ -26,6 +25,18 @@ struct StackRecord {
     QDateTime last_frame_end;     // UTC: the latest frame end
     QStringList calibration;      // the frames' calibrations, each once, in the order first met
 };
+
+// One filter's stack as it stood when a result was published: its pixels (32-bit float, rows by
+// columns, never written again) with what went into them. The pixels are left out of a record
+// that only tells what the stacks hold.
+struct FilterStack {
+    QString filter;
+    cv::Mat pixels;
+    cv::Mat counts;  // 16-bit: the frames that covered each pixel; empty with the pixels
+    StackRecord record;
+};
+
+using FilterStacks = std::vector<FilterStack>;
 
 // Where a record's colour axis lies. Whoever makes the pixel array states it: the shape cannot
 // tell, since a (3, 3, 5) array fits both colour layouts.

@@ -13,6 +13,7 @@
 #include "core/text_forms.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
+#include "model/filter_stacks.h"
 
 #include <fitsio.h>
 

@@ -8,6 +8,7 @@
 #include "core/trace.h"
 #include "frame_measures.h"
 #include "model/array_utils.h"
+#include "model/filter_stacks.h"
 
 #include <QFileInfo>
 
@@ -149,8 +150,7 @@ FilterStacks Stacker::_filter_stacks_locked() const {
     FilterStacks stacks;
     const auto add = [&stacks](const StackState& state) {
         if (state.size > 0 && state.last_result)
-            stacks.push_back({state.filter, state.last_result->data, state.counts, state.record.frame_count,
-                              state.record.total_exposure});
+            stacks.push_back({state.filter, state.last_result->data, state.counts, state.record});
     };
     add(_state);
     for (const auto& [filter, state] : _other_filters) add(state);

@@ -76,8 +76,8 @@ TEST_F(FilterStacksTest, EachFilterGetsItsFramesAlignedOnTheFirstFrame) {
     ASSERT_TRUE(newest->filter_stacks);
     std::map<QString, int> counts;
     for (const FilterStack& stack : *newest->filter_stacks) {
-        counts[stack.filter] = stack.frame_count;
-        EXPECT_DOUBLE_EQ(stack.exposure, 60.0 * stack.frame_count) << stack.filter.toStdString();
+        counts[stack.filter] = stack.record.frame_count;
+        EXPECT_DOUBLE_EQ(stack.record.total_exposure, 60.0 * stack.record.frame_count) << stack.filter.toStdString();
         // Every filter's stack lies on the reference's grid: its brightest star where that
         // star is in the first frame.
         cv::Point peak;
@@ -107,7 +107,7 @@ TEST_F(FilterStacksTest, DroppingAFiltersOnlyFrameLeavesTheOtherStacks) {
     ASSERT_TRUE(stack->filter_stacks);
     ASSERT_EQ(stack->filter_stacks->size(), 1U);
     EXPECT_EQ(stack->filter_stacks->front().filter, "L");
-    EXPECT_EQ(stack->filter_stacks->front().frame_count, 2);
+    EXPECT_EQ(stack->filter_stacks->front().record.frame_count, 2);
     // The filter starts again from an empty stack, still on the reference.
     stacker.step(frame({"Ha", {2, -1}}, 3));
     EXPECT_EQ(stacker.size(), 3);

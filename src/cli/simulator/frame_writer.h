@@ -36,6 +36,7 @@ struct CaptureCards {
     double temperature = 0;  // CCD-TEMP
     double gain = 0;         // GAIN
     QDateTime start;         // DATE-OBS, UTC
+    QString filter;          // FILTER; none when empty
 };
 
 // Writes a frame rendered in layout_of(format) to path (through its temporary name), a FITS

@@ -109,13 +109,15 @@ cv::Mat combine_filter_stacks(const FilterStacks& stacks, const PaletteChannels&
     std::array<cv::Mat, 3> colour;
     for (int k = 0; k < 3; ++k) colour[static_cast<std::size_t>(k)] = plane_of(channels.colour[static_cast<std::size_t>(k)]);
     if (channels.luminance) {
-        // The brightness from the luminance filter, the colour as the three filters differ
-        // from their mean: light the colour filters share becomes the luminance's.
+        // The brightness from the luminance filter, the colour from the three filters' shares
+        // of their mean. Every scaled plane keeps its sky well above zero, so the shares stay
+        // steady where only the sky's noise is.
         const cv::Mat luminance = plane_of(*channels.luminance);
-        const cv::Mat mean = (colour[0] + colour[1] + colour[2]) / 3.0;
+        cv::Mat mean = (colour[0] + colour[1] + colour[2]) / 3.0;
+        mean = cv::max(mean, 1.0);
         for (int k = 0; k < 3; ++k) {
             cv::Mat out = arrays::plane(picture, k);
-            cv::max(luminance + colour[static_cast<std::size_t>(k)] - mean, 0.0, out);
+            cv::divide(colour[static_cast<std::size_t>(k)].mul(luminance), mean, out);
         }
     } else {
         for (int k = 0; k < 3; ++k) {

@@ -61,7 +61,7 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
     connect(_ui->btn_drop_last_frame, &QPushButton::clicked, this, &FramesPanel::drop_last_frame_requested);
     // Under the counts it acts on.
     _gate = new QualityGateControls(this);
-    _ui->lyt_frame_counts->insertWidget(_ui->lyt_frame_counts->indexOf(_ui->lbl_frames_failed) + 1, _gate);
+    _ui->lyt_frame_counts->insertWidget(_ui->lyt_frame_counts->indexOf(_ui->lbl_filter_stacks) + 1, _gate);
     connect(_gate, &QualityGateControls::settings_changed, this, &FramesPanel::quality_gate_changed);
     // Beside the counts, as the log's own switch sits beside it.
     _follow = new QPushButton(QCoreApplication::translate("FramesPanel", "follow"), this);

@@ -227,10 +227,10 @@ void ResultPublisher::_save_filter_stacks(const Image& stack, bool final) {
         linear->filter = filter.filter;
         linear->stack_record = filter.record;
         linear->filter_stacks.reset();
-        const QString destination =
-            save_image(linear, QStringLiteral("fits"), work_folder,
-                       LINEAR_STACK_FILE_NAME_BASE + QLatin1Char('_') + filter_file_name(filter.filter) + final_suffix(final),
-                       true);
+        const QString destination = save_image(
+            linear, QStringLiteral("fits"), work_folder,
+            LINEAR_STACK_FILE_NAME_BASE + QLatin1Char('_') + filter_file_name(filter.filter) + final_suffix(final),
+            true);
         if (final) _expect_final_save(destination, linear);
     }
 }

@@ -5,17 +5,19 @@
 #include <QHash>
 #include <QStringList>
 
+#include <utility>
+
 namespace nightloom {
 
 QString normalised_filter_name(const QString& name) {
     static const QHash<QString, QString> known{
-        {QStringLiteral("l"), QStringLiteral("L")},      {QStringLiteral("lum"), QStringLiteral("L")},
+        {QStringLiteral("l"), QStringLiteral("L")},         {QStringLiteral("lum"), QStringLiteral("L")},
         {QStringLiteral("luminance"), QStringLiteral("L")}, {QStringLiteral("r"), QStringLiteral("R")},
-        {QStringLiteral("red"), QStringLiteral("R")},    {QStringLiteral("g"), QStringLiteral("G")},
-        {QStringLiteral("green"), QStringLiteral("G")},  {QStringLiteral("b"), QStringLiteral("B")},
-        {QStringLiteral("blue"), QStringLiteral("B")},   {QStringLiteral("ha"), QStringLiteral("Ha")},
-        {QStringLiteral("halpha"), QStringLiteral("Ha")}, {QStringLiteral("oiii"), QStringLiteral("OIII")},
-        {QStringLiteral("o3"), QStringLiteral("OIII")},  {QStringLiteral("sii"), QStringLiteral("SII")},
+        {QStringLiteral("red"), QStringLiteral("R")},       {QStringLiteral("g"), QStringLiteral("G")},
+        {QStringLiteral("green"), QStringLiteral("G")},     {QStringLiteral("b"), QStringLiteral("B")},
+        {QStringLiteral("blue"), QStringLiteral("B")},      {QStringLiteral("ha"), QStringLiteral("Ha")},
+        {QStringLiteral("halpha"), QStringLiteral("Ha")},   {QStringLiteral("oiii"), QStringLiteral("OIII")},
+        {QStringLiteral("o3"), QStringLiteral("OIII")},     {QStringLiteral("sii"), QStringLiteral("SII")},
         {QStringLiteral("s2"), QStringLiteral("SII")},
     };
     QString key;
@@ -25,11 +27,15 @@ QString normalised_filter_name(const QString& name) {
 }
 
 int filter_order(const QString& filter) {
-    static const QStringList order{QStringLiteral("L"),  QStringLiteral("R"),    QStringLiteral("G"),
-                                   QStringLiteral("B"),  QStringLiteral("Ha"),   QStringLiteral("OIII"),
+    static const QStringList order{QStringLiteral("L"),  QStringLiteral("R"),  QStringLiteral("G"),
+                                   QStringLiteral("B"),  QStringLiteral("Ha"), QStringLiteral("OIII"),
                                    QStringLiteral("SII")};
     const auto index = order.indexOf(filter);
     return index < 0 ? static_cast<int>(order.size()) : static_cast<int>(index);
+}
+
+bool filter_before(const QString& a, const QString& b) {
+    return std::pair(filter_order(a), a) < std::pair(filter_order(b), b);
 }
 
 QString filter_file_name(const QString& filter) {

@@ -15,6 +15,8 @@ QString normalised_filter_name(const QString& name);
 
 // Where a filter comes in the palettes' order: L, R, G, B, Ha, OIII, SII, then any other.
 int filter_order(const QString& filter);
+// Whether filter a comes before b in that order, filters of the same place by name.
+bool filter_before(const QString& a, const QString& b);
 
 // The filter's name as a part of a file name: letters and digits kept, anything else "_";
 // "none" for the frames that name no filter.

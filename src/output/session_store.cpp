@@ -403,9 +403,8 @@ SavedSession load_session(const QString& work_folder) {
         for (const auto& filter : manifest.value(QStringLiteral("filters")).toArray()) filters << filter.toString();
         // Only the newest frame's filter is saved: the other filters' stacks would be lost.
         if (filters.size() > 1)
-            throw SessionStoreError(
-                QStringLiteral("it holds a stack per filter (%1), and only one of them is saved")
-                    .arg(filters.join(QStringLiteral(", "))));
+            throw SessionStoreError(QStringLiteral("it holds a stack per filter (%1), and only one of them is saved")
+                                        .arg(filters.join(QStringLiteral(", "))));
         const QString planes = folder + QLatin1Char('/') + manifest.value(QStringLiteral("planes_file")).toString();
         const qint64 bytes = QFileInfo(planes).size();
         if (!QFileInfo(planes).isFile() || bytes != manifest.value(QStringLiteral("planes_bytes")).toInteger())

@@ -154,9 +154,8 @@ FilterStacks Stacker::_filter_stacks_locked() const {
     };
     add(_state);
     for (const auto& [filter, state] : _other_filters) add(state);
-    std::sort(stacks.begin(), stacks.end(), [](const FilterStack& a, const FilterStack& b) {
-        return std::pair(filter_order(a.filter), a.filter) < std::pair(filter_order(b.filter), b.filter);
-    });
+    std::sort(stacks.begin(), stacks.end(),
+              [](const FilterStack& a, const FilterStack& b) { return filter_before(a.filter, b.filter); });
     return stacks;
 }
 
@@ -499,8 +498,8 @@ FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment
     if (!aligned) return measure_frame(frame, plane, {}, _frame_settings.optics);
     FrameQuality quality = measure_frame(frame, plane, aligned->frame_stars, _frame_settings.optics);
     quality.match_count = static_cast<int>(aligned->match_count);
-    quality.transparency = state.photometry.transparency(plane, aligned->frame_stars, aligned->reference_stars,
-                                                         state.reference_light);
+    quality.transparency =
+        state.photometry.transparency(plane, aligned->frame_stars, aligned->reference_stars, state.reference_light);
     // How far the frame lies from the reference: where its centre lands.
     const cv::Size size = plane.size();
     const cv::Point2d centre((size.width - 1) / 2.0, (size.height - 1) / 2.0);

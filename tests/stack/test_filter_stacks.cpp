@@ -36,8 +36,8 @@ struct FilterFrame {
 class FilterStacksTest : public ::testing::Test {
 protected:
     ImagePtr frame(const FilterFrame& spec, int index) {
-        std::vector<Star> stars = stelmatch::testing::transformed(
-            _stars, stelmatch::testing::about_centre({180, 135}, 0.0, 1.0, spec.shift));
+        std::vector<Star> stars =
+            stelmatch::testing::transformed(_stars, stelmatch::testing::about_centre({180, 135}, 0.0, 1.0, spec.shift));
         for (std::size_t i = 0; i < stars.size(); ++i)
             stars[i].flux *= spec.filter.isEmpty() ? 1.0 : passed(spec.filter, i);
         const double sky = spec.filter.isEmpty() ? 200 : 200 * passed(spec.filter, 0);
@@ -59,8 +59,8 @@ TEST_F(FilterStacksTest, EachFilterGetsItsFramesAlignedOnTheFirstFrame) {
     QSignalSpy results(&stacker, &Stacker::new_result_signal);
     QSignalSpy reports(&stacker, &Stacker::frame_reported_signal);
     const std::vector<FilterFrame> sequence{
-        {"L", {0, 0}},    {"R", {3.2, -1.5}}, {"G", {-2.7, 2.1}}, {"B", {1.4, 4.3}},    {"Ha", {-4.1, -3.6}},
-        {"OIII", {5.3, 1.2}}, {"L", {2.2, 2.8}}, {"R", {-1.3, 0.7}}, {"Clear-X", {0.6, -2.4}},
+        {"L", {0, 0}},        {"R", {3.2, -1.5}}, {"G", {-2.7, 2.1}}, {"B", {1.4, 4.3}},        {"Ha", {-4.1, -3.6}},
+        {"OIII", {5.3, 1.2}}, {"L", {2.2, 2.8}},  {"R", {-1.3, 0.7}}, {"Clear-X", {0.6, -2.4}},
     };
     for (std::size_t i = 0; i < sequence.size(); ++i) stacker.step(frame(sequence[i], static_cast<int>(i)));
 
@@ -87,7 +87,8 @@ TEST_F(FilterStacksTest, EachFilterGetsItsFramesAlignedOnTheFirstFrame) {
         for (const Star& star : _stars) nearest = std::min(nearest, cv::norm(star.position - found));
         EXPECT_LT(nearest, 0.8) << stack.filter.toStdString();
     }
-    const std::map<QString, int> expected{{"L", 2}, {"R", 2}, {"G", 1}, {"B", 1}, {"Ha", 1}, {"OIII", 1}, {"Clear-X", 1}};
+    const std::map<QString, int> expected{{"L", 2},  {"R", 2},    {"G", 1},      {"B", 1},
+                                          {"Ha", 1}, {"OIII", 1}, {"Clear-X", 1}};
     EXPECT_EQ(counts, expected);
     // In the palettes' order, the unknown filter last.
     EXPECT_EQ(newest->filter_stacks->front().filter, "L");

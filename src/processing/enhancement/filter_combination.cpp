@@ -25,11 +25,8 @@ constexpr double BRIGHT_QUANTILE = 0.999;
 bool has(const QStringList& filters, const char* filter) { return filters.contains(QLatin1String(filter)); }
 
 QString first_in_order(const QStringList& filters) {
-    QStringList sorted = filters;
-    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
-        return std::pair(filter_order(a), a) < std::pair(filter_order(b), b);
-    });
-    return sorted.isEmpty() ? QString() : sorted.front();
+    const auto first = std::min_element(filters.begin(), filters.end(), filter_before);
+    return first == filters.end() ? QString() : *first;
 }
 
 // The palette "auto" stands for with these filters; empty for grey from one filter.
@@ -100,14 +97,15 @@ cv::Mat combine_filter_stacks(const FilterStacks& stacks, const PaletteChannels&
         if (const auto known = scaled.find(filter); known != scaled.end()) return known->second;
         const auto stack = std::find_if(stacks.begin(), stacks.end(),
                                         [&](const FilterStack& candidate) { return candidate.filter == filter; });
-        cv::Mat plane = stack == stacks.end() ? cv::Mat(size, CV_32F, cv::Scalar(COMBINED_SKY_LEVEL))
-                                              : scaled_plane(*stack);
+        cv::Mat plane =
+            stack == stacks.end() ? cv::Mat(size, CV_32F, cv::Scalar(COMBINED_SKY_LEVEL)) : scaled_plane(*stack);
         scaled.emplace(filter, plane);
         return plane;
     };
     cv::Mat picture = arrays::make({3, size.height, size.width}, CV_32F);
     std::array<cv::Mat, 3> colour;
-    for (int k = 0; k < 3; ++k) colour[static_cast<std::size_t>(k)] = plane_of(channels.colour[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < 3; ++k)
+        colour[static_cast<std::size_t>(k)] = plane_of(channels.colour[static_cast<std::size_t>(k)]);
     if (channels.luminance) {
         // The brightness from the luminance filter, the colour from the three filters' shares
         // of their mean. Every scaled plane keeps its sky well above zero, so the shares stay
@@ -142,7 +140,8 @@ ImagePtr FilterCombination::process_image(const QueueItem& item) {
     const ParameterValue value = _parameters.palette->value();
     const QString* palette = std::get_if<QString>(&value);
     ImagePtr picture = image->clone(true);
-    picture->data = combine_filter_stacks(stacks, palette_channels(palette ? *palette : QStringLiteral("auto"), filters));
+    picture->data =
+        combine_filter_stacks(stacks, palette_channels(palette ? *palette : QStringLiteral("auto"), filters));
     picture->colour_axis = ColourAxis::first;
     picture->filter_stacks = std::make_shared<const FilterStacks>(without_pixels(stacks));
     return picture;

@@ -165,8 +165,8 @@ TEST(PostProcessStages, NamedParametersWithDefaultsAndRanges) {
     // The filters' stacks make one picture first; the background extraction follows, on the
     // linear stack.
     const std::vector<QString> classes{QStringLiteral("FilterCombination"), QStringLiteral("BackgroundExtraction"),
-                                       QStringLiteral("AutoStretch"),
-                                       QStringLiteral("Levels"), QStringLiteral("ColorBalance")};
+                                       QStringLiteral("AutoStretch"), QStringLiteral("Levels"),
+                                       QStringLiteral("ColorBalance")};
     for (std::size_t k = 0; k < classes.size(); ++k) EXPECT_EQ(s.in_order()[k]->class_name(), classes[k]);
 
     // On with a quadratic sky by default, a choice of degrees rather than a range.

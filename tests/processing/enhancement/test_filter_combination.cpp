@@ -86,7 +86,10 @@ TEST(FilterCombination, AnObjectTakesTheColourItsPaletteGivesItsFilter) {
          {stack_of("SII", 0.1, 0), stack_of("Ha", 0.2, 600), stack_of("OIII", 0.1, 0)},
          "SHO",
          {false, true, false}},
-        {"Ha object, palette picked", {stack_of("Ha", 0.2, 600), stack_of("OIII", 0.1, 0)}, "auto", {true, false, false}},
+        {"Ha object, palette picked",
+         {stack_of("Ha", 0.2, 600), stack_of("OIII", 0.1, 0)},
+         "auto",
+         {true, false, false}},
         // A filter that passes a tenth of the light of another still shows its object.
         {"faint OIII object in HOO", {stack_of("Ha", 1, 0), stack_of("OIII", 0.05, 600)}, "HOO", {false, true, true}},
         {"one unknown filter is grey", {stack_of("Clear-X", 1, 600)}, "auto", {true, true, true}},
@@ -132,10 +135,25 @@ TEST(FilterCombination, PalettesPickTheirFiltersAndAutoFollowsThosePresent) {
 
 TEST(FilterNames, CaptureProgramsSpellingsBecomeOne) {
     const std::map<QString, QString> names{
-        {"L", "L"},       {"Lum", "L"},       {"luminance", "L"}, {"Red", "R"},        {"g", "G"},
-        {"Blue", "B"},    {"H-alpha", "Ha"},  {"Halpha", "Ha"},   {"HA", "Ha"},        {"h_alpha", "Ha"},
-        {"OIII", "OIII"}, {"O3", "OIII"},     {"o-iii", "OIII"},  {"S2", "SII"},       {"SII", "SII"},
-        {" Ha ", "Ha"},   {"UV/IR cut", "UV/IR cut"},              {"  Clear ", "Clear"}, {"   ", ""},
+        {"L", "L"},
+        {"Lum", "L"},
+        {"luminance", "L"},
+        {"Red", "R"},
+        {"g", "G"},
+        {"Blue", "B"},
+        {"H-alpha", "Ha"},
+        {"Halpha", "Ha"},
+        {"HA", "Ha"},
+        {"h_alpha", "Ha"},
+        {"OIII", "OIII"},
+        {"O3", "OIII"},
+        {"o-iii", "OIII"},
+        {"S2", "SII"},
+        {"SII", "SII"},
+        {" Ha ", "Ha"},
+        {"UV/IR cut", "UV/IR cut"},
+        {"  Clear ", "Clear"},
+        {"   ", ""},
     };
     for (const auto& [written, normalised] : names)
         EXPECT_EQ(normalised_filter_name(written), normalised) << '"' << written.toStdString() << '"';

@@ -197,7 +197,11 @@ void Controller::apply_settings() {
     _web->follow_settings();
 }
 
-void Controller::start_session(bool resume) {
+void Controller::start_session(bool resume) { _start_session(resume, {}); }
+
+void Controller::continue_saved_stack(const QString& path) { _start_session(false, path); }
+
+void Controller::_start_session(bool resume, const QString& stack_to_continue) {
     NL_TRACE(this);
     try {
         if (_live_data.session.is_stopped()) {
@@ -216,6 +220,7 @@ void Controller::start_session(bool resume) {
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
                                   config::get_web_folder_path());
             if (resume) _keeper->resume(config::get_work_folder_path());
+            if (!stack_to_continue.isEmpty()) _keeper->continue_stack(stack_to_continue);
             try {
                 _publisher->prepare_session();
             } catch (const std::system_error& error) {

@@ -368,6 +368,7 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                 }())},
                                {"has_reference_plane", !stack.reference_plane.empty()},
                                {"size", stack.size},
+                               {"continued", stack.continued},
                                {"measured_frames", stack.measured_frames},
                                {"noise_variance_sum", numbers(stack.noise_variance_sum)},
                                {"record", record_json(stack.record)},
@@ -391,7 +392,12 @@ void save_session(const SavedSession& session, const QString& work_folder) {
 
 SavedSession load_session(const QString& work_folder) {
     NL_TRACE(work_folder);
-    const QString folder = session_folder(work_folder);
+    return load_session_folder(session_folder(work_folder));
+}
+
+bool is_session_folder(const QString& folder) { return QFileInfo(folder + QLatin1Char('/') + MANIFEST).isFile(); }
+
+SavedSession load_session_folder(const QString& folder) {
     try {
         const QJsonObject manifest = read_manifest(folder);
         const QString planes = folder + QLatin1Char('/') + manifest.value(QStringLiteral("planes_file")).toString();
@@ -407,6 +413,7 @@ SavedSession load_session(const QString& work_folder) {
             throw SessionStoreError(QStringLiteral("its stack file holds %1 where the manifest says another size")
                                         .arg(arrays::shape_text(stack.pixels)));
         stack.size = manifest.value(QStringLiteral("size")).toInt();
+        stack.continued = manifest.value(QStringLiteral("continued")).toBool();
         stack.measured_frames = manifest.value(QStringLiteral("measured_frames")).toInt();
         stack.noise_variance_sum = numbers_of(manifest.value(QStringLiteral("noise_variance_sum")));
         stack.record = record_of(manifest.value(QStringLiteral("record")).toObject());
@@ -426,8 +433,12 @@ SavedSession load_session(const QString& work_folder) {
 }
 
 std::optional<SessionSummary> saved_session_summary(const QString& work_folder) {
+    return session_folder_summary(session_folder(work_folder));
+}
+
+std::optional<SessionSummary> session_folder_summary(const QString& folder) {
     try {
-        const QJsonObject manifest = read_manifest(session_folder(work_folder));
+        const QJsonObject manifest = read_manifest(folder);
         const StackRecord record = record_of(manifest.value(QStringLiteral("record")).toObject());
         return SessionSummary{manifest.value(QStringLiteral("object")).toString(), record.frame_count,
                               record.total_exposure, time_of(manifest.value(QStringLiteral("saved")))};

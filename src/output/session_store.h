@@ -57,9 +57,15 @@ void save_session(const SavedSession& session, const QString& work_folder);
 // Reads the state saved in the work folder. Throws SessionStoreError when there is none, or it
 // is cut short, of another format version or inconsistent: nothing of it is then used.
 SavedSession load_session(const QString& work_folder);
+// The same from the session folder itself.
+SavedSession load_session_folder(const QString& folder);
+// Whether the folder holds a manifest (a session folder, not a work folder).
+bool is_session_folder(const QString& folder);
 
 // The summary of the saved state, read from its manifest alone; nothing when there is no
 // readable one.
 std::optional<SessionSummary> saved_session_summary(const QString& work_folder);
+// The same from the session folder itself.
+std::optional<SessionSummary> session_folder_summary(const QString& folder);
 
 }  // namespace nightloom

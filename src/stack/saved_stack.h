@@ -34,6 +34,9 @@ struct SavedStack {
     std::vector<StarLight> reference_light;
     QualityGate::Memory gate;
     QString object;  // the target its frames name (OBJECT); empty when they name none
+    // Taken up on another night: its reference is never given up for a newer frame, and frames
+    // of another size are warped onto it when their stars match.
+    bool continued = false;
 };
 
 }  // namespace nightloom

@@ -84,6 +84,10 @@ public:
     // Goes on from a saved stack: the next frame is stacked onto it as onto the stack it was
     // taken from. Throws StackingError when its parts do not fit together.
     void restore(const SavedStack& saved);
+    // Goes on from a stack of another night, perhaps with the camera turned: the new frames are
+    // aligned on its reference stars, found in its own pixels when the saved stack knows none,
+    // and judged against each other, not against the other night's sky and seeing.
+    void continue_from(SavedStack saved);
 
 signals:
     void stack_size_changed_signal(int size);
@@ -117,8 +121,20 @@ private:
         StarPhotometry photometry{std::nullopt};
         QualityGate gate;
         int size = 0;
+        bool continued = false;  // see SavedStack::continued
         unsigned long long generation = 0;
     };
+
+    // The saved stack as the state it was taken from; throws StackingError when its parts do
+    // not fit together.
+    static StackState _state_of(const SavedStack& saved);
+    // The state becomes the stack, after a frame in progress.
+    void _install(StackState state);
+    // The reference's stars, its figures and its stars' light, from state.reference_plane.
+    void _measure_reference(const Image& reference, StackState& state, FrameReport& report,
+                            const OpticsDefaults& optics);
+    // A reference still alone in its stack, that a newer frame may replace.
+    static bool _is_lone_reference(const StackState& state) { return state.size == 1 && !state.continued; }
 
     // Makes the frame the reference of a new stack in state.
     void _start_stack(const ImagePtr& frame, StackState& state, FrameReport& report);

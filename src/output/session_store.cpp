@@ -369,6 +369,7 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                {"has_reference_plane", !stack.reference_plane.empty()},
                                {"size", stack.size},
                                {"continued", stack.continued},
+                               {"lone_reference_failures", stack.lone_reference_failures},
                                {"measured_frames", stack.measured_frames},
                                {"noise_variance_sum", numbers(stack.noise_variance_sum)},
                                {"record", record_json(stack.record)},
@@ -414,6 +415,7 @@ SavedSession load_session_folder(const QString& folder) {
                                         .arg(arrays::shape_text(stack.pixels)));
         stack.size = manifest.value(QStringLiteral("size")).toInt();
         stack.continued = manifest.value(QStringLiteral("continued")).toBool();
+        stack.lone_reference_failures = manifest.value(QStringLiteral("lone_reference_failures")).toInt();
         stack.measured_frames = manifest.value(QStringLiteral("measured_frames")).toInt();
         stack.noise_variance_sum = numbers_of(manifest.value(QStringLiteral("noise_variance_sum")));
         stack.record = record_of(manifest.value(QStringLiteral("record")).toObject());

@@ -37,6 +37,9 @@ struct SavedStack {
     // Taken up on another night: its reference is never given up for a newer frame, and frames
     // of another size are warped onto it when their stars match.
     bool continued = false;
+    // Frames in a row that could not be aligned on a reference still alone in its stack: the
+    // next such frame may tell that the reference is the bad one.
+    int lone_reference_failures = 0;
 };
 
 }  // namespace nightloom

@@ -73,11 +73,14 @@ int Stacker::_commit(StackState state, bool new_reference) {
     std::lock_guard lock(_mutex);
     if (state.generation != _state.generation) throw StackingError(REFERENCES_GONE);
     state.size = new_reference ? 1 : _state.size + 1;
+    // A frame stacked ends the failures in a row, for the stack before it too.
+    state.lone_reference_failures = 0;
     if (new_reference) {
         _previous = StackState{};
         _previous->generation = _state.generation;
     } else {
         _previous = std::move(_state);
+        _previous->lone_reference_failures = 0;
     }
     _state = std::move(state);
     return _state.size;
@@ -136,6 +139,7 @@ SavedStack Stacker::saved_stack() const {
     saved.gate = _state.gate.memory();
     saved.object = _state.last_result->object_name.value_or(QString());
     saved.continued = _state.continued;
+    saved.lone_reference_failures = _state.lone_reference_failures;
     return saved;
 }
 
@@ -167,6 +171,7 @@ Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
     state.gate.restore(saved.gate);
     state.size = saved.size;
     state.continued = saved.continued;
+    state.lone_reference_failures = saved.lone_reference_failures;
     return state;
 }
 
@@ -224,8 +229,6 @@ void Stacker::_handle_item(QueueItem item) {
     _last_report.reset();
     _frame_settings = settings();
     StackState state = _snapshot();
-    if (state.generation != _failures_generation || !_is_lone_reference(state)) _failures_on_lone_reference = 0;
-    _failures_generation = state.generation;
     FrameReport report;
     report.path = frame->ticket.value_or(frame->origin_text());
     report.frame = QFileInfo(report.path).fileName();
@@ -307,10 +310,9 @@ void Stacker::_handle_item(QueueItem item) {
         report.verdict = FrameVerdict::failed;
         report.reason = QString::fromUtf8(error.what());
         _explain_failure(*frame, report);
-        if (!_restart_after_failure(frame, report)) _report(report);
+        if (!_restart_after_failure(frame, report, state.generation)) _report(report);
         return;
     }
-    _failures_on_lone_reference = 0;
     if (replaced_reference) _report(*replaced_reference);
     if (finished_target) {
         MESSAGE_HUB.dispatch_info(
@@ -338,10 +340,15 @@ void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {
         report.reason += QStringLiteral(" (%1)").arg(QualityGate::trailed_reason(*report.quality.eccentricity));
 }
 
-bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report) {
-    StackState state = _snapshot();
-    if (!_is_lone_reference(state) || state.generation != _failures_generation || !_frame_gate_active()) return false;
-    if (++_failures_on_lone_reference < 2) return false;
+bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report, unsigned long long generation) {
+    StackState state;
+    {
+        // Counted in the stack itself, so that a stack saved between two failures goes on counting.
+        std::lock_guard lock(_mutex);
+        if (!_is_lone_reference(_state) || _state.generation != generation || !_frame_gate_active()) return false;
+        if (++_state.lone_reference_failures < 2) return false;
+        state = _state;
+    }
     try {
         StackState fresh;
         fresh.generation = state.generation;
@@ -349,7 +356,6 @@ bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report)
         const int size = _take_into_stack(frame, std::move(fresh), true);
         const FrameReport replaced =
             _replaced_reference(state, report, QStringLiteral("the frames after it could not be aligned on it"));
-        _failures_on_lone_reference = 0;
         _report(replaced);
         _report(report);
         emit stack_size_changed_signal(size);

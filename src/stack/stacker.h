@@ -122,6 +122,7 @@ private:
         QualityGate gate;
         int size = 0;
         bool continued = false;  // see SavedStack::continued
+        int lone_reference_failures = 0;  // see SavedStack::lone_reference_failures
         unsigned long long generation = 0;
     };
 
@@ -158,7 +159,7 @@ private:
     // Judges a frame that could not be stacked: two such frames in a row on a reference still
     // alone in its stack (gate on) tell that the reference is the bad one, and the newer starts
     // the stack again. Gives whether it did.
-    bool _restart_after_failure(const ImagePtr& frame, FrameReport& report);
+    bool _restart_after_failure(const ImagePtr& frame, FrameReport& report, unsigned long long generation);
     // Why a reference still alone in its stack must give way to the frame that could not be
     // aligned on it: it has too few stars for any frame to match, and the frame has enough.
     // Nothing when the reference can stay.
@@ -202,10 +203,6 @@ private:
     std::optional<Alignment> _last_alignment;       // stacker thread only
     std::optional<double> _last_rejected_fraction;  // stacker thread only
     std::optional<FrameReport> _last_report;        // stacker thread only
-    // Frames in a row that could not be stacked on a reference still alone, and the stack they
-    // were counted in; stacker thread only.
-    int _failures_on_lone_reference = 0;
-    unsigned long long _failures_generation = 0;
 };
 
 }  // namespace nightloom

@@ -32,6 +32,7 @@ void SessionKeeper::save_now() {
                        _stacker.settings()};
     session.frames = _live_data.frame_log().reports();
     session.saved_at = QDateTime::currentDateTimeUtc();
+    session.field = _field;
     _autosaver.submit(std::move(session), work_folder);
 }
 
@@ -57,6 +58,8 @@ void SessionKeeper::set_aside(const SavedStack& finished) {
     session.choices = {_stacker.stacking_mode(), _stacker.align_before_stack(), _stacker.sigma_clipping(),
                        _stacker.settings()};
     session.saved_at = QDateTime::currentDateTimeUtc();
+    // Still the finished target's: the new target's first stack has not reached the controller.
+    session.field = _field;
     _autosaver.submit(std::move(session), work_folder + QLatin1Char('/') + name);
 }
 
@@ -99,6 +102,7 @@ void SessionKeeper::_take_up(const SavedSession& session) {
     for (const FrameReport& report : session.frames) _live_data.add_frame_report(report);
     _live_data.set_total_exposure_time(session.stack.record.total_exposure);
     _saved_size = session.stack.size;
+    _field = session.field;
 }
 
 }  // namespace nightloom

@@ -30,6 +30,10 @@ public:
     // SessionError when it cannot be continued; nothing is then changed.
     void continue_stack(const QString& path);
 
+    // The stack's solved field, saved with it; after a resume or a continue, the saved one.
+    const std::optional<SkyWcs>& field() const { return _field; }
+    void set_field(const std::optional<SkyWcs>& field) { _field = field; }
+
 private:
     // The saved session's frames and exposure become the session's own.
     void _take_up(const SavedSession& session);
@@ -37,6 +41,7 @@ private:
     DynamicData& _live_data;
     Stacker& _stacker;
     int _saved_size = 0;
+    std::optional<SkyWcs> _field;
     SessionAutosaver _autosaver;
 };
 

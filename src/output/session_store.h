@@ -6,6 +6,7 @@
 // moment leaves one whole state, the older or the newer.
 
 #include "model/frame_quality.h"
+#include "model/sky_wcs.h"
 #include "model/stacking_mode.h"
 #include "stack/saved_stack.h"
 #include "stack/stacking_settings.h"
@@ -37,6 +38,7 @@ struct SavedSession {
     StackChoices choices;
     std::vector<FrameReport> frames;  // every frame of the session, in arrival order
     QDateTime saved_at;               // UTC
+    std::optional<SkyWcs> field;      // where the stack lies on the sky, once solved
 };
 
 // What the offer to continue tells of a saved session.

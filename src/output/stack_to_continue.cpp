@@ -2,6 +2,7 @@
 
 #include "core/trace.h"
 #include "model/array_utils.h"
+#include "output/fits_wcs_cards.h"
 
 #include <fitsio.h>
 
@@ -131,6 +132,7 @@ SavedSession read_linear_stack(const QString& path) {
     stack.record.first_frame_start = header.first_frame_start;
     stack.record.last_frame_end = header.last_frame_end;
     session.saved_at = QFileInfo(path).lastModified().toUTC();
+    session.field = read_wcs_cards(file.get(), columns, rows);
     return session;
 }
 

@@ -214,3 +214,49 @@ TEST_F(ContinuedStackTest, WhatCannotBeContinuedIsRefusedWithItsReason) {
     EXPECT_TRUE(report.reason.contains(QStringLiteral("the saved stack"))) << report.reason.toStdString();
     EXPECT_EQ(stacker.size(), 3);
 }
+
+// The solved field comes back with the stack, from a saved session and from the FITS header, so
+// that annotations and the header's sky coordinates outlive the program.
+TEST_F(ContinuedStackTest, TheSolvedFieldComesBackWithTheStack) {
+    SkyWcs field;
+    field.crval = {83.8221, -5.3911};
+    field.crpix = {239.5, 179.25};
+    field.cd = {{{-2.1e-4, 1.3e-5}, {1.2e-5, 2.1e-4}}};
+    field.a.order = field.b.order = 2;
+    field.a.terms[2][0] = 1.5e-6;
+    field.b.terms[1][1] = -7.25e-7;
+    field.ap.order = field.bp.order = 3;
+    field.ap.terms[0][3] = 3.125e-9;
+    field.bp.terms[2][1] = -1e-9;
+    field.image_width = 80;
+    field.image_height = 60;
+    const auto same = [](const SkyWcs& a, const SkyWcs& b) {
+        const auto same_polynomial = [](const SipPolynomial& p, const SipPolynomial& q) {
+            return p.order == q.order && p.terms == q.terms;
+        };
+        return a.crval == b.crval && a.crpix == b.crpix && a.cd == b.cd && same_polynomial(a.a, b.a) &&
+               same_polynomial(a.b, b.b) && same_polynomial(a.ap, b.ap) && same_polynomial(a.bp, b.bp) &&
+               a.image_width == b.image_width && a.image_height == b.image_height;
+    };
+    QTemporaryDir work;
+    SavedSession session;
+    session.stack.pixels = cv::Mat(60, 80, CV_32F, cv::Scalar(5));
+    session.stack.counts = cv::Mat(60, 80, CV_16U, cv::Scalar(2));
+    session.stack.size = 2;
+    session.field = field;
+    save_session(session, work.path());
+    Image linear(session.stack.pixels);
+    linear.stack_record = StackRecord{};
+    linear.stack_record->frame_count = 2;
+    linear.sky_wcs = field;
+    const QString fits = work.filePath(QStringLiteral("stack.fits"));
+    ASSERT_TRUE(write_linear_fits(linear, fits).success);
+    for (const QString& path : {work.path(), fits}) {
+        const SavedSession loaded = load_stack_to_continue(path);
+        ASSERT_TRUE(loaded.field) << path.toStdString();
+        EXPECT_TRUE(same(*loaded.field, field)) << path.toStdString();
+    }
+    session.field.reset();
+    save_session(session, work.path());
+    EXPECT_FALSE(load_session(work.path()).field);
+}

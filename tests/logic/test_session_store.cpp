@@ -318,3 +318,34 @@ TEST_F(SessionStoreTest, ALoneReferenceKeepsItsFailuresAcrossAResume) {
         EXPECT_TRUE(going_on.saved_stack().reference_report.frame.endsWith(QStringLiteral("field-3.fits"))) << resumed_between;
     }
 }
+
+// A colour stack taken up again is still a colour stack: the next colour frame is stacked on it.
+TEST_F(SessionStoreTest, AColourStackGoesOnWithColourFrames) {
+    const auto colour = [](int index) {
+        const ImagePtr grey = frame(index);
+        cv::Mat planes = arrays::make({3, grey->data.rows, grey->data.cols}, CV_32F);
+        for (int k = 0; k < 3; ++k) {
+            cv::Mat plane = arrays::plane(planes, k);
+            grey->data.convertTo(plane, CV_32F, 0.8 + 0.2 * k);
+        }
+        auto image = std::make_shared<Image>(planes, ColourAxis::first);
+        image->origin = grey->origin;
+        return image;
+    };
+    StepStacker stacker(queue, photo);
+    stacker.step(colour(0));
+    stacker.step(colour(1));
+    QTemporaryDir work;
+    SavedSession session;
+    session.stack = stacker.saved_stack();
+    save_session(session, work.path());
+    StepStacker resumed(queue, photo);
+    resumed.restore(load_session(work.path()).stack);
+    QSignalSpy reports(&resumed, &Stacker::frame_reported_signal);
+    resumed.step(colour(2));
+    ASSERT_EQ(reports.count(), 1);
+    const auto report = reports.at(0).at(0).value<FrameReport>();
+    EXPECT_EQ(report.verdict, FrameVerdict::accepted) << report.reason.toStdString();
+    EXPECT_EQ(resumed.size(), 3);
+    EXPECT_TRUE(resumed.last_stack()->is_color());
+}

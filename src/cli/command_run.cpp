@@ -174,10 +174,12 @@ int run(const QStringList& arguments) {
     const bool resume = unexpected.removeAll(QStringLiteral("--resume")) > 0;
     QString stack_to_continue;
     if (const qsizetype at = unexpected.indexOf(QStringLiteral("--continue")); at >= 0) {
-        if (at + 1 >= unexpected.size()) return usage_error(USAGE, QStringLiteral("--continue needs the saved stack's path"));
+        if (at + 1 >= unexpected.size())
+            return usage_error(USAGE, QStringLiteral("--continue needs the saved stack's path"));
         stack_to_continue = unexpected.takeAt(at + 1);
         unexpected.removeAt(at);
-        if (resume) return usage_error(USAGE, QStringLiteral("--resume and --continue each choose the stack: choose one"));
+        if (resume)
+            return usage_error(USAGE, QStringLiteral("--resume and --continue each choose the stack: choose one"));
     }
     if (!unexpected.isEmpty())
         return usage_error(USAGE, QStringLiteral("unexpected arguments: ") + unexpected.join(' '));

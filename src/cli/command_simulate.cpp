@@ -31,7 +31,8 @@ namespace {
 
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
-    "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--camera-angle DEG] [--offset DX,DY] [--seed N] [--picture IMAGE | --object] [--hot-pixels N] "
+    "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--camera-angle DEG] [--offset DX,DY] [--seed N] "
+    "[--picture IMAGE | --object] [--hot-pixels N] "
     "[--fwhm PX] [--seeing-jitter FRACTION] [--sky-level ELECTRONS] [--noise-free] [--catalog RA DEC [--fov DEG] "
     "[--position-angle DEG]] [--dark | --flat | --bias | --sensor] [--temperature C] [--exposure SECONDS] [--gain G] "
     "[--sensor-seed N]\n"
@@ -163,9 +164,10 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     const QCommandLineOption exposure(QStringLiteral("exposure"), {}, QStringLiteral("SECONDS"));
     const QCommandLineOption gain(QStringLiteral("gain"), {}, QStringLiteral("G"));
     const QCommandLineOption sensor_seed(QStringLiteral("sensor-seed"), {}, QStringLiteral("N"));
-    parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, camera_angle, offset, seed, picture, object, hot_pixels,
-                       fwhm, seeing_jitter, sky_level, noise_free, fov, position_angle, dark, flat, bias, sensor,
-                       temperature, exposure, gain, sensor_seed});
+    parser.addOptions({count,  interval,      format,    size,        stars,    drift,          rotation,
+                       wander, camera_angle,  offset,    seed,        picture,  object,         hot_pixels,
+                       fwhm,   seeing_jitter, sky_level, noise_free,  fov,      position_angle, dark,
+                       flat,   bias,          sensor,    temperature, exposure, gain,           sensor_seed});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments)) return parser.errorText();
     if (parser.positionalArguments().size() != 1)
         return QStringLiteral("expected one OUTDIR, got %1 arguments").arg(parser.positionalArguments().size());

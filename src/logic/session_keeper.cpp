@@ -86,8 +86,9 @@ void SessionKeeper::continue_stack(const QString& path) {
         session = load_stack_to_continue(path);
         _stacker.continue_from(session.stack);
     } catch (const std::runtime_error& error) {
-        throw SessionError(QString::fromUtf8(error.what()),
-                           QStringLiteral("Choose a saved session folder or a linear FITS stack that Nightloom wrote."));
+        throw SessionError(
+            QString::fromUtf8(error.what()),
+            QStringLiteral("Choose a saved session folder or a linear FITS stack that Nightloom wrote."));
     }
     _take_up(session);
     // Saved anew in this work folder from the first frame of the night on.

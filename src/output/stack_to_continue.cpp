@@ -82,8 +82,8 @@ FitsFile open_linear_stack(const QString& path, LinearStackHeader& header) {
     long axes[3] = {};
     fits_get_img_param(raw, 3, &bitpix, &dims, axes, &status);
     if (status || bitpix != FLOAT_IMG || (dims != 2 && !(dims == 3 && axes[2] == 3)))
-        throw SessionStoreError(QStringLiteral("%1 holds no linear stack of one or three planes of 32-bit values")
-                                    .arg(path));
+        throw SessionStoreError(
+            QStringLiteral("%1 holds no linear stack of one or three planes of 32-bit values").arg(path));
     LONGLONG header_start = 0, data_start = 0, data_end = 0;
     fits_get_hduaddrll(raw, &header_start, &data_start, &data_end, &status);
     if (status || QFileInfo(path).size() < data_end)

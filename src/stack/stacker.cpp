@@ -531,16 +531,16 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
             // With the stars of every subset and the anchors known, the plane has nothing more to give.
             if (state.reference_stars.size() == ratios.size() && state.reference_anchors)
                 state.reference_plane.release();
-            const stelmatch::TransformMatch match = stelmatch::find_transform(frame_plane(frame_subset), cached->second);
+            const stelmatch::TransformMatch match =
+                stelmatch::find_transform(frame_plane(frame_subset), cached->second);
             const auto match_count = static_cast<int>(match.match_count());
             if (match_count < minimum_match_count)
                 throw StackingError(
                     QStringLiteral("Alignment matches count is lower than configured threshold : %1 < %2.")
                         .arg(match_count)
                         .arg(minimum_match_count));
-            alignment::Alignment aligned =
-                alignment::whole_frame_alignment(match, frame_subset.tl(), subset.tl(), frame_plane,
-                                                 _reference_anchors(state));
+            alignment::Alignment aligned = alignment::whole_frame_alignment(match, frame_subset.tl(), subset.tl(),
+                                                                            frame_plane, _reference_anchors(state));
             logger().debug(QStringLiteral("Image matching vs ref: Accepted"));
             logger().debug(QStringLiteral("Accepted transformation with subset ratio: %1").arg(text_of(ratio)));
             logger().debug(QStringLiteral("Accepted rotation: %1").arg(text_of(aligned.transform.rotation())));

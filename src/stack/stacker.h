@@ -121,7 +121,7 @@ private:
         StarPhotometry photometry{std::nullopt};
         QualityGate gate;
         int size = 0;
-        bool continued = false;  // see SavedStack::continued
+        bool continued = false;           // see SavedStack::continued
         int lone_reference_failures = 0;  // see SavedStack::lone_reference_failures
         unsigned long long generation = 0;
     };

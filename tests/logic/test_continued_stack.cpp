@@ -51,8 +51,8 @@ ImagePtr frame_of(const simulator::StarFieldParameters& field, int index) {
 
 // The farthest a found alignment puts a point of the frame from where the sky puts it, over the
 // part of the frame that lands on the reference.
-double alignment_error(const stelmatch::SimilarityTransform& found, const cv::Matx23d& sky_to_frame,
-                       cv::Size frame, cv::Size reference) {
+double alignment_error(const stelmatch::SimilarityTransform& found, const cv::Matx23d& sky_to_frame, cv::Size frame,
+                       cv::Size reference) {
     cv::Matx23d truth;
     cv::invertAffineTransform(sky_to_frame, truth);
     double worst = 0;

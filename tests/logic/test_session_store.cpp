@@ -315,7 +315,8 @@ TEST_F(SessionStoreTest, ALoneReferenceKeepsItsFailuresAcrossAResume) {
         StepStacker& going_on = resumed_between ? resumed : stacker;
         going_on.step(field(3));
         EXPECT_EQ(going_on.size(), 1) << resumed_between;
-        EXPECT_TRUE(going_on.saved_stack().reference_report.frame.endsWith(QStringLiteral("field-3.fits"))) << resumed_between;
+        EXPECT_TRUE(going_on.saved_stack().reference_report.frame.endsWith(QStringLiteral("field-3.fits")))
+            << resumed_between;
     }
 }
 

@@ -58,11 +58,11 @@ struct FixedStar {
 
 struct StarFieldParameters {
     cv::Size frame_size{4144, 2822};
-    int star_count{300};              // mean number of stars in one frame
-    double drift_per_frame{1.5};      // pixels along DRIFT_DIRECTION
-    double rotation_per_frame{0.02};  // degrees about the frame centre
-    int wander_period{0};             // frames; 0: a steady drift that never comes back
-    double camera_angle{0};           // degrees about the frame centre, from the first frame on
+    int star_count{300};                // mean number of stars in one frame
+    double drift_per_frame{1.5};        // pixels along DRIFT_DIRECTION
+    double rotation_per_frame{0.02};    // degrees about the frame centre
+    int wander_period{0};               // frames; 0: a steady drift that never comes back
+    double camera_angle{0};             // degrees about the frame centre, from the first frame on
     cv::Point2d pointing_offset{0, 0};  // pixels, from the first frame on
     double hot_pixels_per_megapixel{0};
     std::uint64_t seed{0};
@@ -71,7 +71,7 @@ struct StarFieldParameters {
     // seeing and the guiding change from one exposure to the next; frame 0 has star_fwhm.
     double seeing_jitter{0};
     double sky_level{1000.0};  // electrons at the frame centre
-    bool noise{true};       // false: the light alone, the truth a stack tends to
+    bool noise{true};          // false: the light alone, the truth a stack tends to
     // Stars of a real sky, drawn besides the seeded ones; with them the seeded stars stay
     // fainter than the faintest of these, as the stars a catalogue leaves out.
     std::shared_ptr<const std::vector<FixedStar>> fixed_stars;

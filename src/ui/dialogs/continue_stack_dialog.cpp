@@ -20,16 +20,18 @@ ContinueStackDialog::ContinueStackDialog(const QString& start_folder, QWidget* p
     : QDialog(parent), _start_folder(start_folder) {
     setWindowTitle(QCoreApplication::translate("ContinueStackDialog", "Continue a saved stack"));
     auto* layout = new QVBoxLayout(this);
-    auto* explanation =
-        new QLabel(QCoreApplication::translate("ContinueStackDialog", "Add this night's frames to the stack of another night: a saved session (a work folder or "
-                       "its session folder) or a linear FITS stack that Nightloom wrote. The new frames are aligned "
-                       "on its stars, even with the camera turned, and its frame count and exposure go on."));
+    auto* explanation = new QLabel(QCoreApplication::translate(
+        "ContinueStackDialog",
+        "Add this night's frames to the stack of another night: a saved session (a work folder or "
+        "its session folder) or a linear FITS stack that Nightloom wrote. The new frames are aligned "
+        "on its stars, even with the camera turned, and its frame count and exposure go on."));
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
     auto* row = new QGridLayout;
     _path = new QLineEdit;
     _path->setMinimumWidth(380);
-    _path->setPlaceholderText(QCoreApplication::translate("ContinueStackDialog", "Saved session folder or linear FITS file"));
+    _path->setPlaceholderText(
+        QCoreApplication::translate("ContinueStackDialog", "Saved session folder or linear FITS file"));
     auto* folder = new QPushButton(QCoreApplication::translate("ContinueStackDialog", "Folder..."));
     auto* file = new QPushButton(QCoreApplication::translate("ContinueStackDialog", "FITS file..."));
     row->addWidget(_path, 0, 0);
@@ -42,18 +44,22 @@ ContinueStackDialog::ContinueStackDialog(const QString& start_folder, QWidget* p
     _summary->setTextFormat(Qt::PlainText);
     layout->addWidget(_summary);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
-    _continue = buttons->addButton(QCoreApplication::translate("ContinueStackDialog", "Continue"), QDialogButtonBox::AcceptRole);
+    _continue = buttons->addButton(QCoreApplication::translate("ContinueStackDialog", "Continue"),
+                                   QDialogButtonBox::AcceptRole);
     _continue->setDefault(true);
     layout->addWidget(buttons);
 
     connect(_path, &QLineEdit::textChanged, this, &ContinueStackDialog::_describe);
     connect(folder, &QPushButton::clicked, this, [this] {
-        const QString chosen = choose_folder(this, QCoreApplication::translate("ContinueStackDialog", "Saved session folder"), path().isEmpty() ? _start_folder : path());
+        const QString chosen =
+            choose_folder(this, QCoreApplication::translate("ContinueStackDialog", "Saved session folder"),
+                          path().isEmpty() ? _start_folder : path());
         if (!chosen.isEmpty()) set_path(chosen);
     });
     connect(file, &QPushButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getOpenFileName(this, QCoreApplication::translate("ContinueStackDialog", "Linear FITS stack"), _start_folder,
-                                                            QCoreApplication::translate("ContinueStackDialog", "FITS files (*.fits *.fit *.fts)"));
+        const QString chosen = QFileDialog::getOpenFileName(
+            this, QCoreApplication::translate("ContinueStackDialog", "Linear FITS stack"), _start_folder,
+            QCoreApplication::translate("ContinueStackDialog", "FITS files (*.fits *.fit *.fts)"));
         if (!chosen.isEmpty()) set_path(chosen);
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

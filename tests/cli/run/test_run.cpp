@@ -118,12 +118,12 @@ protected:
 // scan folder so that they can be dropped in at once.
 QStringList render_frames(const QString& folder, int count, const char* size, const QStringList& more = {}) {
     QProcess simulator;
-    simulator.start(QStringLiteral(NIGHTLOOM_CLI),
-                    QStringList{QStringLiteral("simulate"), folder, QStringLiteral("--count"), QString::number(count),
-                                QStringLiteral("--format"), QStringLiteral("fits"), QStringLiteral("--size"),
-                                QLatin1String(size), QStringLiteral("--stars"), QStringLiteral("150"),
-                                QStringLiteral("--seed"), QStringLiteral("5")} +
-                        more);
+    simulator.start(
+        QStringLiteral(NIGHTLOOM_CLI),
+        QStringList{QStringLiteral("simulate"), folder, QStringLiteral("--count"), QString::number(count),
+                    QStringLiteral("--format"), QStringLiteral("fits"), QStringLiteral("--size"), QLatin1String(size),
+                    QStringLiteral("--stars"), QStringLiteral("150"), QStringLiteral("--seed"), QStringLiteral("5")} +
+            more);
     EXPECT_TRUE(simulator.waitForFinished(120000) && simulator.exitCode() == 0);
     QStringList frames;
     for (const QString& name : QDir(folder).entryList({QStringLiteral("frame_*.fits")}, QDir::Files, QDir::Name))
@@ -322,12 +322,14 @@ TEST_F(RunCommand, ContinuesTheStackOfAnotherNight) {
         EXPECT_EQ(stop(), 0) << errors.constData();
     };
     night("first", {}, {});
-    for (const QString& frame : QDir(folder("scan")).entryList(QDir::Files)) QFile::remove(folder("scan") + '/' + frame);
+    for (const QString& frame : QDir(folder("scan")).entryList(QDir::Files))
+        QFile::remove(folder("scan") + '/' + frame);
     for (const QString& old : QDir(folder("work")).entryList({QStringLiteral("stack_*")}, QDir::Files))
         QFile::remove(folder("work") + '/' + old);
 
-    night("second", {QStringLiteral("--continue"), folder("work")},
-          {QStringLiteral("--camera-angle"), QStringLiteral("90"), QStringLiteral("--offset"), QStringLiteral("12,-7")});
+    night(
+        "second", {QStringLiteral("--continue"), folder("work")},
+        {QStringLiteral("--camera-angle"), QStringLiteral("90"), QStringLiteral("--offset"), QStringLiteral("12,-7")});
     EXPECT_TRUE(errors.contains("Continuing the stack of")) << errors.constData();
     const QMap<QString, QString> by_frame = verdicts();
     EXPECT_EQ(by_frame.size(), 3);

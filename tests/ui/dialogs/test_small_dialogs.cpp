@@ -7,10 +7,10 @@
 #include "logic/controller.h"
 #include "model/live_data.h"
 #include "model/program_names.h"
+#include "output/linear_fits_writer.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/continue_offer.h"
 #include "ui/dialogs/continue_stack_dialog.h"
-#include "output/linear_fits_writer.h"
 #include "ui/dialogs/save_wait_dialog.h"
 #include "ui/dialogs/session_stop_dialog.h"
 #include "ui/dialogs/welcome_box.h"
@@ -18,9 +18,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 

@@ -102,16 +102,19 @@ constexpr FrameVerdict ALL_VERDICTS[] = {FrameVerdict::reference, FrameVerdict::
                                          FrameVerdict::late};
 
 QJsonObject report_json(const FrameReport& report) {
-    return {{"frame", report.frame},
-            {"verdict", verdict_code(report.verdict)},
-            {"reason", report.reason},
-            {"figures", quality_json(report.quality)}};
+    QJsonObject object{{"frame", report.frame},
+                       {"verdict", verdict_code(report.verdict)},
+                       {"reason", report.reason},
+                       {"figures", quality_json(report.quality)}};
+    if (!report.filter.isEmpty()) object.insert(QStringLiteral("filter"), report.filter);
+    return object;
 }
 
 FrameReport report_of(const QJsonObject& object) {
     FrameReport report;
     report.frame = object.value(QStringLiteral("frame")).toString();
     report.reason = object.value(QStringLiteral("reason")).toString();
+    report.filter = object.value(QStringLiteral("filter")).toString();
     report.quality = quality_of(object.value(QStringLiteral("figures")).toObject());
     const QString code = object.value(QStringLiteral("verdict")).toString();
     bool known = false;
@@ -408,6 +411,8 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                {"program", VERSION},
                                {"saved", time_text(session.saved_at)},
                                {"object", stack.object},
+                               {"filter", stack.filter},
+                               {"filters", QJsonArray::fromStringList(stack.filters)},
                                {"planes_file", planes},
                                {"planes_bytes", QFileInfo(folder + QLatin1Char('/') + planes).size()},
                                {"shape", QJsonArray::fromVariantList([&] {
@@ -452,6 +457,12 @@ bool is_session_folder(const QString& folder) { return QFileInfo(folder + QLatin
 SavedSession load_session_folder(const QString& folder) {
     try {
         const QJsonObject manifest = read_manifest(folder);
+        QStringList filters;
+        for (const auto& filter : manifest.value(QStringLiteral("filters")).toArray()) filters << filter.toString();
+        // Only the newest frame's filter is saved: the other filters' stacks would be lost.
+        if (filters.size() > 1)
+            throw SessionStoreError(QStringLiteral("it holds a stack per filter (%1), and only one of them is saved")
+                                        .arg(filters.join(QStringLiteral(", "))));
         const QString planes = folder + QLatin1Char('/') + manifest.value(QStringLiteral("planes_file")).toString();
         const qint64 bytes = QFileInfo(planes).size();
         if (!QFileInfo(planes).isFile() || bytes != manifest.value(QStringLiteral("planes_bytes")).toInteger())
@@ -476,6 +487,8 @@ SavedSession load_session_folder(const QString& folder) {
         for (const auto& report : manifest.value(QStringLiteral("frames")).toArray())
             session.frames.push_back(report_of(report.toObject()));
         stack.object = manifest.value(QStringLiteral("object")).toString();
+        stack.filter = manifest.value(QStringLiteral("filter")).toString();
+        stack.filters = filters;
         session.saved_at = time_of(manifest.value(QStringLiteral("saved")));
         if (const QJsonValue field = manifest.value(QStringLiteral("field")); field.isObject())
             session.field = field_of(field.toObject());

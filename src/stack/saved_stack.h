@@ -40,6 +40,10 @@ struct SavedStack {
     // Frames in a row that could not be aligned on a reference still alone in its stack: the
     // next such frame may tell that the reference is the bad one.
     int lone_reference_failures = 0;
+    QString filter;  // the filter its frames were taken through; empty when they name none
+    // Every filter the session stacked, when its frames named filters: with more than one, the
+    // other filters' stacks are not in this one.
+    QStringList filters;
 };
 
 }  // namespace nightloom

@@ -14,8 +14,7 @@ namespace {
 constexpr int LOWEST_PRIORITY_NICENESS = 19;
 const int result_metatype = qRegisterMetaType<nightloom::FieldSolveResult>("nightloom::FieldSolveResult");
 
-std::vector<cv::Point2d> stars_of(const Image& stack) {
-    const cv::Mat plane = stack.detection_plane();
+std::vector<cv::Point2d> stars_of(const cv::Mat& plane) {
     try {
         return stelmatch::find_control_points(plane);
     } catch (const stelmatch::Error&) {
@@ -89,16 +88,16 @@ void FieldSolver::run() {
             _indexes = std::move(loaded);
             _loaded_folders = request.index_folders;
         }
-        const std::vector<cv::Point2d> stars = request.stars.empty() ? stars_of(*request.stack) : request.stars;
+        const std::vector<cv::Point2d> stars = request.stars.empty() ? stars_of(request.plane) : request.stars;
         const solving::SolveRequest solve =
-            solving::field_request(*request.stack, stars, request.optics, request.time_limit);
+            solving::field_request(request.hints, request.size, stars, request.optics, request.time_limit);
         const solving::SolveOutcome outcome = solving::solve_field(*_indexes, solve, &_cancel);
         const bool hopeless = _indexes->empty();
         _release_indexes_when_idle();
         if (_cancel) continue;
         FieldSolveResult result;
         result.reference = request.reference;
-        result.stack_size = request.stack->stack_record ? request.stack->stack_record->frame_count : 1;
+        result.stack_size = request.stack_size;
         if (outcome.solution) result.wcs = outcome.solution->wcs();
         result.message = QString::fromStdString(outcome.message);
         result.seconds = outcome.seconds;

@@ -39,9 +39,15 @@ struct FieldSolveResult {
 struct FieldSolveRequest {
     // Which reference the stack lies on, for the caller to tell a late answer about an earlier one.
     unsigned reference = 0;
-    ImagePtr stack;  // its pixels are only read
-    // Positions brightest first, as the alignment found them; empty: found on the stack itself.
+    int stack_size = 1;
+    Image hints;  // the stack's optics and pointing, without pixels
+    cv::Size size;
+    // Positions brightest first, as the alignment found them; empty: found on plane.
     std::vector<cv::Point2d> stars;
+    // The stack's detection plane, a copy, when the stars are to be found: a share of the stack's
+    // own pixels would keep the whole stack alive while the request waits and the solve runs,
+    // which may be many frames.
+    cv::Mat plane;
     solving::OpticsSettings optics;
     double time_limit = solving::DEFAULT_TIME_LIMIT;
     std::vector<std::filesystem::path> index_folders;

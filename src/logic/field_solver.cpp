@@ -52,9 +52,14 @@ void FieldSolver::cancel() {
 }
 
 void FieldSolver::_release_indexes_when_idle() {
-    std::lock_guard lock(_mutex);
-    if (_pending) return;
-    _indexes.reset();
+    std::unique_ptr<solving::IndexSet> released;
+    {
+        std::lock_guard lock(_mutex);
+        if (_pending) return;
+        released = std::move(_indexes);
+    }
+    // Unmapped outside the lock, which a request from the GUI thread takes.
+    released.reset();
 #ifdef __GLIBC__
     // A solve's scratch (tens of megabytes of trees and star lists) goes back to this thread's
     // arena, which glibc keeps for the next solve that may never come: hand it back now.

@@ -281,8 +281,9 @@ bool suits_cubic_kernel(const cv::Mat& data, const cv::Matx23d& map) {
            std::abs(map(0, 1)) < NEAR_SHIFT && std::abs(map(1, 0)) < NEAR_SHIFT;
 }
 
-void warp_cubic(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, float fill, VectorUnit unit) {
-    CV_Assert(suits_cubic_kernel(data, map) && warped.type() == CV_32F);
+void warp_cubic_rows(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, float fill, cv::Range rows,
+                     VectorUnit unit) {
+    CV_Assert(suits_cubic_kernel(data, map) && warped.type() == CV_32F && warped.rows == rows.size());
     static const CubicTable table = make_cubic_table();
     const int cols = warped.cols;
     std::vector<int> x_deltas(static_cast<std::size_t>(cols));
@@ -308,17 +309,20 @@ void warp_cubic(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, fl
     row.y_deltas = y_deltas.data();
     row.cols = cols;
     row.border = fill;
+    for (int y = rows.start; y < rows.end; ++y) {
+        row.x_start = cv::saturate_cast<int>((map(0, 1) * y + map(0, 2)) * AB_SCALE) + ROUND_DELTA;
+        row.y_start = cv::saturate_cast<int>((map(1, 1) * y + map(1, 2)) * AB_SCALE) + ROUND_DELTA;
+        row.out = warped.ptr<float>(y - rows.start);
+        interpolate_row(row);
+    }
+}
 
+void warp_cubic(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, float fill, VectorUnit unit) {
     cv::parallel_for_(
         cv::Range(0, warped.rows),
         [&](const cv::Range& rows) {
-            CubicRow own = row;
-            for (int y = rows.start; y < rows.end; ++y) {
-                own.x_start = cv::saturate_cast<int>((map(0, 1) * y + map(0, 2)) * AB_SCALE) + ROUND_DELTA;
-                own.y_start = cv::saturate_cast<int>((map(1, 1) * y + map(1, 2)) * AB_SCALE) + ROUND_DELTA;
-                own.out = warped.ptr<float>(y);
-                interpolate_row(own);
-            }
+            cv::Mat strip = warped.rowRange(rows);
+            warp_cubic_rows(data, strip, map, fill, rows, unit);
         },
         static_cast<double>(warped.total()) / (1 << 16));
 }

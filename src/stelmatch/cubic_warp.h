@@ -15,7 +15,13 @@ VectorUnit best_vector_unit();
 // warpAffine, which gives the same values.
 bool suits_cubic_kernel(const cv::Mat& data, const cv::Matx23d& map);
 
-// data (float, suits_cubic_kernel) warped into warped (float, the target's size).
+// Output rows [rows.start, rows.end) of data (float, suits_cubic_kernel) warped, into warped
+// (float, rows.size() rows of the target's width), in the calling thread: a strip comes out as
+// the same rows of the whole warp, bit for bit.
+void warp_cubic_rows(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, float fill, cv::Range rows,
+                     VectorUnit unit = best_vector_unit());
+
+// data (float, suits_cubic_kernel) warped into warped (float, the target's size), in parallel.
 void warp_cubic(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, float fill,
                 VectorUnit unit = best_vector_unit());
 

@@ -382,8 +382,13 @@ long long accumulate(cv::Mat& frame_data, const cv::Mat& stack_data, const cv::M
                 x[p] = frame[p].ptr<float>(y);
                 m[p] = stack[p].ptr<float>(y);
             }
-            const RowPointers row{x.data(), m.data(), x.data(), plane_count, counts.ptr<ushort>(y),
-                                  new_counts.ptr<ushort>(y), rejected.empty() ? nullptr : rejected.ptr<uchar>(y)};
+            const RowPointers row{x.data(),
+                                  m.data(),
+                                  x.data(),
+                                  plane_count,
+                                  counts.ptr<ushort>(y),
+                                  new_counts.ptr<ushort>(y),
+                                  rejected.empty() ? nullptr : rejected.ptr<uchar>(y)};
             local_left_out += combine_row(scales, row, footprint[static_cast<std::size_t>(y)], counts.cols);
         }
         left_out += local_left_out;

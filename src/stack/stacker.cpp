@@ -410,9 +410,9 @@ void Stacker::_stack(Image& frame, StackState& state, const std::optional<alignm
     } else {
         // The clipping judges each pixel by its neighbours and by the whole warped frame's
         // statistics, so it is given the frame warped whole.
-        const combine::Footprint footprint =
-            aligned ? _warp(frame, state, aligned->transform, std::move(recycled.pixels))
-                    : combine::whole_frame(state.counts.size());
+        const combine::Footprint footprint = aligned
+                                                 ? _warp(frame, state, aligned->transform, std::move(recycled.pixels))
+                                                 : combine::whole_frame(state.counts.size());
         // Unaligned, the frame's pixels become the stack's and the old stack's are not needed.
         recycled.pixels.release();
         // The frame has no pixels of its own any more: the next one may be read while this one is combined.

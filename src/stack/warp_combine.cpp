@@ -29,9 +29,8 @@ std::vector<cv::Range> rows_still_read(const std::vector<cv::Range>& read, const
     cv::Range still(0, 0);
     for (std::size_t k = order.size(); k-- > 0;) {
         const cv::Range r = read[static_cast<std::size_t>(order[k])];
-        if (r.start < r.end) still = still.start < still.end ? cv::Range(std::min(still.start, r.start),
-                                                                         std::max(still.end, r.end))
-                                                             : r;
+        if (r.start < r.end)
+            still = still.start < still.end ? cv::Range(std::min(still.start, r.start), std::max(still.end, r.end)) : r;
         hull[k] = still;
     }
     return hull;
@@ -70,7 +69,8 @@ void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv:
     const std::size_t planes = frame_planes.size();
     CV_Assert(planes <= MAX_PLANES);
     const cv::Size size = stack_planes.front().size();
-    CV_Assert(counts.type() == CV_16U && counts.size() == size && footprint.size() == static_cast<std::size_t>(size.height));
+    CV_Assert(counts.type() == CV_16U && counts.size() == size &&
+              footprint.size() == static_cast<std::size_t>(size.height));
     new_counts.create(size, CV_16U);
     CV_Assert(new_counts.data != counts.data);
 
@@ -80,7 +80,8 @@ void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv:
 
     const int bands = (size.height + BAND_ROWS - 1) / BAND_ROWS;
     std::vector<cv::Range> read(static_cast<std::size_t>(bands));
-    for (int b = 0; b < bands; ++b) read[static_cast<std::size_t>(b)] = warps.front().source_rows(band_rows(b, size.height));
+    for (int b = 0; b < bands; ++b)
+        read[static_cast<std::size_t>(b)] = warps.front().source_rows(band_rows(b, size.height));
     const bool in_place = result.data == frame.data;
     std::vector<int> order(static_cast<std::size_t>(bands));
     for (int b = 0; b < bands; ++b) order[static_cast<std::size_t>(b)] = b;
@@ -107,7 +108,8 @@ void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv:
             for (int line = lines.start; line < lines.end; ++line) {
                 const int p = line / band.rows.size();
                 const int y = line % band.rows.size();
-                band.values.row(p * BAND_ROWS + y).copyTo(result_planes[static_cast<std::size_t>(p)].row(band.rows.start + y));
+                band.values.row(p * BAND_ROWS + y)
+                    .copyTo(result_planes[static_cast<std::size_t>(p)].row(band.rows.start + y));
             }
         });
         spare.push_back(band.values);
@@ -131,7 +133,8 @@ void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv:
         const int strips = (band.size() + STRIP_ROWS - 1) / STRIP_ROWS;
         cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& range) {
             for (int s = range.start; s < range.end; ++s) {
-                const cv::Range rows(band.start + s * STRIP_ROWS, std::min(band.end, band.start + (s + 1) * STRIP_ROWS));
+                const cv::Range rows(band.start + s * STRIP_ROWS,
+                                     std::min(band.end, band.start + (s + 1) * STRIP_ROWS));
                 cv::Mat& buffer = strip_buffers[static_cast<std::size_t>(s)];
                 for (std::size_t p = 0; p < planes; ++p) {
                     const int first = static_cast<int>(p) * STRIP_ROWS;
@@ -148,8 +151,9 @@ void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv:
                         out[p] = direct ? result_planes[p].ptr<float>(y)
                                         : band_values.ptr<float>(static_cast<int>(p) * BAND_ROWS + y - band.start);
                     }
-                    const RowPointers row{x.data(), m.data(), out.data(), planes, counts.ptr<ushort>(y),
-                                          new_counts.ptr<ushort>(y), nullptr};
+                    const RowPointers row{
+                        x.data(), m.data(), out.data(), planes, counts.ptr<ushort>(y), new_counts.ptr<ushort>(y),
+                        nullptr};
                     combine_row(scales, row, footprint[static_cast<std::size_t>(y)], size.width);
                 }
             }

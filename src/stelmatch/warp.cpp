@@ -45,8 +45,8 @@ StripWarp::StripWarp(const SimilarityTransform& transform, const cv::Mat& source
     _fill = sampled_finite_median(_data).value_or(0.0);
     // warpAffine with WARP_INVERSE_MAP takes the map from output pixels to source pixels.
     const cv::Matx33d inverse = transform.inverse().params();
-    _output_to_source = cv::Matx23d(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1),
-                                    inverse(1, 2));
+    _output_to_source =
+        cv::Matx23d(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
     _cubic_kernel = detail::suits_cubic_kernel(_data, _output_to_source);
 }
 

@@ -1,9 +1,9 @@
 // The one-pass warp and combination against the frame warped whole and combined afterwards,
 // with the result in the frame's own array (read ahead of the results, from the top or the
 // bottom) and in another array.
+#include "model/array_utils.h"
 #include "stack/combine.h"
 #include "stack/combine_coverage.h"
-#include "model/array_utils.h"
 #include "stack/warp_combine.h"
 
 #include <stelmatch/stelmatch.h>

@@ -115,8 +115,6 @@ void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv:
         spare.push_back(band.values);
     };
 
-    std::vector<cv::Mat> strip_buffers(STRIPS_PER_BAND);
-    for (cv::Mat& buffer : strip_buffers) buffer.create(static_cast<int>(planes) * STRIP_ROWS, size.width, CV_32F);
     for (std::size_t k = 0; k < order.size(); ++k) {
         const cv::Range band = band_rows(order[k], size.height);
         // Straight into the result unless some frame row it covers is still to be read.
@@ -135,7 +133,10 @@ void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv:
             for (int s = range.start; s < range.end; ++s) {
                 const cv::Range rows(band.start + s * STRIP_ROWS,
                                      std::min(band.end, band.start + (s + 1) * STRIP_ROWS));
-                cv::Mat& buffer = strip_buffers[static_cast<std::size_t>(s)];
+                // Kept by each thread from one frame to the next: a fresh one would cost more in page
+                // faults than the strip's work.
+                thread_local cv::Mat buffer;
+                buffer.create(static_cast<int>(planes) * STRIP_ROWS, size.width, CV_32F);
                 for (std::size_t p = 0; p < planes; ++p) {
                     const int first = static_cast<int>(p) * STRIP_ROWS;
                     cv::Mat warped = buffer.rowRange(first, first + rows.size());

@@ -465,8 +465,14 @@ void Stacker::_warp_and_combine(Image& frame, const StackState& state, StackingM
     // The frame's own array takes the result, read ahead of it, unless somebody else still holds
     // the frame's pixels (the newest frame being shown, say).
     const bool own_pixels = frame.data.u && frame.data.u->refcount == 1 && frame.data.isContinuous();
-    cv::Mat result = own_pixels ? frame.data : _fitting_array(std::move(spare), frame.data);
-    spare.release();
+    cv::Mat result;
+    if (own_pixels) {
+        // The spare is not needed: freed before the pass rather than after it.
+        spare.release();
+        result = frame.data;
+    } else {
+        result = _fitting_array(std::move(spare), frame.data);
+    }
     const combine::Scales scales = mode == StackingMode::sum ? combine::sum_scales(state.size) : combine::mean_scales();
     combine::warp_and_combine(transform, frame.data, state.last_result->data, state.counts, new_counts, footprint,
                               scales, result);

@@ -76,6 +76,7 @@ void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv:
 
     // Every plane's fill is fixed here, before any of the frame's rows may be overwritten.
     std::vector<stelmatch::StripWarp> warps;
+    warps.reserve(planes);
     for (const cv::Mat& plane : frame_planes) warps.emplace_back(transform, plane, size);
 
     const int bands = (size.height + BAND_ROWS - 1) / BAND_ROWS;

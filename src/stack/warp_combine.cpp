@@ -4,56 +4,62 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <vector>
 
 namespace nightloom::combine {
 
 namespace {
 
-// A strip's warped rows stay in cache until they are combined; a band gives each thread a few
-// strips between two looks at which frame rows may be overwritten.
+// A band is warped whole, then combined: once its warp is done nothing reads its frame rows but
+// later bands, so its results go straight into those rows, save the few that a later band still
+// reads. Bands are a small part of the frame; strips share a band out among the threads.
 constexpr int STRIP_ROWS = 16;
-constexpr int STRIPS_PER_BAND = 8;
-constexpr int BAND_ROWS = STRIP_ROWS * STRIPS_PER_BAND;
+constexpr int BAND_ROWS = 32 * STRIP_ROWS;
 constexpr std::size_t MAX_PLANES = 3;
 
 cv::Range band_rows(int band, int rows) { return {band * BAND_ROWS, std::min(rows, (band + 1) * BAND_ROWS)}; }
 
-bool overlap(cv::Range a, cv::Range b) { return a.start < b.end && b.start < a.end; }
+cv::Range intersection(cv::Range a, cv::Range b) {
+    const int start = std::max(a.start, b.start);
+    const int end = std::min(a.end, b.end);
+    return start < end ? cv::Range(start, end) : cv::Range(0, 0);
+}
 
-// Per band, in the order the bands are done: the hull of the frame rows that it and every band
-// after it read. A band of results may go into the frame's rows once they lie outside it.
-std::vector<cv::Range> rows_still_read(const std::vector<cv::Range>& read, const std::vector<int>& order) {
-    std::vector<cv::Range> hull(order.size());
+// Per band, in the order the bands are done: the hull of the frame rows that every band after
+// it reads (empty after the last).
+std::vector<cv::Range> rows_read_later(const std::vector<cv::Range>& read, const std::vector<int>& order) {
+    std::vector<cv::Range> later(order.size(), cv::Range(0, 0));
     cv::Range still(0, 0);
     for (std::size_t k = order.size(); k-- > 0;) {
+        later[k] = still;
         const cv::Range r = read[static_cast<std::size_t>(order[k])];
         if (r.start < r.end)
             still = still.start < still.end ? cv::Range(std::min(still.start, r.start), std::max(still.end, r.end)) : r;
-        hull[k] = still;
     }
-    return hull;
+    return later;
 }
 
-// The frame rows that bands after the k-th read.
-cv::Range read_later(const std::vector<cv::Range>& hull, std::size_t k) {
-    return k + 1 < hull.size() ? hull[k + 1] : cv::Range(0, 0);
+// How many result rows wait for a later band's warp when the bands are done in this order.
+int rows_held(int rows, const std::vector<int>& order, const std::vector<cv::Range>& later) {
+    int held = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) held += intersection(band_rows(order[k], rows), later[k]).size();
+    return held;
 }
 
-// The most result rows held back at once when the bands are done in this order.
-int most_rows_held(int rows, const std::vector<int>& order, const std::vector<cv::Range>& hull) {
-    std::vector<cv::Range> held;
-    int most = 0;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const cv::Range band = band_rows(order[k], rows);
-        if (overlap(band, hull[k])) held.push_back(band);
-        int now = 0;
-        for (const cv::Range one : held) now += one.size();
-        most = std::max(most, now);
-        std::erase_if(held, [&](cv::Range one) { return !overlap(one, read_later(hull, k)); });
-    }
-    return most;
+// Result rows that wait, plane after plane, until no band still to be warped reads their frame rows.
+struct HeldRows {
+    cv::Range rows;
+    cv::Mat values;
+};
+
+// Calls work(rows) for strips of rows, in parallel.
+template <typename Work>
+void by_strips(cv::Range rows, Work work) {
+    const int strips = (rows.size() + STRIP_ROWS - 1) / STRIP_ROWS;
+    cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& range) {
+        for (int s = range.start; s < range.end; ++s)
+            work(cv::Range(rows.start + s * STRIP_ROWS, std::min(rows.end, rows.start + (s + 1) * STRIP_ROWS)));
+    });
 }
 
 }  // namespace
@@ -86,92 +92,64 @@ void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv:
     const bool in_place = result.data == frame.data;
     std::vector<int> order(static_cast<std::size_t>(bands));
     for (int b = 0; b < bands; ++b) order[static_cast<std::size_t>(b)] = b;
-    std::vector<cv::Range> hull = rows_still_read(read, order);
+    std::vector<cv::Range> later(order.size(), cv::Range(0, 0));
     if (in_place) {
-        // A frame that moved up is read ahead of its results from the top, one that moved down from
-        // the bottom: the order that holds fewer results back.
+        // A frame that moved down is read ahead of its results from the top, one that moved up
+        // from the bottom: the order that holds fewer results back.
+        later = rows_read_later(read, order);
         std::vector<int> upwards(order.rbegin(), order.rend());
-        std::vector<cv::Range> upwards_hull = rows_still_read(read, upwards);
-        if (most_rows_held(size.height, upwards, upwards_hull) < most_rows_held(size.height, order, hull)) {
+        std::vector<cv::Range> upwards_later = rows_read_later(read, upwards);
+        if (rows_held(size.height, upwards, upwards_later) < rows_held(size.height, order, later)) {
             order = std::move(upwards);
-            hull = std::move(upwards_hull);
+            later = std::move(upwards_later);
         }
     }
 
-    struct HeldBand {
-        cv::Range rows;
-        cv::Mat values;  // plane after plane, BAND_ROWS rows each
+    std::vector<HeldRows> held;
+    const auto put_back = [&](const HeldRows& rows) {
+        for (std::size_t p = 0; p < planes; ++p)
+            rows.values.rowRange(static_cast<int>(p) * rows.rows.size(), static_cast<int>(p + 1) * rows.rows.size())
+                .copyTo(result_planes[p].rowRange(rows.rows));
     };
-    std::deque<HeldBand> held;
-    std::vector<cv::Mat> spare;
-    const auto put_back = [&](const HeldBand& band) {
-        cv::parallel_for_(cv::Range(0, static_cast<int>(planes) * band.rows.size()), [&](const cv::Range& lines) {
-            for (int line = lines.start; line < lines.end; ++line) {
-                const int p = line / band.rows.size();
-                const int y = line % band.rows.size();
-                band.values.row(p * BAND_ROWS + y)
-                    .copyTo(result_planes[static_cast<std::size_t>(p)].row(band.rows.start + y));
-            }
-        });
-        spare.push_back(band.values);
-    };
-
+    cv::Mat warped(static_cast<int>(planes) * BAND_ROWS, size.width, CV_32F);  // plane after plane
     for (std::size_t k = 0; k < order.size(); ++k) {
         const cv::Range band = band_rows(order[k], size.height);
-        // Straight into the result unless some frame row it covers is still to be read.
-        const bool direct = !in_place || !overlap(band, hull[k]);
-        cv::Mat band_values;
-        if (!direct) {
-            if (spare.empty()) {
-                band_values.create(static_cast<int>(planes) * BAND_ROWS, size.width, CV_32F);
-            } else {
-                band_values = spare.back();
-                spare.pop_back();
-            }
-        }
-        const int strips = (band.size() + STRIP_ROWS - 1) / STRIP_ROWS;
-        cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& range) {
-            for (int s = range.start; s < range.end; ++s) {
-                const cv::Range rows(band.start + s * STRIP_ROWS,
-                                     std::min(band.end, band.start + (s + 1) * STRIP_ROWS));
-                // Kept by each thread from one frame to the next: a fresh one would cost more in page
-                // faults than the strip's work.
-                thread_local cv::Mat buffer;
-                buffer.create(static_cast<int>(planes) * STRIP_ROWS, size.width, CV_32F);
-                for (std::size_t p = 0; p < planes; ++p) {
-                    const int first = static_cast<int>(p) * STRIP_ROWS;
-                    cv::Mat warped = buffer.rowRange(first, first + rows.size());
-                    warps[p].warp_rows(rows, warped);
-                }
-                std::array<const float*, MAX_PLANES> x{};
-                std::array<const float*, MAX_PLANES> m{};
-                std::array<float*, MAX_PLANES> out{};
-                for (int y = rows.start; y < rows.end; ++y) {
-                    for (std::size_t p = 0; p < planes; ++p) {
-                        x[p] = buffer.ptr<float>(static_cast<int>(p) * STRIP_ROWS + y - rows.start);
-                        m[p] = stack_planes[p].ptr<float>(y);
-                        out[p] = direct ? result_planes[p].ptr<float>(y)
-                                        : band_values.ptr<float>(static_cast<int>(p) * BAND_ROWS + y - band.start);
-                    }
-                    const RowPointers row{
-                        x.data(), m.data(), out.data(), planes, counts.ptr<ushort>(y), new_counts.ptr<ushort>(y),
-                        nullptr};
-                    combine_row(scales, row, footprint[static_cast<std::size_t>(y)], size.width);
-                }
+        by_strips(band, [&](cv::Range rows) {
+            for (std::size_t p = 0; p < planes; ++p) {
+                const int first = static_cast<int>(p) * BAND_ROWS + rows.start - band.start;
+                cv::Mat strip = warped.rowRange(first, first + rows.size());
+                warps[p].warp_rows(rows, strip);
             }
         });
-        if (!direct) held.push_back({band, band_values});
-        // Held results go into the frame's rows once no band still to come reads them.
-        const cv::Range later = read_later(hull, k);
-        for (auto it = held.begin(); it != held.end();) {
-            if (overlap(it->rows, later)) {
-                ++it;
-                continue;
+        // This band's warp may have been the last to read some of the rows held back.
+        std::erase_if(held, [&](const HeldRows& rows) {
+            if (intersection(rows.rows, later[k]).size() > 0) return false;
+            put_back(rows);
+            return true;
+        });
+        const cv::Range wait = intersection(band, later[k]);
+        HeldRows waiting{
+            wait, wait.size() > 0 ? cv::Mat(static_cast<int>(planes) * wait.size(), size.width, CV_32F) : cv::Mat()};
+        by_strips(band, [&](cv::Range rows) {
+            std::array<const float*, MAX_PLANES> x{};
+            std::array<const float*, MAX_PLANES> m{};
+            std::array<float*, MAX_PLANES> out{};
+            for (int y = rows.start; y < rows.end; ++y) {
+                const bool waits = y >= wait.start && y < wait.end;
+                for (std::size_t p = 0; p < planes; ++p) {
+                    x[p] = warped.ptr<float>(static_cast<int>(p) * BAND_ROWS + y - band.start);
+                    m[p] = stack_planes[p].ptr<float>(y);
+                    out[p] = waits ? waiting.values.ptr<float>(static_cast<int>(p) * wait.size() + y - wait.start)
+                                   : result_planes[p].ptr<float>(y);
+                }
+                const RowPointers row{
+                    x.data(), m.data(), out.data(), planes, counts.ptr<ushort>(y), new_counts.ptr<ushort>(y), nullptr};
+                combine_row(scales, row, footprint[static_cast<std::size_t>(y)], size.width);
             }
-            put_back(*it);
-            it = held.erase(it);
-        }
+        });
+        if (wait.size() > 0) held.push_back(std::move(waiting));
     }
+    for (const HeldRows& rows : held) put_back(rows);
 }
 
 }  // namespace nightloom::combine

@@ -47,7 +47,8 @@ StripWarp::StripWarp(const SimilarityTransform& transform, const cv::Mat& source
     const cv::Matx33d inverse = transform.inverse().params();
     _output_to_source =
         cv::Matx23d(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
-    _cubic_kernel = detail::suits_cubic_kernel(_data, _output_to_source);
+    if (detail::suits_cubic_kernel(_data, _output_to_source))
+        _kernel_columns = std::make_shared<const detail::CubicColumns>(_output_to_source, target_size.width);
 }
 
 cv::Range StripWarp::source_rows(cv::Range rows) const {
@@ -75,8 +76,9 @@ cv::Range StripWarp::source_rows(cv::Range rows) const {
 void StripWarp::warp_rows(cv::Range rows, cv::Mat& destination) const {
     CV_Assert(rows.start >= 0 && rows.start < rows.end && rows.end <= _target_size.height);
     destination.create(rows.size(), _target_size.width, _data.type());
-    if (_cubic_kernel) {
-        detail::warp_cubic_rows(_data, destination, _output_to_source, cv::saturate_cast<float>(_fill), rows);
+    if (_kernel_columns) {
+        detail::warp_cubic_rows(_data, destination, _output_to_source, *_kernel_columns,
+                                cv::saturate_cast<float>(_fill), rows);
         return;
     }
     // The map of the strip's own output rows, counted from its first.
@@ -89,7 +91,7 @@ void StripWarp::warp_rows(cv::Range rows, cv::Mat& destination) const {
 
 void StripWarp::warp_all(cv::Mat& destination) const {
     destination.create(_target_size, _data.type());
-    if (_cubic_kernel) {
+    if (_kernel_columns) {
         detail::warp_cubic(_data, destination, _output_to_source, cv::saturate_cast<float>(_fill));
         return;
     }

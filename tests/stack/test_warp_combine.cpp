@@ -16,7 +16,7 @@ namespace nightloom::combine {
 namespace {
 
 // More rows than a few of the pass's bands, so that results are held back across bands.
-const std::vector<int> SHAPE{3, 530, 140};
+const std::vector<int> SHAPE{3, 1700, 64};
 
 cv::Mat random_planes(double mean, double sigma, int seed) {
     cv::Mat data = arrays::make(SHAPE, CV_32F);
@@ -31,7 +31,7 @@ cv::Mat random_planes(double mean, double sigma, int seed) {
 TEST(WarpAndCombine, GivesTheWholeWarpCombinedAfterwards) {
     const cv::Size size(SHAPE[2], SHAPE[1]);
     cv::Mat frame = random_planes(1000, 40, 1);
-    arrays::plane(frame, 1).at<float>(200, 70) = std::numeric_limits<float>::quiet_NaN();
+    arrays::plane(frame, 1).at<float>(900, 30) = std::numeric_limits<float>::quiet_NaN();
     const cv::Mat stack = random_planes(990, 20, 2);
     cv::Mat counts(size, CV_16U);
     cv::randu(counts, 0, 4);  // some pixels never covered yet

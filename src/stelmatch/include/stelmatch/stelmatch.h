@@ -21,12 +21,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <variant>
 #include <vector>
 
 namespace stelmatch {
+
+namespace detail {
+struct CubicColumns;
+}
 
 // At most this many stars (the brightest) are used per image.
 inline constexpr int MAX_CONTROL_POINTS = 50;
@@ -227,9 +232,11 @@ public:
 private:
     cv::Mat _data;
     cv::Matx23d _output_to_source;
+    // The library's own cubic kernel's per-column offsets, when it takes this warp; else null
+    // and warpAffine does it.
+    std::shared_ptr<const detail::CubicColumns> _kernel_columns;
     double _fill = 0;
     cv::Size _target_size;
-    bool _cubic_kernel = false;
 };
 
 // find_transform followed by apply_transform: the source aligned on the target.

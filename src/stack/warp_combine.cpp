@@ -68,12 +68,12 @@ void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv:
                       const cv::Mat& counts, cv::Mat& new_counts, const Footprint& footprint, Scales scales,
                       cv::Mat& result) {
     CV_Assert(frame.type() == CV_32F && stack.type() == CV_32F && result.type() == CV_32F && result.isContinuous() &&
-              arrays::shape(result) == arrays::shape(stack) && arrays::shape(frame) == arrays::shape(stack));
+              arrays::shape(result) == arrays::shape(stack));
     const std::vector<cv::Mat> frame_planes = planes_of(frame);
     const std::vector<cv::Mat> stack_planes = planes_of(stack);
     std::vector<cv::Mat> result_planes = planes_of(result);
     const std::size_t planes = frame_planes.size();
-    CV_Assert(planes <= MAX_PLANES);
+    CV_Assert(planes <= MAX_PLANES && stack_planes.size() == planes);
     const cv::Size size = stack_planes.front().size();
     CV_Assert(counts.type() == CV_16U && counts.size() == size &&
               footprint.size() == static_cast<std::size_t>(size.height));
@@ -90,6 +90,7 @@ void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv:
     for (int b = 0; b < bands; ++b)
         read[static_cast<std::size_t>(b)] = warps.front().source_rows(band_rows(b, size.height));
     const bool in_place = result.data == frame.data;
+    CV_Assert(!in_place || arrays::shape(frame) == arrays::shape(stack));
     std::vector<int> order(static_cast<std::size_t>(bands));
     for (int b = 0; b < bands; ++b) order[static_cast<std::size_t>(b)] = b;
     std::vector<cv::Range> later(order.size(), cv::Range(0, 0));

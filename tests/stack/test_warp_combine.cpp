@@ -71,6 +71,24 @@ TEST(WarpAndCombine, GivesTheWholeWarpCombinedAfterwards) {
             }
         }
     }
+    // A frame of another size (a stack continued with another camera) comes onto the stack's grid.
+    const std::vector<int> other_shape{3, 1500, 90};
+    cv::Mat other = arrays::make(other_shape, CV_32F);
+    cv::randn(other, 1000, 40);
+    const stelmatch::SimilarityTransform transform(1.0, 0.003, {-5.5, 80.2});
+    const Footprint footprint = warped_footprint(transform.inverse().params(), {90, 1500}, size);
+    cv::Mat expected = arrays::make(SHAPE, CV_32F);
+    for (int p = 0; p < 3; ++p) {
+        cv::Mat plane = arrays::plane(expected, p);
+        stelmatch::apply_transform_into(transform, arrays::plane(other, p), plane);
+    }
+    cv::Mat expected_counts;
+    mean(expected, stack, counts, expected_counts, footprint);
+    cv::Mat result = arrays::make(SHAPE, CV_32F);
+    cv::Mat new_counts;
+    warp_and_combine(transform, other, stack, counts, new_counts, footprint, mean_scales(), result);
+    EXPECT_EQ(cv::norm(result, expected, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(new_counts, expected_counts, cv::NORM_INF), 0.0);
 }
 
 }  // namespace

@@ -353,6 +353,16 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <source>Master made: {}</source>
         <translation>Maître créé : {}</translation>
     </message>
+    <message>
+        <source>Read-only {}</source>
+        <translation>Accès en écriture refusé : {}</translation>
+    </message>
+    <message>
+        <source>Nightloom cannot write into your {} :
+{}</source>
+        <translation>Nightloom ne peut pas écrire dans votre {} :
+{}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -1519,6 +1529,10 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Figures</source>
         <translation>Caractéristiques</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Dossiers</translation>
     </message>
 </context>
 <context>

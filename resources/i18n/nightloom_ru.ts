@@ -353,6 +353,16 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <source>Master made: {}</source>
         <translation>Мастер создан: {}</translation>
     </message>
+    <message>
+        <source>Read-only {}</source>
+        <translation>Запись запрещена: {}</translation>
+    </message>
+    <message>
+        <source>Nightloom cannot write into your {} :
+{}</source>
+        <translation>Nightloom не может записывать в папку ({}):
+{}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -1519,6 +1529,10 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Figures</source>
         <translation>Характеристики</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Папки</translation>
     </message>
 </context>
 <context>

@@ -191,7 +191,7 @@ void MainWindow::_show_first_run_welcome() {
     // The welcome itself came before this window: the demonstration it offers needs its folders
     // before the controller exists.
     logger.info(QStringLiteral("First run detected"));
-    _open_preferences();
+    _open_preferences(SessionFolder::scan);
 }
 
 void MainWindow::_show_window_as_configured() {
@@ -315,7 +315,8 @@ void MainWindow::_refresh_states() {
         web_status = I18n::STOPPING();
     } else if (_live_data.web_server_is_running()) {
         const QString address = web_server_url(_live_data.web_server_ip(), config::get_www_server_port_number());
-        web_status = I18n::RUNNING_M() + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
+        web_status =
+            I18n::RUNNING_M() + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
     }
     const bool server_up = _live_data.web_server_is_running() && !_controller.is_www_stopping();
     _ui->action_qrcode->setEnabled(server_up);
@@ -455,7 +456,7 @@ void MainWindow::_start_session(bool is_retry) {
             error.details + QStringLiteral("\n\n") +
             QCoreApplication::translate("MainWindow", "Session cannot start\n\n") +
             QCoreApplication::translate("MainWindow", "Do you want to fix the issue in Nightloom preferences ?");
-        if (question(error.message, text) && _open_preferences()) _start_session(true);
+        if (question(error.message, text) && _open_preferences(error.folder)) _start_session(true);
     } catch (const SessionError& error) {
         error_box(error.message, error.details + QStringLiteral("\n\n") +
                                      QCoreApplication::translate("MainWindow", "Session start aborted"));
@@ -507,10 +508,11 @@ void MainWindow::_save_config() {
     }
 }
 
-bool MainWindow::_open_preferences() {
+bool MainWindow::_open_preferences(std::optional<SessionFolder> folder) {
     const bool extraction_before = config::get_background_extraction();
     const int degree_before = config::get_background_degree();
     PreferencesDialog dialog(_live_data, this);
+    if (folder) dialog.show_folder(*folder);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (!accepted) return false;
     _controller.apply_settings();

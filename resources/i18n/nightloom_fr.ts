@@ -635,6 +635,14 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <source>Transparency: the light of the stars against the reference frame&apos;s; under 1 through clouds, haze or dew</source>
         <translation>Transparence : la lumière des étoiles rapportée à celle de la pose de référence ; sous 1 à travers les nuages, la brume ou la buée</translation>
     </message>
+    <message>
+        <source>Time</source>
+        <translation>Heure</translation>
+    </message>
+    <message>
+        <source>When the frame came into the scan folder; point at it for the frame</source>
+        <translation>Quand l&apos;image est arrivée dans le dossier de scan ; pointez-la pour voir laquelle</translation>
+    </message>
 </context>
 <context>
     <name>FramesPanel</name>

@@ -635,6 +635,14 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <source>Transparency: the light of the stars against the reference frame&apos;s; under 1 through clouds, haze or dew</source>
         <translation>Прозрачность: свет звёзд относительно опорного кадра; меньше 1 при облаках, дымке или росе</translation>
     </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>When the frame came into the scan folder; point at it for the frame</source>
+        <translation>Когда кадр появился в папке сканирования; наведите курсор, чтобы увидеть какой</translation>
+    </message>
 </context>
 <context>
     <name>FramesPanel</name>

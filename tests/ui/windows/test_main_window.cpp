@@ -14,6 +14,7 @@
 #include "model/labels.h"
 #include "model/live_data.h"
 #include "processing/enhancement/post_process.h"
+#include "ui/widgets/frame_table_model.h"
 #include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"
 #include "ui/widgets/session_log_model.h"
@@ -444,7 +445,7 @@ TEST_F(MainWindowTest, FramesPanelShowsTheLogAndDropFollowsTheController) {
     window->update_display();
     auto* table = child<QTableView>("frame_table");
     ASSERT_EQ(table->model()->rowCount(), 1);
-    EXPECT_EQ(table->model()->index(0, 0).data().toString(), report.frame);
+    EXPECT_EQ(table->model()->index(0, FrameTableModel::FRAME).data().toString(), report.frame);
     EXPECT_EQ(button("btn_drop_last_frame")->isEnabled(), controller->can_drop_last_frame());
     EXPECT_TRUE(child<QDockWidget>("frames_dock")->isVisible());
 }

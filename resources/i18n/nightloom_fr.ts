@@ -1039,6 +1039,18 @@ Le serveur ne sera pas accessible depuis d&apos;autres machines. Vérifiez votre
         <source>Last frame: waiting for the next one; this is the stack</source>
         <translation>Dernière pose : en attente de la prochaine ; ceci est l&apos;empilement</translation>
     </message>
+    <message>
+        <source>Exp. {}</source>
+        <translation>Pose {}</translation>
+    </message>
+    <message>
+        <source>{} s/frame</source>
+        <translation>{} s/image</translation>
+    </message>
+    <message>
+        <source>Stack: {}</source>
+        <translation>Pile : {}</translation>
+    </message>
 </context>
 <context>
     <name>MakeMasterDialog</name>

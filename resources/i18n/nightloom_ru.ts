@@ -1039,6 +1039,18 @@ Server won&apos;t be reachable by other machines. Please check your network conn
         <source>Last frame: waiting for the next one; this is the stack</source>
         <translation>Последний кадр: ждём следующий; сейчас показан стек</translation>
     </message>
+    <message>
+        <source>Exp. {}</source>
+        <translation>Выд. {}</translation>
+    </message>
+    <message>
+        <source>{} s/frame</source>
+        <translation>{} с/кадр</translation>
+    </message>
+    <message>
+        <source>Stack: {}</source>
+        <translation>Стек: {}</translation>
+    </message>
 </context>
 <context>
     <name>MakeMasterDialog</name>

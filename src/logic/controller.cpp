@@ -402,6 +402,7 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
     image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Process result"));
     _live_data.set_post_processor_result(image);
     _notify_model_observers(true);
+    _publisher->picture_made();
     write_stack_info_json();
     save_post_process_result();
 }

@@ -1614,6 +1614,10 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <translation>Aucun navigateur web n&apos;a pu être lancé. La page est :
 %1</translation>
     </message>
+    <message>
+        <source>Copy the address</source>
+        <translation>Copier l&apos;adresse</translation>
+    </message>
 </context>
 <context>
     <name>nightloom::MakeMasterDialog</name>

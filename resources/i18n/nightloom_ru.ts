@@ -1614,6 +1614,10 @@ must not be the same as or a subfolder of your scan folder :
         <translation>Не удалось запустить веб-браузер. Страница:
 %1</translation>
     </message>
+    <message>
+        <source>Copy the address</source>
+        <translation>Копировать адрес</translation>
+    </message>
 </context>
 <context>
     <name>nightloom::MakeMasterDialog</name>

@@ -43,10 +43,8 @@ void check_exists(SessionFolder folder, const QString& role, const char* key, co
 // Found out only at the first save otherwise, with the night's frames already stacked.
 void check_writable(SessionFolder folder, const QString& role, const QString& path) {
     if (is_writable_folder(path)) return;
-    throw FolderSetupError(
-        folder, fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Read-only {}")), {role}),
-        fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Nightloom cannot write into your {} :\n{}")),
-                          {role, path}));
+    throw FolderSetupError(folder, fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Read-only {}")), {role}),
+                           unwritable_folder_text(role, path));
 }
 
 void check_placement(SessionFolder folder, const QString& role, const QString& path, const QString& scan_folder) {
@@ -63,6 +61,11 @@ void check_placement(SessionFolder folder, const QString& role, const QString& p
 bool is_writable_folder(const QString& path) {
     // access() asks the system, which knows about read-only mounts and access lists.
     return ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
+}
+
+QString unwritable_folder_text(const QString& role, const QString& path) {
+    return fill_placeholders(translated(QT_TRANSLATE_NOOP("", "Nightloom cannot write into your {} :\n{}")),
+                             {role, path});
 }
 
 bool is_same_or_below(const QString& path, const QString& ancestor) {

@@ -61,6 +61,7 @@ struct FrameReport {
     FrameVerdict verdict = FrameVerdict::accepted;
     QString reason;       // why it was rejected or failed, in English; empty otherwise
     QString calibration;  // the masters it was calibrated by; empty when none
+    QString filter;       // the filter it was taken through; empty when it names none
     // When the frame came into the scan folder, as far as the program saw; the log gives one
     // to a report that comes without it.
     QDateTime arrived;

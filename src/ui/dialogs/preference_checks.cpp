@@ -46,8 +46,7 @@ std::optional<QString> check_existing_folder(const QString& role, const QString&
 std::optional<QString> check_writable_folder(const QString& role, const QString& path) {
     if (auto missing = check_existing_folder(role, path)) return missing;
     if (path.isEmpty() || is_writable_folder(path)) return std::nullopt;
-    return fill_placeholders(
-        translated(QT_TRANSLATE_NOOP("PreferencesDialog", "Nightloom cannot write into your {} :\n{}")), {role, path});
+    return unwritable_folder_text(role, path);
 }
 
 std::optional<QString> check_outside_scan_folder(const QString& role, const QString& path, const QString& scan_folder) {

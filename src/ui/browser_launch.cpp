@@ -16,7 +16,7 @@ namespace {
 constexpr qint64 LAUNCH_GRACE_MS = 30'000;
 }  // namespace
 
-void open_in_browser(const QUrl& url, std::function<void()> on_failure) {
+void open_in_browser(const QUrl& url, const std::function<void()>& on_failure) {
 #ifdef Q_OS_LINUX
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {

@@ -12,6 +12,6 @@ namespace nightloom {
 // Returns at once. on_failure runs later on the GUI thread when no browser could open url:
 // xdg-open missing, or ending in failure within a few seconds. A browser that xdg-open runs
 // in the foreground keeps it running as long as it is open: that is success.
-void open_in_browser(const QUrl& url, std::function<void()> on_failure);
+void open_in_browser(const QUrl& url, const std::function<void()>& on_failure);
 
 }  // namespace nightloom

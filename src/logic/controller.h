@@ -192,6 +192,7 @@ private:
     Image _reference_hints;        // the reference's optics and pointing, without pixels
     bool _field_hopeless = false;  // no index files: no later stack can solve either
     unsigned _field_reference = 0;  // counts the references; a solve of an earlier one is void
+    std::optional<QString> _field_reference_frame;  // the reference's path, for the stacker's pointing
     std::unique_ptr<RemoteControl> _remote;
     std::vector<ModelObserver*> _model_observers;
     bool _unusable_exposure_reported = false;

@@ -8,6 +8,7 @@
 #include "model/frame_quality.h"
 #include "model/image.h"
 #include "quality_gate.h"
+#include "target_change.h"
 
 #include <stelmatch/stelmatch.h>
 
@@ -34,7 +35,10 @@ struct SavedStack {
     std::vector<StarLight> reference_light;
     QualityGate::Memory gate;
     QString object;  // the target its frames name (OBJECT); empty when they name none
+    std::optional<StackPointing> pointing;  // where its reference points, when known
 };
+
+inline QString target_name(const SavedStack& stack) { return target_name(stack.object, stack.pointing); }
 
 }  // namespace nightloom
 

@@ -21,13 +21,6 @@ constexpr const char* LOGGER_NAME = STACK_LOGGER;
 const int frame_report_metatype = qRegisterMetaType<nightloom::FrameReport>("nightloom::FrameReport");
 const int saved_stack_metatype = qRegisterMetaType<nightloom::SavedStack>("nightloom::SavedStack");
 
-// Both frames name their target, and not the same one: spaces and case are the capture
-// program's, not the sky's.
-bool is_another_target(const Image& stack, const Image& frame) {
-    return stack.object_name && frame.object_name &&
-           stack.object_name->simplified().compare(frame.object_name->simplified(), Qt::CaseInsensitive) != 0;
-}
-
 const QString REFERENCES_GONE = QStringLiteral("Our reference images are gone.");
 
 const NightloomLogAdapter& logger() {
@@ -135,6 +128,7 @@ SavedStack Stacker::saved_stack() const {
     saved.reference_light = _state.reference_light;
     saved.gate = _state.gate.memory();
     saved.object = _state.last_result->object_name.value_or(QString());
+    saved.pointing = _state.pointing;
     return saved;
 }
 
@@ -165,6 +159,7 @@ void Stacker::restore(const SavedStack& saved) {
     state.reference_light = saved.reference_light;
     state.photometry = StarPhotometry(saved.reference_report.quality.fwhm);
     state.gate.restore(saved.gate);
+    state.pointing = saved.pointing;
     state.size = saved.size;
     {
         std::lock_guard work(_work_mutex);
@@ -201,13 +196,18 @@ void Stacker::_handle_item(QueueItem item) {
     bool new_reference = false;
     int new_size = 0;
     std::optional<SavedStack> finished_target;
+    QString new_target_name;
     try {
         std::optional<alignment::Alignment> aligned;
-        if (state.size > 0 && state.last_result && _frame_settings.stack_per_target &&
-            is_another_target(*state.last_result, *frame)) {
+        const std::optional<QString> new_target =
+            state.size > 0 && state.last_result && _frame_settings.stack_per_target
+                ? another_target(*state.last_result, state.pointing, *frame)
+                : std::nullopt;
+        if (new_target) {
             finished_target = saved_stack();
             _start_stack(frame, state, report);
-            report.reason = QStringLiteral("a new target: %1").arg(*frame->object_name);
+            report.reason = *new_target;
+            new_target_name = target_name(frame->object_name.value_or(QString()), state.pointing);
             new_reference = true;
         } else if (state.size == 0 || !state.last_result) {
             _start_stack(frame, state, report);
@@ -274,8 +274,8 @@ void Stacker::_handle_item(QueueItem item) {
     if (finished_target) {
         MESSAGE_HUB.dispatch_info(
             LOGGER_NAME, QT_TRANSLATE_NOOP("", "A new target, {}: the stack of {} is set aside and a new one starts"),
-            {*frame->object_name, finished_target->object});
-        emit target_changed_signal(std::move(*finished_target), *frame->object_name);
+            {new_target_name, target_name(*finished_target)});
+        emit target_changed_signal(std::move(*finished_target), new_target_name);
     }
     _report(report);
     emit stack_size_changed_signal(new_size);
@@ -377,6 +377,21 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     report.reason.clear();
     state.reference_report = report;
     state.gate.note_reference(report.quality);
+    state.pointing = pointing_of(*frame, _frame_settings.optics);
+    if (state.pointing && state.pointing->field_assumed)
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME,
+                                  QT_TRANSLATE_NOOP("", "The field's size is not known (no WCS, pixel size or focal "
+                                                        "length): a frame pointing more than {} degree away is "
+                                                        "taken for a new target"),
+                                  {QString::number(ASSUMED_FIELD_DEG)});
+}
+
+void Stacker::note_solved_field(const QString& reference, const StackPointing& field) {
+    NL_TRACE(this, reference);
+    std::lock_guard lock(_mutex);
+    // A solve that ends after the stack moved on to another reference speaks of a field gone.
+    for (StackState* state : {&_state, _previous ? &*_previous : nullptr})
+        if (state && state->size > 0 && state->reference_report.path == reference) state->pointing = field;
 }
 
 FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment::Alignment>& aligned,

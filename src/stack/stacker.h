@@ -11,6 +11,7 @@
 #include "quality_gate.h"
 #include "saved_stack.h"
 #include "stacking_settings.h"
+#include "target_change.h"
 #include "workers/pipeline.h"
 
 #include <stelmatch/stelmatch.h>
@@ -85,12 +86,18 @@ public:
     // taken from. Throws StackingError when its parts do not fit together.
     void restore(const SavedStack& saved);
 
+    // The field of the stack begun on the reference frame of that path is solved: later frames
+    // are told from another target by its centre and size. From any thread; a solve of a
+    // reference no longer the stack's changes nothing.
+    void note_solved_field(const QString& reference, const StackPointing& field);
+
 signals:
     void stack_size_changed_signal(int size);
     // Every frame handled, in order: stacked, kept out or failed; a reference that the gate
     // replaces is reported again as rejected.
     void frame_reported_signal(nightloom::FrameReport report);
-    // A frame of another target started a new stack; the stack of the target before, as it was.
+    // A frame of another target started a new stack; the stack of the target before, as it was,
+    // and the new target's name (its OBJECT, or where it lies).
     void target_changed_signal(nightloom::SavedStack finished, QString new_target);
 
 protected:
@@ -116,6 +123,8 @@ private:
         std::vector<StarLight> reference_light;
         StarPhotometry photometry{std::nullopt};
         QualityGate gate;
+        // Where the reference points, when its header or a solve of its field tells.
+        std::optional<StackPointing> pointing;
         int size = 0;
         unsigned long long generation = 0;
     };

@@ -36,6 +36,8 @@ struct SessionSettings {
     // Lights seen through the sensor's flaws (dark current, amp glow, vignetting, dust).
     bool through_sensor = false;
     SensorConditions sensor;
+    TargetCards target;   // written into every FITS frame
+    int first_number = 1;  // in the name of the first frame
 };
 
 class SimulatedSession {

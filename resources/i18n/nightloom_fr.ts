@@ -82,6 +82,10 @@
         <translation>La taille du champ n’est pas connue (ni WCS, ni taille de pixel, ni focale) : une image pointée à plus de {} degré est prise pour une nouvelle cible</translation>
     </message>
     <message>
+        <source>The stack of {}, {} frames, is kept in {}</source>
+        <translation>La pile de {}, {} images, est conservée dans {}</translation>
+    </message>
+    <message>
         <source>A new target, {}: the stack of {} is set aside and a new one starts</source>
         <translation>Nouvelle cible, {} : la pile de {} est mise de côté et une nouvelle commence</translation>
     </message>

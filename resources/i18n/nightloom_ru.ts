@@ -82,6 +82,10 @@
         <translation>Размер поля неизвестен (нет WCS, размера пикселя или фокусного расстояния): кадр, наведённый дальше чем на {} градус, считается новой целью</translation>
     </message>
     <message>
+        <source>The stack of {}, {} frames, is kept in {}</source>
+        <translation>Стек {}, кадров: {}, сохранён в {}</translation>
+    </message>
+    <message>
         <source>A new target, {}: the stack of {} is set aside and a new one starts</source>
         <translation>Новая цель, {}: стопка {} отложена, начинается новая</translation>
     </message>

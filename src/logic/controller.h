@@ -7,6 +7,7 @@
 #include "model/frame_quality.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
+#include "stack/saved_stack.h"
 #include "field_solver.h"
 #include "session_errors.h"
 #include "web_server_control.h"
@@ -143,6 +144,10 @@ public:
     // being aligned on the reference); nothing until a plate solve succeeded.
     const std::optional<SkyWcs>& field() const { return _field; }
 
+    // The folder the stack's images go into: the work folder, or the current target's folder of
+    // it once the frames moved on to another target.
+    QString output_folder() const;
+
     // Handles events until every save requested so far is written or has failed.
     void wait_for_pending_saves();
     // Whether every file of the newest final save (the image, and the linear FITS when that is
@@ -177,6 +182,8 @@ private:
     // (controller_field.cpp).
     void _solve_field_when_due(const ImagePtr& stack);
     void _forget_field();
+    // The frames moved on to another target (controller_targets.cpp).
+    void _on_target_changed(const SavedStack& finished, const QString& next_target);
 
     DynamicData& _live_data;
     // Declared before the parts that work on it, so that it goes last: its workers stop and end

@@ -162,11 +162,15 @@ void ResultPublisher::wait_for_pending_saves() {
     while (_saves_done < _saves_requested) loop.exec();
 }
 
+QString ResultPublisher::output_folder() const {
+    return _target_folder.isEmpty() ? config::get_work_folder_path() : _target_folder;
+}
+
 void ResultPublisher::save_result(const ImagePtr& result, bool final, bool save_every_image) {
     NL_TRACE(this, final);
     if (!result) return;
     const QString format = config::get_image_save_format();
-    const QString work_folder = config::get_work_folder_path();
+    const QString work_folder = output_folder();
     if (!final) {
         save_image(result, IMAGE_SAVE_TYPE_JPEG, config::get_web_folder_path(), WEB_SERVED_IMAGE_FILE_NAME_BASE);
         if (save_every_image) save_image(result, format, work_folder, STACKED_IMAGE_FILE_NAME_BASE, true);
@@ -185,31 +189,51 @@ void ResultPublisher::save_result(const ImagePtr& result, bool final, bool save_
 void ResultPublisher::save_linear_stack(const ImagePtr& stack, bool final) {
     NL_TRACE(this, final);
     if (!stack) return;
-    const QString work_folder = config::get_work_folder_path();
-    if (config::get_save_linear_fits()) {
-        const QString destination = save_image(stack, QStringLiteral("fits"), work_folder,
-                                               LINEAR_STACK_FILE_NAME_BASE + final_suffix(final), true);
-        if (final) _expect_final_save(destination, stack);
-    }
+    const QStringList destinations = _save_linear_files(stack, output_folder(), final);
+    if (final)
+        for (const QString& destination : destinations) _expect_final_save(destination, stack);
+}
+
+QStringList ResultPublisher::_save_linear_files(const ImagePtr& stack, const QString& folder, bool final) {
+    QStringList destinations;
+    if (config::get_save_linear_fits())
+        destinations.append(
+            save_image(stack, QStringLiteral("fits"), folder, LINEAR_STACK_FILE_NAME_BASE + final_suffix(final), true));
     const std::shared_ptr<BackgroundExtraction>& background = _chain.stages.background;
     if (!config::get_save_extracted_fits() || !_chain.extractor || !background ||
         !background->parameters().active->flag())
-        return;
+        return destinations;
     const QString base = LINEAR_STACK_FILE_NAME_BASE + QStringLiteral("_extracted") + final_suffix(final);
-    if (work_folder.trimmed().isEmpty()) {
+    if (folder.trimmed().isEmpty()) {
         // Refused as any save there is, before any work is spent on the pixels.
-        const QString refused = save_image(stack, QStringLiteral("fits"), work_folder, base, true);
-        if (final) _expect_final_save(refused, stack);
-        return;
+        destinations.append(save_image(stack, QStringLiteral("fits"), folder, base, true));
+        return destinations;
     }
     ImagePtr request = stack->clone(true);
     const QString destination =
-        work_folder + QLatin1Char('/') + base + QLatin1Char('-') + file_name_timestamp() + QStringLiteral(".fits");
+        folder + QLatin1Char('/') + base + QLatin1Char('-') + file_name_timestamp() + QStringLiteral(".fits");
     request->destination = destination;
     ++_saves_requested;
-    if (final) _expect_final_save(destination, request);
+    destinations.append(destination);
     _extractions.push_back(request);
     _chain.extraction_queue.put(request);
+    return destinations;
+}
+
+void ResultPublisher::save_set_aside_stack(const ImagePtr& stack, const QString& folder) {
+    NL_TRACE(this, folder);
+    _save_linear_files(stack, folder, true);
+}
+
+QString ResultPublisher::set_aside_picture_destination(const QString& folder) {
+    return folder + QLatin1Char('/') + STACKED_IMAGE_FILE_NAME_BASE + final_suffix(true) + QLatin1Char('-') +
+           file_name_timestamp() + QLatin1Char('.') + config::get_image_save_format();
+}
+
+void ResultPublisher::save_destined(const ImagePtr& picture) {
+    NL_TRACE(this, picture);
+    ++_saves_requested;
+    _live_data.save_queue.put(picture->clone(true));
 }
 
 void ResultPublisher::_on_extracted(ImagePtr image) {

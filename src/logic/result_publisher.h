@@ -41,6 +41,18 @@ public:
     // save_extracted_fits and background extraction on, the stack without its sky beside it
     // (extracted on a worker, then saved); part of the final save when final.
     void save_linear_stack(const ImagePtr& stack, bool final);
+    // The final linear files of a target the frames left (the linear stack and, when asked for,
+    // its extracted twin), into its folder, as a stop writes them. No part of the stop's final
+    // save: a failure is the saver's to tell.
+    void save_set_aside_stack(const ImagePtr& stack, const QString& folder);
+    // Where a target's final picture goes in its folder, as a stop names it.
+    static QString set_aside_picture_destination(const QString& folder);
+    // A picture enhanced for a file of its own (its destination), queued for the saver.
+    void save_destined(const ImagePtr& picture);
+    // The folder the stack's images go into: a target's own once the frames moved on to another
+    // target, the work folder until then (empty).
+    void set_target_folder(const QString& folder) { _target_folder = folder; }
+    QString output_folder() const;
     // data.json: the stack's figures and the solved field, then session_state (what the
     // controller adds of the session and its settings).
     void write_stack_info_json(const JsonMembers& session_state);
@@ -88,6 +100,8 @@ private:
     // home folder, whichever is on a file system not tried yet; false when none is left.
     bool _save_elsewhere(FinalFile file, const QString& failed);
     void _count_save_ended(int count = 1);
+    // The linear stack and its extracted twin into folder; gives their destinations.
+    QStringList _save_linear_files(const ImagePtr& stack, const QString& folder, bool final);
     void _check_image_save_format();
     // Into the web folder, through a temporary file; a failure is logged.
     void _write_web_file(const QString& name, const QString& text);
@@ -96,6 +110,7 @@ private:
 
     DynamicData& _live_data;
     ProcessingChain& _chain;
+    QString _target_folder;
     std::optional<FieldSummary> _field;
     int _saves_requested = 0;
     int _saves_done = 0;  // written, failed, superseded while waiting, or given up on

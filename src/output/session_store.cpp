@@ -211,6 +211,22 @@ void read_reference(const QJsonObject& object, SavedStack& stack) {
                                    anchors.toObject().value(QStringLiteral("window_sigma")).toDouble()};
 }
 
+QJsonValue pointing_json(const std::optional<StackPointing>& pointing) {
+    if (!pointing) return QJsonValue(QJsonValue::Null);
+    return QJsonObject{{"ra", pointing->ra_deg},
+                       {"dec", pointing->dec_deg},
+                       {"field", pointing->field_deg},
+                       {"field_assumed", pointing->field_assumed}};
+}
+
+std::optional<StackPointing> pointing_of(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject object = value.toObject();
+    return StackPointing{object.value(QStringLiteral("ra")).toDouble(), object.value(QStringLiteral("dec")).toDouble(),
+                         object.value(QStringLiteral("field")).toDouble(),
+                         object.value(QStringLiteral("field_assumed")).toBool()};
+}
+
 QJsonObject gate_json(const QualityGate::Memory& gate) {
     QJsonArray history;
     for (const FrameQuality& quality : gate.history) history.append(quality_json(quality));
@@ -359,6 +375,8 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                {"program", VERSION},
                                {"saved", time_text(session.saved_at)},
                                {"object", stack.object},
+                               {"pointing", pointing_json(stack.pointing)},
+                               {"target_folder", session.target_folder},
                                {"planes_file", planes},
                                {"planes_bytes", QFileInfo(folder + QLatin1Char('/') + planes).size()},
                                {"shape", QJsonArray::fromVariantList([&] {
@@ -416,6 +434,8 @@ SavedSession load_session(const QString& work_folder) {
         for (const auto& report : manifest.value(QStringLiteral("frames")).toArray())
             session.frames.push_back(report_of(report.toObject()));
         stack.object = manifest.value(QStringLiteral("object")).toString();
+        stack.pointing = pointing_of(manifest.value(QStringLiteral("pointing")));
+        session.target_folder = manifest.value(QStringLiteral("target_folder")).toString();
         session.saved_at = time_of(manifest.value(QStringLiteral("saved")));
         if (stack.size <= 0) throw SessionStoreError(QStringLiteral("it holds no stacked frame"));
         return session;

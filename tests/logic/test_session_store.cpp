@@ -271,7 +271,7 @@ TEST_F(SessionStoreTest, AnotherTargetStartsAStackAndTheOneBeforeIsSetAside) {
         SessionKeeper keeper(live_data, stacker);
         QSignalSpy changes(&stacker, &Stacker::target_changed_signal);
         QObject::connect(&stacker, &Stacker::target_changed_signal,
-                         [&](const SavedStack& finished) { keeper.set_aside(finished); });
+                         [&](const SavedStack& finished, const QString& next) { keeper.set_aside(finished, next); });
         for (const auto& [index, target] : std::vector<std::pair<int, const char*>>{
                  {0, "M 42"}, {1, "m  42"}, {2, "M 42"}, {3, nullptr}, {4, "NGC 7000/North"}, {5, "NGC 7000/North"}})
             stacker.step(named(index, target));

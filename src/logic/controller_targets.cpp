@@ -1,0 +1,39 @@
+// A new target in a session: the finished target's stack, its frames and its final images go
+// into its folder, and the next target's images into a folder of its own.
+
+#include "controller.h"
+#include "frame_router.h"
+#include "logic_logger.h"
+#include "result_publisher.h"
+#include "session_keeper.h"
+
+#include "core/trace.h"
+
+namespace nightloom {
+
+namespace {
+constexpr const char* LOGGER_NAME = LOGIC_LOGGER;
+}
+
+void Controller::_on_target_changed(const SavedStack& finished, const QString& next_target) {
+    NL_TRACE(this, next_target);
+    const QString folder = _keeper->set_aside(finished, next_target);
+    _publisher->set_target_folder(_keeper->target_folder());
+    if (folder.isEmpty() || finished.size == 0) return;
+    auto stack = std::make_shared<Image>(finished.pixels,
+                                         finished.pixels.dims == 3 ? ColourAxis::first : ColourAxis::none);
+    stack->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Stacking result"));
+    stack->stack_record = finished.record;
+    if (!finished.object.isEmpty()) stack->object_name = finished.object;
+    // The field still solved is the finished target's: the next one's reference comes after.
+    stack->sky_wcs = _field;
+    _publisher->save_set_aside_stack(stack, folder);
+    // Its picture is enhanced as the stop's would be, in turn with the stacks to be shown.
+    ImagePtr picture = stack->clone(true);
+    picture->destination = ResultPublisher::set_aside_picture_destination(folder);
+    _router->enhance_for_file(picture);
+}
+
+QString Controller::output_folder() const { return _publisher->output_folder(); }
+
+}  // namespace nightloom

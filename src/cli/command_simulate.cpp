@@ -129,16 +129,20 @@ std::optional<cv::Size> size_from(const QString& text) {
     return cv::Size(static_cast<int>(*width), static_cast<int>(*height));
 }
 
-// --catalog and --pointing take two values, which the option parser cannot: they are taken out first.
-std::variant<std::optional<std::pair<QString, QString>>, QString> take_sky_position(QStringList& arguments,
-                                                                                  const QString& option) {
+// --catalog and --pointing take two values, which the option parser cannot: they are taken out
+// first. Gives RA and DEC in degrees, nothing when the option is not given, or the problem.
+std::variant<std::optional<std::pair<double, double>>, QString> take_sky_position(QStringList& arguments,
+                                                                                 const QString& option) {
     const qsizetype at = arguments.indexOf(option);
-    if (at < 0) return std::optional<std::pair<QString, QString>>();
-    if (at + 2 >= arguments.size())
-        return QStringLiteral("%1 needs RA and DEC").arg(option);
-    std::pair<QString, QString> values{arguments[at + 1], arguments[at + 2]};
+    if (at < 0) return std::optional<std::pair<double, double>>();
+    if (at + 2 >= arguments.size()) return QStringLiteral("%1 needs RA and DEC").arg(option);
+    const auto ra = number_in(arguments[at + 1], 0.0, 360.0);
+    const auto dec = number_in(arguments[at + 2], -90.0, 90.0);
+    if (!ra || !dec)
+        return QStringLiteral("%1 takes RA from 0 to 360 and DEC from -90 to 90 degrees, not '%2 %3'")
+            .arg(option, arguments[at + 1], arguments[at + 2]);
     arguments.remove(at, 3);
-    return std::optional(values);
+    return std::optional(std::pair(*ra, *dec));
 }
 
 // Reads the command line into settings, or gives the problem to report.
@@ -282,14 +286,7 @@ std::variant<Settings, QString> parse(QStringList arguments) {
         if (!printable.match(target.object).hasMatch())
             return bad(object_name, "a name of 1 to 68 printable ASCII characters");
     }
-    if (const auto& pointing = std::get<std::optional<std::pair<QString, QString>>>(pointing_values)) {
-        const auto ra = number_in(pointing->first, 0.0, 360.0);
-        const auto dec = number_in(pointing->second, -90.0, 90.0);
-        if (!ra || !dec)
-            return QStringLiteral("--pointing takes RA from 0 to 360 and DEC from -90 to 90 degrees, not '%1 %2'")
-                .arg(pointing->first, pointing->second);
-        target.pointing = std::pair(*ra, *dec);
-    }
+    target.pointing = std::get<std::optional<std::pair<double, double>>>(pointing_values);
     if (parser.isSet(pixel_size)) {
         const auto value = number_in(parser.value(pixel_size), 0.1, 100.0);
         if (!value) return bad(pixel_size, "a number of micrometres from 0.1 to 100");
@@ -305,16 +302,11 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     if (target_cards && layout_of(settings.session.format) == simulator::FrameLayout::Rgb)
         return QStringLiteral("--object-name, --pointing, --pixel-size and --focal-length are FITS cards: "
                               "--format fits or fits-rggb");
-    const auto& catalog = std::get<std::optional<std::pair<QString, QString>>>(catalog_values);
+    const auto& catalog = std::get<std::optional<std::pair<double, double>>>(catalog_values);
     if (!catalog && (parser.isSet(fov) || parser.isSet(position_angle)))
         return QStringLiteral("--fov and --position-angle go with --catalog");
     if (catalog) {
-        const auto ra = number_in(catalog->first, 0.0, 360.0);
-        const auto dec = number_in(catalog->second, -90.0, 90.0);
-        if (!ra || !dec)
-            return QStringLiteral("--catalog takes RA from 0 to 360 and DEC from -90 to 90 degrees, not '%1 %2'")
-                .arg(catalog->first, catalog->second);
-        simulator::CatalogPointing pointing{{*ra, *dec}};
+        simulator::CatalogPointing pointing{{catalog->first, catalog->second}};
         if (parser.isSet(fov)) {
             const auto value = number_in(parser.value(fov), 0.05, 60.0);
             if (!value) return bad(fov, "a width in degrees from 0.05 to 60");

@@ -119,6 +119,13 @@ protected:
         ASSERT_TRUE(QFile::exists(in("work", QStringLiteral("stack_image.jpg"))));
     }
 
+    // A session continued from a saved stack of that many frames, each listed.
+    static void expect_continued(const DynamicData& data, int frames) {
+        EXPECT_EQ(data.stack_size(), frames);
+        EXPECT_EQ(data.frame_log().accepted_count(), frames);
+        EXPECT_DOUBLE_EQ(data.total_exposure_time(), frames * simulator::EXPOSURE_TIME);
+    }
+
     QStringList work_files() const { return QDir(folder("work")).entryList(QDir::Files, QDir::Name); }
 
     TempHome home;
@@ -532,9 +539,7 @@ TEST_F(SessionTest, AStoppedSessionIsContinuedByTheNextProgram) {
     DynamicData next_live_data;
     Controller controller(next_live_data);
     controller.start_session(true);
-    EXPECT_EQ(next_live_data.stack_size(), 3);
-    EXPECT_EQ(next_live_data.frame_log().accepted_count(), 3);
-    EXPECT_DOUBLE_EQ(next_live_data.total_exposure_time(), 3 * simulator::EXPOSURE_TIME);
+    expect_continued(next_live_data, 3);
     QSignalSpy queued(&next_live_data.pre_process_queue, &SignalingQueue::size_changed_signal);
     write_frame(3);
     ASSERT_TRUE(queued.wait(5000));
@@ -591,8 +596,7 @@ TEST_F(SessionTest, ATargetSetAsideKeepsItsFramesAndFinalImagesAndTheNextOneGets
         DynamicData resumed_data;
         Controller resumed(resumed_data);
         resumed.start_session(true);
-        EXPECT_EQ(resumed_data.stack_size(), 2);
-        EXPECT_EQ(resumed_data.frame_log().reports().size(), 2u);
+        expect_continued(resumed_data, 2);
         EXPECT_EQ(resumed.output_folder(), in("work", next_folder));
         resumed.stop_session();
     }
@@ -601,9 +605,7 @@ TEST_F(SessionTest, ATargetSetAsideKeepsItsFramesAndFinalImagesAndTheNextOneGets
     DynamicData next_live_data;
     Controller controller(next_live_data);
     controller.start_session(true);
-    EXPECT_EQ(next_live_data.stack_size(), 3);
-    EXPECT_EQ(next_live_data.frame_log().accepted_count(), 3);
-    EXPECT_DOUBLE_EQ(next_live_data.total_exposure_time(), 3 * simulator::EXPOSURE_TIME);
+    expect_continued(next_live_data, 3);
     controller.stop_session();
 }
 

@@ -449,7 +449,10 @@ std::optional<SessionSummary> saved_session_summary(const QString& work_folder) 
     try {
         const QJsonObject manifest = read_manifest(session_folder(work_folder));
         const StackRecord record = record_of(manifest.value(QStringLiteral("record")).toObject());
-        return SessionSummary{manifest.value(QStringLiteral("object")).toString(), record.frame_count,
+        // An unnamed target is offered by where it lies.
+        const QString object = manifest.value(QStringLiteral("object")).toString();
+        const std::optional<StackPointing> pointing = pointing_of(manifest.value(QStringLiteral("pointing")));
+        return SessionSummary{object.isEmpty() && pointing ? target_name(object, pointing) : object, record.frame_count,
                               record.total_exposure, time_of(manifest.value(QStringLiteral("saved")))};
     } catch (const SessionStoreError&) {
         return std::nullopt;

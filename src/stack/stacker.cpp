@@ -66,6 +66,8 @@ int Stacker::_commit(StackState state, bool new_reference) {
     std::lock_guard lock(_mutex);
     if (state.generation != _state.generation) throw StackingError(REFERENCES_GONE);
     state.size = new_reference ? 1 : _state.size + 1;
+    // A solve of the field may have landed while this frame was stacked on the same reference.
+    if (!new_reference) state.pointing = _state.pointing;
     if (new_reference) {
         _previous = StackState{};
         _previous->generation = _state.generation;

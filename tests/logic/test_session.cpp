@@ -592,7 +592,11 @@ TEST_F(SessionTest, ATargetSetAsideKeepsItsFramesAndFinalImagesAndTheNextOneGets
         EXPECT_EQ(QDir(in("work", next_folder)).entryList({QStringLiteral("stack_image_final-*")}).size(), 1);
     }
     {
-        // The session continued goes on with the target it left, its images still in its folder.
+        // The session continued goes on with the target it left, its images still in its folder;
+        // the offer names the target by where it lies.
+        const std::optional<SessionSummary> offer = saved_session_summary(folder("work"));
+        ASSERT_TRUE(offer);
+        EXPECT_EQ(offer->object, QStringLiteral("RA 00h 42m 43.2s Dec +41° 16′ 12″"));
         DynamicData resumed_data;
         Controller resumed(resumed_data);
         resumed.start_session(true);

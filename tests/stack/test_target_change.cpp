@@ -121,14 +121,18 @@ TEST_F(TargetChangeTest, SequencesOfNamesAndPointingsStartAStackPerTarget) {
     }
 }
 
-TEST_F(TargetChangeTest, AFrameOfAnotherFieldThatTellsNoPointingFailsAsBefore) {
-    StepStacker stacker(queue, photo, settings());
-    QSignalSpy changes(&stacker, &Stacker::target_changed_signal);
-    stacker.step(frame_of({7, nullptr, ORION}, 0));
-    stacker.step(frame_of({8}, 1));
-    EXPECT_EQ(stacker.last_report()->verdict, FrameVerdict::failed);
-    EXPECT_EQ(changes.count(), 0);
-    EXPECT_EQ(stacker.size(), 1);
+// Only two pointings tell a move: a frame of another field fails to align, as without them.
+TEST_F(TargetChangeTest, AFrameOfAnotherFieldFailsAsBeforeWhenOneOfThePointingsIsUnknown) {
+    const std::pair<Frame, Frame> cases[] = {{{7, nullptr, ORION}, {8}}, {{7}, {8, nullptr, ANDROMEDA}}};
+    for (const auto& [reference, moved] : cases) {
+        StepStacker stacker(queue, photo, settings());
+        QSignalSpy changes(&stacker, &Stacker::target_changed_signal);
+        stacker.step(frame_of(reference, 0));
+        stacker.step(frame_of(moved, 1));
+        EXPECT_EQ(stacker.last_report()->verdict, FrameVerdict::failed);
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(stacker.size(), 1);
+    }
 }
 
 // Half a degree is within the field a degree wide that is assumed without a scale, and beyond

@@ -7,6 +7,7 @@
 #include "core/messaging.h"
 #include "core/text_forms.h"
 #include "core/trace.h"
+#include "model/filter_stacks.h"
 #include "model/live_data.h"
 #include "model/program_names.h"
 #include "network/web_folder.h"
@@ -189,35 +190,38 @@ void ResultPublisher::save_result(const ImagePtr& result, bool final, bool save_
 void ResultPublisher::save_linear_stack(const ImagePtr& stack, bool final) {
     NL_TRACE(this, final);
     if (!stack) return;
-    const QStringList destinations = _save_linear_files(stack, output_folder(), final);
+    const LinearFiles files = _save_linear_files(stack, output_folder(), final);
     if (final)
-        for (const QString& destination : destinations) _expect_final_save(destination, stack);
+        for (const auto& [destination, image] : files) _expect_final_save(destination, image);
 }
 
-QStringList ResultPublisher::_save_linear_files(const ImagePtr& stack, const QString& folder, bool final) {
-    QStringList destinations;
+ResultPublisher::LinearFiles ResultPublisher::_save_linear_files(const ImagePtr& stack, const QString& folder,
+                                                                  bool final) {
+    if (stack->filter_stacks && !stack->filter_stacks->empty()) return _save_filter_stacks(*stack, folder, final);
+    LinearFiles files;
     if (config::get_save_linear_fits())
-        destinations.append(
-            save_image(stack, QStringLiteral("fits"), folder, LINEAR_STACK_FILE_NAME_BASE + final_suffix(final), true));
+        files.emplace_back(
+            save_image(stack, QStringLiteral("fits"), folder, LINEAR_STACK_FILE_NAME_BASE + final_suffix(final), true),
+            stack);
     const std::shared_ptr<BackgroundExtraction>& background = _chain.stages.background;
     if (!config::get_save_extracted_fits() || !_chain.extractor || !background ||
         !background->parameters().active->flag())
-        return destinations;
+        return files;
     const QString base = LINEAR_STACK_FILE_NAME_BASE + QStringLiteral("_extracted") + final_suffix(final);
     if (folder.trimmed().isEmpty()) {
         // Refused as any save there is, before any work is spent on the pixels.
-        destinations.append(save_image(stack, QStringLiteral("fits"), folder, base, true));
-        return destinations;
+        files.emplace_back(save_image(stack, QStringLiteral("fits"), folder, base, true), stack);
+        return files;
     }
     ImagePtr request = stack->clone(true);
     const QString destination =
         folder + QLatin1Char('/') + base + QLatin1Char('-') + file_name_timestamp() + QStringLiteral(".fits");
     request->destination = destination;
     ++_saves_requested;
-    destinations.append(destination);
+    files.emplace_back(destination, request);
     _extractions.push_back(request);
     _chain.extraction_queue.put(request);
-    return destinations;
+    return files;
 }
 
 void ResultPublisher::save_set_aside_stack(const ImagePtr& stack, const QString& folder) {
@@ -234,6 +238,26 @@ void ResultPublisher::save_destined(const ImagePtr& picture) {
     NL_TRACE(this, picture);
     ++_saves_requested;
     _live_data.save_queue.put(picture->clone(true));
+}
+
+ResultPublisher::LinearFiles ResultPublisher::_save_filter_stacks(const Image& stack, const QString& folder,
+                                                                   bool final) {
+    LinearFiles files;
+    if (!config::get_save_linear_fits()) return files;
+    for (const FilterStack& filter : *stack.filter_stacks) {
+        auto linear = std::make_shared<Image>(stack);
+        linear->data = filter.pixels;
+        linear->colour_axis = ColourAxis::none;
+        linear->filter = filter.filter;
+        linear->stack_record = filter.record;
+        linear->filter_stacks.reset();
+        files.emplace_back(save_image(linear, QStringLiteral("fits"), folder,
+                                      LINEAR_STACK_FILE_NAME_BASE + QLatin1Char('_') + filter_file_name(filter.filter) +
+                                          final_suffix(final),
+                                      true),
+                           linear);
+    }
+    return files;
 }
 
 void ResultPublisher::_on_extracted(ImagePtr image) {

@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -86,7 +87,12 @@ signals:
     void save_ended_signal();
 
 private:
+    // The files queued, each with the image it holds.
+    using LinearFiles = std::vector<std::pair<QString, ImagePtr>>;
     void _on_save_done(const QString& destination, bool written);
+    // Each filter's linear stack in a file of its own, named after the filter; the background
+    // is not extracted from them.
+    LinearFiles _save_filter_stacks(const Image& stack, const QString& folder, bool final);
     void _on_extracted(ImagePtr image);
     void _on_extraction_ended();
     // A file of the final save, with what is needed to write it elsewhere.
@@ -100,8 +106,8 @@ private:
     // home folder, whichever is on a file system not tried yet; false when none is left.
     bool _save_elsewhere(FinalFile file, const QString& failed);
     void _count_save_ended(int count = 1);
-    // The linear stack and its extracted twin into folder; gives their destinations.
-    QStringList _save_linear_files(const ImagePtr& stack, const QString& folder, bool final);
+    // The linear stack (or each filter's) and its extracted twin into folder.
+    LinearFiles _save_linear_files(const ImagePtr& stack, const QString& folder, bool final);
     void _check_image_save_format();
     // Into the web folder, through a temporary file; a failure is logged.
     void _write_web_file(const QString& name, const QString& text);

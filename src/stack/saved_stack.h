@@ -36,6 +36,10 @@ struct SavedStack {
     QualityGate::Memory gate;
     QString object;  // the target its frames name (OBJECT); empty when they name none
     std::optional<StackPointing> pointing;  // where its reference points, when known
+    QString filter;  // the filter its frames were taken through; empty when they name none
+    // Every filter the session stacked, when its frames named filters: with more than one, the
+    // other filters' stacks are not in this one.
+    QStringList filters;
 };
 
 inline QString target_name(const SavedStack& stack) { return target_name(stack.object, stack.pointing); }

@@ -8,9 +8,11 @@
 #include "core/trace.h"
 #include "frame_measures.h"
 #include "model/array_utils.h"
+#include "model/filter_stacks.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nightloom {
@@ -42,7 +44,13 @@ Stacker::Stacker(SignalingQueue& queue, const RunningProfile& profile, StackingS
 
 int Stacker::size() const {
     std::lock_guard lock(_mutex);
-    return _state.size;
+    return _total_size_locked();
+}
+
+int Stacker::_total_size_locked() const {
+    int size = _state.size;
+    for (const auto& [filter, state] : _other_filters) size += state.size;
+    return size;
 }
 
 void Stacker::reset() {
@@ -52,6 +60,7 @@ void Stacker::reset() {
         const auto generation = _state.generation;
         _state = StackState{};
         _state.generation = generation + 1;
+        _other_filters.clear();
         _previous.reset();
     }
     emit stack_size_changed_signal(0);
@@ -71,11 +80,13 @@ int Stacker::_commit(StackState state, bool new_reference) {
     if (new_reference) {
         _previous = StackState{};
         _previous->generation = _state.generation;
+        // The other filters' stacks were aligned on the reference this one replaces.
+        _other_filters.clear();
     } else {
         _previous = std::move(_state);
     }
     _state = std::move(state);
-    return _state.size;
+    return _total_size_locked();
 }
 
 StackingSettings Stacker::settings() const {
@@ -102,15 +113,102 @@ bool Stacker::drop_last_frame() {
         if (!_previous || _state.size == 0) return false;
         _state = std::move(*_previous);
         _previous.reset();
-        size = _state.size;
+        size = _total_size_locked();
     }
     emit stack_size_changed_signal(size);
     return true;
 }
 
 ImagePtr Stacker::last_stack() const {
+    const ImagePtr result = [this]() -> ImagePtr {
+        std::lock_guard lock(_mutex);
+        if (_state.size > 0) return _state.last_result;
+        // The newest frame's filter may have lost its only frame while others hold theirs.
+        for (const auto& [filter, state] : _other_filters)
+            if (state.size > 0) return state.last_result;
+        return nullptr;
+    }();
+    return result ? _published(result) : nullptr;
+}
+
+ImagePtr Stacker::_published(const ImagePtr& result) const {
     std::lock_guard lock(_mutex);
-    return _state.size > 0 ? _state.last_result : nullptr;
+    if (_state.filter.isEmpty() && _other_filters.empty()) return result;
+    // A record of its own: the stack's record stays without the others' pixels, which would
+    // otherwise outlive every newer stack of theirs.
+    auto published = std::make_shared<Image>(*result);
+    published->filter_stacks = std::make_shared<const FilterStacks>(_filter_stacks_locked());
+    return published;
+}
+
+FilterStacks Stacker::_filter_stacks_locked() const {
+    FilterStacks stacks;
+    const auto add = [&stacks](const StackState& state) {
+        if (state.size > 0 && state.last_result)
+            stacks.push_back({state.filter, state.last_result->data, state.counts, state.record});
+    };
+    add(_state);
+    for (const auto& [filter, state] : _other_filters) add(state);
+    std::sort(stacks.begin(), stacks.end(),
+              [](const FilterStack& a, const FilterStack& b) { return filter_before(a.filter, b.filter); });
+    return stacks;
+}
+
+bool Stacker::_reference_alone(const StackState& state) const {
+    std::lock_guard lock(_mutex);
+    return state.size == 1 && !state.joined && _other_filters.empty();
+}
+
+void Stacker::_switch_to_filter(const QString& filter) {
+    std::lock_guard lock(_mutex);
+    if (filter == _state.filter) return;
+    if (!_state.last_result) {
+        // No stack yet: the first frame that stacks is the reference of every filter.
+        _state.filter = filter;
+        return;
+    }
+    StackState next;
+    if (const auto kept = _other_filters.find(filter); kept != _other_filters.end()) {
+        next = std::move(kept->second);
+        _other_filters.erase(kept);
+    } else {
+        next = _joined_stack(_state, filter);
+    }
+    const QString current = _state.filter;
+    _other_filters.insert_or_assign(current, std::move(_state));
+    _state = std::move(next);
+    // The frame kept for a drop is another filter's: the newest frame from now on is this one's.
+    _previous.reset();
+}
+
+Stacker::StackState Stacker::_joined_stack(const StackState& reference, const QString& filter) {
+    StackState joined;
+    joined.generation = reference.generation;
+    joined.filter = filter;
+    joined.joined = true;
+    joined.reference_plane = reference.reference_plane;
+    joined.reference_stars = reference.reference_stars;
+    joined.reference_anchors = reference.reference_anchors;
+    joined.pointing = reference.pointing;
+    const Image& grid = *reference.last_result;
+    auto empty = std::make_shared<Image>(cv::Mat(arrays::shape(grid.data), CV_32F, cv::Scalar(0)), grid.colour_axis);
+    empty->origin = QStringLiteral("empty stack");
+    empty->object_name = grid.object_name;
+    empty->filter = filter;
+    joined.last_result = std::move(empty);
+    joined.counts = cv::Mat::zeros(reference.counts.size(), CV_16U);
+    return joined;
+}
+
+void Stacker::_note_filter_reference(StackState& state, const Image& frame, FrameReport& report) {
+    report.quality.transparency = 1.0;
+    state.photometry = StarPhotometry(report.quality.fwhm);
+    // Measured on the frame as warped onto the reference, where the anchors lie.
+    const stelmatch::ControlPoints& anchors =
+        state.reference_anchors ? state.reference_anchors->positions : stelmatch::ControlPoints{};
+    state.reference_light = state.photometry.measure(frame.detection_plane(), anchors);
+    state.reference_report = report;
+    state.gate.note_reference(report.quality);
 }
 
 SavedStack Stacker::saved_stack() const {
@@ -131,6 +229,9 @@ SavedStack Stacker::saved_stack() const {
     saved.gate = _state.gate.memory();
     saved.object = _state.last_result->object_name.value_or(QString());
     saved.pointing = _state.pointing;
+    saved.filter = _state.filter;
+    if (!_state.filter.isEmpty() || !_other_filters.empty())
+        for (const FilterStack& stack : _filter_stacks_locked()) saved.filters << stack.filter;
     return saved;
 }
 
@@ -163,11 +264,13 @@ void Stacker::restore(const SavedStack& saved) {
     state.gate.restore(saved.gate);
     state.pointing = saved.pointing;
     state.size = saved.size;
+    state.filter = saved.filter;
     {
         std::lock_guard work(_work_mutex);
         std::lock_guard lock(_mutex);
         state.generation = _state.generation + 1;
         _state = std::move(state);
+        _other_filters.clear();
         _previous.reset();
     }
     emit stack_size_changed_signal(saved.size);
@@ -187,6 +290,7 @@ void Stacker::_handle_item(QueueItem item) {
     _last_rejected_fraction.reset();
     _last_report.reset();
     _frame_settings = settings();
+    _switch_to_filter(frame->filter.value_or(QString()));
     StackState state = _snapshot();
     if (state.generation != _failures_generation || state.size != 1) _failures_on_lone_reference = 0;
     _failures_generation = state.generation;
@@ -194,6 +298,7 @@ void Stacker::_handle_item(QueueItem item) {
     report.path = frame->ticket.value_or(frame->origin_text());
     report.frame = QFileInfo(report.path).fileName();
     report.calibration = frame->calibration;
+    report.filter = frame->filter.value_or(QString());
     std::optional<FrameReport> replaced_reference;
     bool new_reference = false;
     int new_size = 0;
@@ -211,7 +316,7 @@ void Stacker::_handle_item(QueueItem item) {
             report.reason = *new_target;
             new_target_name = target_name(frame->object_name.value_or(QString()), state.pointing);
             new_reference = true;
-        } else if (state.size == 0 || !state.last_result) {
+        } else if (!state.joined && (state.size == 0 || !state.last_result)) {
             _start_stack(frame, state, report);
             new_reference = true;
         } else {
@@ -233,7 +338,13 @@ void Stacker::_handle_item(QueueItem item) {
                 }
             }
         }
-        if (!new_reference) {
+        if (!new_reference && state.size == 0) {
+            // A filter's first frame: nothing of its own to judge it against yet.
+            report.quality = _measure(*frame, aligned, state);
+            _stack(*frame, state, aligned);
+            report.verdict = FrameVerdict::accepted;
+            _note_filter_reference(state, *frame, report);
+        } else if (!new_reference) {
             report.quality = _measure(*frame, aligned, state);
             const bool gate = _frame_gate_active();
             const QualityLimits& limits = _frame_settings.quality_limits;
@@ -249,7 +360,7 @@ void Stacker::_handle_item(QueueItem item) {
                 }
             }
             const std::optional<QString> bad_reference =
-                gate && state.size == 1 ? state.gate.judge_reference(report.quality, limits) : std::nullopt;
+                gate && _reference_alone(state) ? state.gate.judge_reference(report.quality, limits) : std::nullopt;
             if (bad_reference) {
                 replaced_reference = _replaced_reference(state, report, *bad_reference);
                 _start_stack(frame, state, report);
@@ -281,7 +392,7 @@ void Stacker::_handle_item(QueueItem item) {
     }
     _report(report);
     emit stack_size_changed_signal(new_size);
-    _hand_on(frame);
+    _hand_on(_published(frame));
 }
 
 void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {
@@ -301,11 +412,12 @@ void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {
 
 bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report) {
     StackState state = _snapshot();
-    if (state.size != 1 || state.generation != _failures_generation || !_frame_gate_active()) return false;
+    if (!_reference_alone(state) || state.generation != _failures_generation || !_frame_gate_active()) return false;
     if (++_failures_on_lone_reference < 2) return false;
     try {
         StackState fresh;
         fresh.generation = state.generation;
+        fresh.filter = state.filter;
         _start_stack(frame, fresh, report);
         const int size = _take_into_stack(frame, std::move(fresh), true);
         const FrameReport replaced =
@@ -314,7 +426,7 @@ bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report)
         _report(replaced);
         _report(report);
         emit stack_size_changed_signal(size);
-        _hand_on(frame);
+        _hand_on(_published(frame));
         return true;
     } catch (const std::exception&) {
         // The newer frame is no better: it stays failed and the reference stays.
@@ -323,7 +435,7 @@ bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report)
 }
 
 std::optional<QString> Stacker::_sparse_reference(const Image& frame, const StackState& state) const {
-    if (state.size != 1) return std::nullopt;
+    if (!_reference_alone(state)) return std::nullopt;
     // No frame can match more stars than the reference shows over the whole frame, the widest
     // search there is.
     const int needed = std::clamp(_frame_settings.minimum_match_count, 3, stelmatch::MAX_CONTROL_POINTS);
@@ -363,8 +475,10 @@ FrameReport Stacker::_replaced_reference(const StackState& state, const FrameRep
 
 void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport& report) {
     const unsigned long long generation = state.generation;
+    const QString filter = state.filter;
     state = StackState{};
     state.generation = generation;
+    state.filter = filter;
     state.reference_plane = frame->detection_plane().clone();
     state.counts = combine::initial_counts(frame->data);
     if (_sigma_clipping)
@@ -391,9 +505,16 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
 void Stacker::note_solved_field(const QString& reference, const StackPointing& field) {
     NL_TRACE(this, reference);
     std::lock_guard lock(_mutex);
-    // A solve that ends after the stack moved on to another reference speaks of a field gone.
-    for (StackState* state : {&_state, _previous ? &*_previous : nullptr})
-        if (state && state->size > 0 && state->reference_report.path == reference) state->pointing = field;
+    // Every filter's stack lies on the one reference, which the first of them was begun on; a
+    // solve that ends after the stack moved on to another reference speaks of a field gone.
+    std::vector<StackState*> states{&_state};
+    if (_previous) states.push_back(&*_previous);
+    for (auto& [filter, state] : _other_filters) states.push_back(&state);
+    const bool same_reference = std::any_of(states.begin(), states.end(), [&reference](const StackState* state) {
+        return !state->joined && state->size > 0 && state->reference_report.path == reference;
+    });
+    if (!same_reference) return;
+    for (StackState* state : states) state->pointing = field;
 }
 
 FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment::Alignment>& aligned,
@@ -402,8 +523,8 @@ FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment
     if (!aligned) return measure_frame(frame, plane, {}, _frame_settings.optics);
     FrameQuality quality = measure_frame(frame, plane, aligned->frame_stars, _frame_settings.optics);
     quality.match_count = static_cast<int>(aligned->match_count);
-    quality.transparency = state.photometry.transparency(plane, aligned->frame_stars, aligned->reference_stars,
-                                                         state.reference_light);
+    quality.transparency =
+        state.photometry.transparency(plane, aligned->frame_stars, aligned->reference_stars, state.reference_light);
     // How far the frame lies from the reference: where its centre lands.
     const cv::Size size = plane.size();
     const cv::Point2d centre((size.width - 1) / 2.0, (size.height - 1) / 2.0);
@@ -543,7 +664,7 @@ void Stacker::_combine(Image& frame, StackState& state, StackingMode mode, const
     const cv::Mat& stack = state.last_result->data;
     if (mode == StackingMode::sum) {
         combine::sum(frame.data, stack, state.counts, footprint, state.size);
-    } else if (_sigma_clipping) {
+    } else if (_sigma_clipping && state.size > 0) {
         combine::ClipModel clip;
         clip.frame = combine::measure_planes(frame.data, footprint);
         for (const combine::PlaneStatistics& statistics : combine::measure_planes(stack, footprint))

@@ -183,7 +183,7 @@ private:
     void _solve_field_when_due(const ImagePtr& stack);
     void _forget_field();
     // The frames moved on to another target (controller_targets.cpp).
-    void _on_target_changed(const SavedStack& finished, const QString& next_target);
+    void _on_target_changed(const SavedStack& finished, const ImagePtr& finished_stack, const QString& next_target);
 
     DynamicData& _live_data;
     // Declared before the parts that work on it, so that it goes last: its workers stop and end

@@ -15,23 +15,13 @@ namespace {
 constexpr const char* LOGGER_NAME = LOGIC_LOGGER;
 }
 
-void Controller::_on_target_changed(const SavedStack& finished, const QString& next_target) {
+void Controller::_on_target_changed(const SavedStack& finished, const ImagePtr& finished_stack,
+                                    const QString& next_target) {
     NL_TRACE(this, next_target);
     const QString folder = _keeper->set_aside(finished, next_target);
     _publisher->set_target_folder(_keeper->target_folder());
-    if (folder.isEmpty() || finished.size == 0) return;
-    // The newest stack shown is the finished one, with every filter's stack beside it: the next
-    // target's first stack comes after this news.
-    const ImagePtr& shown = _router->last_stacking_result();
-    ImagePtr stack;
-    if (shown && shown->data.data == finished.pixels.data) {
-        stack = shown->clone(true);
-    } else {
-        stack = std::make_shared<Image>(finished.pixels, finished.pixels.dims == 3 ? ColourAxis::first : ColourAxis::none);
-        stack->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Stacking result"));
-        stack->stack_record = finished.record;
-        if (!finished.object.isEmpty()) stack->object_name = finished.object;
-    }
+    if (folder.isEmpty() || finished.size == 0 || !finished_stack) return;
+    ImagePtr stack = finished_stack->clone(true);
     // Enhanced for its file alone: no frame's timing ends with it.
     stack->ticket.reset();
     // The field still solved is the finished target's: the next one's reference comes after.

@@ -303,6 +303,7 @@ void Stacker::_handle_item(QueueItem item) {
     bool new_reference = false;
     int new_size = 0;
     std::optional<SavedStack> finished_target;
+    ImagePtr finished_stack;
     QString new_target_name;
     try {
         std::optional<alignment::Alignment> aligned;
@@ -312,6 +313,7 @@ void Stacker::_handle_item(QueueItem item) {
                 : std::nullopt;
         if (new_target) {
             finished_target = saved_stack();
+            finished_stack = last_stack();
             _start_stack(frame, state, report);
             report.reason = *new_target;
             new_target_name = target_name(frame->object_name.value_or(QString()), state.pointing);
@@ -388,7 +390,7 @@ void Stacker::_handle_item(QueueItem item) {
         MESSAGE_HUB.dispatch_info(
             LOGGER_NAME, QT_TRANSLATE_NOOP("", "A new target, {}: the stack of {} is set aside and a new one starts"),
             {new_target_name, target_name(*finished_target)});
-        emit target_changed_signal(std::move(*finished_target), new_target_name);
+        emit target_changed_signal(std::move(*finished_target), finished_stack, new_target_name);
     }
     _report(report);
     emit stack_size_changed_signal(new_size);

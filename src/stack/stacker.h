@@ -98,9 +98,10 @@ signals:
     // Every frame handled, in order: stacked, kept out or failed; a reference that the gate
     // replaces is reported again as rejected.
     void frame_reported_signal(nightloom::FrameReport report);
-    // A frame of another target started a new stack; the stack of the target before, as it was,
-    // and the new target's name (its OBJECT, or where it lies).
-    void target_changed_signal(nightloom::SavedStack finished, QString new_target);
+    // A frame of another target started a new stack; the stack of the target before, as it was
+    // and as it was published (with every filter's stack), and the new target's name (its
+    // OBJECT, or where it lies).
+    void target_changed_signal(nightloom::SavedStack finished, nightloom::ImagePtr finished_stack, QString new_target);
 
 protected:
     void _handle_item(QueueItem item) override;

@@ -66,13 +66,14 @@ protected:
     // Renders frame index of the session (or of a foreign sky), writes it beside the scan
     // folder and renames it in, as capture software does.
     QString write_frame(int index, std::uint64_t seed = 0, double exposure = simulator::EXPOSURE_TIME,
-                        const simulator::TargetCards& target = {}) {
+                        const simulator::TargetCards& target = {},
+                        const std::optional<simulator::CaptureCards>& cards = std::nullopt) {
         simulator::StarFieldParameters parameters = stars;
         if (seed) parameters.seed = seed;
         const QString name = QStringLiteral("frame_%1_%2.fits").arg(index).arg(parameters.seed);
         const QString staged = root.filePath(name);
         simulator::write_frame(simulator::render_frame(parameters, index, simulator::FrameLayout::Grey),
-                               simulator::FrameFormat::Fits, exposure, staged, std::nullopt, target);
+                               simulator::FrameFormat::Fits, exposure, staged, cards, target);
         const QString arrived = in("scan", name);
         EXPECT_TRUE(QFile::rename(staged, arrived));
         return arrived;
@@ -88,9 +89,10 @@ protected:
 
     // Drops a frame in and waits until the scanner reported it and every worker is idle again.
     void drop_frame(Controller& controller, int index, std::uint64_t seed = 0,
-                    double exposure = simulator::EXPOSURE_TIME, const simulator::TargetCards& target = {}) {
+                    double exposure = simulator::EXPOSURE_TIME, const simulator::TargetCards& target = {},
+                    const std::optional<simulator::CaptureCards>& cards = std::nullopt) {
         QSignalSpy queued(&live_data.pre_process_queue, &SignalingQueue::size_changed_signal);
-        write_frame(index, seed, exposure, target);
+        write_frame(index, seed, exposure, target, cards);
         ASSERT_TRUE(queued.wait(5000)) << "frame " << index << " not reported";
         ASSERT_TRUE(controller.wait_until_idle(30000));
     }
@@ -610,6 +612,26 @@ TEST_F(SessionTest, ATargetSetAsideKeepsItsFramesAndFinalImagesAndTheNextOneGets
     Controller controller(next_live_data);
     controller.start_session(true);
     expect_continued(next_live_data, 3);
+    controller.stop_session();
+}
+
+// Mono frames through a filter wheel: the target set aside keeps each filter's linear stack.
+TEST_F(SessionTest, AFilterSessionSetAsideKeepsEachFiltersLinearStack) {
+    const auto through = [](const char* filter) {
+        return simulator::CaptureCards{QStringLiteral("LIGHT"), -10, 100, QDateTime::currentDateTimeUtc(),
+                                       QLatin1String(filter)};
+    };
+    Controller controller(live_data);
+    controller.start_session();
+    const simulator::TargetCards orion{QStringLiteral("M 42")};
+    drop_frame(controller, 0, 0, simulator::EXPOSURE_TIME, orion, through("L"));
+    drop_frame(controller, 1, 0, simulator::EXPOSURE_TIME, orion, through("R"));
+    drop_frame(controller, 2, 12, simulator::EXPOSURE_TIME, {QStringLiteral("M 31")}, through("L"));
+    EXPECT_EQ(live_data.stack_size(), 1);
+    const QDir set_aside(in("work", QStringLiteral("M 42")));
+    EXPECT_EQ(set_aside.entryList({QStringLiteral("stack_linear_L_final-*.fits")}).size(), 1);
+    EXPECT_EQ(set_aside.entryList({QStringLiteral("stack_linear_R_final-*.fits")}).size(), 1);
+    EXPECT_EQ(set_aside.entryList({QStringLiteral("stack_image_final-*.jpg")}).size(), 1);
     controller.stop_session();
 }
 

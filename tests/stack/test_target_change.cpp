@@ -24,6 +24,7 @@ struct Frame {
     const char* object = nullptr;
     std::optional<std::pair<double, double>> pointing = {};
     bool optics = true;  // XPIXSZ and FOCALLEN in the header
+    const char* filter = nullptr;
 };
 
 ImagePtr frame_of(const Frame& f, int index) {
@@ -35,6 +36,7 @@ ImagePtr frame_of(const Frame& f, int index) {
     image->origin = QStringLiteral("FILE : ") + *image->ticket;
     image->exposure_time = 30;
     if (f.object) image->object_name = QLatin1String(f.object);
+    if (f.filter) image->filter = QLatin1String(f.filter);
     if (f.pointing) std::tie(image->pointing_ra_deg, image->pointing_dec_deg) = *f.pointing;
     if (f.optics) {
         image->pixel_size_um = PIXEL_UM;
@@ -88,6 +90,11 @@ TEST_F(TargetChangeTest, SequencesOfNamesAndPointingsStartAStackPerTarget) {
         {"no scale: a degree is taken for the field",
          {{7, nullptr, ORION, false}, {7, nullptr, ORION_HALF_DEGREE, false}, {8, nullptr, ORION_TWO_DEGREES, false}},
          {QStringLiteral("a new target at RA 05h 35m 16.8s Dec -03° 23′ 24″")},
+         {QStringLiteral("RA 05h 35m 16.8s Dec -05° 23′ 24″")},
+         1},
+        {"a filter's stack, begun on the one reference, keeps its pointing",
+         {{7, nullptr, ORION, true, "L"}, {7, nullptr, ORION, true, "R"}, {8, nullptr, ANDROMEDA, true, "R"}},
+         {QStringLiteral("a new target at RA 00h 42m 43.2s Dec +41° 16′ 12″")},
          {QStringLiteral("RA 05h 35m 16.8s Dec -05° 23′ 24″")},
          1},
         {"mixed: the same name moved, then a name without a pointing",

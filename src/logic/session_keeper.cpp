@@ -81,9 +81,9 @@ QString new_target_folder(const QString& work_folder, const QString& target) {
 QString SessionKeeper::set_aside(const SavedStack& finished, const QString& next_target) {
     const QString work_folder = config::get_work_folder_path();
     if (work_folder.trimmed().isEmpty()) return QString();
-    const QString folder =
+    QString folder =
         _target_folder.isEmpty() ? new_target_folder(work_folder, target_name(finished)) : _target_folder;
-    const std::vector<FrameReport> frames = _target_frames();
+    std::vector<FrameReport> frames = _target_frames();
     _target_first_frame = _live_data.frame_log().reports().size();
     _target_folder = new_target_folder(work_folder, next_target);
     _saved_size = 0;
@@ -92,7 +92,7 @@ QString SessionKeeper::set_aside(const SavedStack& finished, const QString& next
     session.stack = finished;
     session.choices = {_stacker.stacking_mode(), _stacker.align_before_stack(), _stacker.sigma_clipping(),
                        _stacker.settings()};
-    session.frames = frames;
+    session.frames = std::move(frames);
     session.saved_at = QDateTime::currentDateTimeUtc();
     _autosaver.submit(std::move(session), folder);
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "The stack of {}, {} frames, is kept in {}"),

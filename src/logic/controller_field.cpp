@@ -4,6 +4,7 @@
 #include "field_text.h"
 #include "logic_logger.h"
 #include "result_publisher.h"
+#include "session_keeper.h"
 
 #include "core/config.h"
 #include "core/messaging.h"
@@ -73,6 +74,7 @@ void Controller::_forget_field() {
     _field.reset();
     _field_hopeless = false;
     _publisher->set_field(std::nullopt);
+    _keeper->set_field(std::nullopt);
 }
 
 void Controller::on_field_solved(const FieldSolveResult& result) {
@@ -87,6 +89,7 @@ void Controller::on_field_solved(const FieldSolveResult& result) {
     }
     _field = result.wcs;
     _publisher->set_field(_field);
+    _keeper->set_field(_field);
     const FieldSummary field = summary_of(*_field);
     // The solved centre and size tell the next target better than the mount's word and an assumed field.
     if (_field_reference_frame)

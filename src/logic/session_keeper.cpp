@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "model/live_data.h"
+#include "output/stack_to_continue.h"
 #include "session_errors.h"
 #include "stack/stacker.h"
 
@@ -46,6 +47,7 @@ void SessionKeeper::save_now() {
     session.frames = _target_frames();
     session.target_folder = _target_folder.isEmpty() ? QString() : QFileInfo(_target_folder).fileName();
     session.saved_at = QDateTime::currentDateTimeUtc();
+    session.field = _field;
     _autosaver.submit(std::move(session), work_folder);
 }
 
@@ -94,6 +96,8 @@ QString SessionKeeper::set_aside(const SavedStack& finished, const QString& next
                        _stacker.settings()};
     session.frames = std::move(frames);
     session.saved_at = QDateTime::currentDateTimeUtc();
+    // Still the finished target's: the new target's first stack has not reached the controller.
+    session.field = _field;
     _autosaver.submit(std::move(session), folder);
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "The stack of {}, {} frames, is kept in {}"),
                               {target_name(finished), QString::number(finished.size), folder});
@@ -112,12 +116,36 @@ void SessionKeeper::resume(const QString& work_folder) {
     } catch (const std::runtime_error& error) {
         throw SessionError(QString::fromUtf8(error.what()), QStringLiteral("Start a new session instead."));
     }
-    for (const FrameReport& report : session.frames) _live_data.add_frame_report(report);
+    _take_up(session);
     _target_folder = session.target_folder.isEmpty() ? QString() : QDir(work_folder).filePath(session.target_folder);
-    _live_data.set_total_exposure_time(session.stack.record.total_exposure);
-    _saved_size = session.stack.size;
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Continuing the saved session: {} frames stacked"),
                               {QString::number(session.stack.size)});
+}
+
+void SessionKeeper::continue_stack(const QString& path) {
+    SavedSession session;
+    try {
+        session = load_stack_to_continue(path);
+        _stacker.continue_from(session.stack);
+    } catch (const std::runtime_error& error) {
+        throw SessionError(
+            QString::fromUtf8(error.what()),
+            QStringLiteral("Choose a saved session folder or a linear FITS stack that Nightloom wrote."));
+    }
+    _take_up(session);
+    // Saved anew in this work folder from the first frame of the night on.
+    _saved_size = 0;
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME,
+                              QT_TRANSLATE_NOOP("", "Continuing the stack of {}: {} frames stacked, {} s of exposure"),
+                              {QDir::toNativeSeparators(path), QString::number(session.stack.size),
+                               QString::number(session.stack.record.total_exposure, 'f', 0)});
+}
+
+void SessionKeeper::_take_up(const SavedSession& session) {
+    for (const FrameReport& report : session.frames) _live_data.add_frame_report(report);
+    _live_data.set_total_exposure_time(session.stack.record.total_exposure);
+    _saved_size = session.stack.size;
+    _field = session.field;
 }
 
 }  // namespace nightloom

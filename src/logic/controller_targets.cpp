@@ -7,6 +7,7 @@
 #include "result_publisher.h"
 #include "session_keeper.h"
 
+#include "core/config.h"
 #include "core/trace.h"
 
 namespace nightloom {
@@ -20,7 +21,8 @@ void Controller::_on_target_changed(const SavedStack& finished, const ImagePtr& 
     NL_TRACE(this, next_target);
     const QString folder = _keeper->set_aside(finished, next_target);
     _publisher->set_target_folder(_keeper->target_folder());
-    if (folder.isEmpty() || finished.size == 0 || !finished_stack) return;
+    // Its final images as a stop would write them, when a stop writes them.
+    if (folder.isEmpty() || finished.size == 0 || !finished_stack || !config::get_save_on_stop()) return;
     ImagePtr stack = finished_stack->clone(true);
     // Enhanced for its file alone: no frame's timing ends with it.
     stack->ticket.reset();

@@ -635,6 +635,20 @@ TEST_F(SessionTest, AFilterSessionSetAsideKeepsEachFiltersLinearStack) {
     controller.stop_session();
 }
 
+// Without final images at a stop, a target set aside keeps only its saved stack.
+TEST_F(SessionTest, ATargetSetAsideWritesNoFinalImagesWhenAStopWritesNone) {
+    config::set_save_on_stop(false);
+    Controller controller(live_data);
+    controller.start_session();
+    for (int index = 0; index < 2; ++index)
+        drop_frame(controller, index, 0, simulator::EXPOSURE_TIME, {QStringLiteral("M 42")});
+    drop_frame(controller, 2, 12, simulator::EXPOSURE_TIME, {QStringLiteral("M 31")});
+    const QDir set_aside(in("work", QStringLiteral("M 42")));
+    EXPECT_EQ(set_aside.entryList(QDir::Files), QStringList());
+    EXPECT_EQ(load_session(set_aside.path()).frames.size(), 2u);
+    controller.stop_session();
+}
+
 TEST_F(SessionTest, CommandLineRunStopsOnSigtermWithTheFinalSave) {
     QProcess run;
     ASSERT_NO_FATAL_FAILURE(start_run(run));

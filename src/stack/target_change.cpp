@@ -20,6 +20,7 @@ std::optional<double> scale_arcsec_of(const Image& frame, const OpticsDefaults& 
     const double pixel_size = frame.pixel_size_um.value_or(optics.pixel_size_um);
     const double focal_length = frame.focal_length_mm.value_or(optics.focal_length_mm);
     if (pixel_size > 0 && focal_length > 0) return pixel_scale_arcsec(pixel_size, focal_length);
+    if (optics.pixel_scale_arcsec > 0) return optics.pixel_scale_arcsec;
     return std::nullopt;
 }
 }  // namespace

@@ -28,7 +28,8 @@ inline constexpr double ASSUMED_FIELD_DEG = 1.0;
 
 // The pointing of a stack begun on this frame: from its header's RA and Dec (or its WCS), its
 // field from the WCS's scale, else from the pixel size and focal length of the frame or of the
-// settings, else assumed. Nothing when the frame tells no pointing.
+// settings, else from the settings' pixel scale, else assumed. Nothing when the frame tells no
+// pointing.
 std::optional<StackPointing> pointing_of(const Image& reference, const OpticsDefaults& optics);
 
 // Angle on the sky between the frame's pointing and the stack's, degrees; nothing when the

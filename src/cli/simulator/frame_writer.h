@@ -44,7 +44,7 @@ struct CaptureCards {
 struct TargetCards {
     QString object;  // OBJECT; empty: none
     // RA and DEC in degrees, as mount drivers write them.
-    std::optional<std::pair<double, double>> pointing;
+    std::optional<std::pair<double, double>> pointing = std::nullopt;
     double pixel_size_um = 0;    // XPIXSZ; 0: none
     double focal_length_mm = 0;  // FOCALLEN; 0: none
 };

@@ -22,7 +22,7 @@ void Controller::_on_target_changed(const SavedStack& finished, const ImagePtr& 
     const QString folder = _keeper->set_aside(finished, next_target);
     _publisher->set_target_folder(_keeper->target_folder());
     // Its final images as a stop would write them, when a stop writes them.
-    if (folder.isEmpty() || finished.size == 0 || !finished_stack || !config::get_save_on_stop()) return;
+    if (folder.isEmpty() || !finished_stack || !config::get_save_on_stop()) return;
     ImagePtr stack = finished_stack->clone(true);
     // Enhanced for its file alone: no frame's timing ends with it.
     stack->ticket.reset();

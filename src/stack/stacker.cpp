@@ -344,12 +344,18 @@ void Stacker::_handle_item(QueueItem item) {
     QString new_target_name;
     try {
         std::optional<alignment::Alignment> aligned;
+        // A filter's stack still empty lies on the reference too: its first frame may be the next target's.
         const std::optional<QString> new_target =
-            state.size > 0 && state.last_result && _frame_settings.stack_per_target
+            (state.size > 0 || state.joined) && state.last_result && _frame_settings.stack_per_target
                 ? another_target(*state.last_result, state.pointing, *frame)
                 : std::nullopt;
         if (new_target) {
             finished_target = saved_stack();
+            if (finished_target->size == 0) {
+                // A filter's stack not begun yet: the target is named by the reference it lies on.
+                finished_target->object = state.last_result->object_name.value_or(QString());
+                finished_target->pointing = state.pointing;
+            }
             finished_stack = last_stack();
             _start_stack(frame, state, report);
             report.reason = *new_target;

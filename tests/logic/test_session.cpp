@@ -615,7 +615,8 @@ TEST_F(SessionTest, ATargetSetAsideKeepsItsFramesAndFinalImagesAndTheNextOneGets
     controller.stop_session();
 }
 
-// Mono frames through a filter wheel: the target set aside keeps each filter's linear stack.
+// Mono frames through a filter wheel: the target set aside keeps each filter's linear stack,
+// though the next target begins with a filter the first never met.
 TEST_F(SessionTest, AFilterSessionSetAsideKeepsEachFiltersLinearStack) {
     const auto through = [](const char* filter) {
         return simulator::CaptureCards{QStringLiteral("LIGHT"), -10, 100, QDateTime::currentDateTimeUtc(),
@@ -626,7 +627,7 @@ TEST_F(SessionTest, AFilterSessionSetAsideKeepsEachFiltersLinearStack) {
     const simulator::TargetCards orion{QStringLiteral("M 42")};
     drop_frame(controller, 0, 0, simulator::EXPOSURE_TIME, orion, through("L"));
     drop_frame(controller, 1, 0, simulator::EXPOSURE_TIME, orion, through("R"));
-    drop_frame(controller, 2, 12, simulator::EXPOSURE_TIME, {QStringLiteral("M 31")}, through("L"));
+    drop_frame(controller, 2, 12, simulator::EXPOSURE_TIME, {QStringLiteral("M 31")}, through("G"));
     EXPECT_EQ(live_data.stack_size(), 1);
     const QDir set_aside(in("work", QStringLiteral("M 42")));
     EXPECT_EQ(set_aside.entryList({QStringLiteral("stack_linear_L_final-*.fits")}).size(), 1);

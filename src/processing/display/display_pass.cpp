@@ -84,11 +84,12 @@ void for_each_row(const std::vector<cv::Mat>& planes, const RowSteps& steps, Han
 
 // The extremes the levels are given: those of the stretched planes, which the stretch makes
 // from each channel's own extremes (it keeps the order of values), or of the planes themselves.
+// With the stretch on they are known already: it read them.
 ValueRange range_before_levels(const std::vector<cv::Mat>& planes,
                                const std::optional<std::vector<StretchKernel>>& stretch) {
     ValueRange range{HUGE_VAL, -HUGE_VAL, 0};
     for (std::size_t k = 0; k < planes.size(); ++k) {
-        const ValueRange own = finite_range(planes[k]);
+        const ValueRange own = stretch ? (*stretch)[k].range() : finite_range(planes[k]);
         std::array<float, 2> ends{static_cast<float>(own.minimum), static_cast<float>(own.maximum)};
         long long count = own.count;
         if (stretch && ((*stretch)[k].black() || !own.count)) {

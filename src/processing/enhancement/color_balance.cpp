@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <mutex>
+
+#include <opencv2/core/hal/intrin.hpp>
 
 namespace nightloom {
 
@@ -134,7 +137,37 @@ void ColourBalancePlan::count_luminance(const float* red, const float* green, co
 
 void ColourBalancePlan::apply(float* red, float* green, float* blue, int n) const {
     const std::array<float*, 3> channel{red, green, blue};
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if CV_SIMD
+    // The same operations in the same order as below, lane by lane: equal results. The
+    // threshold as the least float at or above it, so that the float comparison decides as the
+    // exact one does.
+    float float_threshold = static_cast<float>(threshold);
+    if (static_cast<double>(float_threshold) < threshold)
+        float_threshold = std::nextafter(float_threshold, std::numeric_limits<float>::infinity());
+    const cv::v_float32 v_threshold = cv::vx_setall_f32(float_threshold), v_three = cv::vx_setall_f32(3.f),
+                        v_saturation = cv::vx_setall_f32(saturation), v_zero = cv::vx_setzero_f32(),
+                        v_top = cv::vx_setall_f32(SIXTEEN_BITS_MAX_VALUE);
+    const cv::v_float32 v_gains[3] = {cv::vx_setall_f32(gains[0]), cv::vx_setall_f32(gains[1]),
+                                      cv::vx_setall_f32(gains[2])};
+    for (; i + cv::v_float32::nlanes <= n; i += cv::v_float32::nlanes) {
+        cv::v_float32 c[3];
+        for (int k = 0; k < 3; ++k) c[k] = v_gains[k] * cv::vx_load(channel[k] + i);
+        if (saturate) {
+            const cv::v_float32 luminance = (c[0] + c[1] + c[2]) / v_three;
+            const cv::v_float32 above = luminance >= v_threshold;
+            for (cv::v_float32& value : c)
+                value = cv::v_select(above, luminance + (value - luminance) * v_saturation, value);
+        }
+        for (int k = 0; k < 3; ++k) {
+            // Selections rather than min and max, which would turn NaN into a bound.
+            cv::v_float32 value = cv::v_select(c[k] < v_zero, v_zero, c[k]);
+            value = cv::v_select(v_top < value, v_top, value);
+            cv::v_store(channel[k] + i, value);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         std::array<float, 3> c{gains[0] * channel[0][i], gains[1] * channel[1][i], gains[2] * channel[2][i]};
         if (saturate) {
             const float luminance = (c[0] + c[1] + c[2]) / 3;

@@ -46,6 +46,7 @@ StretchKernel Stretch::kernel(const ChannelStatistics& statistics, double zero, 
     NL_TRACE(this, statistics, zero, out_scale);
     const ValueRange& range = statistics.range;
     StretchKernel kernel;
+    kernel._range = range;
     const double span = range.maximum - zero;
     if (range.count == 0 || !(span > 0)) return kernel;
     const StretchParameters p = _get_stretch_parameters((statistics.median - zero) / span, statistics.avg_dev / span);

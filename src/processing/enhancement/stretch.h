@@ -29,10 +29,13 @@ public:
     void apply(const float* in, float* out, int n) const;
     // Every value comes out black: a channel without any spread.
     bool black() const { return _black; }
+    // The extremes of the finite values it was made for.
+    const ValueRange& range() const { return _range; }
 
 private:
     friend class Stretch;
     bool _black = true;
+    ValueRange _range{0, 0, 0};
     float _shift = 0, _top = 0, _inverse = 0, _m = 0, _numerator = 0, _slope = 0, _scale = 0;
 };
 

@@ -65,7 +65,7 @@ void BM_ChainWithDefaults(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainWithDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One stage of the chain (0: the background extraction, 1: the display pass) on what the
+// One stage of the chain (1: the background extraction, 2: the display pass) on what the
 // stages before it hand on; each gets a fresh copy outside the timing.
 void bench_stage(benchmark::State& state, int position, void (*configure)(const AdjustableStages&)) {
     DynamicData live_data;
@@ -86,10 +86,10 @@ void bench_stage(benchmark::State& state, int position, void (*configure)(const 
 }
 
 void BM_BackgroundExtraction(benchmark::State& state) {
-    bench_stage(state, 0, [](const AdjustableStages& s) { s.background->parameters().active->set_value(true); });
+    bench_stage(state, 1, [](const AdjustableStages& s) { s.background->parameters().active->set_value(true); });
 }
 void BM_BackgroundExtractionDegree4(benchmark::State& state) {
-    bench_stage(state, 0, [](const AdjustableStages& s) {
+    bench_stage(state, 1, [](const AdjustableStages& s) {
         s.background->parameters().active->set_value(true);
         s.background->parameters().degree->set_value(QStringLiteral("4"));
     });
@@ -116,9 +116,9 @@ BENCHMARK(BM_BackgroundSubtract)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackgroundExtraction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackgroundExtractionDegree4)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The display pass with the stretch, the levels and the colour balance it does the work of.
-void BM_DisplayPassDefaults(benchmark::State& state) { bench_stage(state, 1, nullptr); }
+void BM_DisplayPassDefaults(benchmark::State& state) { bench_stage(state, 2, nullptr); }
 void BM_DisplayPassLevels(benchmark::State& state) {
-    bench_stage(state, 1, [](const AdjustableStages& s) {
+    bench_stage(state, 2, [](const AdjustableStages& s) {
         const Levels::Parameters& levels = s.levels->parameters();
         levels.midtones->set_value(1.4);
         levels.black->set_value(2000.0);
@@ -126,7 +126,7 @@ void BM_DisplayPassLevels(benchmark::State& state) {
     });
 }
 void BM_DisplayPassGainsAndSaturation(benchmark::State& state) {
-    bench_stage(state, 1, [](const AdjustableStages& s) {
+    bench_stage(state, 2, [](const AdjustableStages& s) {
         const ColorBalance::Parameters& balance = s.color_balance->parameters();
         balance.red->set_value(1.2);
         balance.blue->set_value(0.9);

@@ -629,6 +629,18 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
 <context>
     <name>FramesPanel</name>
     <message>
+        <source>Each filter&apos;s stack: its frames and their exposure</source>
+        <translation>La pile de chaque filtre : ses images et leur exposition</translation>
+    </message>
+    <message>
+        <source>%1: %2 frames, %3</source>
+        <translation>%1 : %2 images, %3</translation>
+    </message>
+    <message>
+        <source>no filter</source>
+        <translation>sans filtre</translation>
+    </message>
+    <message>
         <source>Star size of the newest stacked frame</source>
         <translation>Taille des étoiles de la dernière pose empilée</translation>
     </message>
@@ -732,6 +744,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
 </context>
 <context>
     <name>I18n</name>
+    <message>
+        <source>Palette of the filters&apos; stacks</source>
+        <translation>Palette des piles par filtre</translation>
+    </message>
     <message>
         <source>sum</source>
         <translation>somme</translation>
@@ -1618,6 +1634,18 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
 </context>
 <context>
     <name>stack_window</name>
+    <message>
+        <source>Filters</source>
+        <translation>Filtres</translation>
+    </message>
+    <message>
+        <source>Palette</source>
+        <translation>Palette</translation>
+    </message>
+    <message>
+        <source>How the stacks of frames taken through filters make the colour picture: auto picks from the filters present</source>
+        <translation>Comment les piles des images prises à travers des filtres forment l&apos;image en couleurs : auto choisit d&apos;après les filtres présents</translation>
+    </message>
     <message>
         <source>Neutral sky</source>
         <translation>Ciel neutre</translation>

@@ -629,6 +629,18 @@ Choose it in the preferences, or set {} in the settings file {}</source>
 <context>
     <name>FramesPanel</name>
     <message>
+        <source>Each filter&apos;s stack: its frames and their exposure</source>
+        <translation>Стек каждого фильтра: его кадры и их экспозиция</translation>
+    </message>
+    <message>
+        <source>%1: %2 frames, %3</source>
+        <translation>%1: кадров %2, %3</translation>
+    </message>
+    <message>
+        <source>no filter</source>
+        <translation>без фильтра</translation>
+    </message>
+    <message>
         <source>Star size of the newest stacked frame</source>
         <translation>Размер звёзд последнего сложенного кадра</translation>
     </message>
@@ -732,6 +744,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
 </context>
 <context>
     <name>I18n</name>
+    <message>
+        <source>Palette of the filters&apos; stacks</source>
+        <translation>Палитра стеков по фильтрам</translation>
+    </message>
     <message>
         <source>sum</source>
         <translation>сумма</translation>
@@ -1618,6 +1634,18 @@ must not be the same as or a subfolder of your scan folder :
 </context>
 <context>
     <name>stack_window</name>
+    <message>
+        <source>Filters</source>
+        <translation>Фильтры</translation>
+    </message>
+    <message>
+        <source>Palette</source>
+        <translation>Палитра</translation>
+    </message>
+    <message>
+        <source>How the stacks of frames taken through filters make the colour picture: auto picks from the filters present</source>
+        <translation>Как стеки кадров, снятых через фильтры, составляют цветное изображение: auto выбирает по имеющимся фильтрам</translation>
+    </message>
     <message>
         <source>Neutral sky</source>
         <translation>Нейтральное небо</translation>

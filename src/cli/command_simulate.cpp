@@ -34,7 +34,7 @@ constexpr const char* USAGE =
     "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--seed N] [--picture IMAGE | --object] [--hot-pixels N] "
     "[--fwhm PX] [--seeing-jitter FRACTION] [--sky-level ELECTRONS] [--noise-free] [--catalog RA DEC [--fov DEG] "
     "[--position-angle DEG]] [--dark | --flat | --bias | --sensor] [--temperature C] [--exposure SECONDS] [--gain G] "
-    "[--sensor-seed N]\n"
+    "[--sensor-seed N] [--filter NAME]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
     "  --interval SECONDS         time from one frame's start to the next (default 0)\n"
@@ -71,6 +71,9 @@ constexpr const char* USAGE =
     "  --exposure SECONDS         the calibration frames' exposure (default 10, that of the lights)\n"
     "  --gain G                   the gain written as GAIN (default 100)\n"
     "  --sensor-seed N            seed of the sensor's flaws (default 1)\n"
+    "  --filter NAME              mono FITS lights taken through a filter wheel's filter (L, R, G, B, Ha, OIII,\n"
+    "                             SII or any other name), written as FILTER: the stars and the nebula as bright\n"
+    "                             as the filter lets their colours through (implies --format fits)\n"
     "\n"
     "With --catalog RA DEC the frames point at the real sky: the first frame is centred on RA, DEC\n"
     "(J2000 degrees) and shows the stars of the installed astrometric index files at their places\n"
@@ -158,9 +161,10 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     const QCommandLineOption exposure(QStringLiteral("exposure"), {}, QStringLiteral("SECONDS"));
     const QCommandLineOption gain(QStringLiteral("gain"), {}, QStringLiteral("G"));
     const QCommandLineOption sensor_seed(QStringLiteral("sensor-seed"), {}, QStringLiteral("N"));
+    const QCommandLineOption filter(QStringLiteral("filter"), {}, QStringLiteral("NAME"));
     parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, seed, picture, object, hot_pixels,
                        fwhm, seeing_jitter, sky_level, noise_free, fov, position_angle, dark, flat, bias, sensor,
-                       temperature, exposure, gain, sensor_seed});
+                       temperature, exposure, gain, sensor_seed, filter});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments)) return parser.errorText();
     if (parser.positionalArguments().size() != 1)
         return QStringLiteral("expected one OUTDIR, got %1 arguments").arg(parser.positionalArguments().size());
@@ -276,6 +280,14 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     if (parser.isSet(flat)) settings.session.calibration = simulator::CalibrationFrameKind::flat;
     if (parser.isSet(bias)) settings.session.calibration = simulator::CalibrationFrameKind::bias;
     settings.session.through_sensor = parser.isSet(sensor);
+    if (parser.isSet(filter)) {
+        settings.session.filter = parser.value(filter).trimmed();
+        if (settings.session.filter.isEmpty()) return QStringLiteral("--filter needs the filter's name");
+        if (settings.session.calibration) return QStringLiteral("--filter is for lights, not calibration frames");
+        if (parser.isSet(format) && settings.session.format != simulator::FrameFormat::Fits)
+            return QStringLiteral("frames taken through a filter are mono FITS: --format fits");
+        settings.session.format = simulator::FrameFormat::Fits;
+    }
     if ((settings.session.calibration || settings.session.through_sensor) &&
         layout_of(settings.session.format) == simulator::FrameLayout::Rgb)
         return QStringLiteral("calibration frames and lights through the sensor are FITS: --format fits or fits-rggb");

@@ -38,7 +38,8 @@ std::unique_ptr<ProcessingChain> ProcessingChain::make(DynamicData& live_data, c
                                                        live_data.process_queue,
                                                        std::vector<ProcessorPtr>{post_process.display});
     chain->stages = post_process.adjustable;
-    chain->post_processor->add_process(chain->stages.background);
+    for (const ProcessorPtr& stage : post_process.whole_chain())
+        if (stage != post_process.display) chain->post_processor->add_process(stage);
 
     LastFrameStages last_frame = make_last_frame_stages(live_data);
     chain->last_frame_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "last frame")),

@@ -101,16 +101,19 @@ constexpr FrameVerdict ALL_VERDICTS[] = {FrameVerdict::reference, FrameVerdict::
                                          FrameVerdict::late};
 
 QJsonObject report_json(const FrameReport& report) {
-    return {{"frame", report.frame},
-            {"verdict", verdict_code(report.verdict)},
-            {"reason", report.reason},
-            {"figures", quality_json(report.quality)}};
+    QJsonObject object{{"frame", report.frame},
+                       {"verdict", verdict_code(report.verdict)},
+                       {"reason", report.reason},
+                       {"figures", quality_json(report.quality)}};
+    if (!report.filter.isEmpty()) object.insert(QStringLiteral("filter"), report.filter);
+    return object;
 }
 
 FrameReport report_of(const QJsonObject& object) {
     FrameReport report;
     report.frame = object.value(QStringLiteral("frame")).toString();
     report.reason = object.value(QStringLiteral("reason")).toString();
+    report.filter = object.value(QStringLiteral("filter")).toString();
     report.quality = quality_of(object.value(QStringLiteral("figures")).toObject());
     const QString code = object.value(QStringLiteral("verdict")).toString();
     bool known = false;
@@ -359,6 +362,8 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                {"program", VERSION},
                                {"saved", time_text(session.saved_at)},
                                {"object", stack.object},
+                               {"filter", stack.filter},
+                               {"filters", QJsonArray::fromStringList(stack.filters)},
                                {"planes_file", planes},
                                {"planes_bytes", QFileInfo(folder + QLatin1Char('/') + planes).size()},
                                {"shape", QJsonArray::fromVariantList([&] {
@@ -394,6 +399,12 @@ SavedSession load_session(const QString& work_folder) {
     const QString folder = session_folder(work_folder);
     try {
         const QJsonObject manifest = read_manifest(folder);
+        QStringList filters;
+        for (const auto& filter : manifest.value(QStringLiteral("filters")).toArray()) filters << filter.toString();
+        // Only the newest frame's filter is saved: the other filters' stacks would be lost.
+        if (filters.size() > 1)
+            throw SessionStoreError(QStringLiteral("it holds a stack per filter (%1), and only one of them is saved")
+                                        .arg(filters.join(QStringLiteral(", "))));
         const QString planes = folder + QLatin1Char('/') + manifest.value(QStringLiteral("planes_file")).toString();
         const qint64 bytes = QFileInfo(planes).size();
         if (!QFileInfo(planes).isFile() || bytes != manifest.value(QStringLiteral("planes_bytes")).toInteger())
@@ -416,6 +427,8 @@ SavedSession load_session(const QString& work_folder) {
         for (const auto& report : manifest.value(QStringLiteral("frames")).toArray())
             session.frames.push_back(report_of(report.toObject()));
         stack.object = manifest.value(QStringLiteral("object")).toString();
+        stack.filter = manifest.value(QStringLiteral("filter")).toString();
+        stack.filters = filters;
         session.saved_at = time_of(manifest.value(QStringLiteral("saved")));
         if (stack.size <= 0) throw SessionStoreError(QStringLiteral("it holds no stacked frame"));
         return session;

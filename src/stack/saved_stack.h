@@ -34,6 +34,10 @@ struct SavedStack {
     std::vector<StarLight> reference_light;
     QualityGate::Memory gate;
     QString object;  // the target its frames name (OBJECT); empty when they name none
+    QString filter;  // the filter its frames were taken through; empty when they name none
+    // Every filter the session stacked, when its frames named filters: with more than one, the
+    // other filters' stacks are not in this one.
+    QStringList filters;
 };
 
 }  // namespace nightloom

@@ -47,6 +47,7 @@ public:
     bool sigma_clipping() const { return _sigma_clipping; }
     void set_sigma_clipping(bool clipping) { _sigma_clipping = clipping; }
 
+    // Frames in the stack; with a stack per filter, in all of them.
     int size() const;
 
     // A new, empty stack; safe at any moment from the GUI thread: a frame in progress is then
@@ -76,7 +77,8 @@ public:
     // it. Waits for a frame in progress. Gives false when there is nothing to take out; the
     // stack as it now is comes through last_stack().
     bool drop_last_frame();
-    // The current stack result; null when the stack is empty.
+    // The current stack result; null when the stack is empty. With frames taken through
+    // filters, the stack of the newest frame's filter, carrying every filter's stack.
     ImagePtr last_stack() const;
 
     // The stack as it now is, to be written away from this thread; size 0 when empty.
@@ -118,7 +120,27 @@ private:
         QualityGate gate;
         int size = 0;
         unsigned long long generation = 0;
+        QString filter;  // of its frames; empty for frames that name none
+        // Aligned on another filter's reference, which its frames never replace.
+        bool joined = false;
     };
+
+    // Makes the stack of the filter the frame names the one frames go to, keeping the others:
+    // a filter met for the first time gets an empty stack on the reference's grid.
+    void _switch_to_filter(const QString& filter);
+    // An empty stack for the filter, aligned on the reference that state holds.
+    static StackState _joined_stack(const StackState& reference, const QString& filter);
+    // The stack result to hand on: with stacks per filter, a record of it that carries them all.
+    ImagePtr _published(const ImagePtr& result) const;
+    // Every filter's stack with frames, in the order of the palettes; under _mutex.
+    FilterStacks _filter_stacks_locked() const;
+    int _total_size_locked() const;
+    // Whether the reference stands alone, so that a better frame may still take its place:
+    // once frames of other filters are aligned on it, it stays.
+    bool _reference_alone(const StackState& state) const;
+    // The first frame of a filter that joins the reference: the filter's own measure of
+    // transparency and quality starts from it.
+    static void _note_filter_reference(StackState& state, const Image& frame, FrameReport& report);
 
     // Makes the frame the reference of a new stack in state.
     void _start_stack(const ImagePtr& frame, StackState& state, FrameReport& report);
@@ -179,6 +201,8 @@ private:
     mutable std::mutex _work_mutex;
     mutable std::mutex _mutex;
     StackState _state;
+    // The stacks of the filters other than _state's, by filter.
+    std::map<QString, StackState> _other_filters;
     std::optional<StackState> _previous;
     std::atomic<StackingMode> _stacking_mode{StackingMode::mean};
     std::atomic<bool> _align_before_stack{true};

@@ -178,6 +178,11 @@ TEST_F(SessionStoreTest, UntrustworthyStateIsRefusedWhole) {
              edit_manifest(work, "shape", QJsonArray{10, 10});
          },
          "another size"},
+        {"a stack per filter",
+         [&](const QString& work) {
+             edit_manifest(work, "filters", QJsonArray{"L", "Ha"});
+         },
+         "a stack per filter (L, Ha)"},
     };
     for (const auto& c : cases) {
         QTemporaryDir work;

@@ -3,8 +3,9 @@
 namespace nightloom {
 
 PostProcessStages make_post_process_stages(DynamicData& live_data) {
-    AdjustableStages adjustable{std::make_shared<BackgroundExtraction>(), std::make_shared<AutoStretch>(),
-                                std::make_shared<Levels>(), std::make_shared<ColorBalance>()};
+    AdjustableStages adjustable{std::make_shared<FilterCombination>(), std::make_shared<BackgroundExtraction>(),
+                                std::make_shared<AutoStretch>(), std::make_shared<Levels>(),
+                                std::make_shared<ColorBalance>()};
     auto display = std::make_shared<DisplayPass>(adjustable.autostretch, adjustable.levels, adjustable.color_balance,
                                                  live_data, DisplayPass::Shows::stack);
     return {std::move(adjustable), std::move(display)};

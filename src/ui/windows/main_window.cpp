@@ -143,6 +143,16 @@ void MainWindow::_setup_processing_panel() {
     const Levels::Parameters& levels = stages.levels->parameters();
     const ColorBalance::Parameters& rgb = stages.color_balance->parameters();
     _ui->cb_background_degree->addItems(background.degree->choices);
+    const std::shared_ptr<ListParameter>& palette = stages.filters->parameters().palette;
+    _ui->cb_filter_palette->addItems(palette->choices);
+    _ui->cb_filter_palette->setCurrentText(std::get<QString>(palette->value()));
+    // A palette is a look at the same stacks: chosen, it shows at once, and the next start
+    // begins with it.
+    connect(_ui->cb_filter_palette, &QComboBox::textActivated, this, [this, palette](const QString& chosen) {
+        palette->set_value(chosen);
+        config::set_filter_palette(chosen);
+        _controller.apply_processing();
+    });
     _background_group = {
         _ui->chk_background_active,
         _ui->btn_background_reset,
@@ -285,6 +295,7 @@ void MainWindow::update_display() {
     _refresh_issue_indicators();
     _refresh_frames();
     _enable_colour_controls();
+    _refresh_filter_stacks();
 
     const int stored_threshold = config::get_minimum_match_count();
     _ui->sld_align_threshold->setValue(stored_threshold);
@@ -299,6 +310,12 @@ void MainWindow::_show_result() {
     _ui->histogram_view->show_histograms(_live_data.histogram_container());
     _update_image();
     _enable_colour_controls();
+    _refresh_filter_stacks();
+}
+
+void MainWindow::_refresh_filter_stacks() {
+    const ImagePtr& result = _live_data.post_processor_result();
+    _ui->frames_panel->show_filter_stacks(result ? result->filter_stacks.get() : nullptr);
 }
 
 void MainWindow::_enable_colour_controls() {

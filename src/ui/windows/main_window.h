@@ -125,6 +125,8 @@ private:
 
     void _connect_handlers();
     void _setup_processing_panel();
+    // The Frames panel's lines of each filter's stack, from the picture shown.
+    void _refresh_filter_stacks();
     void _setup_statusbar();
     // Where the panels go for the screen the window opens on, and what follows their showing
     // and hiding (main_window_panels.cpp).

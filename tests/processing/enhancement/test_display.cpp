@@ -161,13 +161,15 @@ TEST(PostProcessStages, NamedParametersWithDefaultsAndRanges) {
     DynamicData live_data;
     const PostProcessStages stages = make_post_process_stages(live_data);
     const AdjustableStages& s = stages.adjustable;
-    // The background extraction comes first, on the linear stack; the display pass does the
-    // other stages' work.
-    ASSERT_EQ(stages.whole_chain().size(), 2u);
-    EXPECT_EQ(stages.whole_chain()[0]->class_name(), QStringLiteral("BackgroundExtraction"));
-    EXPECT_EQ(stages.whole_chain()[1]->class_name(), QStringLiteral("DisplayPass"));
-    const std::vector<QString> classes{QStringLiteral("BackgroundExtraction"), QStringLiteral("AutoStretch"),
-                                       QStringLiteral("Levels"), QStringLiteral("ColorBalance")};
+    // The filters' stacks make one picture first; the background extraction follows, on the
+    // linear stack; the display pass does the other stages' work.
+    ASSERT_EQ(stages.whole_chain().size(), 3u);
+    EXPECT_EQ(stages.whole_chain()[0]->class_name(), QStringLiteral("FilterCombination"));
+    EXPECT_EQ(stages.whole_chain()[1]->class_name(), QStringLiteral("BackgroundExtraction"));
+    EXPECT_EQ(stages.whole_chain()[2]->class_name(), QStringLiteral("DisplayPass"));
+    const std::vector<QString> classes{QStringLiteral("FilterCombination"), QStringLiteral("BackgroundExtraction"),
+                                       QStringLiteral("AutoStretch"), QStringLiteral("Levels"),
+                                       QStringLiteral("ColorBalance")};
     for (std::size_t k = 0; k < classes.size(); ++k) EXPECT_EQ(s.in_order()[k]->class_name(), classes[k]);
 
     // On with a quadratic sky by default, a choice of degrees rather than a range.

@@ -8,7 +8,6 @@
 #include "processing/enhancement/stretch.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace nightloom {
@@ -16,39 +15,6 @@ namespace nightloom {
 namespace {
 constexpr const char* LOGGER_NAME = PROCESSING_LOGGER;
 constexpr double SIXTEEN_BITS_MAX_VALUE = 65535;
-// The median and the average deviation of a stack's channel barely move when read on every
-// fourth pixel across and down (a real stack's median within 0.001 %), at a sixteenth of the
-// reading and selecting. The extremes, which the stretch maps exactly onto 0 and 1, are read on
-// every pixel; a small image is read whole.
-constexpr int STATISTICS_SAMPLE_STEP = 4;
-constexpr std::size_t SMALLEST_SAMPLED_PLANE = std::size_t{1} << 18;
-
-cv::Mat every_few_pixels(const cv::Mat& plane) {
-    const int step = STATISTICS_SAMPLE_STEP;
-    cv::Mat sample((plane.rows + step - 1) / step, (plane.cols + step - 1) / step, CV_32F);
-    cv::parallel_for_(cv::Range(0, sample.rows), [&](const cv::Range& rows) {
-        for (int r = rows.start; r < rows.end; ++r) {
-            const float* in = plane.ptr<float>(r * step);
-            float* out = sample.ptr<float>(r);
-            for (int c = 0; c < sample.cols; ++c) out[c] = in[c * step];
-        }
-    });
-    return sample;
-}
-
-std::vector<ChannelStatistics> stretch_statistics(const std::vector<cv::Mat>& planes) {
-    if (planes[0].total() < SMALLEST_SAMPLED_PLANE) return channel_statistics(planes);
-    std::vector<cv::Mat> samples;
-    for (const cv::Mat& plane : planes) samples.push_back(every_few_pixels(plane));
-    std::vector<ChannelStatistics> statistics = channel_statistics(samples);
-    for (std::size_t k = 0; k < planes.size(); ++k) {
-        statistics[k].range = finite_range(planes[k]);
-        // Finite values the sample missed altogether: the plane is read whole after all.
-        if (statistics[k].range.count > 0 && std::isnan(statistics[k].median))
-            statistics[k] = channel_statistics(planes[k]);
-    }
-    return statistics;
-}
 }  // namespace
 
 std::vector<cv::Mat> channel_planes(const cv::Mat& data, ColourAxis axis) {
@@ -79,7 +45,7 @@ std::optional<std::vector<StretchKernel>> AutoStretch::kernels(const std::vector
     // Rescaling the whole image onto 0 … 65535 and then normalising each channel by its own
     // maximum comes down to reading each channel as (x - global minimum) / (channel maximum -
     // global minimum): the global rescale cancels out, and both steps fold into the stretch.
-    const std::vector<ChannelStatistics> statistics = stretch_statistics(planes);
+    const std::vector<ChannelStatistics> statistics = channel_statistics(planes);
     double zero = std::numeric_limits<double>::infinity();
     for (const ChannelStatistics& channel : statistics)
         if (channel.range.count > 0) zero = std::min(zero, channel.range.minimum);

@@ -142,8 +142,7 @@ ImagePtr DisplayPass::process_image(const QueueItem& item) {
         const RowSteps before{steps.stretch, steps.levels, std::nullopt};
         const std::array<float*, 3> values{sample.values[0].data(), sample.values[1].data(), sample.values[2].data()};
         cv::Mat scratch;
-        before.apply({values[0], values[1], values[2]}, values, 3, static_cast<int>(sample.values[0].size()),
-                     scratch);
+        before.apply({values[0], values[1], values[2]}, values, 3, static_cast<int>(sample.values[0].size()), scratch);
         steps.balance->take_neutral_sky(sample);
     }
     if (steps.balance && steps.balance->needs_threshold()) {
@@ -194,7 +193,12 @@ ImagePtr DisplayPass::process_image(const QueueItem& item) {
             std::lock_guard lock(merge_mutex);
             counts.merge(local);
         }
-    } outputs{samples, screen.bits(), static_cast<std::size_t>(screen.bytesPerLine()), channel_count, counts_histograms, {},
+    } outputs{samples,
+              screen.bits(),
+              static_cast<std::size_t>(screen.bytesPerLine()),
+              channel_count,
+              counts_histograms,
+              {},
               SixteenBitCounts(channel_count, HistogramComputer::BIN_COUNT)};
     for_each_row(planes, steps, outputs);
 
@@ -208,8 +212,7 @@ ImagePtr DisplayPass::process_image(const QueueItem& item) {
     }
     auto shown = std::make_shared<const QImage>(std::move(screen));
     if (_shows == Shows::stack) {
-        _live_data.set_histogram_container(
-            display_histograms(outputs.counts, static_cast<long long>(rows) * cols));
+        _live_data.set_histogram_container(display_histograms(outputs.counts, static_cast<long long>(rows) * cols));
         _live_data.set_post_processor_result_qimage(std::move(shown));
     } else {
         _live_data.set_last_frame_qimage(std::move(shown));

@@ -38,7 +38,8 @@ void row_to_sixteen_bits(const T* const* channels, int channel_count, int cols, 
             for (; i + step <= cols; i += step) {
                 cv::v_uint16 c[3];
                 for (int k = 0; k < 3; ++k)
-                    c[k] = cv::v_pack_u(cv::v_trunc(to_16(channels[k] + i)), cv::v_trunc(to_16(channels[k] + i + step / 2)));
+                    c[k] = cv::v_pack_u(cv::v_trunc(to_16(channels[k] + i)),
+                                        cv::v_trunc(to_16(channels[k] + i + step / 2)));
                 cv::v_store_interleave(out + 3 * i, c[0], c[1], c[2]);
             }
         }

@@ -92,8 +92,7 @@ std::optional<LevelsCurve> Levels::curve() const {
     const double level = mids.number();
     // Unset steps act as the identity: an unbounded clip and the exponent 1.
     return LevelsCurve(do_midtones, 1 / (level <= 0 ? LOWEST_MIDTONES_LEVEL : level),
-                       do_black_and_white ? black.number() : -HUGE_VAL,
-                       do_black_and_white ? white.number() : HUGE_VAL);
+                       do_black_and_white ? black.number() : -HUGE_VAL, do_black_and_white ? white.number() : HUGE_VAL);
 }
 
 ImagePtr Levels::process_image(const QueueItem& item) {

@@ -13,7 +13,8 @@ PostProcessStages make_post_process_stages(DynamicData& live_data) {
 
 LastFrameStages make_last_frame_stages(DynamicData& live_data) {
     auto autostretch = std::make_shared<AutoStretch>();
-    auto display = std::make_shared<DisplayPass>(autostretch, nullptr, nullptr, live_data, DisplayPass::Shows::last_frame);
+    auto display =
+        std::make_shared<DisplayPass>(autostretch, nullptr, nullptr, live_data, DisplayPass::Shows::last_frame);
     return {std::move(autostretch), std::move(display)};
 }
 

@@ -6,12 +6,12 @@
 // display pass that closes the chain, straight into the 16-bit result, its histograms and its
 // screen image.
 
+#include "processing/display/display_pass.h"
 #include "processing/enhancement/auto_stretch.h"
 #include "processing/enhancement/background_extraction.h"
 #include "processing/enhancement/color_balance.h"
 #include "processing/enhancement/filter_combination.h"
 #include "processing/enhancement/levels.h"
-#include "processing/display/display_pass.h"
 #include "workers/pipeline.h"
 
 #include <vector>

@@ -76,8 +76,8 @@ void StretchKernel::apply(const float* x, float* out, int n) const {
     const cv::v_float32 v_shift = cv::vx_setall_f32(_shift), v_inverse = cv::vx_setall_f32(_inverse),
                         v_m = cv::vx_setall_f32(_m), v_numerator = cv::vx_setall_f32(_numerator),
                         v_slope = cv::vx_setall_f32(_slope), v_scale = cv::vx_setall_f32(_scale),
-                        v_top = cv::vx_setall_f32(_top), v_zero = cv::vx_setzero_f32(), v_half = cv::vx_setall_f32(0.5f),
-                        v_one = cv::vx_setall_f32(1.f);
+                        v_top = cv::vx_setall_f32(_top), v_zero = cv::vx_setzero_f32(),
+                        v_half = cv::vx_setall_f32(0.5f), v_one = cv::vx_setall_f32(1.f);
     for (; i + cv::v_float32::nlanes <= n; i += cv::v_float32::nlanes) {
         const cv::v_float32 v = cv::vx_load(x + i);
         const cv::v_float32 y = (v - v_shift) * v_inverse;

@@ -52,6 +52,7 @@ std::optional<std::vector<StretchKernel>> AutoStretch::kernels(const std::vector
     // Slider values are not bound to their range; beyond 0 … 1 the transfer function has poles.
     const double strength = std::clamp(_parameters.strength->number(), 0.0, 1.0);
     std::vector<StretchKernel> stretches;
+    stretches.reserve(statistics.size());
     for (const ChannelStatistics& channel : statistics)
         stretches.push_back(Stretch(strength).kernel(channel, zero, SIXTEEN_BITS_MAX_VALUE));
     return stretches;

@@ -59,10 +59,9 @@ struct Outputs {
 Outputs stage_by_stage(const AdjustableStages& stages, const ImagePtr& stack) {
     DynamicData live_data;
     QueueItem current = stack;
-    for (const ProcessorPtr& stage :
-         std::vector<ProcessorPtr>{stages.autostretch, stages.levels, stages.color_balance,
-                                   std::make_shared<ConvertForOutput>(), std::make_shared<HistogramComputer>(live_data),
-                                   std::make_shared<QImageGenerator>(live_data)})
+    for (const ProcessorPtr& stage : std::vector<ProcessorPtr>{
+             stages.autostretch, stages.levels, stages.color_balance, std::make_shared<ConvertForOutput>(),
+             std::make_shared<HistogramComputer>(live_data), std::make_shared<QImageGenerator>(live_data)})
         current = stage->process_image(current);
     return {image_in(current)->as_channels().clone(), live_data.histogram_container()->get_histograms(),
             live_data.histogram_container()->black_clipped, live_data.post_processor_result_qimage()};
@@ -70,8 +69,7 @@ Outputs stage_by_stage(const AdjustableStages& stages, const ImagePtr& stack) {
 
 Outputs in_one_pass(const AdjustableStages& stages, const ImagePtr& stack) {
     DynamicData live_data;
-    DisplayPass pass(stages.autostretch, stages.levels, stages.color_balance, live_data,
-                           DisplayPass::Shows::stack);
+    DisplayPass pass(stages.autostretch, stages.levels, stages.color_balance, live_data, DisplayPass::Shows::stack);
     const ImagePtr result = pass.process_image(stack);
     return {result->as_channels().clone(), live_data.histogram_container()->get_histograms(),
             live_data.histogram_container()->black_clipped, live_data.post_processor_result_qimage()};
@@ -99,42 +97,35 @@ TEST(DisplayPass, GivesWhatTheStagesOneAfterAnotherGive) {
     };
     const std::vector<Case> cases{
         {"defaults: stretch and a neutral sky", colour_stack(), [](Stages) {}},
-        {"levels: midtones, black and white",
-         colour_stack(),
+        {"levels: midtones, black and white", colour_stack(),
          [](Stages s) {
              s.levels->parameters().midtones->set_value(1.4);
              s.levels->parameters().black->set_value(2000.0);
              s.levels->parameters().white->set_value(60000.0);
          }},
-        {"gains and raised saturation",
-         colour_stack(),
+        {"gains and raised saturation", colour_stack(),
          [](Stages s) {
              s.color_balance->parameters().red->set_value(1.2);
              s.color_balance->parameters().blue->set_value(0.9);
              s.color_balance->parameters().saturation->set_value(1.5);
          }},
-        {"lowered saturation, no neutral sky",
-         colour_stack(),
+        {"lowered saturation, no neutral sky", colour_stack(),
          [](Stages s) {
              s.color_balance->parameters().neutral_sky->set_value(false);
              s.color_balance->parameters().saturation->set_value(0.4);
          }},
-        {"no stretch: levels on the linear values",
-         colour_stack(),
+        {"no stretch: levels on the linear values", colour_stack(),
          [](Stages s) {
              s.autostretch->parameters().active->set_value(false);
              s.levels->parameters().white->set_value(20000.0);
          }},
-        {"nothing on: a plain conversion",
-         colour_stack(),
+        {"nothing on: a plain conversion", colour_stack(),
          [](Stages s) {
              s.autostretch->parameters().active->set_value(false);
              s.color_balance->parameters().active->set_value(false);
          }},
-        {"black above everything", colour_stack(),
-         [](Stages s) { s.levels->parameters().black->set_value(65535.0); }},
-        {"grey stack with midtones", grey_stack(),
-         [](Stages s) { s.levels->parameters().midtones->set_value(0.6); }},
+        {"black above everything", colour_stack(), [](Stages s) { s.levels->parameters().black->set_value(65535.0); }},
+        {"grey stack with midtones", grey_stack(), [](Stages s) { s.levels->parameters().midtones->set_value(0.6); }},
     };
     for (const Case& c : cases) {
         DynamicData unused;

@@ -82,6 +82,8 @@ int Stacker::_commit(StackState state, bool new_reference) {
     std::lock_guard lock(_mutex);
     if (state.generation != _state.generation) throw StackingError(REFERENCES_GONE);
     state.size = new_reference ? 1 : _state.size + 1;
+    // A frame stacked ends the failures in a row, for the stack before it too.
+    state.lone_reference_failures = 0;
     if (new_reference) {
         _previous = StackState{};
         _previous->generation = _state.generation;
@@ -89,6 +91,7 @@ int Stacker::_commit(StackState state, bool new_reference) {
         _other_filters.clear();
     } else {
         _previous = std::move(_state);
+        _previous->lone_reference_failures = 0;
     }
     _state = std::move(state);
     return _total_size_locked();
@@ -161,7 +164,7 @@ FilterStacks Stacker::_filter_stacks_locked() const {
 
 bool Stacker::_reference_alone(const StackState& state) const {
     std::lock_guard lock(_mutex);
-    return state.size == 1 && !state.joined && _other_filters.empty();
+    return state.size == 1 && !state.joined && !state.continued && _other_filters.empty();
 }
 
 void Stacker::_switch_to_filter(const QString& filter) {
@@ -191,6 +194,7 @@ Stacker::StackState Stacker::_joined_stack(const StackState& reference, const QS
     joined.generation = reference.generation;
     joined.filter = filter;
     joined.joined = true;
+    joined.continued = reference.continued;
     joined.reference_plane = reference.reference_plane;
     joined.reference_stars = reference.reference_stars;
     joined.reference_anchors = reference.reference_anchors;
@@ -232,24 +236,25 @@ SavedStack Stacker::saved_stack() const {
     saved.reference_light = _state.reference_light;
     saved.gate = _state.gate.memory();
     saved.object = _state.last_result->object_name.value_or(QString());
+    saved.continued = _state.continued;
+    saved.lone_reference_failures = _state.lone_reference_failures;
     saved.filter = _state.filter;
     if (!_state.filter.isEmpty() || !_other_filters.empty())
         for (const FilterStack& stack : _filter_stacks_locked()) saved.filters << stack.filter;
     return saved;
 }
 
-void Stacker::restore(const SavedStack& saved) {
-    NL_TRACE(this, saved.size);
+Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
     const std::vector<int> shape = arrays::shape(saved.pixels);
     const bool fits = saved.size > 0 && saved.pixels.depth() == CV_32F && saved.counts.type() == CV_16U &&
-                      shape.size() >= 2 && saved.counts.rows == shape[shape.size() - 2] &&
-                      saved.counts.cols == shape.back() &&
+                      (shape.size() == 2 || (shape.size() == 3 && shape[0] == 3)) &&
+                      saved.counts.rows == shape[shape.size() - 2] && saved.counts.cols == shape.back() &&
                       (saved.reference_plane.empty() || saved.reference_plane.size() == saved.counts.size());
     if (!fits)
         throw StackingError(QStringLiteral("The saved stack's parts do not fit together: %1 stack, %2 coverage")
                                 .arg(arrays::shape_text(saved.pixels), arrays::shape_text(saved.counts)));
     StackState state;
-    auto result = std::make_shared<Image>(saved.pixels);
+    auto result = std::make_shared<Image>(saved.pixels, shape.size() == 3 ? ColourAxis::first : ColourAxis::none);
     result->origin = QStringLiteral("saved stack");
     if (!saved.object.isEmpty()) result->object_name = saved.object;
     result->stack_record = saved.record;
@@ -266,7 +271,14 @@ void Stacker::restore(const SavedStack& saved) {
     state.photometry = StarPhotometry(saved.reference_report.quality.fwhm);
     state.gate.restore(saved.gate);
     state.size = saved.size;
+    state.continued = saved.continued;
+    state.lone_reference_failures = saved.lone_reference_failures;
     state.filter = saved.filter;
+    return state;
+}
+
+void Stacker::_install(StackState state) {
+    const int size = state.size;
     {
         std::lock_guard work(_work_mutex);
         std::lock_guard lock(_mutex);
@@ -275,7 +287,34 @@ void Stacker::restore(const SavedStack& saved) {
         _other_filters.clear();
         _previous.reset();
     }
-    emit stack_size_changed_signal(saved.size);
+    emit stack_size_changed_signal(size);
+}
+
+void Stacker::restore(const SavedStack& saved) {
+    NL_TRACE(this, saved.size);
+    _install(_state_of(saved));
+}
+
+void Stacker::continue_from(SavedStack saved) {
+    NL_TRACE(this, saved.size);
+    // Another night's sky level and seeing are not this night's: the gate learns them afresh.
+    saved.gate.history.clear();
+    saved.continued = true;
+    StackState state = _state_of(saved);
+    const bool knows_its_reference = !state.reference_stars.empty() || state.reference_anchors;
+    if (!knows_its_reference) {
+        // A stack from a file: its own stars are the reference's, where every frame it holds lies.
+        const Image& stack = *state.last_result;
+        state.reference_plane = stack.detection_plane().clone();
+        FrameReport report;
+        report.frame = stack.origin.value_or(QString());
+        _measure_reference(stack, state, report, settings().optics);
+        // A stack shows far more stars than any frame finds again, and in sum mode its stars
+        // shine as all its frames together: neither is a yardstick for a frame.
+        state.gate.restore({});
+        if (stacking_mode() == StackingMode::sum) state.reference_light.clear();
+    }
+    _install(std::move(state));
 }
 
 void Stacker::_report(const FrameReport& report) {
@@ -294,8 +333,6 @@ void Stacker::_handle_item(QueueItem item) {
     _frame_settings = settings();
     _switch_to_filter(frame->filter.value_or(QString()));
     StackState state = _snapshot();
-    if (state.generation != _failures_generation || state.size != 1) _failures_on_lone_reference = 0;
-    _failures_generation = state.generation;
     FrameReport report;
     report.path = frame->ticket.value_or(frame->origin_text());
     report.frame = QFileInfo(report.path).fileName();
@@ -318,7 +355,10 @@ void Stacker::_handle_item(QueueItem item) {
             new_reference = true;
         } else {
             const Image& last = *state.last_result;
-            if (!frame->is_same_shape_as(last))
+            const bool same_shape = frame->is_same_shape_as(last);
+            // A night with another camera or binning still shows the same sky.
+            const bool warpable = state.continued && _align_before_stack && frame->colour_axis == last.colour_axis;
+            if (!same_shape && !warpable)
                 throw StackingError(
                     QStringLiteral(
                         "Image dimensions or color don't match stack content. New image shape : %1 <=> Reference shape : %2")
@@ -326,7 +366,12 @@ void Stacker::_handle_item(QueueItem item) {
             if (_align_before_stack) {
                 try {
                     aligned = _find_alignment(*frame, state);
-                } catch (const StackingError&) {
+                } catch (const StackingError& error) {
+                    if (!same_shape)
+                        throw StackingError(QStringLiteral("The frame is %1 and the saved stack %2, and the frame's "
+                                                           "stars could not be matched to warp it onto the stack: %3")
+                                                .arg(arrays::shape_text(frame->data), arrays::shape_text(last.data),
+                                                     QString::fromUtf8(error.what())));
                     const std::optional<QString> sparse = _sparse_reference(*frame, state);
                     if (!sparse) throw;
                     replaced_reference = _replaced_reference(state, report, *sparse);
@@ -376,10 +421,9 @@ void Stacker::_handle_item(QueueItem item) {
         report.verdict = FrameVerdict::failed;
         report.reason = QString::fromUtf8(error.what());
         _explain_failure(*frame, report);
-        if (!_restart_after_failure(frame, report)) _report(report);
+        if (!_restart_after_failure(frame, report, state.generation)) _report(report);
         return;
     }
-    _failures_on_lone_reference = 0;
     if (replaced_reference) _report(*replaced_reference);
     if (finished_target) {
         MESSAGE_HUB.dispatch_info(
@@ -407,10 +451,15 @@ void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {
         report.reason += QStringLiteral(" (%1)").arg(QualityGate::trailed_reason(*report.quality.eccentricity));
 }
 
-bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report) {
-    StackState state = _snapshot();
-    if (!_reference_alone(state) || state.generation != _failures_generation || !_frame_gate_active()) return false;
-    if (++_failures_on_lone_reference < 2) return false;
+bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report, unsigned long long generation) {
+    if (!_reference_alone(_snapshot()) || !_frame_gate_active()) return false;
+    StackState state;
+    {
+        // Counted in the stack itself, so that a stack saved between two failures goes on counting.
+        std::lock_guard lock(_mutex);
+        if (_state.generation != generation || ++_state.lone_reference_failures < 2) return false;
+        state = _state;
+    }
     try {
         StackState fresh;
         fresh.generation = state.generation;
@@ -419,7 +468,6 @@ bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report)
         const int size = _take_into_stack(frame, std::move(fresh), true);
         const FrameReport replaced =
             _replaced_reference(state, report, QStringLiteral("the frames after it could not be aligned on it"));
-        _failures_on_lone_reference = 0;
         _report(replaced);
         _report(report);
         emit stack_size_changed_signal(size);
@@ -480,9 +528,14 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     state.counts = combine::initial_counts(frame->data);
     if (_sigma_clipping)
         _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
+    _measure_reference(*frame, state, report, _frame_settings.optics);
+    frame->reference_stars = std::make_shared<const std::vector<cv::Point2d>>(state.reference_anchors->positions);
+}
+
+void Stacker::_measure_reference(const Image& reference, StackState& state, FrameReport& report,
+                                 const OpticsDefaults& optics) {
     const stelmatch::AnchorStars& anchors = _reference_anchors(state);
-    frame->reference_stars = std::make_shared<const std::vector<cv::Point2d>>(anchors.positions);
-    report.quality = measure_frame(*frame, frame->detection_plane(), anchors.positions, _frame_settings.optics);
+    report.quality = measure_frame(reference, state.reference_plane, anchors.positions, optics);
     report.quality.transparency = 1.0;
     state.photometry = StarPhotometry(report.quality.fwhm);
     state.reference_light = state.photometry.measure(state.reference_plane, anchors.positions);
@@ -545,7 +598,8 @@ combine::Footprint Stacker::_warp(Image& frame, const StackState& state,
     Timer apply_timer;
     // Warped straight into another array: the frame's pixels stay the source until every plane
     // is done, and nothing is copied back.
-    const std::vector<int> shape = arrays::shape(frame.data);
+    // The stack's shape, which is the frame's but in a stack continued from frames of another size.
+    const std::vector<int> shape = arrays::shape(state.last_result->data);
     cv::Mat warped = std::move(target);
     if (warped.depth() != CV_32F || !warped.isContinuous() || arrays::shape(warped) != shape)
         warped = arrays::make(shape, CV_32F);
@@ -576,6 +630,8 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
         const double ratio = ratios[index];
         const bool last_try = index + 1 == ratios.size();
         const cv::Rect subset = alignment::centred_subset(cv::Size(last.width(), last.height()), ratio);
+        // The same part of the sky in a frame of another size (a stack continued on another night).
+        const cv::Rect frame_subset = alignment::centred_subset(frame_plane.size(), ratio);
         logger().debug(QStringLiteral("Searching valid transformation on subset with ratio:%1 and shape: (%2, %3)")
                            .arg(text_of(ratio))
                            .arg(subset.height)
@@ -589,15 +645,16 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
             // With the stars of every subset and the anchors known, the plane has nothing more to give.
             if (state.reference_stars.size() == ratios.size() && state.reference_anchors)
                 state.reference_plane.release();
-            const stelmatch::TransformMatch match = stelmatch::find_transform(frame_plane(subset), cached->second);
+            const stelmatch::TransformMatch match =
+                stelmatch::find_transform(frame_plane(frame_subset), cached->second);
             const auto match_count = static_cast<int>(match.match_count());
             if (match_count < minimum_match_count)
                 throw StackingError(
                     QStringLiteral("Alignment matches count is lower than configured threshold : %1 < %2.")
                         .arg(match_count)
                         .arg(minimum_match_count));
-            alignment::Alignment aligned =
-                alignment::whole_frame_alignment(match, subset.tl(), frame_plane, _reference_anchors(state));
+            alignment::Alignment aligned = alignment::whole_frame_alignment(match, frame_subset.tl(), subset.tl(),
+                                                                            frame_plane, _reference_anchors(state));
             logger().debug(QStringLiteral("Image matching vs ref: Accepted"));
             logger().debug(QStringLiteral("Accepted transformation with subset ratio: %1").arg(text_of(ratio)));
             logger().debug(QStringLiteral("Accepted rotation: %1").arg(text_of(aligned.transform.rotation())));

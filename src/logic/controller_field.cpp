@@ -10,6 +10,8 @@
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "model/live_data.h"
+#include "processing_chain.h"
+#include "stack/stacker.h"
 #include "solving/index_set.h"
 
 #include <algorithm>
@@ -50,6 +52,7 @@ void Controller::_solve_field_when_due(const ImagePtr& stack) {
     if (size == 1) {
         ++_field_reference;
         if (_field) _forget_field();
+        _field_reference_frame = stack->ticket;
     }
     if (_field || _field_hopeless || !config::get_plate_solving()) return;
     if (size == 1) _reference_hints = solve_hints(*stack, Image());
@@ -89,6 +92,11 @@ void Controller::on_field_solved(const FieldSolveResult& result) {
     _publisher->set_field(_field);
     _keeper->set_field(_field);
     const FieldSummary field = summary_of(*_field);
+    // The solved centre and size tell the next target better than the mount's word and an assumed field.
+    if (_field_reference_frame)
+        _chain->stacker->note_solved_field(
+            *_field_reference_frame,
+            {field.ra_deg, field.dec_deg, std::max(field.width_deg, field.height_deg), false});
     MESSAGE_HUB.dispatch_info(
         LOGGER_NAME,
         QT_TRANSLATE_NOOP("", "Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} "

@@ -218,6 +218,22 @@ void read_reference(const QJsonObject& object, SavedStack& stack) {
                                    anchors.toObject().value(QStringLiteral("window_sigma")).toDouble()};
 }
 
+QJsonValue pointing_json(const std::optional<StackPointing>& pointing) {
+    if (!pointing) return QJsonValue(QJsonValue::Null);
+    return QJsonObject{{"ra", pointing->ra_deg},
+                       {"dec", pointing->dec_deg},
+                       {"field", pointing->field_deg},
+                       {"field_assumed", pointing->field_assumed}};
+}
+
+std::optional<StackPointing> pointing_of(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject object = value.toObject();
+    return StackPointing{object.value(QStringLiteral("ra")).toDouble(), object.value(QStringLiteral("dec")).toDouble(),
+                         object.value(QStringLiteral("field")).toDouble(),
+                         object.value(QStringLiteral("field_assumed")).toBool()};
+}
+
 QJsonObject gate_json(const QualityGate::Memory& gate) {
     QJsonArray history;
     for (const FrameQuality& quality : gate.history) history.append(quality_json(quality));
@@ -414,6 +430,8 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                {"program", VERSION},
                                {"saved", time_text(session.saved_at)},
                                {"object", stack.object},
+                               {"pointing", pointing_json(stack.pointing)},
+                               {"target_folder", session.target_folder},
                                {"filter", stack.filter},
                                {"filters", QJsonArray::fromStringList(stack.filters)},
                                {"planes_file", planes},
@@ -490,6 +508,8 @@ SavedSession load_session_folder(const QString& folder) {
         for (const auto& report : manifest.value(QStringLiteral("frames")).toArray())
             session.frames.push_back(report_of(report.toObject()));
         stack.object = manifest.value(QStringLiteral("object")).toString();
+        stack.pointing = pointing_of(manifest.value(QStringLiteral("pointing")));
+        session.target_folder = manifest.value(QStringLiteral("target_folder")).toString();
         stack.filter = manifest.value(QStringLiteral("filter")).toString();
         stack.filters = filters;
         session.saved_at = time_of(manifest.value(QStringLiteral("saved")));
@@ -511,7 +531,10 @@ std::optional<SessionSummary> session_folder_summary(const QString& folder) {
     try {
         const QJsonObject manifest = read_manifest(folder);
         const StackRecord record = record_of(manifest.value(QStringLiteral("record")).toObject());
-        return SessionSummary{manifest.value(QStringLiteral("object")).toString(), record.frame_count,
+        // An unnamed target is offered by where it lies.
+        const QString object = manifest.value(QStringLiteral("object")).toString();
+        const std::optional<StackPointing> pointing = pointing_of(manifest.value(QStringLiteral("pointing")));
+        return SessionSummary{object.isEmpty() && pointing ? target_name(object, pointing) : object, record.frame_count,
                               record.total_exposure, time_of(manifest.value(QStringLiteral("saved")))};
     } catch (const SessionStoreError&) {
         return std::nullopt;

@@ -226,17 +226,18 @@ NoiseGrowth noise_growth(const PlaneModel& plane, const cv::Mat& counts, const F
 
 // A strip's work arrays, kept from one strip to the next of the same thread.
 struct StripArrays {
-    cv::Mat excess, light, excess_sums, light_sums, brightest_light;
+    cv::Mat excess, light, excess_sums, light_sums;
 };
 
 // Whether a pixel's 3x3 sum of the excess stands more than k·σ above the stack (see ClipModel).
 class OutlierTest {
 public:
+    // A row of the strip: light_sums holds the strip's rows, of which this is the given one.
     struct Row {
         const ushort* count;
         const float* excess_sums;
-        const float* light_sums;
-        const float* brightest_light;
+        const cv::Mat& light_sums;
+        int strip_row;
     };
 
     OutlierTest(const PlaneModel& plane, const ClipModel& clip)
@@ -245,57 +246,57 @@ public:
           _gain(plane.noise.gain),
           _frame_variance(plane.frame_variance),
           _stack_variance(plane.stack_variance),
-          _shot_per_light(plane.noise.shot * plane.noise.gain / (NEIGHBOURHOOD * NEIGHBOURHOOD)) {}
+          _shot_per_light(plane.noise.shot * plane.noise.gain / (NEIGHBOURHOOD * NEIGHBOURHOOD)),
+          _least_outlier(static_cast<float>(0.999 * std::sqrt(std::max(0.0, _k2 * _gain * _frame_variance)))) {}
 
     bool operator()(const Row& row, int i) const {
         const ushort count = row.count[i];
         const float e = row.excess_sums[i];
         if (count == 0 || !(e > 0)) return false;
-        const double star = _star_fraction * row.brightest_light[i];
-        const double variance =
-            _gain * (_frame_variance + _stack_variance / count) + _shot_per_light * row.light_sums[i] + star * star;
-        return double(e) * e > _k2 * variance;
+        const double sky_and_light = _gain * (_frame_variance + _stack_variance / count) +
+                                     _shot_per_light * row.light_sums.ptr<float>(row.strip_row)[i];
+        const double square = double(e) * e;
+        // The star's part only adds to the variance: wanted only where the rest does not hold the sum.
+        if (!(square > _k2 * sky_and_light)) return false;
+        const double star = _star_fraction * brightest_nearby(row, i);
+        return square > _k2 * (sky_and_light + star * star);
     }
 
-#if CV_SIMD_64F
-    // Whether any of the lanes from column i on is an outlier: the same operations in the same
-    // order as the pixel's test, in double lanes.
+#if CV_SIMD
+    // Whether any of the lanes from column i on may be an outlier. The model's variance is never
+    // below the sky's own part, g² σx², so a sum that stays below k times its root (with a margin
+    // for rounding) is none: nearly every sky pixel is passed over with one comparison.
     bool any_in_lanes(const Row& row, int i) const {
         const cv::v_float32 e = cv::vx_load(row.excess_sums + i);
-        const cv::v_float32 candidates = cv::v_reinterpret_as_f32(cv::vx_load_expand(row.count + i) !=
-                                                                  cv::vx_setzero_u32()) &
-                                         (e > cv::vx_setzero_f32());
-        if (!cv::v_check_any(cv::v_reinterpret_as_s32(candidates))) return false;
-        const cv::v_float32 count = cv::v_cvt_f32(cv::v_reinterpret_as_s32(cv::vx_load_expand(row.count + i)));
-        const cv::v_float32 light = cv::vx_load(row.light_sums + i), brightest = cv::vx_load(row.brightest_light + i);
-        const auto half_outliers = [this](cv::v_float64 e, cv::v_float64 count, cv::v_float64 light,
-                                          cv::v_float64 brightest) {
-            const cv::v_float64 star = cv::vx_setall_f64(_star_fraction) * brightest;
-            const cv::v_float64 variance =
-                cv::vx_setall_f64(_gain) *
-                    (cv::vx_setall_f64(_frame_variance) + cv::vx_setall_f64(_stack_variance) / count) +
-                cv::vx_setall_f64(_shot_per_light) * light + star * star;
-            return e * e > cv::vx_setall_f64(_k2) * variance;
-        };
-        const cv::v_float64 low = half_outliers(cv::v_cvt_f64(e), cv::v_cvt_f64(count), cv::v_cvt_f64(light),
-                                                cv::v_cvt_f64(brightest));
-        const cv::v_float64 high = half_outliers(cv::v_cvt_f64_high(e), cv::v_cvt_f64_high(count),
-                                                 cv::v_cvt_f64_high(light), cv::v_cvt_f64_high(brightest));
-        // A lane with no count divides by zero: the candidates leave it out.
-        const cv::v_float64 one = cv::vx_setall_f64(1), none = cv::vx_setzero_f64();
-        const cv::v_float32 outliers =
-            cv::v_cvt_f32(cv::v_select(low, one, none), cv::v_select(high, one, none)) > cv::vx_setzero_f32();
-        return cv::v_check_any(cv::v_reinterpret_as_s32(outliers & candidates));
+        const cv::v_float32 counted =
+            cv::v_reinterpret_as_f32(cv::vx_load_expand(row.count + i) != cv::vx_setzero_u32());
+        return cv::v_check_any(cv::v_reinterpret_as_s32(counted & (e > cv::vx_setall_f32(_least_outlier))));
     }
 #endif
 
 private:
+    // The brightest 3x3 sum of the light within the star's reach, of the strip's rows: a star's
+    // wings are judged against the star, not against their own faint light, which a slightly
+    // different centring or sharpness changes many times over.
+    static float brightest_nearby(const Row& row, int i) {
+        constexpr int reach = STAR_REACH / 2;
+        const cv::Mat& sums = row.light_sums;
+        const int left = std::max(0, i - reach), right = std::min(sums.cols - 1, i + reach);
+        float brightest = -std::numeric_limits<float>::infinity();
+        for (int y = std::max(0, row.strip_row - reach); y <= std::min(sums.rows - 1, row.strip_row + reach); ++y) {
+            const float* sum = sums.ptr<float>(y);
+            for (int x = left; x <= right; ++x) brightest = std::max(brightest, sum[x]);
+        }
+        return brightest;
+    }
+
     double _k2;
     double _star_fraction;
     double _gain;
     double _frame_variance;
     double _stack_variance;
     double _shot_per_light;
+    float _least_outlier;  // no sum at or below it is an outlier
 };
 
 // Marks 255 in rows [begin, end) of the mask where the plane's excess is an outlier; gives how
@@ -314,17 +315,12 @@ long long mark_strip(const PlaneModel& plane, const cv::Mat& counts, const Footp
     const cv::Size box(NEIGHBOURHOOD, NEIGHBOURHOOD);
     cv::boxFilter(work.excess, work.excess_sums, -1, box, cv::Point(-1, -1), false);
     cv::boxFilter(work.light, work.light_sums, -1, box, cv::Point(-1, -1), false);
-    // The brightest sum nearby: a star's wings are judged against the star, not against their
-    // own faint light, which a slightly different centring or sharpness changes many times over.
-    cv::dilate(work.light_sums, work.brightest_light,
-               cv::getStructuringElement(cv::MORPH_RECT, {STAR_REACH, STAR_REACH}));
     const OutlierTest test(plane, clip);
     long long found = 0;
     for (int y = begin; y < end; ++y) {
         const Span span = footprint[static_cast<std::size_t>(y)];
-        const OutlierTest::Row row{counts.ptr<ushort>(y), work.excess_sums.ptr<float>(y - first),
-                                   work.light_sums.ptr<float>(y - first),
-                                   work.brightest_light.ptr<float>(y - first)};
+        const OutlierTest::Row row{counts.ptr<ushort>(y), work.excess_sums.ptr<float>(y - first), work.light_sums,
+                                   y - first};
         uchar* marked = mask.ptr<uchar>(y);
         const auto mark = [&](int i) {
             if (!test(row, i)) return;
@@ -334,7 +330,7 @@ long long mark_strip(const PlaneModel& plane, const cv::Mat& counts, const Footp
         const int span_begin = std::clamp(span.begin, 0, counts.cols);
         const int span_end = std::clamp(span.end, span_begin, counts.cols);
         int i = span_begin;
-#if CV_SIMD_64F
+#if CV_SIMD
         // Outliers are rare: the lanes tell where one may be, the pixel's own test decides.
         constexpr int lanes = cv::v_float32::nlanes;
         for (; i + lanes <= span_end; i += lanes)

@@ -502,6 +502,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>Calibrée par %1</translation>
     </message>
     <message>
+        <source>Against this night&apos;s first frames, whose stars shine at %1 of the reference&apos;s light</source>
+        <translation>Rapportée aux premières poses de cette nuit, dont les étoiles brillent à %1 de la lumière de la référence</translation>
+    </message>
+    <message>
         <source>red %1, green %2, blue %3</source>
         <translation>rouge %1, vert %2, bleu %3</translation>
     </message>

@@ -502,6 +502,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Калибровка: %1</translation>
     </message>
     <message>
+        <source>Against this night&apos;s first frames, whose stars shine at %1 of the reference&apos;s light</source>
+        <translation>Относительно первых кадров этой ночи, звёзды которых светят на %1 от света опорного кадра</translation>
+    </message>
+    <message>
         <source>red %1, green %2, blue %3</source>
         <translation>красный %1, зелёный %2, синий %3</translation>
     </message>

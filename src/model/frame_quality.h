@@ -25,8 +25,12 @@ struct FrameQuality {
     std::optional<double> shift_y;
     std::optional<double> rotation;  // degrees
     // The median flux of its stars against the same stars' in the reference: below 1 when
-    // clouds, haze or dew take their light.
+    // clouds, haze or dew take their light. In a stack continued on another night, against that
+    // night's first good frames instead: a hazier night than the first is no cloud.
     std::optional<double> transparency;
+    // What transparency was judged against when it was not the reference: the light of this
+    // night's first good frames against the reference's.
+    std::optional<double> transparency_baseline;
 
     // The mean over the planes of the sky level, and of the sky noise; nothing without planes.
     std::optional<double> sky_level() const;

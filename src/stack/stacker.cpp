@@ -297,8 +297,6 @@ void Stacker::restore(const SavedStack& saved) {
 
 void Stacker::continue_from(SavedStack saved) {
     NL_TRACE(this, saved.size);
-    // Another night's sky level and seeing are not this night's: the gate learns them afresh.
-    saved.gate.history.clear();
     saved.continued = true;
     StackState state = _state_of(saved);
     const bool knows_its_reference = !state.reference_stars.empty() || state.reference_anchors;
@@ -309,11 +307,11 @@ void Stacker::continue_from(SavedStack saved) {
         FrameReport report;
         report.frame = stack.origin.value_or(QString());
         _measure_reference(stack, state, report, settings().optics);
-        // A stack shows far more stars than any frame finds again, and in sum mode its stars
-        // shine as all its frames together: neither is a yardstick for a frame.
+        // A stack shows far more stars than any frame finds again: no yardstick for a frame. Its
+        // stars' light, even a sum's, is: the night's first frames set its scale.
         state.gate.restore({});
-        if (stacking_mode() == StackingMode::sum) state.reference_light.clear();
     }
+    state.gate.begin_night();
     _install(std::move(state));
 }
 
@@ -553,6 +551,7 @@ FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment
     quality.match_count = static_cast<int>(aligned->match_count);
     quality.transparency =
         state.photometry.transparency(plane, aligned->frame_stars, aligned->reference_stars, state.reference_light);
+    state.gate.relate_transparency(quality);
     // How far the frame lies from the reference: where its centre lands.
     const cv::Size size = plane.size();
     const cv::Point2d centre((size.width - 1) / 2.0, (size.height - 1) / 2.0);

@@ -88,7 +88,8 @@ public:
     void restore(const SavedStack& saved);
     // Goes on from a stack of another night, perhaps with the camera turned: the new frames are
     // aligned on its reference stars, found in its own pixels when the saved stack knows none,
-    // and judged against each other, not against the other night's sky and seeing.
+    // and judged against this night's first good frames, not against the other night's sky,
+    // seeing and transparency.
     void continue_from(SavedStack saved);
 
 signals:

@@ -61,6 +61,7 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
     accepted.quality.shift_y = -3.41;
     accepted.quality.rotation = 0.052;
     accepted.quality.transparency = 0.934;
+    accepted.quality.transparency_baseline = 0.517;  // another night's, hazier than the reference's
     log.add(accepted);
     FrameReport rejected = report(QStringLiteral("m42_003.fits"), FrameVerdict::rejected, 4.9);
     rejected.reason = QStringLiteral("FWHM 4.90 px is above 1.5 times the running median 2.48 px");
@@ -115,6 +116,9 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
     EXPECT_EQ(shown.cell(0, C::VERDICT, Qt::ToolTipRole), failed.reason);
     EXPECT_EQ(shown.cell(3, C::SKY, Qt::ToolTipRole), QStringLiteral("red 1200, green 1310, blue 1100"));
     EXPECT_TRUE(shown.model->index(2, C::VERDICT).data(Qt::ToolTipRole).isNull());
+    EXPECT_EQ(shown.cell(2, C::TRANSPARENCY, Qt::ToolTipRole),
+              QStringLiteral("Against this night's first frames, whose stars shine at 0.52 of the reference's light"));
+    EXPECT_TRUE(shown.model->index(3, C::TRANSPARENCY).data(Qt::ToolTipRole).isNull());
 
     auto* drop = shown.panel.findChild<QPushButton*>(QStringLiteral("btn_drop_last_frame"));
     EXPECT_TRUE(drop->isEnabled());

@@ -222,6 +222,8 @@ void Controller::_start_session(bool resume, const QString& stack_to_continue) {
             _forget_field();
             if (resume) _keeper->resume(config::get_work_folder_path());
             if (!stack_to_continue.isEmpty()) _keeper->continue_stack(stack_to_continue);
+            const ImagePtr taken_up = _chain->stacker->last_stack();
+            _taken_up_frames = taken_up && taken_up->stack_record ? taken_up->stack_record->frame_count : 0;
             try {
                 _publisher->prepare_session();
             } catch (const std::system_error& error) {
@@ -460,9 +462,7 @@ void Controller::write_stack_info_json() { _publisher->write_stack_info_json(_se
 
 JsonMembers Controller::status_members() const { return _publisher->status_members(_session_state()); }
 
-JsonMembers Controller::_session_state() const {
-    return session_status_members(_live_data, _chain->stages);
-}
+JsonMembers Controller::_session_state() const { return session_status_members(_live_data, _chain->stages); }
 
 void Controller::remote_state_changed() {
     write_stack_info_json();

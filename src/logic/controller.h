@@ -4,10 +4,10 @@
 // its parts': the chain of workers it is handed, the frame router that feeds them, the
 // publisher that saves, and the web server's control.
 
+#include "field_solver.h"
 #include "model/frame_quality.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
-#include "field_solver.h"
 #include "session_errors.h"
 #include "web_server_control.h"
 #include "workers/pipeline.h"
@@ -193,9 +193,12 @@ private:
     std::unique_ptr<SessionKeeper> _keeper;
     std::unique_ptr<FieldSolver> _field_solver;
     std::optional<SkyWcs> _field;
-    Image _reference_hints;        // the reference's optics and pointing, without pixels
-    bool _field_hopeless = false;  // no index files: no later stack can solve either
+    Image _reference_hints;         // the reference's optics and pointing, without pixels
+    bool _field_hopeless = false;   // no index files: no later stack can solve either
     unsigned _field_reference = 0;  // counts the references; a solve of an earlier one is void
+    // Frames of a stack taken up at the session's start (resumed, or continued on another night):
+    // the solves of the stack are due at this night's frame counts, not at the stack's.
+    int _taken_up_frames = 0;
     std::unique_ptr<RemoteControl> _remote;
     std::vector<ModelObserver*> _model_observers;
     bool _unusable_exposure_reported = false;

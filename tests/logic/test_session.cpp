@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/messaging.h"
 #include "model/live_data.h"
+#include "output/session_store.h"
 #include "solving/catalog_stars.h"
 #include "temp_home.h"
 #include "web_client.h"
@@ -659,7 +660,8 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
         told = told || arguments.at(0).toString().contains(QStringLiteral("Field solved"));
     EXPECT_TRUE(told);
     EXPECT_TRUE(annotations().startsWith(QStringLiteral(R"({"width": 640, "height": 480, "objects": [)")));
-    EXPECT_TRUE(annotations().contains(QStringLiteral(R"("name": "M 42 Orion Nebula")"))) << annotations().toStdString();
+    EXPECT_TRUE(annotations().contains(QStringLiteral(R"("name": "M 42 Orion Nebula")")))
+        << annotations().toStdString();
 
     controller.save_linear_stack();
     ASSERT_TRUE(controller.wait_until_idle(10000));
@@ -695,6 +697,28 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
         next.stop_session();
         next.shutdown();
     }
+
+    // A stack taken up without its field, its frame count past every count a stack is solved at,
+    // is solved at the new night's first frame.
+    SavedSession unsolved = load_session(folder("work"));
+    unsolved.field.reset();
+    unsolved.stack.size = unsolved.stack.record.frame_count = 7;
+    QTemporaryDir saved;
+    save_session(unsolved, saved.path());
+    config::set_plate_solving(true);
+    DynamicData next_live_data;
+    Controller next(next_live_data);
+    next.continue_saved_stack(saved.path());
+    ASSERT_FALSE(next.field());
+    QSignalSpy queued(&next_live_data.pre_process_queue, &SignalingQueue::size_changed_signal);
+    write_frame(2);
+    ASSERT_TRUE(queued.wait(5000));
+    ASSERT_TRUE(next.wait_until_idle(30000));
+    for (int i = 0; i < 100 && !next.field(); ++i) QTest::qWait(50);
+    ASSERT_TRUE(next.field());
+    EXPECT_NEAR(next.field()->crval[0], solved.crval[0], 0.01);
+    next.stop_session();
+    next.shutdown();
 }
 
 namespace {

@@ -33,7 +33,7 @@ constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
     "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--camera-angle DEG] [--offset DX,DY] [--seed N] "
     "[--picture IMAGE | --object] [--hot-pixels N] "
-    "[--fwhm PX] [--seeing-jitter FRACTION] [--sky-level ELECTRONS] [--noise-free] [--catalog RA DEC [--fov DEG] "
+    "[--fwhm PX] [--seeing-jitter FRACTION] [--sky-level ELECTRONS] [--transparency FRACTION] [--noise-free] [--catalog RA DEC [--fov DEG] "
     "[--position-angle DEG]] [--dark | --flat | --bias | --sensor] [--temperature C] [--exposure SECONDS] [--gain G] "
     "[--sensor-seed N] [--filter NAME]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
@@ -59,6 +59,8 @@ constexpr const char* USAGE =
     "  --seeing-jitter FRACTION   each frame after the first has its stars up to this fraction wider or\n"
     "                             narrower, as seeing and guiding change between exposures (default 0)\n"
     "  --sky-level ELECTRONS      the sky's brightness at the frame centre (default 1000)\n"
+    "  --transparency FRACTION    the share of the starlight that haze or thin cloud lets through, as on\n"
+    "                             a hazier night or under a passing cloud (default 1)\n"
     "  --noise-free               no shot or read noise: with --format tiff and frame 0, the truth that\n"
     "                             a colour stack of the same seed is measured against\n"
     "  --fov DEG                  with --catalog, the first frame's width on the sky (default 1.5)\n"
@@ -127,8 +129,7 @@ std::optional<cv::Size> size_from(const QString& text) {
 std::variant<std::optional<std::pair<QString, QString>>, QString> take_catalog(QStringList& arguments) {
     const qsizetype at = arguments.indexOf(QStringLiteral("--catalog"));
     if (at < 0) return std::optional<std::pair<QString, QString>>();
-    if (at + 2 >= arguments.size())
-        return QStringLiteral("--catalog needs RA and DEC");
+    if (at + 2 >= arguments.size()) return QStringLiteral("--catalog needs RA and DEC");
     std::pair<QString, QString> values{arguments[at + 1], arguments[at + 2]};
     arguments.remove(at, 3);
     return std::optional(values);
@@ -155,6 +156,7 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     const QCommandLineOption fwhm(QStringLiteral("fwhm"), {}, QStringLiteral("PX"));
     const QCommandLineOption seeing_jitter(QStringLiteral("seeing-jitter"), {}, QStringLiteral("FRACTION"));
     const QCommandLineOption sky_level(QStringLiteral("sky-level"), {}, QStringLiteral("ELECTRONS"));
+    const QCommandLineOption transparency(QStringLiteral("transparency"), {}, QStringLiteral("FRACTION"));
     const QCommandLineOption noise_free(QStringLiteral("noise-free"));
     const QCommandLineOption object(QStringLiteral("object"));
     const QCommandLineOption fov(QStringLiteral("fov"), {}, QStringLiteral("DEG"));
@@ -168,9 +170,11 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     const QCommandLineOption gain(QStringLiteral("gain"), {}, QStringLiteral("G"));
     const QCommandLineOption sensor_seed(QStringLiteral("sensor-seed"), {}, QStringLiteral("N"));
     const QCommandLineOption filter(QStringLiteral("filter"), {}, QStringLiteral("NAME"));
-    parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, camera_angle, offset, seed,
-                       picture, object, hot_pixels, fwhm, seeing_jitter, sky_level, noise_free, fov, position_angle,
-                       dark, flat, bias, sensor, temperature, exposure, gain, sensor_seed, filter});
+    parser.addOptions({count,      interval,    format,         size,          stars,       drift,
+                       rotation,   wander,      camera_angle,   offset,        seed,        picture,
+                       object,     hot_pixels,  fwhm,           seeing_jitter, sky_level,   transparency,
+                       noise_free, fov,         position_angle, dark,          flat,        bias,
+                       sensor,     temperature, exposure,       gain,          sensor_seed, filter});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments)) return parser.errorText();
     if (parser.positionalArguments().size() != 1)
         return QStringLiteral("expected one OUTDIR, got %1 arguments").arg(parser.positionalArguments().size());
@@ -268,6 +272,11 @@ std::variant<Settings, QString> parse(QStringList arguments) {
         const auto value = number_in(parser.value(sky_level), 0.0, 30000.0);
         if (!value) return bad(sky_level, "a number of electrons from 0 to 30000");
         field.sky_level = *value;
+    }
+    if (parser.isSet(transparency)) {
+        const auto value = number_in(parser.value(transparency), 0.0, 1.0);
+        if (!value) return bad(transparency, "a fraction from 0 to 1");
+        field.transparency = *value;
     }
     field.noise = !parser.isSet(noise_free);
     const auto& catalog = std::get<std::optional<std::pair<QString, QString>>>(catalog_values);

@@ -236,6 +236,8 @@ void Controller::_start_session(bool resume, const QString& stack_to_continue) {
             }
             write_stack_info_json();
             notify_browsers_about_new_image();
+            // A stack taken up is shown at once, not only once this night's first frame is stacked.
+            if (taken_up) _router->replace_stack(taken_up);
         } else {
             MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Restarting input scanner ..."));
         }

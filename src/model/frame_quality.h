@@ -82,6 +82,16 @@ public:
     std::optional<QString> mark_last_stacked_dropped();
     void clear();
 
+    // A stack continued on another night: what it held when it was taken up, and where this
+    // night's reports begin (after the earlier nights' that came with a saved session).
+    struct EarlierNights {
+        int frames = 0;
+        double exposure = 0;  // seconds
+        std::size_t first_report_tonight = 0;
+    };
+    void set_earlier_nights(const EarlierNights& earlier) { _earlier_nights = earlier; }
+    const std::optional<EarlierNights>& earlier_nights() const { return _earlier_nights; }
+
     const std::vector<FrameReport>& reports() const { return _reports; }
     int accepted_count() const;  // the reference and accepted frames, less the dropped
     int rejected_count() const;  // kept out by the gate
@@ -96,6 +106,7 @@ private:
     static constexpr std::size_t RECENT = 16;
     std::vector<FrameReport> _reports;
     QHash<QString, int> _name_counts;
+    std::optional<EarlierNights> _earlier_nights;
 };
 
 }  // namespace nightloom

@@ -113,6 +113,11 @@ void QualityGate::begin_night() {
     _night.emplace();
 }
 
+std::optional<QualityGate::NightBaseline> QualityGate::night_baseline() const {
+    if (!_night || _night->size() < NIGHT_START_FRAMES) return std::nullopt;
+    return NightBaseline{median_over(*_night, starlight_of), median_over(*_night, star_count_of).value_or(0.0)};
+}
+
 void QualityGate::relate_transparency(FrameQuality& frame) const {
     frame.transparency_baseline.reset();
     if (!_night || !frame.transparency) return;

@@ -59,6 +59,14 @@ public:
     // another night, against that night's first good frames (the first of them its own baseline),
     // which transparency_baseline then tells.
     void relate_transparency(FrameQuality& frame) const;
+    // What another night's frames are judged against once its first good frames are all in:
+    // their starlight against the reference's (nothing when none could be measured) and their
+    // star count. Nothing before, and in a stack of one night.
+    struct NightBaseline {
+        std::optional<double> starlight;
+        double star_count = 0;
+    };
+    std::optional<NightBaseline> night_baseline() const;
 
     // What the gate has seen, for a stack saved and taken up again.
     struct Memory {

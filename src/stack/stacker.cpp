@@ -409,7 +409,9 @@ void Stacker::_handle_item(QueueItem item) {
             } else {
                 _stack(*frame, state, aligned);
                 report.verdict = FrameVerdict::accepted;
+                const bool learning_the_night = !state.gate.night_baseline();
                 state.gate.note_accepted(report.quality);
+                if (learning_the_night) _tell_night_baseline(state.gate);
             }
         }
         new_size = _take_into_stack(frame, std::move(state), new_reference);
@@ -433,6 +435,25 @@ void Stacker::_handle_item(QueueItem item) {
     _report(report);
     emit stack_size_changed_signal(new_size);
     _hand_on(_published(frame));
+}
+
+void Stacker::_tell_night_baseline(const QualityGate& gate) {
+    const std::optional<QualityGate::NightBaseline> baseline = gate.night_baseline();
+    if (!baseline) return;
+    const QString frames = QString::number(QualityGate::NIGHT_START_FRAMES);
+    const QString stars = QString::number(std::lround(baseline->star_count));
+    if (baseline->starlight)
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME,
+                                  QT_TRANSLATE_NOOP("",
+                                                    "This night's first {} good frames are what its frames are "
+                                                    "judged against: {} stars, shining at {} of the light of the "
+                                                    "saved stack's reference"),
+                                  {frames, stars, QString::number(*baseline->starlight, 'f', 2)});
+    else
+        MESSAGE_HUB.dispatch_info(
+            LOGGER_NAME,
+            QT_TRANSLATE_NOOP("", "This night's first {} good frames are what its frames are judged against: {} stars"),
+            {frames, stars});
 }
 
 void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {

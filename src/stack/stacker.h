@@ -193,6 +193,8 @@ private:
     // aligned on it: it has too few stars for any frame to match, and the frame has enough.
     // Nothing when the reference can stay.
     std::optional<QString> _sparse_reference(const Image& frame, const StackState& state) const;
+    // Says in the log what another night's frames are judged against, once its first good frames are in.
+    static void _tell_night_baseline(const QualityGate& gate);
     // A frame that could not be stacked gets the figures of its own stars (when they were not
     // measured yet), and its reason says when they are trailed.
     void _explain_failure(const Image& frame, FrameReport& report) const;

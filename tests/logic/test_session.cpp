@@ -691,6 +691,10 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
         else
             next.continue_saved_stack(source);
         ASSERT_TRUE(next.field());
+        // The stack taken up is shown at once, before any frame of this night.
+        ASSERT_TRUE(next.wait_until_idle(10000));
+        ASSERT_TRUE(next_live_data.post_processor_result());
+        EXPECT_EQ(next_live_data.post_processor_result()->stack_record->frame_count, 2);
         EXPECT_NEAR(next.field()->crval[0], solved.crval[0], 1e-9);
         EXPECT_NEAR(next.field()->cd[1][0], solved.cd[1][0], 1e-15);
         EXPECT_EQ(next.field()->a.order, solved.a.order);

@@ -129,6 +129,37 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
     EXPECT_FALSE(drop->isEnabled());
 }
 
+// A stack continued on another night says so, and what tonight's frames are judged against: from
+// the continue on, and from a frame log that only its frames' figures tell it by (a resume).
+TEST(FramesPanel, AContinuedStackSaysWhatTonightIsJudgedAgainst) {
+    const auto night_line = [](const FrameLog& log) {
+        Panel shown;
+        shown.panel.refresh(log, false);
+        auto* line = shown.panel.findChild<QLabel*>(QStringLiteral("lbl_frames_night"));
+        return line->isVisibleTo(&shown.panel) ? line->text() : QString();
+    };
+    FrameLog log;
+    FrameReport first_night = report(QStringLiteral("m42_001.fits"), FrameVerdict::accepted);
+    first_night.quality.transparency = 0.99;
+    log.add(first_night);
+    EXPECT_EQ(night_line(log), QString()) << "one night";
+
+    log.set_earlier_nights({6, 60, log.reports().size()});
+    EXPECT_EQ(night_line(log),
+              QStringLiteral("Earlier nights: 6 frames, 0:01:00\nJudged against tonight's first frames"));
+    FrameReport tonight = report(QStringLiteral("m42_101.fits"), FrameVerdict::accepted);
+    tonight.quality.transparency = 0.97;
+    tonight.quality.transparency_baseline = 0.503;
+    log.add(tonight);
+    log.add(report(QStringLiteral("m42_102.fits"), FrameVerdict::failed));
+    EXPECT_EQ(night_line(log),
+              QStringLiteral("Earlier nights: 6 frames, 0:01:00\nJudged against tonight's first frames (light 0.50)"));
+
+    FrameLog resumed;
+    resumed.add(tonight);
+    EXPECT_EQ(night_line(resumed), QStringLiteral("Judged against tonight's first frames (light 0.50)"));
+}
+
 TEST(FramesPanel, FramesOfOneNameInTwoFoldersAreTwoFramesShownWithTheirFolder) {
     // Capture programs number anew in each target's folder.
     const auto from = [](const QString& path, FrameVerdict verdict) {

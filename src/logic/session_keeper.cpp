@@ -25,8 +25,9 @@ void SessionKeeper::save_now() {
     const QString work_folder = config::get_work_folder_path();
     SavedSession session;
     session.stack = _stacker.saved_stack();
-    if (session.stack.size == 0 || session.stack.size == _saved_size || work_folder.trimmed().isEmpty()) return;
-    _saved_size = session.stack.size;
+    const int size = session.stack.total_size();
+    if (size == 0 || size == _saved_size || work_folder.trimmed().isEmpty()) return;
+    _saved_size = size;
     session.choices = {_stacker.stacking_mode(), _stacker.align_before_stack(), _stacker.sigma_clipping(),
                        _stacker.settings()};
     session.frames = _live_data.frame_log().reports();
@@ -63,6 +64,8 @@ void SessionKeeper::resume(const QString& work_folder) {
     SavedSession session;
     try {
         session = load_session(work_folder);
+        // Refused before anything is changed: a stack that cannot be continued leaves the choices.
+        Stacker::check_saved(session.stack);
         _stacker.set_stacking_mode(session.choices.mode);
         _stacker.set_align_before_stack(session.choices.align);
         _stacker.set_sigma_clipping(session.choices.sigma_clipping);
@@ -72,10 +75,10 @@ void SessionKeeper::resume(const QString& work_folder) {
         throw SessionError(QString::fromUtf8(error.what()), QStringLiteral("Start a new session instead."));
     }
     for (const FrameReport& report : session.frames) _live_data.add_frame_report(report);
-    _live_data.set_total_exposure_time(session.stack.record.total_exposure);
-    _saved_size = session.stack.size;
+    _live_data.set_total_exposure_time(session.stack.total_exposure());
+    _saved_size = session.stack.total_size();
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Continuing the saved session: {} frames stacked"),
-                              {QString::number(session.stack.size)});
+                              {QString::number(_saved_size)});
 }
 
 }  // namespace nightloom

@@ -35,9 +35,26 @@ struct SavedStack {
     QualityGate::Memory gate;
     QString object;  // the target its frames name (OBJECT); empty when they name none
     QString filter;  // the filter its frames were taken through; empty when they name none
-    // Every filter the session stacked, when its frames named filters: with more than one, the
-    // other filters' stacks are not in this one.
+    // Every filter the session stacked, when its frames named filters, in the palettes' order.
     QStringList filters;
+    // Aligned on another filter's reference, which its frames never replace.
+    bool joined = false;
+    // The stacks of the filters other than this one's, all on the same reference; each holds
+    // no others of its own. The reference plane is the same picture in each that keeps one.
+    std::vector<SavedStack> other_filters;
+
+    // Frames in this stack and in the other filters'.
+    int total_size() const {
+        int total = size;
+        for (const SavedStack& other : other_filters) total += other.size;
+        return total;
+    }
+    // Seconds of exposure in this stack and in the other filters'.
+    double total_exposure() const {
+        double total = record.total_exposure;
+        for (const SavedStack& other : other_filters) total += other.record.total_exposure;
+        return total;
+    }
 };
 
 }  // namespace nightloom

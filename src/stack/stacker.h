@@ -83,9 +83,13 @@ public:
 
     // The stack as it now is, to be written away from this thread; size 0 when empty.
     SavedStack saved_stack() const;
-    // Goes on from a saved stack: the next frame is stacked onto it as onto the stack it was
-    // taken from. Throws StackingError when its parts do not fit together.
+    // Goes on from a saved stack, with every filter's it carries: the next frame is stacked onto
+    // it as onto the stack it was taken from. Throws StackingError, changing nothing, when
+    // check_saved does.
     void restore(const SavedStack& saved);
+    // Throws StackingError when the saved stack's parts, or the other filters' stacks beside it,
+    // do not fit together.
+    static void check_saved(const SavedStack& saved);
 
 signals:
     void stack_size_changed_signal(int size);
@@ -132,6 +136,10 @@ private:
     static StackState _joined_stack(const StackState& reference, const QString& filter);
     // The stack result to hand on: with stacks per filter, a record of it that carries them all.
     ImagePtr _published(const ImagePtr& result) const;
+    // One filter's stack as saved, without the others; its result must be there.
+    static SavedStack _saved(const StackState& state);
+    // The state a saved filter's stack goes on from, of no generation yet.
+    static StackState _restored(const SavedStack& saved);
     // Every filter's stack with frames, in the order of the palettes; under _mutex.
     FilterStacks _filter_stacks_locked() const;
     int _total_size_locked() const;

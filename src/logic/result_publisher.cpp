@@ -221,16 +221,10 @@ void ResultPublisher::_save_filter_stacks(const Image& stack, bool final) {
     if (!config::get_save_linear_fits()) return;
     const QString work_folder = config::get_work_folder_path();
     for (const FilterStack& filter : *stack.filter_stacks) {
-        auto linear = std::make_shared<Image>(stack);
-        linear->data = filter.pixels;
-        linear->colour_axis = ColourAxis::none;
-        linear->filter = filter.filter;
-        linear->stack_record = filter.record;
-        linear->filter_stacks.reset();
-        const QString destination = save_image(
-            linear, QStringLiteral("fits"), work_folder,
-            LINEAR_STACK_FILE_NAME_BASE + QLatin1Char('_') + filter_file_name(filter.filter) + final_suffix(final),
-            true);
+        const ImagePtr linear = filter_stack_image(stack, filter);
+        const QString destination =
+            save_image(linear, QStringLiteral("fits"), work_folder,
+                       filter_stack_file_base(LINEAR_STACK_FILE_NAME_BASE, filter.filter) + final_suffix(final), true);
         if (final) _expect_final_save(destination, linear);
     }
 }

@@ -38,6 +38,10 @@
 <context>
     <name></name>
     <message>
+        <source>Continuing the stack of {}: {} frames stacked, {} s of exposure</source>
+        <translation>Продолжение стека {}: сложено кадров: {}, выдержка {} с</translation>
+    </message>
+    <message>
         <source>Session successfully started after retry</source>
         <translation>Сессия успешно запущена после повторной попытки</translation>
     </message>
@@ -1635,6 +1639,10 @@ must not be the same as or a subfolder of your scan folder :
 <context>
     <name>stack_window</name>
     <message>
+        <source>Continue a saved stack...</source>
+        <translation>Продолжить сохранённый стек...</translation>
+    </message>
+    <message>
         <source>Filters</source>
         <translation>Фильтры</translation>
     </message>
@@ -2229,6 +2237,49 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Ctrl+W</source>
         <translation>Ctrl+W</translation>
+    </message>
+</context>
+<context>
+    <name>ContinueStackDialog</name>
+    <message>
+        <source>Choose the stack to continue.</source>
+        <translation>Выберите стек для продолжения.</translation>
+    </message>
+    <message>
+        <source>FITS files (*.fits *.fit *.fts)</source>
+        <translation>Файлы FITS (*.fits *.fit *.fts)</translation>
+    </message>
+    <message>
+        <source>Linear FITS stack</source>
+        <translation>Линейный стек FITS</translation>
+    </message>
+    <message>
+        <source>Saved session folder</source>
+        <translation>Папка сохранённого сеанса</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Продолжить</translation>
+    </message>
+    <message>
+        <source>FITS file...</source>
+        <translation>Файл FITS...</translation>
+    </message>
+    <message>
+        <source>Folder...</source>
+        <translation>Папка...</translation>
+    </message>
+    <message>
+        <source>Saved session folder or linear FITS file</source>
+        <translation>Папка сохранённого сеанса или линейный файл FITS</translation>
+    </message>
+    <message>
+        <source>Add this night&apos;s frames to the stack of another night: a saved session (a work folder or its session folder) or a linear FITS stack that Nightloom wrote. The new frames are aligned on its stars, even with the camera turned, and its frame count and exposure go on.</source>
+        <translation>Добавить кадры этой ночи к стеку другой ночи: сохранённому сеансу (рабочей папке или её папке session) или линейному стеку FITS, записанному Nightloom. Новые кадры выравниваются по его звёздам, даже если камера повёрнута, а число кадров и выдержка продолжаются.</translation>
+    </message>
+    <message>
+        <source>Continue a saved stack</source>
+        <translation>Продолжить сохранённый стек</translation>
     </message>
 </context>
 </TS>

@@ -239,6 +239,8 @@ QJsonObject stack_json(const SavedStack& stack) {
                        {"joined", stack.joined},
                        {"has_reference_plane", !stack.reference_plane.empty()},
                        {"size", stack.size},
+                       {"continued", stack.continued},
+                       {"lone_reference_failures", stack.lone_reference_failures},
                        {"measured_frames", stack.measured_frames},
                        {"noise_variance_sum", numbers(stack.noise_variance_sum)},
                        {"record", record_json(stack.record)},
@@ -252,11 +254,61 @@ void read_stack(const QJsonObject& object, SavedStack& stack) {
     stack.filter = object.value(QStringLiteral("filter")).toString();
     stack.joined = object.value(QStringLiteral("joined")).toBool();
     stack.size = object.value(QStringLiteral("size")).toInt();
+    stack.continued = object.value(QStringLiteral("continued")).toBool();
+    stack.lone_reference_failures = object.value(QStringLiteral("lone_reference_failures")).toInt();
     stack.measured_frames = object.value(QStringLiteral("measured_frames")).toInt();
     stack.noise_variance_sum = numbers_of(object.value(QStringLiteral("noise_variance_sum")));
     stack.record = record_of(object.value(QStringLiteral("record")).toObject());
     read_reference(object.value(QStringLiteral("reference")).toObject(), stack);
     stack.gate = gate_of(object.value(QStringLiteral("gate")).toObject());
+}
+
+QJsonObject polynomial_json(const SipPolynomial& polynomial) {
+    QJsonArray terms;
+    for (int p = 0; p <= polynomial.order; ++p)
+        for (int q = 0; p + q <= polynomial.order; ++q) terms.append(polynomial.terms[p][q]);
+    return {{"order", polynomial.order}, {"terms", terms}};
+}
+
+SipPolynomial polynomial_of(const QJsonObject& object) {
+    SipPolynomial polynomial;
+    polynomial.order = std::clamp(object.value(QStringLiteral("order")).toInt(), 0, SipPolynomial::MAX_ORDER - 1);
+    const QJsonArray terms = object.value(QStringLiteral("terms")).toArray();
+    qsizetype next = 0;
+    for (int p = 0; p <= polynomial.order; ++p)
+        for (int q = 0; p + q <= polynomial.order; ++q) polynomial.terms[p][q] = terms.at(next++).toDouble();
+    return polynomial;
+}
+
+QJsonObject field_json(const SkyWcs& wcs) {
+    return {{"crval", QJsonArray{wcs.crval[0], wcs.crval[1]}},
+            {"crpix", QJsonArray{wcs.crpix[0], wcs.crpix[1]}},
+            {"cd", QJsonArray{wcs.cd[0][0], wcs.cd[0][1], wcs.cd[1][0], wcs.cd[1][1]}},
+            {"a", polynomial_json(wcs.a)},
+            {"b", polynomial_json(wcs.b)},
+            {"ap", polynomial_json(wcs.ap)},
+            {"bp", polynomial_json(wcs.bp)},
+            {"width", wcs.image_width},
+            {"height", wcs.image_height}};
+}
+
+SkyWcs field_of(const QJsonObject& object) {
+    const std::vector<double> crval = numbers_of(object.value(QStringLiteral("crval")));
+    const std::vector<double> crpix = numbers_of(object.value(QStringLiteral("crpix")));
+    const std::vector<double> cd = numbers_of(object.value(QStringLiteral("cd")));
+    if (crval.size() != 2 || crpix.size() != 2 || cd.size() != 4)
+        throw SessionStoreError(QStringLiteral("its solved field is incomplete"));
+    SkyWcs wcs;
+    wcs.crval = {crval[0], crval[1]};
+    wcs.crpix = {crpix[0], crpix[1]};
+    wcs.cd = {{{cd[0], cd[1]}, {cd[2], cd[3]}}};
+    wcs.a = polynomial_of(object.value(QStringLiteral("a")).toObject());
+    wcs.b = polynomial_of(object.value(QStringLiteral("b")).toObject());
+    wcs.ap = polynomial_of(object.value(QStringLiteral("ap")).toObject());
+    wcs.bp = polynomial_of(object.value(QStringLiteral("bp")).toObject());
+    wcs.image_width = object.value(QStringLiteral("width")).toInt();
+    wcs.image_height = object.value(QStringLiteral("height")).toInt();
+    return wcs;
 }
 
 // ---- the planes ----
@@ -442,6 +494,7 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                      {"frames", frames}};
     for (auto field = session_fields.begin(); field != session_fields.end(); ++field)
         manifest.insert(field.key(), field.value());
+    if (session.field) manifest.insert(QStringLiteral("field"), field_json(*session.field));
     QSaveFile file(folder + QLatin1Char('/') + MANIFEST);
     const QByteArray text = QJsonDocument(manifest).toJson(QJsonDocument::Indented);
     // QSaveFile writes beside the manifest and renames over it only once all is flushed.
@@ -458,7 +511,12 @@ void save_session(const SavedSession& session, const QString& work_folder) {
 
 SavedSession load_session(const QString& work_folder) {
     NL_TRACE(work_folder);
-    const QString folder = session_folder(work_folder);
+    return load_session_folder(session_folder(work_folder));
+}
+
+bool is_session_folder(const QString& folder) { return QFileInfo(folder + QLatin1Char('/') + MANIFEST).isFile(); }
+
+SavedSession load_session_folder(const QString& folder) {
     try {
         const QJsonObject manifest = read_manifest(folder);
         const QString planes = folder + QLatin1Char('/') + manifest.value(QStringLiteral("planes_file")).toString();
@@ -491,6 +549,8 @@ SavedSession load_session(const QString& work_folder) {
         for (const auto& filter : manifest.value(QStringLiteral("filters")).toArray())
             stack.filters << filter.toString();
         session.saved_at = time_of(manifest.value(QStringLiteral("saved")));
+        if (const QJsonValue field = manifest.value(QStringLiteral("field")); field.isObject())
+            session.field = field_of(field.toObject());
         return session;
     } catch (const SessionStoreError& error) {
         throw SessionStoreError(
@@ -499,8 +559,12 @@ SavedSession load_session(const QString& work_folder) {
 }
 
 std::optional<SessionSummary> saved_session_summary(const QString& work_folder) {
+    return session_folder_summary(session_folder(work_folder));
+}
+
+std::optional<SessionSummary> session_folder_summary(const QString& folder) {
     try {
-        const QJsonObject manifest = read_manifest(session_folder(work_folder));
+        const QJsonObject manifest = read_manifest(folder);
         SessionSummary summary{manifest.value(QStringLiteral("object")).toString(), 0, 0,
                                time_of(manifest.value(QStringLiteral("saved")))};
         const auto add = [&summary](const QJsonObject& stack) {

@@ -82,6 +82,8 @@ int Stacker::_commit(StackState state, bool new_reference) {
     std::lock_guard lock(_mutex);
     if (state.generation != _state.generation) throw StackingError(REFERENCES_GONE);
     state.size = new_reference ? 1 : _state.size + 1;
+    // A frame stacked ends the failures in a row, for the stack before it too.
+    state.lone_reference_failures = 0;
     if (new_reference) {
         _previous = StackState{};
         _previous->generation = _state.generation;
@@ -89,6 +91,7 @@ int Stacker::_commit(StackState state, bool new_reference) {
         _other_filters.clear();
     } else {
         _previous = std::move(_state);
+        _previous->lone_reference_failures = 0;
     }
     _state = std::move(state);
     return _total_size_locked();
@@ -161,7 +164,7 @@ FilterStacks Stacker::_filter_stacks_locked() const {
 
 bool Stacker::_reference_alone(const StackState& state) const {
     std::lock_guard lock(_mutex);
-    return state.size == 1 && !state.joined && _other_filters.empty();
+    return state.size == 1 && !state.joined && !state.continued && _other_filters.empty();
 }
 
 void Stacker::_switch_to_filter(const QString& filter) {
@@ -191,6 +194,7 @@ Stacker::StackState Stacker::_joined_stack(const StackState& reference, const QS
     joined.generation = reference.generation;
     joined.filter = filter;
     joined.joined = true;
+    joined.continued = reference.continued;
     joined.reference_plane = reference.reference_plane;
     joined.reference_stars = reference.reference_stars;
     joined.reference_anchors = reference.reference_anchors;
@@ -251,6 +255,8 @@ SavedStack Stacker::_saved(const StackState& state) {
     saved.reference_light = state.reference_light;
     saved.gate = state.gate.memory();
     saved.object = state.last_result->object_name.value_or(QString());
+    saved.continued = state.continued;
+    saved.lone_reference_failures = state.lone_reference_failures;
     saved.filter = state.filter;
     saved.joined = state.joined;
     return saved;
@@ -259,7 +265,8 @@ SavedStack Stacker::_saved(const StackState& state) {
 void Stacker::check_saved(const SavedStack& saved) {
     const auto parts_fit = [](const SavedStack& stack) {
         const std::vector<int> shape = arrays::shape(stack.pixels);
-        return stack.size > 0 && stack.pixels.depth() == CV_32F && stack.counts.type() == CV_16U && shape.size() >= 2 &&
+        return stack.size > 0 && stack.pixels.depth() == CV_32F && stack.counts.type() == CV_16U &&
+               (shape.size() == 2 || (shape.size() == 3 && shape[0] == 3)) &&
                stack.counts.rows == shape[shape.size() - 2] && stack.counts.cols == shape.back() &&
                (stack.reference_plane.empty() || stack.reference_plane.size() == stack.counts.size());
     };
@@ -283,9 +290,10 @@ void Stacker::check_saved(const SavedStack& saved) {
     }
 }
 
-Stacker::StackState Stacker::_restored(const SavedStack& saved) {
+Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
     StackState state;
-    auto result = std::make_shared<Image>(saved.pixels);
+    const ColourAxis axis = arrays::shape(saved.pixels).size() == 3 ? ColourAxis::first : ColourAxis::none;
+    auto result = std::make_shared<Image>(saved.pixels, axis);
     result->origin = QStringLiteral("saved stack");
     if (!saved.object.isEmpty()) result->object_name = saved.object;
     if (!saved.filter.isEmpty()) result->filter = saved.filter;
@@ -303,17 +311,15 @@ Stacker::StackState Stacker::_restored(const SavedStack& saved) {
     state.photometry = StarPhotometry(saved.reference_report.quality.fwhm);
     state.gate.restore(saved.gate);
     state.size = saved.size;
+    state.continued = saved.continued;
+    state.lone_reference_failures = saved.lone_reference_failures;
     state.filter = saved.filter;
     state.joined = saved.joined;
     return state;
 }
 
-void Stacker::restore(const SavedStack& saved) {
-    NL_TRACE(this, saved.size);
-    check_saved(saved);
-    StackState state = _restored(saved);
-    std::map<QString, StackState> others;
-    for (const SavedStack& other : saved.other_filters) others.emplace(other.filter, _restored(other));
+void Stacker::_install(StackState state, std::map<QString, StackState> others) {
+    int size = 0;
     {
         std::lock_guard work(_work_mutex);
         std::lock_guard lock(_mutex);
@@ -322,8 +328,46 @@ void Stacker::restore(const SavedStack& saved) {
         _state = std::move(state);
         _other_filters = std::move(others);
         _previous.reset();
+        size = _total_size_locked();
     }
-    emit stack_size_changed_signal(saved.total_size());
+    emit stack_size_changed_signal(size);
+}
+
+void Stacker::restore(const SavedStack& saved) {
+    NL_TRACE(this, saved.size);
+    check_saved(saved);
+    std::map<QString, StackState> others;
+    for (const SavedStack& other : saved.other_filters) others.emplace(other.filter, _state_of(other));
+    _install(_state_of(saved), std::move(others));
+}
+
+void Stacker::continue_from(SavedStack saved) {
+    NL_TRACE(this, saved.size);
+    check_saved(saved);
+    // Another night's sky level and seeing are not this night's: the gate learns them afresh.
+    std::map<QString, StackState> others;
+    for (SavedStack& other : saved.other_filters) {
+        other.gate.history.clear();
+        other.continued = true;
+        others.emplace(other.filter, _state_of(other));
+    }
+    saved.gate.history.clear();
+    saved.continued = true;
+    StackState state = _state_of(saved);
+    const bool knows_its_reference = !state.reference_stars.empty() || state.reference_anchors;
+    if (!knows_its_reference) {
+        // A stack from a file: its own stars are the reference's, where every frame it holds lies.
+        const Image& stack = *state.last_result;
+        state.reference_plane = stack.detection_plane().clone();
+        FrameReport report;
+        report.frame = stack.origin.value_or(QString());
+        _measure_reference(stack, state, report, settings().optics);
+        // A stack shows far more stars than any frame finds again, and in sum mode its stars
+        // shine as all its frames together: neither is a yardstick for a frame.
+        state.gate.restore({});
+        if (stacking_mode() == StackingMode::sum) state.reference_light.clear();
+    }
+    _install(std::move(state), std::move(others));
 }
 
 void Stacker::_report(const FrameReport& report) {
@@ -342,8 +386,6 @@ void Stacker::_handle_item(QueueItem item) {
     _frame_settings = settings();
     _switch_to_filter(frame->filter.value_or(QString()));
     StackState state = _snapshot();
-    if (state.generation != _failures_generation || state.size != 1) _failures_on_lone_reference = 0;
-    _failures_generation = state.generation;
     FrameReport report;
     report.path = frame->ticket.value_or(frame->origin_text());
     report.frame = QFileInfo(report.path).fileName();
@@ -366,7 +408,10 @@ void Stacker::_handle_item(QueueItem item) {
             new_reference = true;
         } else {
             const Image& last = *state.last_result;
-            if (!frame->is_same_shape_as(last))
+            const bool same_shape = frame->is_same_shape_as(last);
+            // A night with another camera or binning still shows the same sky.
+            const bool warpable = state.continued && _align_before_stack && frame->colour_axis == last.colour_axis;
+            if (!same_shape && !warpable)
                 throw StackingError(
                     QStringLiteral(
                         "Image dimensions or color don't match stack content. New image shape : %1 <=> Reference shape : %2")
@@ -374,7 +419,12 @@ void Stacker::_handle_item(QueueItem item) {
             if (_align_before_stack) {
                 try {
                     aligned = _find_alignment(*frame, state);
-                } catch (const StackingError&) {
+                } catch (const StackingError& error) {
+                    if (!same_shape)
+                        throw StackingError(QStringLiteral("The frame is %1 and the saved stack %2, and the frame's "
+                                                           "stars could not be matched to warp it onto the stack: %3")
+                                                .arg(arrays::shape_text(frame->data), arrays::shape_text(last.data),
+                                                     QString::fromUtf8(error.what())));
                     const std::optional<QString> sparse = _sparse_reference(*frame, state);
                     if (!sparse) throw;
                     replaced_reference = _replaced_reference(state, report, *sparse);
@@ -424,10 +474,9 @@ void Stacker::_handle_item(QueueItem item) {
         report.verdict = FrameVerdict::failed;
         report.reason = QString::fromUtf8(error.what());
         _explain_failure(*frame, report);
-        if (!_restart_after_failure(frame, report)) _report(report);
+        if (!_restart_after_failure(frame, report, state.generation)) _report(report);
         return;
     }
-    _failures_on_lone_reference = 0;
     if (replaced_reference) _report(*replaced_reference);
     if (finished_target) {
         MESSAGE_HUB.dispatch_info(
@@ -455,10 +504,15 @@ void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {
         report.reason += QStringLiteral(" (%1)").arg(QualityGate::trailed_reason(*report.quality.eccentricity));
 }
 
-bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report) {
-    StackState state = _snapshot();
-    if (!_reference_alone(state) || state.generation != _failures_generation || !_frame_gate_active()) return false;
-    if (++_failures_on_lone_reference < 2) return false;
+bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report, unsigned long long generation) {
+    if (!_reference_alone(_snapshot()) || !_frame_gate_active()) return false;
+    StackState state;
+    {
+        // Counted in the stack itself, so that a stack saved between two failures goes on counting.
+        std::lock_guard lock(_mutex);
+        if (_state.generation != generation || ++_state.lone_reference_failures < 2) return false;
+        state = _state;
+    }
     try {
         StackState fresh;
         fresh.generation = state.generation;
@@ -467,7 +521,6 @@ bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report)
         const int size = _take_into_stack(frame, std::move(fresh), true);
         const FrameReport replaced =
             _replaced_reference(state, report, QStringLiteral("the frames after it could not be aligned on it"));
-        _failures_on_lone_reference = 0;
         _report(replaced);
         _report(report);
         emit stack_size_changed_signal(size);
@@ -528,9 +581,14 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     state.counts = combine::initial_counts(frame->data);
     if (_sigma_clipping)
         _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
+    _measure_reference(*frame, state, report, _frame_settings.optics);
+    frame->reference_stars = std::make_shared<const std::vector<cv::Point2d>>(state.reference_anchors->positions);
+}
+
+void Stacker::_measure_reference(const Image& reference, StackState& state, FrameReport& report,
+                                 const OpticsDefaults& optics) {
     const stelmatch::AnchorStars& anchors = _reference_anchors(state);
-    frame->reference_stars = std::make_shared<const std::vector<cv::Point2d>>(anchors.positions);
-    report.quality = measure_frame(*frame, frame->detection_plane(), anchors.positions, _frame_settings.optics);
+    report.quality = measure_frame(reference, state.reference_plane, anchors.positions, optics);
     report.quality.transparency = 1.0;
     state.photometry = StarPhotometry(report.quality.fwhm);
     state.reference_light = state.photometry.measure(state.reference_plane, anchors.positions);
@@ -593,7 +651,8 @@ combine::Footprint Stacker::_warp(Image& frame, const StackState& state,
     Timer apply_timer;
     // Warped straight into another array: the frame's pixels stay the source until every plane
     // is done, and nothing is copied back.
-    const std::vector<int> shape = arrays::shape(frame.data);
+    // The stack's shape, which is the frame's but in a stack continued from frames of another size.
+    const std::vector<int> shape = arrays::shape(state.last_result->data);
     cv::Mat warped = std::move(target);
     if (warped.depth() != CV_32F || !warped.isContinuous() || arrays::shape(warped) != shape)
         warped = arrays::make(shape, CV_32F);
@@ -624,6 +683,8 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
         const double ratio = ratios[index];
         const bool last_try = index + 1 == ratios.size();
         const cv::Rect subset = alignment::centred_subset(cv::Size(last.width(), last.height()), ratio);
+        // The same part of the sky in a frame of another size (a stack continued on another night).
+        const cv::Rect frame_subset = alignment::centred_subset(frame_plane.size(), ratio);
         logger().debug(QStringLiteral("Searching valid transformation on subset with ratio:%1 and shape: (%2, %3)")
                            .arg(text_of(ratio))
                            .arg(subset.height)
@@ -637,15 +698,16 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
             // With the stars of every subset and the anchors known, the plane has nothing more to give.
             if (state.reference_stars.size() == ratios.size() && state.reference_anchors)
                 state.reference_plane.release();
-            const stelmatch::TransformMatch match = stelmatch::find_transform(frame_plane(subset), cached->second);
+            const stelmatch::TransformMatch match =
+                stelmatch::find_transform(frame_plane(frame_subset), cached->second);
             const auto match_count = static_cast<int>(match.match_count());
             if (match_count < minimum_match_count)
                 throw StackingError(
                     QStringLiteral("Alignment matches count is lower than configured threshold : %1 < %2.")
                         .arg(match_count)
                         .arg(minimum_match_count));
-            alignment::Alignment aligned =
-                alignment::whole_frame_alignment(match, subset.tl(), frame_plane, _reference_anchors(state));
+            alignment::Alignment aligned = alignment::whole_frame_alignment(match, frame_subset.tl(), subset.tl(),
+                                                                            frame_plane, _reference_anchors(state));
             logger().debug(QStringLiteral("Image matching vs ref: Accepted"));
             logger().debug(QStringLiteral("Accepted transformation with subset ratio: %1").arg(text_of(ratio)));
             logger().debug(QStringLiteral("Accepted rotation: %1").arg(text_of(aligned.transform.rotation())));

@@ -90,6 +90,10 @@ public:
     // Throws StackingError when the saved stack's parts, or the other filters' stacks beside it,
     // do not fit together.
     static void check_saved(const SavedStack& saved);
+    // Goes on from a stack of another night, perhaps with the camera turned: the new frames are
+    // aligned on its reference stars, found in its own pixels when the saved stack knows none,
+    // and judged against each other, not against the other night's sky and seeing.
+    void continue_from(SavedStack saved);
 
 signals:
     void stack_size_changed_signal(int size);
@@ -123,12 +127,22 @@ private:
         StarPhotometry photometry{std::nullopt};
         QualityGate gate;
         int size = 0;
+        bool continued = false;           // see SavedStack::continued
+        int lone_reference_failures = 0;  // see SavedStack::lone_reference_failures
         unsigned long long generation = 0;
         QString filter;  // of its frames; empty for frames that name none
         // Aligned on another filter's reference, which its frames never replace.
         bool joined = false;
     };
 
+    // One filter's saved stack, checked by check_saved, as the state it was taken from; of no
+    // generation yet.
+    static StackState _state_of(const SavedStack& saved);
+    // The state becomes the stack, with the other filters' beside it, after a frame in progress.
+    void _install(StackState state, std::map<QString, StackState> others);
+    // The reference's stars, its figures and its stars' light, from state.reference_plane.
+    void _measure_reference(const Image& reference, StackState& state, FrameReport& report,
+                            const OpticsDefaults& optics);
     // Makes the stack of the filter the frame names the one frames go to, keeping the others:
     // a filter met for the first time gets an empty stack on the reference's grid.
     void _switch_to_filter(const QString& filter);
@@ -138,13 +152,12 @@ private:
     ImagePtr _published(const ImagePtr& result) const;
     // One filter's stack as saved, without the others; its result must be there.
     static SavedStack _saved(const StackState& state);
-    // The state a saved filter's stack goes on from, of no generation yet.
-    static StackState _restored(const SavedStack& saved);
     // Every filter's stack with frames, in the order of the palettes; under _mutex.
     FilterStacks _filter_stacks_locked() const;
     int _total_size_locked() const;
     // Whether the reference stands alone, so that a better frame may still take its place:
-    // once frames of other filters are aligned on it, it stays.
+    // once frames of other filters are aligned on it, it stays, and so does a saved stack
+    // continued on another night.
     bool _reference_alone(const StackState& state) const;
     // The first frame of a filter that joins the reference: the filter's own measure of
     // transparency and quality starts from it.
@@ -172,7 +185,7 @@ private:
     // Judges a frame that could not be stacked: two such frames in a row on a reference still
     // alone in its stack (gate on) tell that the reference is the bad one, and the newer starts
     // the stack again. Gives whether it did.
-    bool _restart_after_failure(const ImagePtr& frame, FrameReport& report);
+    bool _restart_after_failure(const ImagePtr& frame, FrameReport& report, unsigned long long generation);
     // Why a reference still alone in its stack must give way to the frame that could not be
     // aligned on it: it has too few stars for any frame to match, and the frame has enough.
     // Nothing when the reference can stay.
@@ -218,10 +231,6 @@ private:
     std::optional<Alignment> _last_alignment;       // stacker thread only
     std::optional<double> _last_rejected_fraction;  // stacker thread only
     std::optional<FrameReport> _last_report;        // stacker thread only
-    // Frames in a row that could not be stacked on a reference still alone, and the stack they
-    // were counted in; stacker thread only.
-    int _failures_on_lone_reference = 0;
-    unsigned long long _failures_generation = 0;
 };
 
 }  // namespace nightloom

@@ -151,7 +151,9 @@ private:
     void _enable_colour_controls();
     void _refresh_workers();
     void _refresh_issue_indicators();
-    void _start_session(bool is_retry = false);
+    // With a stack to continue, the session adds to it (Session > Continue a saved stack...).
+    void _start_session(bool is_retry = false, const QString& stack_to_continue = {});
+    void _continue_saved_stack();
     void _stop_session(bool ask_confirmation = true);
     bool _open_preferences();
     void _save_config();

@@ -8,6 +8,8 @@
 #include <stelmatch/stelmatch.h>
 #include "stack/alignment.h"
 #include "stack/frame_measures.h"
+#include "stack/warp_combine.h"
+#include "model/array_utils.h"
 #include "stelmatch/cubic_warp.h"
 
 #include <benchmark/benchmark.h>
@@ -193,6 +195,57 @@ void BM_VisualStackingStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VisualStackingStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The stacker's warp and running mean of a colour frame: 0 the planes warped whole into a
+// spare array and combined afterwards, 1 one pass in strips into the frame's own array, 2 the
+// same pass into the spare array. The
+// second argument is the frame's shift in rows: 0 has every band's results held back (the
+// frame barely moved), 15 lets them go straight into the frame.
+void BM_WarpIntoMean(benchmark::State& state) {
+    const bool one_pass = state.range(0) >= 1;
+    const bool into_spare = state.range(0) == 2;
+    const SimilarityTransform transform(1.0, -0.0005, {-3.2, static_cast<double>(state.range(1)) + 0.3});
+    const std::vector<int> shape{3, FRAME.height, FRAME.width};
+    cv::Mat frame = nightloom::arrays::make(shape, CV_32F);
+    cv::Mat stack = nightloom::arrays::make(shape, CV_32F);
+    for (int plane = 0; plane < 3; ++plane) {
+        frames().incoming[plane].copyTo(nightloom::arrays::plane(frame, plane));
+        frames().incoming[plane].copyTo(nightloom::arrays::plane(stack, plane));
+    }
+    const cv::Mat counts(FRAME, CV_16U, cv::Scalar(5));
+    cv::Mat new_counts(FRAME, CV_16U);
+    cv::Mat spare = nightloom::arrays::make(shape, CV_32F);
+    const nightloom::combine::Footprint footprint =
+        nightloom::combine::warped_footprint(transform.inverse().params(), FRAME, FRAME);
+    cv::Mat source = frame.clone();
+    for (auto _ : state) {
+        state.PauseTiming();
+        frame.copyTo(source);
+        state.ResumeTiming();
+        if (one_pass) {
+            nightloom::combine::warp_and_combine(transform, source, stack, counts, new_counts, footprint,
+                                                 nightloom::combine::mean_scales(), into_spare ? spare : source);
+        } else {
+            for (int plane = 0; plane < 3; ++plane) {
+                cv::Mat warped = nightloom::arrays::plane(spare, plane);
+                apply_transform_into(transform, nightloom::arrays::plane(source, plane), warped);
+            }
+            nightloom::combine::mean(spare, stack, counts, new_counts, footprint);
+        }
+        benchmark::DoNotOptimize(source.data);
+    }
+}
+BENCHMARK(BM_WarpIntoMean)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 15})
+    ->Args({1, 15})
+    ->Args({2, 15})
+    ->Args({1, -15})
+    ->Args({2, -15})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Photo profile: align on the whole frame, warp, running mean with a running variance that
 // clips values above mean + 4 sigma, in preallocated buffers.

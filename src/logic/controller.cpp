@@ -20,6 +20,7 @@
 #include "stack/stacker.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -325,8 +326,12 @@ void Controller::set_show_last_frame(bool show) {
     _notify_model_observers(true);
 }
 
-void Controller::on_frame_reported(const FrameReport& report) {
+void Controller::on_frame_reported(FrameReport report) {
     NL_TRACE(this, report.frame);
+    // The scanner saw it earlier than its verdict, the more so when frames queue up.
+    if (!report.arrived.isValid())
+        if (const std::optional<double> waited = _router->seconds_since_reported(report.path))
+            report.arrived = QDateTime::currentDateTimeUtc().addMSecs(-std::llround(*waited * 1000));
     const FrameQuality& quality = report.quality;
     logger().debug(QStringLiteral("%1: %2, stars %3, FWHM %4, eccentricity %5, sky %6")
                        .arg(report.frame, verdict_code(report.verdict))
@@ -334,9 +339,10 @@ void Controller::on_frame_reported(const FrameReport& report) {
                        .arg(quality.fwhm ? text_of(*quality.fwhm) : QStringLiteral("-"),
                             quality.eccentricity ? text_of(*quality.eccentricity) : QStringLiteral("-"),
                             quality.sky_level() ? text_of(*quality.sky_level()) : QStringLiteral("-")));
-    _live_data.add_frame_report(report);
+    const bool stacked = is_stacked(report.verdict);
+    _live_data.add_frame_report(std::move(report));
     // A stacked frame's counts reach data.json with its result; a frame kept out brings none.
-    if (!is_stacked(report.verdict)) {
+    if (!stacked) {
         write_stack_info_json();
         _web->notify_browsers_about_status();
     }
@@ -406,6 +412,7 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
     image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Process result"));
     _live_data.set_post_processor_result(image);
     _notify_model_observers(true);
+    _publisher->picture_made();
     write_stack_info_json();
     save_post_process_result();
 }
@@ -460,9 +467,7 @@ void Controller::write_stack_info_json() { _publisher->write_stack_info_json(_se
 
 JsonMembers Controller::status_members() const { return _publisher->status_members(_session_state()); }
 
-JsonMembers Controller::_session_state() const {
-    return session_status_members(_live_data, _chain->stages);
-}
+JsonMembers Controller::_session_state() const { return session_status_members(_live_data, _chain->stages); }
 
 void Controller::remote_state_changed() {
     write_stack_info_json();

@@ -4,10 +4,10 @@
 // its parts': the chain of workers it is handed, the frame router that feeds them, the
 // publisher that saves, and the web server's control.
 
+#include "field_solver.h"
 #include "model/frame_quality.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
-#include "field_solver.h"
 #include "session_errors.h"
 #include "web_server_control.h"
 #include "workers/pipeline.h"
@@ -163,7 +163,7 @@ public:
 public slots:
     void on_new_stack_result(nightloom::ImagePtr image);
     void on_new_post_processor_result(nightloom::ImagePtr image);
-    void on_frame_reported(const nightloom::FrameReport& report);
+    void on_frame_reported(nightloom::FrameReport report);
     void on_stack_size_changed(int size);
     void on_field_solved(const nightloom::FieldSolveResult& result);
     void collect_metrics();
@@ -193,8 +193,8 @@ private:
     std::unique_ptr<SessionKeeper> _keeper;
     std::unique_ptr<FieldSolver> _field_solver;
     std::optional<SkyWcs> _field;
-    Image _reference_hints;        // the reference's optics and pointing, without pixels
-    bool _field_hopeless = false;  // no index files: no later stack can solve either
+    Image _reference_hints;         // the reference's optics and pointing, without pixels
+    bool _field_hopeless = false;   // no index files: no later stack can solve either
     unsigned _field_reference = 0;  // counts the references; a solve of an earlier one is void
     std::unique_ptr<RemoteControl> _remote;
     std::vector<ModelObserver*> _model_observers;

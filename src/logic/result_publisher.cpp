@@ -17,6 +17,7 @@
 #include "processing_chain.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -268,17 +269,19 @@ JsonMembers ResultPublisher::status_members(const JsonMembers& session_state) co
     const FrameLog& frames = _live_data.frame_log();
     const std::optional<double> fwhm = frames.last_fwhm();
     const QJsonValue null(QJsonValue::Null);
-    JsonMembers members{{QStringLiteral("STACK_SIZE"), _live_data.stack_size()},
-                        {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time())},
-                        {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
-                        {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
-                        {QStringLiteral("LAST_FWHM"), fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : null},
-                        {QStringLiteral("SOLVED"), _field.has_value()},
-                        {QStringLiteral("RA_DEG"), _field ? QJsonValue(_field->ra_deg) : null},
-                        {QStringLiteral("DEC_DEG"), _field ? QJsonValue(_field->dec_deg) : null},
-                        {QStringLiteral("SCALE_ARCSEC"), _field ? QJsonValue(_field->scale_arcsec) : null},
-                        {QStringLiteral("ROTATION_DEG"), _field ? QJsonValue(_field->rotation_deg) : null},
-                        {QStringLiteral("FOV_DEG"), _field ? QJsonValue(_field->width_deg) : null}};
+    JsonMembers members{
+        {QStringLiteral("STACK_SIZE"), _live_data.stack_size()},
+        {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time())},
+        {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
+        {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
+        {QStringLiteral("LAST_FWHM"), fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : null},
+        {QStringLiteral("SOLVED"), _field.has_value()},
+        {QStringLiteral("RA_DEG"), _field ? QJsonValue(_field->ra_deg) : null},
+        {QStringLiteral("DEC_DEG"), _field ? QJsonValue(_field->dec_deg) : null},
+        {QStringLiteral("SCALE_ARCSEC"), _field ? QJsonValue(_field->scale_arcsec) : null},
+        {QStringLiteral("ROTATION_DEG"), _field ? QJsonValue(_field->rotation_deg) : null},
+        {QStringLiteral("FOV_DEG"), _field ? QJsonValue(_field->width_deg) : null},
+        {QStringLiteral("PICTURE_TIME"), _picture_time_ms ? QJsonValue(static_cast<double>(*_picture_time_ms)) : null}};
     members.insert(members.end(), session_state.begin(), session_state.end());
     return members;
 }
@@ -304,7 +307,10 @@ void ResultPublisher::_write_web_file(const QString& name, const QString& text) 
     logger().error(QStringLiteral("Failed to write %1: ").arg(name) + file.errorString());
 }
 
+void ResultPublisher::picture_made() { _picture_time_ms = QDateTime::currentMSecsSinceEpoch(); }
+
 void ResultPublisher::prepare_session() {
+    _picture_time_ms.reset();
     _check_image_save_format();
     _remove_leftover_temporary_files();
     _setup_web_waiting_image();

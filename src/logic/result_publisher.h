@@ -49,6 +49,10 @@ public:
     // its width; null while it is not known), and annotations.json with its objects, written at
     // once.
     void set_field(const std::optional<SkyWcs>& field);
+    // The newest picture was made now: data.json tells its time (PICTURE_TIME, milliseconds
+    // since 1970 UTC; null for the standby picture of a fresh session), so that a page cut off
+    // from the computer says how old what it shows is.
+    void picture_made();
 
     // Handles events until every save requested so far is written or has failed.
     void wait_for_pending_saves();
@@ -100,6 +104,7 @@ private:
     DynamicData& _live_data;
     ProcessingChain& _chain;
     std::optional<FieldSummary> _field;
+    std::optional<qint64> _picture_time_ms;
     int _saves_requested = 0;
     int _saves_done = 0;  // written, failed, superseded while waiting, or given up on
     bool _final_save_asked = false;

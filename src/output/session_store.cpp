@@ -101,11 +101,15 @@ constexpr FrameVerdict ALL_VERDICTS[] = {FrameVerdict::reference, FrameVerdict::
                                          FrameVerdict::failed,    FrameVerdict::dropped,  FrameVerdict::duplicate,
                                          FrameVerdict::late};
 
+QString time_text(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+QDateTime time_of(const QJsonValue& value) { return QDateTime::fromString(value.toString(), Qt::ISODateWithMs); }
+
 QJsonObject report_json(const FrameReport& report) {
     QJsonObject object{{"frame", report.frame},
                        {"verdict", verdict_code(report.verdict)},
                        {"reason", report.reason},
-                       {"figures", quality_json(report.quality)}};
+                       {"figures", quality_json(report.quality)},
+                       {"arrived", time_text(report.arrived)}};
     if (!report.filter.isEmpty()) object.insert(QStringLiteral("filter"), report.filter);
     return object;
 }
@@ -116,6 +120,8 @@ FrameReport report_of(const QJsonObject& object) {
     report.reason = object.value(QStringLiteral("reason")).toString();
     report.filter = object.value(QStringLiteral("filter")).toString();
     report.quality = quality_of(object.value(QStringLiteral("figures")).toObject());
+    // Absent from sessions saved before arrivals were kept: the log then gives one.
+    report.arrived = time_of(object.value(QStringLiteral("arrived")));
     const QString code = object.value(QStringLiteral("verdict")).toString();
     bool known = false;
     for (const FrameVerdict verdict : ALL_VERDICTS)
@@ -127,9 +133,6 @@ FrameReport report_of(const QJsonObject& object) {
         throw SessionStoreError(QStringLiteral("frame %1 has an unknown verdict \"%2\"").arg(report.frame, code));
     return report;
 }
-
-QString time_text(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
-QDateTime time_of(const QJsonValue& value) { return QDateTime::fromString(value.toString(), Qt::ISODateWithMs); }
 
 QJsonObject record_json(const StackRecord& record) {
     return {{"frames", record.frame_count},

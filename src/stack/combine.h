@@ -10,6 +10,8 @@
 #include "combine_coverage.h"
 #include "combine_noise.h"
 
+#include <algorithm>
+
 #include <opencv2/core.hpp>
 
 #include <vector>
@@ -42,15 +44,51 @@ struct ClipModel {
     std::vector<double> stack_frame_variance;  // mean σ² of the frames in the stack, per plane
 };
 
-// Mean: M′ = M + (x − M) / (c + 1) where the frame contributes, count + 1; M elsewhere.
+// How the running update scales: the stack holds stack times the mean of the frames that
+// covered each pixel, the result holds result times the new mean.
+struct Scales {
+    float stack = 1;
+    float result = 1;
+};
+// The mean: the stack is the mean itself.
+inline Scales mean_scales() { return {}; }
+// The sum of n frames so far: the stack holds n times the mean of the frames that covered each
+// pixel, so that borders and holes are not darker than the rest, and the result n + 1 times. A
+// stack of no frames yet (a filter's first, on the reference's grid) covers no pixel, so its
+// scale only has to be one that divides.
+inline Scales sum_scales(int n) {
+    CV_Assert(n >= 0);
+    return {static_cast<float>(std::max(n, 1)), static_cast<float>(n + 1)};
+}
+
+// One row of the update, plane by plane: the frame's values, the stack's and where the result goes
+// (the frame's own row is fine), the counts before and after (never the same row: a stack's counts
+// are never written once it is committed), and the outlier mask or null.
+struct RowPointers {
+    const float* const* frame;
+    const float* const* stack;
+    float* const* result;
+    std::size_t planes;
+    const ushort* count;
+    ushort* new_count;
+    const uchar* mask;
+};
+
+// Where the frame contributes (in the footprint, every plane finite, not masked): the new mean,
+// count + 1; elsewhere the stack's value, rescaled where it had a mean, count kept. Gives the
+// covered pixels the mask left out. Vectorised without branches over the footprint.
+long long combine_row(Scales scales, const RowPointers& row, Span span, int cols);
+
+// Mean: M′ = M + (x − M) / (c + 1) where the frame contributes, count + 1; M elsewhere, written
+// over the frame's values, the counts into new_counts (allocated when it does not fit).
 // With a clip model, outliers and their surroundings do not contribute. Gives the number of
 // covered pixels that were rejected.
-long long mean(cv::Mat& frame, const cv::Mat& stack, cv::Mat& counts, const Footprint& footprint,
-               const ClipModel* clip = nullptr);
+long long mean(cv::Mat& frame, const cv::Mat& stack, const cv::Mat& counts, cv::Mat& new_counts,
+               const Footprint& footprint, const ClipModel* clip = nullptr);
 
-// Sum of n frames so far: the stack holds n times the mean of the frames that covered each
-// pixel, so that borders and holes are not darker than the rest; the frame then makes it
-// (n + 1) times the new mean. Pixels that no frame has covered keep their value.
-void sum(cv::Mat& frame, const cv::Mat& stack, cv::Mat& counts, const Footprint& footprint, int n);
+// Sum of n frames so far (see sum_scales); the frame then makes it (n + 1) times the new mean.
+// Pixels that no frame has covered keep their value.
+void sum(cv::Mat& frame, const cv::Mat& stack, const cv::Mat& counts, cv::Mat& new_counts, const Footprint& footprint,
+         int n);
 
 }  // namespace nightloom::combine

@@ -281,16 +281,20 @@ bool suits_cubic_kernel(const cv::Mat& data, const cv::Matx23d& map) {
            std::abs(map(0, 1)) < NEAR_SHIFT && std::abs(map(1, 0)) < NEAR_SHIFT;
 }
 
-void warp_cubic(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, float fill, VectorUnit unit) {
-    CV_Assert(suits_cubic_kernel(data, map) && warped.type() == CV_32F);
-    static const CubicTable table = make_cubic_table();
-    const int cols = warped.cols;
-    std::vector<int> x_deltas(static_cast<std::size_t>(cols));
-    std::vector<int> y_deltas(static_cast<std::size_t>(cols));
+CubicColumns::CubicColumns(const cv::Matx23d& map, int cols)
+    : x_deltas(static_cast<std::size_t>(cols)), y_deltas(static_cast<std::size_t>(cols)) {
     for (int x = 0; x < cols; ++x) {
         x_deltas[static_cast<std::size_t>(x)] = cv::saturate_cast<int>(map(0, 0) * x * AB_SCALE);
         y_deltas[static_cast<std::size_t>(x)] = cv::saturate_cast<int>(map(1, 0) * x * AB_SCALE);
     }
+}
+
+void warp_cubic_rows(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, const CubicColumns& columns,
+                     float fill, cv::Range rows, VectorUnit unit) {
+    CV_Assert(suits_cubic_kernel(data, map) && warped.type() == CV_32F && warped.rows == rows.size() &&
+              columns.x_deltas.size() == static_cast<std::size_t>(warped.cols));
+    static const CubicTable table = make_cubic_table();
+    const int cols = warped.cols;
     void (*const interpolate_row)(const CubicRow&) =
 #ifdef STELMATCH_HAS_AVX2_KERNEL
         unit == VectorUnit::avx2 ? cubic_row_avx2 :
@@ -304,21 +308,25 @@ void warp_cubic(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, fl
     row.inner_width = std::max(data.cols - 3, 0);
     row.inner_height = std::max(data.rows - 3, 0);
     row.weights = table.data();
-    row.x_deltas = x_deltas.data();
-    row.y_deltas = y_deltas.data();
+    row.x_deltas = columns.x_deltas.data();
+    row.y_deltas = columns.y_deltas.data();
     row.cols = cols;
     row.border = fill;
+    for (int y = rows.start; y < rows.end; ++y) {
+        row.x_start = cv::saturate_cast<int>((map(0, 1) * y + map(0, 2)) * AB_SCALE) + ROUND_DELTA;
+        row.y_start = cv::saturate_cast<int>((map(1, 1) * y + map(1, 2)) * AB_SCALE) + ROUND_DELTA;
+        row.out = warped.ptr<float>(y - rows.start);
+        interpolate_row(row);
+    }
+}
 
+void warp_cubic(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, float fill, VectorUnit unit) {
+    const CubicColumns columns(map, warped.cols);
     cv::parallel_for_(
         cv::Range(0, warped.rows),
         [&](const cv::Range& rows) {
-            CubicRow own = row;
-            for (int y = rows.start; y < rows.end; ++y) {
-                own.x_start = cv::saturate_cast<int>((map(0, 1) * y + map(0, 2)) * AB_SCALE) + ROUND_DELTA;
-                own.y_start = cv::saturate_cast<int>((map(1, 1) * y + map(1, 2)) * AB_SCALE) + ROUND_DELTA;
-                own.out = warped.ptr<float>(y);
-                interpolate_row(own);
-            }
+            cv::Mat strip = warped.rowRange(rows);
+            warp_cubic_rows(data, strip, map, columns, fill, rows, unit);
         },
         static_cast<double>(warped.total()) / (1 << 16));
 }

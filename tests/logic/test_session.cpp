@@ -15,6 +15,7 @@
 #include "temp_home.h"
 #include "web_client.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -180,7 +181,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
-            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": true, )"
+            R"("FOV_DEG": null, "PICTURE_TIME": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": true, )"
             R"("ANNOTATIONS": true, "NIGHT": false, "REMOTE": true})"));
 
     for (int index = 0; index < 3; ++index) {
@@ -188,6 +189,11 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         EXPECT_EQ(next_picture_notice(browser), std::optional<std::string>(R"({"type": "new_image"})")) << index;
     }
     EXPECT_EQ(live_data.stack_size(), 3);
+    // A page cut off from the computer counts its picture's age from the picture's own time.
+    const QJsonValue picture_time = QJsonDocument::fromJson(data_json()).object().value(QStringLiteral("PICTURE_TIME"));
+    ASSERT_TRUE(picture_time.isDouble()) << data_json().toStdString();
+    EXPECT_LE(picture_time.toDouble(), static_cast<double>(QDateTime::currentMSecsSinceEpoch()));
+    EXPECT_GT(picture_time.toDouble(), static_cast<double>(QDateTime::currentMSecsSinceEpoch() - 60'000));
     // The newest frame's star size comes last, as measured.
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 3, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 3, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
@@ -231,7 +237,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
-            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": true, )"
+            R"("FOV_DEG": null, "PICTURE_TIME": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": true, )"
             R"("ANNOTATIONS": true, "NIGHT": false, "REMOTE": true})"));
     drop_frame(controller, 8);
     EXPECT_EQ(live_data.stack_size(), 1);
@@ -659,7 +665,8 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
         told = told || arguments.at(0).toString().contains(QStringLiteral("Field solved"));
     EXPECT_TRUE(told);
     EXPECT_TRUE(annotations().startsWith(QStringLiteral(R"({"width": 640, "height": 480, "objects": [)")));
-    EXPECT_TRUE(annotations().contains(QStringLiteral(R"("name": "M 42 Orion Nebula")"))) << annotations().toStdString();
+    EXPECT_TRUE(annotations().contains(QStringLiteral(R"("name": "M 42 Orion Nebula")")))
+        << annotations().toStdString();
 
     controller.save_linear_stack();
     ASSERT_TRUE(controller.wait_until_idle(10000));

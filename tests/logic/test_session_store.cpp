@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <opencv2/imgproc.hpp>
 
@@ -245,6 +246,22 @@ TEST_F(SessionStoreTest, UntrustworthyStateIsRefusedWhole) {
     EXPECT_EQ(report.verdict, FrameVerdict::failed);
     EXPECT_TRUE(report.reason.contains(QStringLiteral("don't match stack content"))) << report.reason.toStdString();
     EXPECT_EQ(resumed.size(), 3);
+}
+
+TEST_F(SessionStoreTest, FramesComeBackWithTheTimeTheyArrived) {
+    StepStacker stacker(queue, photo);
+    stack(stacker, FRAME_COUNT - 2);
+    SavedSession session;
+    session.stack = stacker.saved_stack();
+    FrameReport report;
+    report.frame = QStringLiteral("m42_0007.fits");
+    report.arrived = QDateTime(QDate(2027, 1, 4), QTime(23, 41, 7, 250), QTimeZone::utc());
+    session.frames = {report};
+    QTemporaryDir work;
+    save_session(session, work.path());
+    const SavedSession loaded = load_session(work.path());
+    ASSERT_EQ(loaded.frames.size(), 1u);
+    EXPECT_EQ(loaded.frames[0].arrived, report.arrived);
 }
 
 // A disk that fills up: each save fails, the log says so once, and the state saved before is

@@ -88,6 +88,42 @@ TEST(CubicWarpKernel, MatchesWarpAffineExactly) {
     }
 }
 
+// Strips of a warp are the rows of the whole warp, and each reads only the source rows it names:
+// every other row is spoilt before a strip is warped. Cases: the kernel's near shift, a turn
+// that warpAffine takes, and a shift that leaves strips with no source at all.
+TEST(StripWarp, StripsAreTheWholeWarpsRowsAndReadOnlyTheRowsTheyName) {
+    cv::Mat source(90, 120, CV_32F);
+    cv::randn(source, 1000, 50);
+    const struct {
+        const char* name;
+        SimilarityTransform transform;
+    } cases[] = {
+        {"near shift", SimilarityTransform(1.0, 0.01, {2.6, -13.3})},
+        {"turn", SimilarityTransform(1.0, 0.6, {30.2, -20.7})},
+        {"beyond the edge", SimilarityTransform(1.0, 0.0, {0.4, 70.5})},
+    };
+    const cv::Size target(110, 95);
+    for (const auto& [name, transform] : cases) {
+        SCOPED_TRACE(name);
+        const cv::Mat whole = apply_transform(transform, source, target);
+        cv::Mat spoilt = source.clone();
+        const StripWarp warp(transform, spoilt, target);
+        for (int start = 0; start < target.height; start += 7) {
+            const cv::Range rows(start, std::min(target.height, start + 7));
+            const cv::Range read = warp.source_rows(rows);
+            ASSERT_LE(0, read.start);
+            ASSERT_LE(read.end, source.rows);
+            source.copyTo(spoilt);
+            spoilt.rowRange(0, read.start).setTo(std::numeric_limits<float>::quiet_NaN());
+            spoilt.rowRange(read.end, source.rows).setTo(std::numeric_limits<float>::quiet_NaN());
+            cv::Mat strip;
+            warp.warp_rows(rows, strip);
+            ASSERT_EQ(strip.size(), cv::Size(target.width, rows.size()));
+            EXPECT_LE(cv::norm(strip, whole.rowRange(rows), cv::NORM_INF), 1e-3) << "rows from " << start;
+        }
+    }
+}
+
 TEST(ApplyTransform, QuarterTurnCarriesEachPixelToItsImage) {
     const cv::Mat source = pattern({50, 30});
     const SimilarityTransform turn(1.0, CV_PI / 2, {40, 3});  // (x, y) -> (40 - y, x + 3)

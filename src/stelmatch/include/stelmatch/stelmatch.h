@@ -21,12 +21,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <variant>
 #include <vector>
 
 namespace stelmatch {
+
+namespace detail {
+struct CubicColumns;
+}
 
 // At most this many stars (the brightest) are used per image.
 inline constexpr int MAX_CONTROL_POINTS = 50;
@@ -199,6 +204,40 @@ cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& sou
 // larger one is fine) whose size is the target size; values are converted to its depth. It
 // must not share memory with the source.
 void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source, cv::Mat& destination);
+
+// The warp of apply_transform handed out strip by strip, for a caller that uses each strip at
+// once (a running mean, say) instead of holding a whole warped image: rows come out with the
+// same values as the same rows of apply_transform. The fill is fixed when the warp is made, from
+// the source as it is then; after that a strip reads only the source rows that source_rows
+// names, so the caller may put the other rows to another use (even to hold output) between
+// strips. The source is shared, not copied, when it is already floating point: it must outlive
+// the warp. Strips may be warped from several threads at once.
+// Throws like apply_transform.
+class StripWarp {
+public:
+    StripWarp(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size);
+
+    cv::Size target_size() const { return _target_size; }
+    // The rows of the source that output rows [rows.start, rows.end) read, within the source;
+    // empty (start == end) when they read none, as beyond the source's edge.
+    cv::Range source_rows(cv::Range rows) const;
+    // Output rows [rows.start, rows.end) into destination, which is (re)allocated unless it has
+    // rows.size() rows of the target's width and the warp's type (that of apply_transform's
+    // result); a view into a larger array is fine. Runs in the calling thread.
+    void warp_rows(cv::Range rows, cv::Mat& destination) const;
+    // The whole warp into destination (the target size, the warp's type), in parallel.
+    void warp_all(cv::Mat& destination) const;
+    int type() const { return _data.type(); }
+
+private:
+    cv::Mat _data;
+    cv::Matx23d _output_to_source;
+    // The library's own cubic kernel's per-column offsets, when it takes this warp; else null
+    // and warpAffine does it.
+    std::shared_ptr<const detail::CubicColumns> _kernel_columns;
+    double _fill = 0;
+    cv::Size _target_size;
+};
 
 // find_transform followed by apply_transform: the source aligned on the target.
 // ("register" is a C++ keyword, hence the name.)

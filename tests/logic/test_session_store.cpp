@@ -83,7 +83,7 @@ struct Result {
     }
 };
 
-Result stack(StepStacker& stacker, int from, bool filtered) {
+Result stack(StepStacker& stacker, int from, bool filtered = false) {
     for (int index = from; index < FRAME_COUNT; ++index) stacker.step(frame(index, filtered));
     SavedStack saved = stacker.saved_stack();
     Result result{std::move(saved.other_filters)};
@@ -385,6 +385,13 @@ TEST_F(SessionStoreTest, ResumeTakesUpEveryFilterOrChangesNothing) {
         EXPECT_EQ(resumed.other_filters.size(), 2U);
         EXPECT_EQ(saved_session_summary(work.path())->frames, 5);
     }
+    // Continued on another night, every filter's stack goes on.
+    StepStacker next_night(queue, photo);
+    next_night.continue_from(good.stack);
+    EXPECT_EQ(next_night.size(), 5);
+    EXPECT_EQ(next_night.saved_stack().other_filters.size(), 2U);
+    next_night.step(frame(5, true));
+    EXPECT_EQ(next_night.size(), 6);
 }
 
 // Two frames in a row that cannot be aligned on a reference still alone replace it; a save and

@@ -4,8 +4,7 @@
 
 #include "model/filter_stacks.h"
 #include "processing/enhancement/filter_combination.h"
-
-#include <opencv2/imgproc.hpp>
+#include "star_light.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,12 +21,7 @@ constexpr int COLS = 4144;
 // filter lets them be, and a border no frame covered.
 FilterStack filter_stack(const QString& filter, double transmission, unsigned seed) {
     std::mt19937 random(seed);
-    cv::Mat stars(ROWS, COLS, CV_32F, cv::Scalar(0));
-    std::uniform_int_distribution<int> row(0, ROWS - 1), col(0, COLS - 1);
-    std::exponential_distribution<float> flux(1 / 4000.f);
-    for (int s = 0; s < 4000; ++s)
-        cv::circle(stars, {col(random), row(random)}, 2, cv::Scalar(std::min(60000.f, flux(random))), cv::FILLED);
-    cv::GaussianBlur(stars, stars, {7, 7}, 1.5);
+    const cv::Mat stars = bench::star_light({COLS, ROWS}, random);
     cv::Mat pixels(ROWS, COLS, CV_32F);
     cv::randn(pixels, 1800, 60);
     for (int r = 0; r < ROWS; ++r) pixels.row(r) += r * 0.1;

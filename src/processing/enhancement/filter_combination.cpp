@@ -7,6 +7,7 @@
 #include "model/statistics.h"
 
 #include <opencv2/core/hal/intrin.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -93,49 +94,94 @@ void scale_row(const ScaledSource& source, int row, float* out, int columns) {
     }
 }
 
-// The luminance filter's brightness with the colour filters' chroma: in the sky-free linear
-// space, each colour's share of their mean scales the new luminance, so that a colour keeps its
-// saturation however bright the luminance makes it. Where the colours' mean is within the
-// softening (a few times its noise) of the sky, the shares fade into grey in step with it,
-// instead of tinting the sky's noise at random; the shares always average 1, so the luminance
-// stays the picture's brightness.
-void luminance_row(const std::array<const float*, 3>& colour, const float* luminance, float softening,
-                   const std::array<float*, 3>& out, int columns) {
+// L+RGB: the luminance filter's brightness with the colour filters' chroma. In the sky-free
+// linear space, each colour's share of their mean scales the new luminance, so that a colour
+// keeps its saturation however bright the luminance makes it; the shares always average 1, so
+// the luminance stays the picture's brightness. The shares come from the colours averaged over
+// small blocks, as the eye reads colour coarser than detail: that quiets their noise, so that
+// faint nebulae keep their colour. Where even then the colours' mean is within the softening (a
+// few times its noise) of the sky, the shares fade into grey in step with it, instead of
+// tinting the sky's noise at random.
+constexpr int CHROMA_BLOCK = 4;
+// How many times the noise of the colours' mean, over a block, a colour must stand above the
+// sky to show in full.
+constexpr double CHROMA_SOFTENING_NOISE = 3.0;
+
+// The colour sources on the combined scale, each averaged over blocks of CHROMA_BLOCK pixels
+// a side (fewer at the right and bottom edges).
+std::array<cv::Mat, 3> block_colours(const std::vector<ScaledSource>& sources, const std::array<std::size_t, 3>& colour,
+                                     cv::Size size) {
+    const cv::Size blocks((size.width + CHROMA_BLOCK - 1) / CHROMA_BLOCK,
+                          (size.height + CHROMA_BLOCK - 1) / CHROMA_BLOCK);
+    std::array<cv::Mat, 3> averaged;
+    for (cv::Mat& plane : averaged) plane = cv::Mat::zeros(blocks, CV_32F);
+    cv::parallel_for_(cv::Range(0, blocks.height), [&](const cv::Range& block_rows) {
+        std::vector<float> row(static_cast<std::size_t>(size.width));
+        for (int by = block_rows.start; by < block_rows.end; ++by) {
+            const int first = by * CHROMA_BLOCK;
+            const int last = std::min(size.height, first + CHROMA_BLOCK);
+            for (std::size_t k = 0; k < 3; ++k) {
+                float* sums = averaged[k].ptr<float>(by);
+                for (int y = first; y < last; ++y) {
+                    scale_row(sources[colour[k]], y, row.data(), size.width);
+                    for (int x = 0; x < size.width; ++x) sums[x / CHROMA_BLOCK] += row[static_cast<std::size_t>(x)];
+                }
+                for (int bx = 0; bx < blocks.width; ++bx) {
+                    const int width = std::min(size.width, (bx + 1) * CHROMA_BLOCK) - bx * CHROMA_BLOCK;
+                    sums[bx] /= static_cast<float>(width * (last - first));
+                }
+            }
+        }
+    });
+    return averaged;
+}
+
+// The colours, in place, become their shares of their mean.
+void colour_shares(std::array<cv::Mat, 3>& colours, float softening) {
     constexpr auto sky = static_cast<float>(COMBINED_SKY_LEVEL);
-    int x = 0;
-#if CV_SIMD
-    constexpr int lanes = cv::v_float32::nlanes;
-    const cv::v_float32 v_sky = cv::vx_setall_f32(sky), v_zero = cv::vx_setzero_f32(), v_one = cv::vx_setall_f32(1.0f),
-                        v_third = cv::vx_setall_f32(1.0f / 3.0f), v_softening = cv::vx_setall_f32(softening);
-    for (; x + lanes <= columns; x += lanes) {
-        const cv::v_float32 r = cv::vx_load(colour[0] + x) - v_sky;
-        const cv::v_float32 g = cv::vx_load(colour[1] + x) - v_sky;
-        const cv::v_float32 b = cv::vx_load(colour[2] + x) - v_sky;
-        const cv::v_float32 mean = (r + g + b) * v_third;
-        const cv::v_float32 divisor = cv::v_max(mean, v_softening);
-        const cv::v_float32 grey = v_one - mean / divisor;
-        const cv::v_float32 light = cv::vx_load(luminance + x) - v_sky;
-        cv::v_store(out[0] + x, cv::v_max(v_sky + light * (r / divisor + grey), v_zero));
-        cv::v_store(out[1] + x, cv::v_max(v_sky + light * (g / divisor + grey), v_zero));
-        cv::v_store(out[2] + x, cv::v_max(v_sky + light * (b / divisor + grey), v_zero));
-    }
-#endif
-    for (; x < columns; ++x) {
-        const float r = colour[0][x] - sky;
-        const float g = colour[1][x] - sky;
-        const float b = colour[2][x] - sky;
-        const float mean = (r + g + b) * (1.0f / 3.0f);
-        const float divisor = std::max(mean, softening);
-        const float grey = 1.0f - mean / divisor;
-        const float light = luminance[x] - sky;
-        out[0][x] = std::max(sky + light * (r / divisor + grey), 0.0f);
-        out[1][x] = std::max(sky + light * (g / divisor + grey), 0.0f);
-        out[2][x] = std::max(sky + light * (b / divisor + grey), 0.0f);
+    for (int y = 0; y < colours[0].rows; ++y) {
+        float* r = colours[0].ptr<float>(y);
+        float* g = colours[1].ptr<float>(y);
+        float* b = colours[2].ptr<float>(y);
+        for (int x = 0; x < colours[0].cols; ++x) {
+            // Light below the sky level has no colour to keep: a darker patch of sky than the
+            // median stays grey.
+            const float red = std::max(r[x] - sky, 0.0f);
+            const float green = std::max(g[x] - sky, 0.0f);
+            const float blue = std::max(b[x] - sky, 0.0f);
+            const float mean = (red + green + blue) * (1.0f / 3.0f);
+            const float divisor = std::max(mean, softening);
+            const float grey = 1.0f - mean / divisor;
+            r[x] = red / divisor + grey;
+            g[x] = green / divisor + grey;
+            b[x] = blue / divisor + grey;
+        }
     }
 }
 
-// How many times the noise of the colours' mean a colour must stand above the sky to show.
-constexpr double CHROMA_SOFTENING_NOISE = 3.0;
+// One row of the picture, in place: from each colour's share to the luminance's light above the
+// sky times that share. Below the sky, where the luminance has only noise or a darker patch of
+// sky, it stays grey: a share there would only tint that darkness.
+void lit_row(const float* luminance, const std::array<float*, 3>& row, int columns) {
+    constexpr auto sky = static_cast<float>(COMBINED_SKY_LEVEL);
+    for (float* plane : row) {
+        int x = 0;
+#if CV_SIMD
+        constexpr int lanes = cv::v_float32::nlanes;
+        const cv::v_float32 v_sky = cv::vx_setall_f32(sky), v_zero = cv::vx_setzero_f32(),
+                            v_one = cv::vx_setall_f32(1.0f);
+        for (; x + lanes <= columns; x += lanes) {
+            const cv::v_float32 light = cv::vx_load(luminance + x) - v_sky;
+            const cv::v_float32 share = cv::v_select(light > v_zero, cv::vx_load(plane + x), v_one);
+            cv::v_store(plane + x, cv::v_max(v_sky + light * share, v_zero));
+        }
+#endif
+        for (; x < columns; ++x) {
+            const float light = luminance[x] - sky;
+            plane[x] = std::max(sky + light * (light > 0 ? plane[x] : 1.0f), 0.0f);
+        }
+    }
+}
 }  // namespace
 
 const QStringList& filter_palette_choices() {
@@ -203,28 +249,32 @@ cv::Mat combine_filter_stacks(const FilterStacks& stacks, const PaletteChannels&
             if (source.stack) source = scaled_source(*source.stack);
         }
     });
-    double mean_noise = 0;
-    for (const std::size_t k : colour) mean_noise += sources[k].noise * sources[k].noise;
-    mean_noise = std::sqrt(mean_noise) / 3.0;
-    const auto softening = static_cast<float>(std::max(CHROMA_SOFTENING_NOISE * mean_noise, 1e-4 * COMBINED_SPAN));
-
     cv::Mat picture = arrays::make({3, size.height, size.width}, CV_32F);
     const int columns = size.width;
+    if (!luminance) {
+        cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+            for (int y = rows.start; y < rows.end; ++y)
+                for (std::size_t k = 0; k < 3; ++k)
+                    scale_row(sources[colour[k]], y, picture.ptr<float>(static_cast<int>(k), y), columns);
+        });
+        return picture;
+    }
+    double mean_noise = 0;
+    for (const std::size_t k : colour) mean_noise += sources[k].noise * sources[k].noise;
+    mean_noise = std::sqrt(mean_noise) / 3.0 / CHROMA_BLOCK;
+    const auto softening = static_cast<float>(std::max(CHROMA_SOFTENING_NOISE * mean_noise, 1e-4 * COMBINED_SPAN));
+    std::array<cv::Mat, 3> shares = block_colours(sources, colour, size);
+    colour_shares(shares, softening);
+    for (int k = 0; k < 3; ++k) {
+        cv::Mat plane = arrays::plane(picture, k);
+        cv::resize(shares[static_cast<std::size_t>(k)], plane, size, 0, 0, cv::INTER_LINEAR);
+    }
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
-        std::vector<float> scaled(sources.size() * static_cast<std::size_t>(columns));
-        const auto row_of = [&](std::size_t source) {
-            return scaled.data() + source * static_cast<std::size_t>(columns);
-        };
+        std::vector<float> light(static_cast<std::size_t>(columns));
         for (int y = rows.start; y < rows.end; ++y) {
-            for (std::size_t s = 0; s < sources.size(); ++s) scale_row(sources[s], y, row_of(s), columns);
-            std::array<float*, 3> out{};
-            for (int k = 0; k < 3; ++k) out[static_cast<std::size_t>(k)] = picture.ptr<float>(k, y);
-            if (luminance) {
-                luminance_row({row_of(colour[0]), row_of(colour[1]), row_of(colour[2])}, row_of(*luminance), softening,
-                              out, columns);
-            } else {
-                for (std::size_t k = 0; k < 3; ++k) std::copy_n(row_of(colour[k]), columns, out[k]);
-            }
+            scale_row(sources[*luminance], y, light.data(), columns);
+            lit_row(light.data(), {picture.ptr<float>(0, y), picture.ptr<float>(1, y), picture.ptr<float>(2, y)},
+                    columns);
         }
     });
     return picture;

@@ -143,6 +143,24 @@ TEST(FilterCombination, UncoveredAndUnknownPixelsLieAtTheSky) {
     }
 }
 
+// A patch of sky darker than the median, by other amounts in each filter, has no colour to keep:
+// in L+RGB it stays grey.
+TEST(FilterCombination, SkyDarkerThanTheMedianStaysGreyInLRGB) {
+    const cv::Rect patch(4, 4, 12, 8);
+    const auto stack = [&](const char* filter, double dip) {
+        cv::Mat pixels(cv::Size(40, 30), CV_32F, cv::Scalar(100));
+        pixels(patch).setTo(100 - dip);
+        pixels.at<float>(25, 30) = 3000;  // a star, for a bright level
+        return FilterStack{filter, pixels, {}, {}};
+    };
+    const FilterStacks stacks{stack("L", 20), stack("R", 30), stack("G", 5), stack("B", 15)};
+    const cv::Mat picture = combine_filter_stacks(stacks, palette_channels("LRGB", {"L", "R", "G", "B"}));
+    const cv::Point inside(9, 7);
+    const float red = picture.ptr<float>(0, inside.y)[inside.x];
+    EXPECT_LT(red, COMBINED_SKY_LEVEL);
+    for (int k = 1; k < 3; ++k) EXPECT_FLOAT_EQ(picture.ptr<float>(k, inside.y)[inside.x], red) << "plane " << k;
+}
+
 TEST(FilterCombination, PalettesPickTheirFiltersAndAutoFollowsThosePresent) {
     const struct {
         QStringList filters;

@@ -82,6 +82,14 @@
         <translation>Reprise de la session enregistrée : {} images empilées</translation>
     </message>
     <message>
+        <source>The field&apos;s size is not known (no WCS, pixel size or focal length): a frame pointing more than {} degree away is taken for a new target</source>
+        <translation>La taille du champ n’est pas connue (ni WCS, ni taille de pixel, ni focale) : une image pointée à plus de {} degré est prise pour une nouvelle cible</translation>
+    </message>
+    <message>
+        <source>The stack of {}, {} frames, is kept in {}</source>
+        <translation>La pile de {}, {} images, est conservée dans {}</translation>
+    </message>
+    <message>
         <source>A new target, {}: the stack of {} is set aside and a new one starts</source>
         <translation>Nouvelle cible, {} : la pile de {} est mise de côté et une nouvelle commence</translation>
     </message>

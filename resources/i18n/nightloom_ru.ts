@@ -82,6 +82,14 @@
         <translation>Продолжение сохранённого сеанса: сложено кадров: {}</translation>
     </message>
     <message>
+        <source>The field&apos;s size is not known (no WCS, pixel size or focal length): a frame pointing more than {} degree away is taken for a new target</source>
+        <translation>Размер поля неизвестен (нет WCS, размера пикселя или фокусного расстояния): кадр, наведённый дальше чем на {} градус, считается новой целью</translation>
+    </message>
+    <message>
+        <source>The stack of {}, {} frames, is kept in {}</source>
+        <translation>Стек {}, кадров: {}, сохранён в {}</translation>
+    </message>
+    <message>
         <source>A new target, {}: the stack of {} is set aside and a new one starts</source>
         <translation>Новая цель, {}: стопка {} отложена, начинается новая</translation>
     </message>

@@ -113,8 +113,7 @@ void Controller::_wire() {
     connect(chain.stacker.get(), &Stacker::stack_size_changed_signal, this, &Controller::on_stack_size_changed);
     connect(chain.stacker.get(), &Stacker::new_result_signal, this, &Controller::on_new_stack_result);
     connect(chain.stacker.get(), &Stacker::frame_reported_signal, this, &Controller::on_frame_reported);
-    connect(chain.stacker.get(), &Stacker::target_changed_signal, this,
-            [this](const SavedStack& finished) { _keeper->set_aside(finished); });
+    connect(chain.stacker.get(), &Stacker::target_changed_signal, this, &Controller::_on_target_changed);
     connect(chain.post_processor.get(), &Pipeline::new_result_signal, this, &Controller::on_new_post_processor_result);
     connect(chain.last_frame_processor.get(), &Pipeline::new_result_signal, this, [this] {
         if (_router->is_showing_last_frame()) _notify_model_observers(true);
@@ -210,6 +209,7 @@ void Controller::_start_session(bool resume, const QString& stack_to_continue) {
             _live_data.set_has_new_warnings(false);
             _chain->stacker->reset();
             _live_data.clear_frame_log();
+            _keeper->start_session();
             _live_data.set_last_frame_qimage(nullptr);
             // Nothing of the previous session may be shown, saved as this one's final result
             // or served again.
@@ -223,6 +223,7 @@ void Controller::_start_session(bool resume, const QString& stack_to_continue) {
             _forget_field();
             if (resume) _keeper->resume(config::get_work_folder_path());
             if (!stack_to_continue.isEmpty()) _keeper->continue_stack(stack_to_continue);
+            _publisher->set_target_folder(_keeper->target_folder());
             try {
                 _publisher->prepare_session();
             } catch (const std::system_error& error) {
@@ -394,11 +395,15 @@ void Controller::_add_exposure(const Image& frame_result) {
 
 void Controller::on_new_post_processor_result(ImagePtr image) {
     NL_TRACE(this, image);
+    if (image->destination) {
+        // Enhanced for a file of its own, not to be shown: a finished target's last picture.
+        _publisher->save_destined(image);
+        return;
+    }
     if (!_live_data.process_queue.empty()) {
         // A newer stack waits for its enhancement: this one is only saved in its own file.
         if (get_save_every_image())
-            save_image(image, config::get_image_save_format(), config::get_work_folder_path(),
-                       STACKED_IMAGE_FILE_NAME_BASE, true);
+            save_image(image, config::get_image_save_format(), output_folder(), STACKED_IMAGE_FILE_NAME_BASE, true);
         return;
     }
     if (const std::optional<double> seconds =

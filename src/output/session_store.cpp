@@ -218,6 +218,22 @@ void read_reference(const QJsonObject& object, SavedStack& stack) {
                                    anchors.toObject().value(QStringLiteral("window_sigma")).toDouble()};
 }
 
+QJsonValue pointing_json(const std::optional<StackPointing>& pointing) {
+    if (!pointing) return QJsonValue(QJsonValue::Null);
+    return QJsonObject{{"ra", pointing->ra_deg},
+                       {"dec", pointing->dec_deg},
+                       {"field", pointing->field_deg},
+                       {"field_assumed", pointing->field_assumed}};
+}
+
+std::optional<StackPointing> pointing_of(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject object = value.toObject();
+    return StackPointing{object.value(QStringLiteral("ra")).toDouble(), object.value(QStringLiteral("dec")).toDouble(),
+                         object.value(QStringLiteral("field")).toDouble(),
+                         object.value(QStringLiteral("field_assumed")).toBool()};
+}
+
 QJsonObject gate_json(const QualityGate::Memory& gate) {
     QJsonArray history;
     for (const FrameQuality& quality : gate.history) history.append(quality_json(quality));
@@ -238,6 +254,7 @@ QualityGate::Memory gate_of(const QJsonObject& object) {
 // What one filter's stack holds beside its planes; the lead's stands in the manifest itself.
 QJsonObject stack_json(const SavedStack& stack) {
     QJsonObject object{{"object", stack.object},
+                       {"pointing", pointing_json(stack.pointing)},
                        {"filter", stack.filter},
                        {"joined", stack.joined},
                        {"has_reference_plane", !stack.reference_plane.empty()},
@@ -254,6 +271,7 @@ QJsonObject stack_json(const SavedStack& stack) {
 
 void read_stack(const QJsonObject& object, SavedStack& stack) {
     stack.object = object.value(QStringLiteral("object")).toString();
+    stack.pointing = pointing_of(object.value(QStringLiteral("pointing")));
     stack.filter = object.value(QStringLiteral("filter")).toString();
     stack.joined = object.value(QStringLiteral("joined")).toBool();
     stack.size = object.value(QStringLiteral("size")).toInt();
@@ -484,6 +502,7 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                      {"format_version", FORMAT_VERSION},
                                      {"program", VERSION},
                                      {"saved", time_text(session.saved_at)},
+                                     {"target_folder", session.target_folder},
                                      {"filters", QJsonArray::fromStringList(stack.filters)},
                                      {"other_filters", other_filters},
                                      {"planes_file", planes},
@@ -551,6 +570,7 @@ SavedSession load_session_folder(const QString& folder) {
             session.frames.push_back(report_of(report.toObject()));
         for (const auto& filter : manifest.value(QStringLiteral("filters")).toArray())
             stack.filters << filter.toString();
+        session.target_folder = manifest.value(QStringLiteral("target_folder")).toString();
         session.saved_at = time_of(manifest.value(QStringLiteral("saved")));
         if (const QJsonValue field = manifest.value(QStringLiteral("field")); field.isObject())
             session.field = field_of(field.toObject());
@@ -568,7 +588,10 @@ std::optional<SessionSummary> saved_session_summary(const QString& work_folder) 
 std::optional<SessionSummary> session_folder_summary(const QString& folder) {
     try {
         const QJsonObject manifest = read_manifest(folder);
-        SessionSummary summary{manifest.value(QStringLiteral("object")).toString(), 0, 0,
+        // An unnamed target is offered by where it lies.
+        const QString object = manifest.value(QStringLiteral("object")).toString();
+        const std::optional<StackPointing> pointing = pointing_of(manifest.value(QStringLiteral("pointing")));
+        SessionSummary summary{object.isEmpty() && pointing ? target_name(object, pointing) : object, 0, 0,
                                time_of(manifest.value(QStringLiteral("saved")))};
         const auto add = [&summary](const QJsonObject& stack) {
             const StackRecord record = record_of(stack.value(QStringLiteral("record")).toObject());

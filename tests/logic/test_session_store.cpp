@@ -329,7 +329,9 @@ TEST_F(SessionStoreTest, AnotherTargetStartsAStackAndTheOneBeforeIsSetAside) {
         SessionKeeper keeper(live_data, stacker);
         QSignalSpy changes(&stacker, &Stacker::target_changed_signal);
         QObject::connect(&stacker, &Stacker::target_changed_signal,
-                         [&](const SavedStack& finished) { keeper.set_aside(finished); });
+                         [&](const SavedStack& finished, const ImagePtr&, const QString& next) {
+                             keeper.set_aside(finished, next);
+                         });
         for (const auto& [index, target] : std::vector<std::pair<int, const char*>>{
                  {0, "M 42"}, {1, "m  42"}, {2, "M 42"}, {3, nullptr}, {4, "NGC 7000/North"}, {5, "NGC 7000/North"}})
             stacker.step(named(index, target));
@@ -337,7 +339,7 @@ TEST_F(SessionStoreTest, AnotherTargetStartsAStackAndTheOneBeforeIsSetAside) {
         EXPECT_EQ(stacker.size(), c.final_size) << c.per_target;
         ASSERT_EQ(changes.count(), c.changes);
         if (!c.changes) continue;
-        EXPECT_EQ(changes.at(0).at(1).toString(), QStringLiteral("NGC 7000/North"));
+        EXPECT_EQ(changes.at(0).at(2).toString(), QStringLiteral("NGC 7000/North"));
         const SavedSession set_aside = load_session(work.filePath(QStringLiteral("M 42")));
         EXPECT_EQ(set_aside.stack.size, 4);
         EXPECT_EQ(set_aside.stack.object, QStringLiteral("M 42"));

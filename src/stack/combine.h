@@ -10,6 +10,8 @@
 #include "combine_coverage.h"
 #include "combine_noise.h"
 
+#include <algorithm>
+
 #include <opencv2/core.hpp>
 
 #include <vector>
@@ -50,11 +52,13 @@ struct Scales {
 };
 // The mean: the stack is the mean itself.
 inline Scales mean_scales() { return {}; }
-// The sum of n frames so far (n ≥ 1): the stack holds n times the mean of the frames that covered
-// each pixel, so that borders and holes are not darker than the rest, and the result n + 1 times.
+// The sum of n frames so far: the stack holds n times the mean of the frames that covered each
+// pixel, so that borders and holes are not darker than the rest, and the result n + 1 times. A
+// stack of no frames yet (a filter's first, on the reference's grid) covers no pixel, so its
+// scale only has to be one that divides.
 inline Scales sum_scales(int n) {
-    CV_Assert(n >= 1);
-    return {static_cast<float>(n), static_cast<float>(n + 1)};
+    CV_Assert(n >= 0);
+    return {static_cast<float>(std::max(n, 1)), static_cast<float>(n + 1)};
 }
 
 // One row of the update, plane by plane: the frame's values, the stack's and where the result goes

@@ -24,13 +24,6 @@ constexpr const char* LOGGER_NAME = STACK_LOGGER;
 const int frame_report_metatype = qRegisterMetaType<nightloom::FrameReport>("nightloom::FrameReport");
 const int saved_stack_metatype = qRegisterMetaType<nightloom::SavedStack>("nightloom::SavedStack");
 
-// Both frames name their target, and not the same one: spaces and case are the capture
-// program's, not the sky's.
-bool is_another_target(const Image& stack, const Image& frame) {
-    return stack.object_name && frame.object_name &&
-           stack.object_name->simplified().compare(frame.object_name->simplified(), Qt::CaseInsensitive) != 0;
-}
-
 const QString REFERENCES_GONE = QStringLiteral("Our reference images are gone.");
 
 const NightloomLogAdapter& logger() {
@@ -83,6 +76,8 @@ int Stacker::_commit(StackState state, bool new_reference) {
     std::lock_guard lock(_mutex);
     if (state.generation != _state.generation) throw StackingError(REFERENCES_GONE);
     state.size = new_reference ? 1 : _state.size + 1;
+    // A solve of the field may have landed while this frame was stacked on the same reference.
+    if (!new_reference) state.pointing = _state.pointing;
     // A frame stacked ends the failures in a row, for the stack before it too.
     state.lone_reference_failures = 0;
     if (new_reference) {
@@ -199,6 +194,7 @@ Stacker::StackState Stacker::_joined_stack(const StackState& reference, const QS
     joined.reference_plane = reference.reference_plane;
     joined.reference_stars = reference.reference_stars;
     joined.reference_anchors = reference.reference_anchors;
+    joined.pointing = reference.pointing;
     const Image& grid = *reference.last_result;
     auto empty = std::make_shared<Image>(cv::Mat(arrays::shape(grid.data), CV_32F, cv::Scalar(0)), grid.colour_axis);
     empty->origin = QStringLiteral("empty stack");
@@ -222,42 +218,83 @@ void Stacker::_note_filter_reference(StackState& state, const Image& frame, Fram
 
 SavedStack Stacker::saved_stack() const {
     std::lock_guard lock(_mutex);
-    SavedStack saved;
-    if (_state.size == 0 || !_state.last_result) return saved;
-    saved.pixels = _state.last_result->data;
-    saved.counts = _state.counts;
-    saved.reference_plane = _state.reference_plane;
-    saved.noise_variance_sum = _state.noise_variance_sum;
-    saved.measured_frames = _state.measured_frames;
-    saved.size = _state.size;
-    saved.record = _state.record;
-    saved.reference_stars = _state.reference_stars;
-    saved.reference_anchors = _state.reference_anchors;
-    saved.reference_report = _state.reference_report;
-    saved.reference_light = _state.reference_light;
-    saved.gate = _state.gate.memory();
-    saved.object = _state.last_result->object_name.value_or(QString());
-    saved.continued = _state.continued;
-    saved.lone_reference_failures = _state.lone_reference_failures;
-    saved.filter = _state.filter;
+    const auto holds_frames = [](const StackState& state) { return state.size > 0 && state.last_result != nullptr; };
+    // The newest frame's filter leads; when its only frame was taken out, another that holds frames.
+    const StackState* lead = holds_frames(_state) ? &_state : nullptr;
+    for (const auto& [filter, state] : _other_filters)
+        if (!lead && holds_frames(state)) lead = &state;
+    if (!lead) return {};
+    SavedStack saved = _saved(*lead);
+    const auto add = [&](const StackState& state) {
+        if (&state != lead && holds_frames(state)) saved.other_filters.push_back(_saved(state));
+    };
+    add(_state);
+    for (const auto& [filter, state] : _other_filters) add(state);
+    std::sort(saved.other_filters.begin(), saved.other_filters.end(),
+              [](const SavedStack& a, const SavedStack& b) { return filter_before(a.filter, b.filter); });
     if (!_state.filter.isEmpty() || !_other_filters.empty())
         for (const FilterStack& stack : _filter_stacks_locked()) saved.filters << stack.filter;
     return saved;
 }
 
-Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
-    const std::vector<int> shape = arrays::shape(saved.pixels);
-    const bool fits = saved.size > 0 && saved.pixels.depth() == CV_32F && saved.counts.type() == CV_16U &&
-                      (shape.size() == 2 || (shape.size() == 3 && shape[0] == 3)) &&
-                      saved.counts.rows == shape[shape.size() - 2] && saved.counts.cols == shape.back() &&
-                      (saved.reference_plane.empty() || saved.reference_plane.size() == saved.counts.size());
-    if (!fits)
+SavedStack Stacker::_saved(const StackState& state) {
+    SavedStack saved;
+    saved.pixels = state.last_result->data;
+    saved.counts = state.counts;
+    saved.reference_plane = state.reference_plane;
+    saved.noise_variance_sum = state.noise_variance_sum;
+    saved.measured_frames = state.measured_frames;
+    saved.size = state.size;
+    saved.record = state.record;
+    saved.reference_stars = state.reference_stars;
+    saved.reference_anchors = state.reference_anchors;
+    saved.reference_report = state.reference_report;
+    saved.reference_light = state.reference_light;
+    saved.gate = state.gate.memory();
+    saved.object = state.last_result->object_name.value_or(QString());
+    saved.pointing = state.pointing;
+    saved.continued = state.continued;
+    saved.lone_reference_failures = state.lone_reference_failures;
+    saved.filter = state.filter;
+    saved.joined = state.joined;
+    return saved;
+}
+
+void Stacker::check_saved(const SavedStack& saved) {
+    const auto parts_fit = [](const SavedStack& stack) {
+        const std::vector<int> shape = arrays::shape(stack.pixels);
+        return stack.size > 0 && stack.pixels.depth() == CV_32F && stack.counts.type() == CV_16U &&
+               (shape.size() == 2 || (shape.size() == 3 && shape[0] == 3)) &&
+               stack.counts.rows == shape[shape.size() - 2] && stack.counts.cols == shape.back() &&
+               (stack.reference_plane.empty() || stack.reference_plane.size() == stack.counts.size());
+    };
+    if (!parts_fit(saved))
         throw StackingError(QStringLiteral("The saved stack's parts do not fit together: %1 stack, %2 coverage")
                                 .arg(arrays::shape_text(saved.pixels), arrays::shape_text(saved.counts)));
+    const auto name = [](const SavedStack& stack) {
+        return stack.filter.isEmpty() ? QStringLiteral("none") : stack.filter;
+    };
+    QStringList seen{saved.filter};
+    for (const SavedStack& other : saved.other_filters) {
+        if (!parts_fit(other) || arrays::shape(other.pixels) != arrays::shape(saved.pixels))
+            throw StackingError(
+                QStringLiteral("The saved stack of filter %1 does not fit the one of filter %2: %3 stack, %4 "
+                               "coverage beside a %5 stack")
+                    .arg(name(other), name(saved), arrays::shape_text(other.pixels), arrays::shape_text(other.counts),
+                         arrays::shape_text(saved.pixels)));
+        if (seen.contains(other.filter))
+            throw StackingError(QStringLiteral("The saved session holds two stacks of filter %1").arg(name(other)));
+        seen << other.filter;
+    }
+}
+
+Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
     StackState state;
-    auto result = std::make_shared<Image>(saved.pixels, shape.size() == 3 ? ColourAxis::first : ColourAxis::none);
+    const ColourAxis axis = arrays::shape(saved.pixels).size() == 3 ? ColourAxis::first : ColourAxis::none;
+    auto result = std::make_shared<Image>(saved.pixels, axis);
     result->origin = QStringLiteral("saved stack");
     if (!saved.object.isEmpty()) result->object_name = saved.object;
+    if (!saved.filter.isEmpty()) result->filter = saved.filter;
     result->stack_record = saved.record;
     state.last_result = std::move(result);
     state.counts = saved.counts;
@@ -271,33 +308,50 @@ Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
     state.reference_light = saved.reference_light;
     state.photometry = StarPhotometry(saved.reference_report.quality.fwhm);
     state.gate.restore(saved.gate);
+    state.pointing = saved.pointing;
     state.size = saved.size;
     state.continued = saved.continued;
     state.lone_reference_failures = saved.lone_reference_failures;
     state.filter = saved.filter;
+    state.joined = saved.joined;
     return state;
 }
 
-void Stacker::_install(StackState state) {
-    const int size = state.size;
+void Stacker::_install(StackState state, std::map<QString, StackState> others) {
+    int size = 0;
     {
         std::lock_guard work(_work_mutex);
         std::lock_guard lock(_mutex);
         state.generation = _state.generation + 1;
+        for (auto& [filter, other] : others) other.generation = state.generation;
         _state = std::move(state);
-        _other_filters.clear();
+        _other_filters = std::move(others);
         _previous.reset();
+        size = _total_size_locked();
     }
     emit stack_size_changed_signal(size);
 }
 
 void Stacker::restore(const SavedStack& saved) {
     NL_TRACE(this, saved.size);
-    _install(_state_of(saved));
+    check_saved(saved);
+    std::map<QString, StackState> others;
+    for (const SavedStack& other : saved.other_filters) others.emplace(other.filter, _state_of(other));
+    _install(_state_of(saved), std::move(others));
 }
 
 void Stacker::continue_from(SavedStack saved) {
     NL_TRACE(this, saved.size);
+    check_saved(saved);
+    // Another night's sky level, seeing and transparency are not this night's: each filter's gate
+    // learns them afresh.
+    std::map<QString, StackState> others;
+    for (SavedStack& other : saved.other_filters) {
+        other.continued = true;
+        StackState state = _state_of(other);
+        state.gate.begin_night();
+        others.emplace(other.filter, std::move(state));
+    }
     saved.continued = true;
     StackState state = _state_of(saved);
     const bool knows_its_reference = !state.reference_stars.empty() || state.reference_anchors;
@@ -313,7 +367,7 @@ void Stacker::continue_from(SavedStack saved) {
         state.gate.restore({});
     }
     state.gate.begin_night();
-    _install(std::move(state));
+    _install(std::move(state), std::move(others));
 }
 
 void Stacker::_report(const FrameReport& report) {
@@ -341,13 +395,26 @@ void Stacker::_handle_item(QueueItem item) {
     bool new_reference = false;
     int new_size = 0;
     std::optional<SavedStack> finished_target;
+    ImagePtr finished_stack;
+    QString new_target_name;
     try {
         std::optional<alignment::Alignment> aligned;
-        if (state.size > 0 && state.last_result && _frame_settings.stack_per_target &&
-            is_another_target(*state.last_result, *frame)) {
+        // A filter's stack still empty lies on the reference too: its first frame may be the next target's.
+        const std::optional<QString> new_target =
+            (state.size > 0 || state.joined) && state.last_result && _frame_settings.stack_per_target
+                ? another_target(*state.last_result, state.pointing, *frame)
+                : std::nullopt;
+        if (new_target) {
             finished_target = saved_stack();
+            if (finished_target->size == 0) {
+                // A filter's stack not begun yet: the target is named by the reference it lies on.
+                finished_target->object = state.last_result->object_name.value_or(QString());
+                finished_target->pointing = state.pointing;
+            }
+            finished_stack = last_stack();
             _start_stack(frame, state, report);
-            report.reason = QStringLiteral("a new target: %1").arg(*frame->object_name);
+            report.reason = *new_target;
+            new_target_name = target_name(frame->object_name.value_or(QString()), state.pointing);
             new_reference = true;
         } else if (!state.joined && (state.size == 0 || !state.last_result)) {
             _start_stack(frame, state, report);
@@ -429,8 +496,8 @@ void Stacker::_handle_item(QueueItem item) {
     if (finished_target) {
         MESSAGE_HUB.dispatch_info(
             LOGGER_NAME, QT_TRANSLATE_NOOP("", "A new target, {}: the stack of {} is set aside and a new one starts"),
-            {*frame->object_name, finished_target->object});
-        emit target_changed_signal(std::move(*finished_target), *frame->object_name);
+            {new_target_name, target_name(*finished_target)});
+        emit target_changed_signal(std::move(*finished_target), finished_stack, new_target_name);
     }
     _report(report);
     emit stack_size_changed_signal(new_size);
@@ -550,6 +617,14 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
         _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
     _measure_reference(*frame, state, report, _frame_settings.optics);
     frame->reference_stars = std::make_shared<const std::vector<cv::Point2d>>(state.reference_anchors->positions);
+    state.pointing = pointing_of(*frame, _frame_settings.optics);
+    if (state.pointing && state.pointing->field_assumed)
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME,
+                                  QT_TRANSLATE_NOOP("",
+                                                    "The field's size is not known (no WCS, pixel size or focal "
+                                                    "length): a frame pointing more than {} degree away is "
+                                                    "taken for a new target"),
+                                  {QString::number(ASSUMED_FIELD_DEG)});
 }
 
 void Stacker::_measure_reference(const Image& reference, StackState& state, FrameReport& report,
@@ -563,6 +638,21 @@ void Stacker::_measure_reference(const Image& reference, StackState& state, Fram
     report.reason.clear();
     state.reference_report = report;
     state.gate.note_reference(report.quality);
+}
+
+void Stacker::note_solved_field(const QString& reference, const StackPointing& field) {
+    NL_TRACE(this, reference);
+    std::lock_guard lock(_mutex);
+    // Every filter's stack lies on the one reference, which the first of them was begun on; a
+    // solve that ends after the stack moved on to another reference speaks of a field gone.
+    std::vector<StackState*> states{&_state};
+    if (_previous) states.push_back(&*_previous);
+    for (auto& [filter, state] : _other_filters) states.push_back(&state);
+    const bool same_reference = std::any_of(states.begin(), states.end(), [&reference](const StackState* state) {
+        return !state->joined && state->size > 0 && state->reference_report.path == reference;
+    });
+    if (!same_reference) return;
+    for (StackState* state : states) state->pointing = field;
 }
 
 FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment::Alignment>& aligned,

@@ -11,6 +11,7 @@
 #include "quality_gate.h"
 #include "saved_stack.h"
 #include "stacking_settings.h"
+#include "target_change.h"
 #include "workers/pipeline.h"
 
 #include <stelmatch/stelmatch.h>
@@ -83,22 +84,33 @@ public:
 
     // The stack as it now is, to be written away from this thread; size 0 when empty.
     SavedStack saved_stack() const;
-    // Goes on from a saved stack: the next frame is stacked onto it as onto the stack it was
-    // taken from. Throws StackingError when its parts do not fit together.
+    // Goes on from a saved stack, with every filter's it carries: the next frame is stacked onto
+    // it as onto the stack it was taken from. Throws StackingError, changing nothing, when
+    // check_saved does.
     void restore(const SavedStack& saved);
+    // Throws StackingError when the saved stack's parts, or the other filters' stacks beside it,
+    // do not fit together.
+    static void check_saved(const SavedStack& saved);
     // Goes on from a stack of another night, perhaps with the camera turned: the new frames are
     // aligned on its reference stars, found in its own pixels when the saved stack knows none,
     // and judged against this night's first good frames, not against the other night's sky,
     // seeing and transparency.
     void continue_from(SavedStack saved);
 
+    // The field of the stack begun on the reference frame of that path is solved: later frames
+    // are told from another target by its centre and size. From any thread; a solve of a
+    // reference no longer the stack's changes nothing.
+    void note_solved_field(const QString& reference, const StackPointing& field);
+
 signals:
     void stack_size_changed_signal(int size);
     // Every frame handled, in order: stacked, kept out or failed; a reference that the gate
     // replaces is reported again as rejected.
     void frame_reported_signal(nightloom::FrameReport report);
-    // A frame of another target started a new stack; the stack of the target before, as it was.
-    void target_changed_signal(nightloom::SavedStack finished, QString new_target);
+    // A frame of another target started a new stack; the stack of the target before, as it was
+    // and as it was published (with every filter's stack), and the new target's name (its
+    // OBJECT, or where it lies).
+    void target_changed_signal(nightloom::SavedStack finished, nightloom::ImagePtr finished_stack, QString new_target);
 
 protected:
     void _handle_item(QueueItem item) override;
@@ -123,6 +135,8 @@ private:
         std::vector<StarLight> reference_light;
         StarPhotometry photometry{std::nullopt};
         QualityGate gate;
+        // Where the reference points, when its header or a solve of its field tells.
+        std::optional<StackPointing> pointing;
         int size = 0;
         bool continued = false;           // see SavedStack::continued
         int lone_reference_failures = 0;  // see SavedStack::lone_reference_failures
@@ -132,11 +146,11 @@ private:
         bool joined = false;
     };
 
-    // The saved stack as the state it was taken from; throws StackingError when its parts do
-    // not fit together.
+    // One filter's saved stack, checked by check_saved, as the state it was taken from; of no
+    // generation yet.
     static StackState _state_of(const SavedStack& saved);
-    // The state becomes the stack, after a frame in progress.
-    void _install(StackState state);
+    // The state becomes the stack, with the other filters' beside it, after a frame in progress.
+    void _install(StackState state, std::map<QString, StackState> others);
     // The reference's stars, its figures and its stars' light, from state.reference_plane.
     void _measure_reference(const Image& reference, StackState& state, FrameReport& report,
                             const OpticsDefaults& optics);
@@ -147,6 +161,8 @@ private:
     static StackState _joined_stack(const StackState& reference, const QString& filter);
     // The stack result to hand on: with stacks per filter, a record of it that carries them all.
     ImagePtr _published(const ImagePtr& result) const;
+    // One filter's stack as saved, without the others; its result must be there.
+    static SavedStack _saved(const StackState& state);
     // Every filter's stack with frames, in the order of the palettes; under _mutex.
     FilterStacks _filter_stacks_locked() const;
     int _total_size_locked() const;

@@ -212,10 +212,11 @@ int stack(const QStringList& arguments) {
     stacker.set_sigma_clipping(choice.sigma_clipping);
     ImagePtr result;
     QObject::connect(&stacker, &Stacker::new_result_signal, [&result](const ImagePtr& image) { result = image; });
-    // By frame name: a reference that the quality gate replaces is reported again.
+    // By the frame's path, as given (frames of two folders may share a name): a reference that
+    // the quality gate replaces is reported again.
     QHash<QString, FrameReport> reports;
     QObject::connect(&stacker, &Stacker::frame_reported_signal,
-                     [&reports](const FrameReport& report) { reports.insert(report.frame, report); });
+                     [&reports](const FrameReport& report) { reports.insert(report.identity(), report); });
 
     QJsonArray accounts;
     int discarded = 0;
@@ -254,7 +255,7 @@ int stack(const QStringList& arguments) {
     }
     for (auto account = accounts.begin(); account != accounts.end(); ++account) {
         QJsonObject object = account->toObject();
-        const auto report = reports.constFind(QFileInfo(object.value(QStringLiteral("file")).toString()).fileName());
+        const auto report = reports.constFind(object.value(QStringLiteral("file")).toString());
         if (report == reports.constEnd()) continue;
         object.insert(QStringLiteral("quality"), frame_report_json(*report));
         if (report->verdict == FrameVerdict::rejected && object.value(QStringLiteral("stacked")).toBool()) {

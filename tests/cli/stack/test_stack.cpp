@@ -64,12 +64,17 @@ TEST(StackCommand, StacksInOrderAccountsForEveryFrameAndWritesTheLinearFits) {
     notes.write("not a FITS file\n");
     notes.close();
 
+    // Capture programs number their frames anew in each folder: the third frame shares the
+    // first one's name.
     const QString output = home.filePath(QStringLiteral("stack.fits"));
     const QDir dir(frames);
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("other")));
+    const QString third = dir.filePath(QStringLiteral("other/frame_0001.fits"));
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("frame_0003.fits")), third));
     const CliRun run = run_cli(
         home, {QStringLiteral("stack"), QStringLiteral("--solve-time"), QStringLiteral("0"), QStringLiteral("--profile"), QStringLiteral("visual"), output,
                dir.filePath(QStringLiteral("frame_0001.fits")), not_an_image,
-               dir.filePath(QStringLiteral("frame_0002.fits")), dir.filePath(QStringLiteral("frame_0003.fits"))});
+               dir.filePath(QStringLiteral("frame_0002.fits")), third});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     EXPECT_TRUE(run.summary[QStringLiteral("ok")].toBool());
     EXPECT_EQ(run.summary[QStringLiteral("stacked")].toInt(), 3);

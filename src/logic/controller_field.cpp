@@ -44,10 +44,18 @@ Image solve_hints(const Image& stack, const Image& fallback) {
     hints.pointing_dec_deg = pointed ? stack.pointing_dec_deg : fallback.pointing_dec_deg;
     return hints;
 }
+// The frames on the stack's reference, every filter's together: a filter's first frame makes a
+// stack of one of its own, on the same reference.
+int frames_on_reference(const Image& stack) {
+    if (!stack.filter_stacks) return stack.stack_record ? stack.stack_record->frame_count : 1;
+    int frames = 0;
+    for (const FilterStack& filter : *stack.filter_stacks) frames += filter.record.frame_count;
+    return frames;
+}
 }  // namespace
 
 void Controller::_solve_field_when_due(const ImagePtr& stack) {
-    const int size = stack->stack_record ? stack->stack_record->frame_count : 1;
+    const int size = frames_on_reference(*stack);
     // A stack of one is a new reference (the first, or one that replaced a bad one): the stacks
     // from now on lie in its pixels, so a field solved on an earlier reference is void.
     if (size == 1) {

@@ -840,6 +840,34 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
     next.shutdown();
 }
 
+// A filter's first frame starts that filter's stack on the same reference: the field stays solved.
+TEST_F(SessionTest, AFilterJoiningLaterKeepsTheSolvedField) {
+    const solving::IndexSet indexes({solving::SYSTEM_INDEX_FOLDER});
+    if (indexes.empty()) GTEST_SKIP() << "no index files installed";
+    const solving::SkyPosition orion{83.82, -5.39};
+    const solving::PlateSolution view = solving::pointing(orion, 3600.0 / 640, 40, false, 640, 480);
+    auto real_stars = std::make_shared<std::vector<simulator::FixedStar>>();
+    for (const solving::CatalogStar& star : solving::catalog_stars(indexes, orion, 0.7))
+        if (const auto pixel = view.pixel_at(star.sky))
+            real_stars->push_back({{pixel->x, pixel->y}, 40000.0 * std::pow(10.0, -0.4 * (star.magnitude - 10.0))});
+    stars.fixed_stars = real_stars;
+    config::set_pixel_scale_arcsec(3600.0 / 640);
+    config::set_plate_solving(true);
+    const auto through = [](const char* filter) {
+        return simulator::CaptureCards{QStringLiteral("LIGHT"), -10, 100, QDateTime::currentDateTimeUtc(),
+                                       QLatin1String(filter)};
+    };
+    Controller controller(live_data);
+    controller.start_session();
+    drop_frame(controller, 0, 0, simulator::EXPOSURE_TIME, {}, through("L"));
+    for (int i = 0; i < 100 && !controller.field(); ++i) QTest::qWait(50);
+    ASSERT_TRUE(controller.field());
+    drop_frame(controller, 1, 0, simulator::EXPOSURE_TIME, {}, through("Ha"));
+    EXPECT_EQ(live_data.stack_size(), 2);
+    EXPECT_TRUE(controller.field());
+    controller.stop_session();
+}
+
 namespace {
 // A command from a page, answered while the GUI thread carries it out: the notices of a new
 // status that come meanwhile are passed over.

@@ -8,7 +8,7 @@
 #include <stelmatch/stelmatch.h>
 #include "stack/alignment.h"
 #include "stack/frame_measures.h"
-#include "stelmatch/cubic_warp.h"
+#include "stelmatch/bounded_warp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,8 +127,8 @@ void BM_FrameMeasures(benchmark::State& state) {
     const cv::Mat green(FRAME, CV_32F, frame.data.ptr(1));
     nightloom::FrameQuality quality;
     for (auto _ : state) {
-        quality =
-            nightloom::measure_frame(frame, green, state.range(0) ? aligned.frame_stars : stelmatch::ControlPoints{}, {});
+        quality = nightloom::measure_frame(frame, green,
+                                           state.range(0) ? aligned.frame_stars : stelmatch::ControlPoints{}, {});
         benchmark::DoNotOptimize(quality);
     }
     state.counters["stars_measured"] = static_cast<double>(aligned.frame_stars.size());
@@ -162,20 +162,14 @@ void BM_ApplyTransformThreePlanes(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyTransformThreePlanes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The warp kernel alone on one plane, into a reused output, with each vector unit: 0 the
-// portable one every build has, 1 AVX2 (skipped where the processor lacks it).
-void BM_CubicWarpKernel(benchmark::State& state) {
-    const auto unit = static_cast<detail::VectorUnit>(state.range(0));
-    if (unit != detail::VectorUnit::portable && detail::best_vector_unit() != unit) {
-        state.SkipWithError("this processor lacks the vector unit");
-        return;
-    }
+// The warp kernel alone on one plane, into a reused output.
+void BM_WarpKernel(benchmark::State& state) {
     const cv::Matx33d inverse = drift().inverse().params();
     const cv::Matx23d map(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
     cv::Mat warped(FRAME, CV_32F);
-    for (auto _ : state) detail::warp_cubic(frames().incoming[0], warped, map, 1000.f, unit);
+    for (auto _ : state) detail::warp_bounded(frames().incoming[0], warped, map, 1000.0);
 }
-BENCHMARK(BM_CubicWarpKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_WarpKernel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Visual profile: align on the 10 % subset, warp, running mean of the stack so far.
 void BM_VisualStackingStep(benchmark::State& state) {

@@ -30,8 +30,8 @@ namespace nightloom::combine {
 // frame's stars), S the largest 3x3 sum of the stack above its sky within two pixels; the last
 // term allows for seeing and guiding changes on stars. A pixel whose sum in any
 // plane lies more than k·σ above the stack marks an outlier; the frame then gives nothing to
-// every pixel within footprint_radius of it, which also drops the dark fringe that the cubic
-// warp leaves on both sides of a bright trail. Low values alone are never rejected: a stack
+// every pixel within footprint_radius of it, which also takes a bright trail's faint edges with
+// it. Low values alone are never rejected: a stack
 // that a bright first frame would otherwise hold for good has to be able to come down.
 struct ClipModel {
     double k = 5;

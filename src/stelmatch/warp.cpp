@@ -1,5 +1,5 @@
 #include <stelmatch/stelmatch.h>
-#include "cubic_warp.h"
+#include "bounded_warp.h"
 #include "finite_median.h"
 #include "large_mat.h"
 
@@ -15,7 +15,7 @@ void check_source(const cv::Mat& source) {
     }
 }
 
-// Interpolation overshoots and the fill may fall between integers: work in floats.
+// Interpolated values and the fill fall between integers: work in floats.
 cv::Mat working_copy(const cv::Mat& source) {
     if (source.depth() == CV_32F || source.depth() == CV_64F) return source;
     cv::Mat data = large_mat(source.size(), CV_32F);
@@ -32,10 +32,12 @@ void warp(const SimilarityTransform& transform, const cv::Mat& data, cv::Mat& wa
     const cv::Matx33d inverse = transform.inverse().params();
     const cv::Matx23d output_to_source(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1),
                                        inverse(1, 2));
-    if (detail::suits_cubic_kernel(data, output_to_source)) {
-        detail::warp_cubic(data, warped, output_to_source, cv::saturate_cast<float>(fill));
+    if (detail::suits_bounded_kernel(data, output_to_source)) {
+        detail::warp_bounded(data, warped, output_to_source, fill);
         return;
     }
+    // Only a map that enlarges or shrinks many times over, or a source too large for the
+    // kernel's coordinates, comes here: never two frames of one session.
     cv::warpAffine(data, warped, output_to_source, warped.size(), cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
                    cv::BORDER_CONSTANT, cv::Scalar::all(fill));
 }

@@ -1,6 +1,5 @@
 // Warping: geometry of the inverse map, the median fill, the output's shape and scale.
 #include <stelmatch/stelmatch.h>
-#include "stelmatch/cubic_warp.h"
 
 #include <gtest/gtest.h>
 
@@ -52,38 +51,82 @@ TEST(ApplyTransform, IntegerShiftMovesPixelsAndFillsWithTheMedian) {
     }
 }
 
-// The library's own kernel against warpAffine, bit for bit, with each vector unit this processor
-// has: a drift with the session's small rotation (taps side by side), a rotation near the
-// kernel's limit (groups straddling source rows) and a shift leaving the frame, on noisy stars
-// in 16-bit levels with edges on every side.
-TEST(CubicWarpKernel, MatchesWarpAffineExactly) {
-    cv::Mat source(301, 517, CV_32F);
-    cv::randn(source, 1200, 40);
-    for (int star = 0; star < 60; ++star)
-        cv::circle(source, {(star * 97) % 517, (star * 61) % 301}, 2, cv::Scalar(60000), cv::FILLED);
+// The light above a sky of 1000 in the 9x9 pixels round a position, and its centroid; nothing
+// for a box that leaves the image.
+std::pair<double, cv::Point2d> light_around(const cv::Mat& image, const cv::Point2d& at) {
+    const cv::Rect box(cvRound(at.x) - 4, cvRound(at.y) - 4, 9, 9);
+    if ((box & cv::Rect(0, 0, image.cols, image.rows)) != box) return {0.0, {}};
+    double light = 0.0;
+    cv::Point2d moment;
+    for (int y = box.y; y < box.br().y; ++y) {
+        for (int x = box.x; x < box.br().x; ++x) {
+            const double above = image.at<float>(y, x) - 1000;
+            light += above;
+            moment += above * cv::Point2d(x, y);
+        }
+    }
+    return {light, moment / light};
+}
+
+// Sharp stars (FWHM about 1.2 px, which a bicubic kernel rings beside) on a noisy sky, warped by
+// the sub-pixel shifts and small turns of a session: no value falls below the source's lowest,
+// every star keeps its light and each star lands where the transformation puts it. Left and
+// right of the source columns' multiple of four, so both the vector groups and single pixels
+// are checked, and a turn that puts a group's taps on different source rows.
+TEST(ApplyTransform, SharpStarsNeitherRingNorGainOrLoseLight) {
+    constexpr int COLS = 203;
+    constexpr int ROWS = 150;
+    cv::Mat source(ROWS, COLS, CV_32F);
+    cv::randn(source, 1000, 15);
+    std::vector<cv::Point2d> stars;
+    for (int star = 0; star < 40; ++star) {
+        const cv::Point2d at(12.3 + (star * 37) % 178 + 0.17 * star, 11.6 + (star * 23) % 126 + 0.29 * star);
+        stars.push_back(at);
+        for (int y = 0; y < ROWS; ++y) {
+            for (int x = 0; x < COLS; ++x) {
+                const double r2 = (x - at.x) * (x - at.x) + (y - at.y) * (y - at.y);
+                source.at<float>(y, x) += static_cast<float>(40000 * std::exp(-r2 / (2 * 0.5 * 0.5)));
+            }
+        }
+    }
+    double source_low = 0.0;
+    cv::minMaxLoc(source, &source_low);
     const struct {
         const char* name;
         SimilarityTransform transform;
     } cases[] = {
-        {"drift and a small rotation", SimilarityTransform(1.0, 0.008, {3.7, -2.2})},
-        {"rotation near the limit", SimilarityTransform(1.001, 0.045, {-6.1, 9.4})},
-        {"shift leaving the frame", SimilarityTransform(0.999, -0.01, {-250.3, 120.8})},
+        {"half a pixel both ways", SimilarityTransform(1.0, 0.0, {0.5, -0.5})},
+        {"a quarter and three quarters", SimilarityTransform(1.0, 0.0, {-3.25, 2.75})},
+        {"drift and a small turn", SimilarityTransform(1.0, 0.008, {1.37, -0.61})},
+        {"a turn of three degrees", SimilarityTransform(1.0, 0.05, {-2.1, 1.4})},
     };
-    std::vector<detail::VectorUnit> units{detail::VectorUnit::portable};
-    if (detail::best_vector_unit() != detail::VectorUnit::portable) units.push_back(detail::best_vector_unit());
-    const float fill = 1234.5F;
     for (const auto& [name, transform] : cases) {
-        const cv::Matx33d inverse = transform.inverse().params();
-        const cv::Matx23d map(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
-        ASSERT_TRUE(detail::suits_cubic_kernel(source, map)) << name;
-        cv::Mat expected;
-        cv::warpAffine(source, expected, map, {530, 290}, cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
-                       cv::Scalar::all(fill));
-        for (const detail::VectorUnit unit : units) {
-            cv::Mat warped(290, 530, CV_32F);
-            detail::warp_cubic(source, warped, map, fill, unit);
-            EXPECT_EQ(cv::norm(warped, expected, cv::NORM_INF), 0.0)
-                << name << ", vector unit " << static_cast<int>(unit);
+        const cv::Mat warped = apply_transform(transform, source, source.size());
+        double low = 0.0;
+        cv::minMaxLoc(warped, &low);
+        EXPECT_GE(low, source_low) << name;
+        for (const cv::Point2d& star : stars) {
+            const cv::Point2d to = transform(star);
+            const auto [before, where_before] = light_around(source, star);
+            const auto [after, where_after] = light_around(warped, to);
+            if (before == 0.0 || after == 0.0) continue;  // too near an edge
+            EXPECT_NEAR(after, before, 0.01 * before) << name << " star at " << star;
+            EXPECT_LT(cv::norm(where_after - transform(where_before)), 0.05) << name << " star at " << star;
+        }
+    }
+}
+
+// A smooth field is carried to where the transformation puts it, to second order.
+TEST(ApplyTransform, SmoothFieldMovesWithTheTransformation) {
+    const cv::Mat source = pattern({120, 90});
+    const SimilarityTransform transform(1.0, 0.03, {2.37, -1.62});
+    const cv::Mat warped = apply_transform(transform, source, source.size());
+    const SimilarityTransform back = transform.inverse();
+    for (int y = 6; y < 84; ++y) {
+        for (int x = 6; x < 114; ++x) {
+            const cv::Point2d from = back(cv::Point2d(x, y));
+            const double expected = 500 + 300 * std::sin(from.x * 0.21) + 200 * std::cos(from.y * 0.13 + from.x * 0.05);
+            EXPECT_NEAR(warped.at<float>(y, x), expected, 2.0) << x << ", " << y;
         }
     }
 }
@@ -112,17 +155,18 @@ TEST(ApplyTransform, AllEqualSourceStaysAllEqual) {
     EXPECT_FLOAT_EQ(static_cast<float>(high), 1234.0F);
 }
 
-TEST(ApplyTransform, KeepsTheSourceScaleWithoutClipping) {
+TEST(ApplyTransform, KeepsTheSourceScale) {
     cv::Mat source(20, 20, CV_8U, cv::Scalar(0));
     source.at<std::uint8_t>(10, 10) = 255;
     const cv::Mat warped = apply_transform(SimilarityTransform(1.0, 0.0, {0.5, 0.0}), source, source);
     ASSERT_EQ(warped.depth(), CV_32F);
+    // Halved between two pixels: on the source's own scale, nothing below its zero.
+    EXPECT_FLOAT_EQ(warped.at<float>(10, 10), 127.5F);
+    EXPECT_FLOAT_EQ(warped.at<float>(10, 11), 127.5F);
+    EXPECT_FLOAT_EQ(static_cast<float>(cv::sum(warped)[0]), 255.0F);
     double low = 0.0;
-    double high = 0.0;
-    cv::minMaxLoc(warped, &low, &high);
-    EXPECT_LT(low, -1.0);  // the bicubic kernel's negative lobes around the spike
-    EXPECT_GT(high, 100.0);
-    EXPECT_LT(high, 255.0);
+    cv::minMaxLoc(warped, &low);
+    EXPECT_EQ(low, 0.0);
 }
 
 TEST(ApplyTransform, DoubleSourceStaysDouble) {

@@ -184,12 +184,13 @@ struct StarShapes {
 };
 std::optional<StarShapes> measure_star_shapes(const cv::Mat& image, const ControlPoints& positions);
 
-// The source image warped by the transformation onto an array of target_size (bicubic,
-// through the inverse map); output pixels that come from outside the source take the median
-// of the finite pixels among an even sample of the source (about 65 536 of them; all of a
-// smaller source). Values keep the source's scale and are not clipped, so
-// interpolation may overshoot slightly around bright stars. The result is 64-bit float for a
-// 64-bit float source, 32-bit float otherwise.
+// The source image warped by the transformation onto an array of target_size (through the
+// inverse map, each output pixel the mean over its area of a sharpened picture of the source
+// that never dips below a pixel's neighbours: no dark ring beside a star, every star's light
+// kept); output pixels that come from outside the source take the median of the finite pixels
+// among an even sample of the source (about 65 536 of them; all of a smaller source). Values
+// keep the source's scale and are not clipped, so a star's peak may rise slightly. The result
+// is 64-bit float for a 64-bit float source, 32-bit float otherwise.
 // Throws InputTypeError(source) for an empty, non-2-D or multi-channel source and
 // InputTypeError(target) for an empty target size.
 cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size);

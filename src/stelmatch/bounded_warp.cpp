@@ -1,0 +1,245 @@
+#include "bounded_warp.h"
+
+#include <opencv2/core/hal/intrin.hpp>
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace stelmatch::detail {
+
+namespace {
+
+// Source positions in fixed point, 1/1024 pixel: exact integer steps along a row, the same in
+// every path, and a floor that is a shift.
+constexpr int POSITION_BITS = 10;
+constexpr int POSITION_SCALE = 1 << POSITION_BITS;
+constexpr int FRACTION_MASK = POSITION_SCALE - 1;
+// Row starts are held this far inside the int range, so that adding a row's steps cannot wrap;
+// such positions lie far outside any source anyway.
+constexpr int FARTHEST_START = 1 << 30;
+constexpr double LARGEST_MAP_ENTRY = 4.0;
+
+// The same few operations on single values and on vector lanes, so that one sample function
+// serves both.
+template <class V>
+V splat(float value) {
+    return static_cast<V>(value);
+}
+template <class V>
+V lower(V a, V b) {
+    return std::min(a, b);
+}
+template <class V>
+V upper(V a, V b) {
+    return std::max(a, b);
+}
+template <class V>
+V magnitude(V a) {
+    return std::abs(a);
+}
+
+#if CV_SIMD128
+template <>
+cv::v_float32x4 splat<cv::v_float32x4>(float value) {
+    return cv::v_setall_f32(value);
+}
+template <>
+cv::v_float32x4 lower(cv::v_float32x4 a, cv::v_float32x4 b) {
+    return cv::v_min(a, b);
+}
+template <>
+cv::v_float32x4 upper(cv::v_float32x4 a, cv::v_float32x4 b) {
+    return cv::v_max(a, b);
+}
+template <>
+cv::v_float32x4 magnitude(cv::v_float32x4 a) {
+    return cv::v_abs(a);
+}
+#endif
+
+// The value at a position tx, ty past taps[1][1] (0 ≤ tx, ty < 1), from the 4x4 source pixels
+// around it (rows, then columns). The output pixel's unit square overlaps the 2x2 source pixels
+// taps[1..2][1..2]; each is pictured as its value plus a slope in x and in y, and the square's
+// share of each picture is summed. Whatever the slopes, each picture holds exactly its pixel's
+// light, so they are free to be chosen for sharpness alone. A slope starts as 1.5 times the
+// central difference: at a half-pixel shift that weighs the four taps as the bicubic kernel
+// (A = -0.75) does, which undersampled stars need to keep their peaks. It is then scaled down
+// until no corner of the pixel's picture lies below the lowest of the pixel and its four
+// neighbours: no dark ring beside a star and no negative value where the source has none. Above,
+// a star's peak may rise as a cubic's does; a rise is not a ring.
+template <class V>
+V bounded_sample(const V (&taps)[4][4], V tx, V ty) {
+    const V half = splat<V>(0.5f), one = splat<V>(1.f), tiny = splat<V>(FLT_MIN);
+    const V steepness = splat<V>(0.75f);  // 1.5 times the central difference's 1/2
+    V slope_x[2][2], slope_y[2][2];
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            const V centre = taps[r + 1][c + 1];
+            const V left = taps[r + 1][c], right = taps[r + 1][c + 2];
+            const V above = taps[r][c + 1], below = taps[r + 2][c + 1];
+            const V gx = (right - left) * steepness, gy = (below - above) * steepness;
+            const V lowest = lower(lower(lower(left, right), lower(above, below)), centre);
+            const V room = centre - lowest;
+            const V corner_reach = (magnitude(gx) + magnitude(gy)) * half;
+            const V kept = lower(one, room / upper(corner_reach, tiny));
+            slope_x[r][c] = gx * kept;
+            slope_y[r][c] = gy * kept;
+        }
+    }
+    // Along x the square covers 1 - tx of the left pixels and tx of the right ones; the linear
+    // part of a picture adds ±tx (1 - tx) / 2 of its slope to that share.
+    const V wx = one - tx, wy = one - ty;
+    const V mean = wy * (wx * taps[1][1] + tx * taps[1][2]) + ty * (wx * taps[2][1] + tx * taps[2][2]);
+    const V along_x = tx * wx * half * (wy * (slope_x[0][0] - slope_x[0][1]) + ty * (slope_x[1][0] - slope_x[1][1]));
+    const V along_y = ty * wy * half * (wx * (slope_y[0][0] - slope_y[1][0]) + tx * (slope_y[0][1] - slope_y[1][1]));
+    return mean + along_x + along_y;
+}
+
+// One output row and what it is sampled from.
+template <class T>
+struct WarpRow {
+    const T* source;
+    int source_cols;
+    int source_rows;
+    std::ptrdiff_t step;  // of the source, in elements
+    const int* x_steps;   // per output column, fixed point
+    const int* y_steps;
+    int x_start;  // of this row, fixed point
+    int y_start;
+    int cols;  // output columns
+    T fill;
+    T* out;
+};
+
+// Whether the 4x4 taps around source pixel (j, k) all lie inside the source.
+template <class T>
+bool taps_inside(const WarpRow<T>& row, int j, int k) {
+    return j >= 1 && j + 2 < row.source_cols && k >= 1 && k + 2 < row.source_rows;
+}
+
+// One output pixel, wherever its taps lie: those outside the source count as the fill.
+template <class T>
+void warp_pixel(const WarpRow<T>& row, int x) {
+    const int fx = row.x_start + row.x_steps[x];
+    const int fy = row.y_start + row.y_steps[x];
+    const int j = fx >> POSITION_BITS, k = fy >> POSITION_BITS;
+    T taps[4][4];
+    const bool inside = taps_inside(row, j, k);
+    for (int r = 0; r < 4; ++r) {
+        const int yr = k - 1 + r;
+        const bool row_inside = inside || (yr >= 0 && yr < row.source_rows);
+        for (int c = 0; c < 4; ++c) {
+            const int xc = j - 1 + c;
+            taps[r][c] = row_inside && (inside || (xc >= 0 && xc < row.source_cols))
+                             ? row.source[static_cast<std::ptrdiff_t>(yr) * row.step + xc]
+                             : row.fill;
+        }
+    }
+    const T scale = static_cast<T>(1.0 / POSITION_SCALE);
+    row.out[x] =
+        bounded_sample(taps, static_cast<T>(fx & FRACTION_MASK) * scale, static_cast<T>(fy & FRACTION_MASK) * scale);
+}
+
+template <class T>
+void warp_row(const WarpRow<T>& row) {
+    for (int x = 0; x < row.cols; ++x) warp_pixel(row, x);
+}
+
+#if CV_SIMD128
+// Four pixels at a time wherever all their taps lie inside the source, which is nearly
+// everywhere; the same sample function, lane by lane.
+template <>
+void warp_row<float>(const WarpRow<float>& row) {
+    const cv::v_int32x4 v_x_start = cv::v_setall_s32(row.x_start), v_y_start = cv::v_setall_s32(row.y_start);
+    const cv::v_int32x4 v_lanes(0, 1, 2, 3), v_one = cv::v_setall_s32(1), v_mask = cv::v_setall_s32(FRACTION_MASK);
+    const cv::v_int32x4 v_last_j = cv::v_setall_s32(row.source_cols - 3);
+    const cv::v_int32x4 v_last_k = cv::v_setall_s32(row.source_rows - 3);
+    const cv::v_int32x4 v_step = cv::v_setall_s32(static_cast<int>(row.step));
+    const cv::v_float32x4 v_scale = cv::v_setall_f32(1.f / POSITION_SCALE);
+    int x = 0;
+    for (; x + 4 <= row.cols; x += 4) {
+        const cv::v_int32x4 fx = v_x_start + cv::v_load(row.x_steps + x);
+        const cv::v_int32x4 fy = v_y_start + cv::v_load(row.y_steps + x);
+        const cv::v_int32x4 j = fx >> POSITION_BITS, k = fy >> POSITION_BITS;
+        if (!cv::v_check_all((j >= v_one) & (j <= v_last_j) & (k >= v_one) & (k <= v_last_k))) {
+            for (int lane = 0; lane < 4; ++lane) warp_pixel(row, x + lane);
+            continue;
+        }
+        const cv::v_int32x4 offset = (k - v_one) * v_step + (j - v_one);
+        const int first = cv::v_extract_n<0>(offset);
+        // Side by side in the source (the usual case), or not: a rotation, a scale.
+        const bool adjacent = cv::v_check_all(offset == cv::v_setall_s32(first) + v_lanes);
+        cv::v_float32x4 taps[4][4];
+        for (int r = 0; r < 4; ++r) {
+            const float* line = row.source + r * row.step;
+            for (int c = 0; c < 4; ++c)
+                taps[r][c] = adjacent ? cv::v_load(line + first + c) : cv::v_lut(line + c, offset);
+        }
+        const cv::v_float32x4 tx = cv::v_cvt_f32(fx & v_mask) * v_scale;
+        const cv::v_float32x4 ty = cv::v_cvt_f32(fy & v_mask) * v_scale;
+        cv::v_store(row.out + x, bounded_sample(taps, tx, ty));
+    }
+    for (; x < row.cols; ++x) warp_pixel(row, x);
+}
+#endif
+
+template <class T>
+void warp_plane(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, double fill) {
+    const int cols = warped.cols;
+    std::vector<int> x_steps(static_cast<std::size_t>(cols));
+    std::vector<int> y_steps(static_cast<std::size_t>(cols));
+    for (int x = 0; x < cols; ++x) {
+        x_steps[static_cast<std::size_t>(x)] = cv::saturate_cast<int>(map(0, 0) * x * POSITION_SCALE);
+        y_steps[static_cast<std::size_t>(x)] = cv::saturate_cast<int>(map(1, 0) * x * POSITION_SCALE);
+    }
+    WarpRow<T> row{};
+    row.source = data.ptr<T>();
+    row.source_cols = data.cols;
+    row.source_rows = data.rows;
+    row.step = static_cast<std::ptrdiff_t>(data.step1());  // a view into a wider matrix too
+    row.x_steps = x_steps.data();
+    row.y_steps = y_steps.data();
+    row.cols = cols;
+    row.fill = static_cast<T>(fill);
+    const auto start = [](double position) {
+        return std::clamp(cv::saturate_cast<int>(position * POSITION_SCALE), -FARTHEST_START, FARTHEST_START);
+    };
+    cv::parallel_for_(
+        cv::Range(0, warped.rows),
+        [&](const cv::Range& rows) {
+            WarpRow<T> own = row;
+            for (int y = rows.start; y < rows.end; ++y) {
+                own.x_start = start(map(0, 1) * y + map(0, 2));
+                own.y_start = start(map(1, 1) * y + map(1, 2));
+                own.out = warped.ptr<T>(y);
+                warp_row(own);
+            }
+        },
+        static_cast<double>(warped.total()) / (1 << 16));
+}
+
+}  // namespace
+
+// Sides below 32768 pixels keep fixed-point positions and a row's steps within an int, and
+// offsets of the vector path need the whole source within an int's reach.
+bool suits_bounded_kernel(const cv::Mat& data, const cv::Matx23d& map) {
+    const bool small_map = std::abs(map(0, 0)) <= LARGEST_MAP_ENTRY && std::abs(map(0, 1)) <= LARGEST_MAP_ENTRY &&
+                           std::abs(map(1, 0)) <= LARGEST_MAP_ENTRY && std::abs(map(1, 1)) <= LARGEST_MAP_ENTRY;
+    return (data.depth() == CV_32F || data.depth() == CV_64F) && data.cols < SHRT_MAX && data.rows < SHRT_MAX &&
+           static_cast<double>(data.step1()) * data.rows < INT_MAX && small_map;
+}
+
+void warp_bounded(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, double fill) {
+    CV_Assert(suits_bounded_kernel(data, map) && warped.type() == data.type());
+    if (data.depth() == CV_64F) {
+        warp_plane<double>(data, warped, map, fill);
+    } else {
+        warp_plane<float>(data, warped, map, fill);
+    }
+}
+
+}  // namespace stelmatch::detail

@@ -265,7 +265,8 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
     struct Case {
         const char* name;
         // Writes the night's frames into the scan folder; gives the frames that must be stacked.
-        std::function<int(const SessionSky&, const QDir& scan)> capture;
+        // It may wait until the session has logged a number of frames.
+        std::function<int(const SessionSky&, const QDir& scan, const std::function<void(int)>& wait_for_reports)> capture;
         std::vector<QString> messages;  // each in the session's messages exactly once
         int reports;                    // lines of the frame log: one for each frame that came
     };
@@ -275,7 +276,7 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
     };
     // Sized first, its bytes written later: a Windows copy onto a Samba share.
     const auto preallocated = [&](bool header_last) {
-        return [=](const SessionSky& sky, const QDir& scan) {
+        return [=](const SessionSky& sky, const QDir& scan, const std::function<void(int)>&) {
             const QString first = scan.filePath(QStringLiteral("light_0.fits"));
             const QByteArray bytes = sky.frame_bytes(0);
             fixtures::write_bytes(first, QByteArray(bytes.size(), '\0'));
@@ -290,7 +291,7 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
     };
     const std::vector<Case> cases{
         {"a starless first frame",
-         [&](const SessionSky& sky, const QDir& scan) {
+         [&](const SessionSky& sky, const QDir& scan, const std::function<void(int)>&) {
              fixtures::write_bytes(scan.filePath(QStringLiteral("light_0.fits")), sky.starless_frame_bytes(0));
              good_frames(sky, scan, 1, 3);
              return 3;
@@ -300,10 +301,12 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
         {"a first frame still zero-filled when it is seen", preallocated(false), {}, 4},
         {"a first frame whose header comes last", preallocated(true), {}, 4},
         {"frames written anew in place",
-         [&](const SessionSky& sky, const QDir& scan) {
+         [&](const SessionSky& sky, const QDir& scan, const std::function<void(int)>& wait_for_reports) {
              good_frames(sky, scan, 0, 2);
-             // Kept still a while, then copied over: another frame under light_1's name, and
-             // light_2's own bytes again.
+             // Once read and kept still for two listings (a second apart), copied over:
+             // another frame under light_1's name, and light_2's own bytes again. Copied
+             // before its first read, light_2 would rightly be one frame.
+             wait_for_reports(3);
              QThread::msleep(2500);
              fixtures::write_bytes(scan.filePath(QStringLiteral("light_1.fits")), sky.frame_bytes(3));
              fixtures::write_bytes(scan.filePath(QStringLiteral("light_2.fits")), sky.frame_bytes(2));
@@ -326,10 +329,18 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
         SessionMessages messages;
         controller.start_session();
         std::atomic<int> expected{-1};
-        std::thread capture([&] { expected = c.capture(sky, scan); });
+        // The frame log lives on this thread; the capture thread sees its length through this.
+        std::atomic<std::size_t> reports_seen{0};
+        const auto wait_for_reports = [&](int count) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (std::chrono::steady_clock::now() < until && reports_seen < static_cast<std::size_t>(count))
+                QThread::msleep(10);
+        };
+        std::thread capture([&] { expected = c.capture(sky, scan, wait_for_reports); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline && !(expected >= 0 && live_data.stack_size() >= expected)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            reports_seen = live_data.frame_log().reports().size();
             QThread::msleep(10);
         }
         capture.join();

@@ -162,14 +162,20 @@ void BM_ApplyTransformThreePlanes(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyTransformThreePlanes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The warp kernel alone on one plane, into a reused output.
+// The warp kernel alone on one plane, into a reused output, with each vector unit: 0 pixel by
+// pixel, 1 four lanes (every build), 2 AVX2 (skipped where the processor lacks it).
 void BM_WarpKernel(benchmark::State& state) {
+    const auto unit = static_cast<detail::VectorUnit>(state.range(0));
+    if (unit == detail::VectorUnit::avx2 && detail::best_vector_unit() != unit) {
+        state.SkipWithError("this processor lacks the vector unit");
+        return;
+    }
     const cv::Matx33d inverse = drift().inverse().params();
     const cv::Matx23d map(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
     cv::Mat warped(FRAME, CV_32F);
-    for (auto _ : state) detail::warp_bounded(frames().incoming[0], warped, map, 1000.0);
+    for (auto _ : state) detail::warp_bounded(frames().incoming[0], warped, map, 1000.0, unit);
 }
-BENCHMARK(BM_WarpKernel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_WarpKernel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Visual profile: align on the 10 % subset, warp, running mean of the stack so far.
 void BM_VisualStackingStep(benchmark::State& state) {

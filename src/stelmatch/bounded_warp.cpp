@@ -1,13 +1,21 @@
 #include "bounded_warp.h"
 
-#include <opencv2/core/hal/intrin.hpp>
-
 #include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
+
+// Groups of pixels are held in the compiler's own vector types: the sample function's operators
+// work on them as on single values, and the same source becomes SSE or AVX2 code by the target of
+// the function it is inlined into. The eight-lane functions are only ever inlined into AVX2 code,
+// so no call passes their vectors by the older convention that GCC warns of.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#if defined(__x86_64__)
+#define STELMATCH_HAS_AVX2_KERNEL 1
+#endif
 
 namespace stelmatch::detail {
 
@@ -23,43 +31,25 @@ constexpr int FRACTION_MASK = POSITION_SCALE - 1;
 constexpr int FARTHEST_START = 1 << 30;
 constexpr double LARGEST_MAP_ENTRY = 4.0;
 
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int __attribute__((vector_size(16)));
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = int __attribute__((vector_size(32)));
+
 // The same few operations on single values and on vector lanes, so that one sample function
 // serves both.
 template <class V>
-V splat(float value) {
-    return static_cast<V>(value);
+[[gnu::always_inline]] inline V lower(V a, V b) {
+    return a < b ? a : b;
 }
 template <class V>
-V lower(V a, V b) {
-    return std::min(a, b);
+[[gnu::always_inline]] inline V upper(V a, V b) {
+    return a < b ? b : a;
 }
 template <class V>
-V upper(V a, V b) {
-    return std::max(a, b);
+[[gnu::always_inline]] inline V magnitude(V a) {
+    return upper(a, -a);
 }
-template <class V>
-V magnitude(V a) {
-    return std::abs(a);
-}
-
-#if CV_SIMD128
-template <>
-cv::v_float32x4 splat<cv::v_float32x4>(float value) {
-    return cv::v_setall_f32(value);
-}
-template <>
-cv::v_float32x4 lower(cv::v_float32x4 a, cv::v_float32x4 b) {
-    return cv::v_min(a, b);
-}
-template <>
-cv::v_float32x4 upper(cv::v_float32x4 a, cv::v_float32x4 b) {
-    return cv::v_max(a, b);
-}
-template <>
-cv::v_float32x4 magnitude(cv::v_float32x4 a) {
-    return cv::v_abs(a);
-}
-#endif
 
 // The value at a position tx, ty past taps[1][1] (0 ≤ tx, ty < 1), from the 4x4 source pixels
 // around it (rows, then columns). The output pixel's unit square overlaps the 2x2 source pixels
@@ -72,11 +62,13 @@ cv::v_float32x4 magnitude(cv::v_float32x4 a) {
 // neighbours: no dark ring beside a star and no negative value where the source has none. Above,
 // a star's peak may rise as a cubic's does; a rise is not a ring.
 template <class V>
-V bounded_sample(const V (&taps)[4][4], V tx, V ty) {
-    const V half = splat<V>(0.5f), one = splat<V>(1.f), tiny = splat<V>(FLT_MIN);
-    const V steepness = splat<V>(0.75f);  // 1.5 times the central difference's 1/2
+[[gnu::always_inline]] inline V bounded_sample(const V (&taps)[4][4], V tx, V ty) {
+    const V half = V{} + 0.5f, one = V{} + 1.f, tiny = V{} + FLT_MIN;
+    const V steepness = V{} + 0.75f;  // 1.5 times the central difference's 1/2
     V slope_x[2][2], slope_y[2][2];
+#pragma GCC unroll 2
     for (int r = 0; r < 2; ++r) {
+#pragma GCC unroll 2
         for (int c = 0; c < 2; ++c) {
             const V centre = taps[r + 1][c + 1];
             const V left = taps[r + 1][c], right = taps[r + 1][c + 2];
@@ -145,50 +137,78 @@ void warp_pixel(const WarpRow<T>& row, int x) {
 }
 
 template <class T>
-void warp_row(const WarpRow<T>& row) {
+void warp_row_by_pixel(const WarpRow<T>& row) {
     for (int x = 0; x < row.cols; ++x) warp_pixel(row, x);
 }
 
-#if CV_SIMD128
-// Four pixels at a time wherever all their taps lie inside the source, which is nearly
-// everywhere; the same sample function, lane by lane.
-template <>
-void warp_row<float>(const WarpRow<float>& row) {
-    const cv::v_int32x4 v_x_start = cv::v_setall_s32(row.x_start), v_y_start = cv::v_setall_s32(row.y_start);
-    const cv::v_int32x4 v_lanes(0, 1, 2, 3), v_one = cv::v_setall_s32(1), v_mask = cv::v_setall_s32(FRACTION_MASK);
-    const cv::v_int32x4 v_last_j = cv::v_setall_s32(row.source_cols - 3);
-    const cv::v_int32x4 v_last_k = cv::v_setall_s32(row.source_rows - 3);
-    const cv::v_int32x4 v_step = cv::v_setall_s32(static_cast<int>(row.step));
-    const cv::v_float32x4 v_scale = cv::v_setall_f32(1.f / POSITION_SCALE);
+// Groups of pixels wherever all their taps lie inside the source, which is nearly everywhere;
+// the same sample function, lane by lane.
+template <class FloatN, class IntN>
+[[gnu::always_inline]] inline void warp_row_by_group(const WarpRow<float>& row) {
+    constexpr int LANES = sizeof(FloatN) / sizeof(float);
+    const FloatN scale = FloatN{} + 1.f / POSITION_SCALE;
     int x = 0;
-    for (; x + 4 <= row.cols; x += 4) {
-        const cv::v_int32x4 fx = v_x_start + cv::v_load(row.x_steps + x);
-        const cv::v_int32x4 fy = v_y_start + cv::v_load(row.y_steps + x);
-        const cv::v_int32x4 j = fx >> POSITION_BITS, k = fy >> POSITION_BITS;
-        if (!cv::v_check_all((j >= v_one) & (j <= v_last_j) & (k >= v_one) & (k <= v_last_k))) {
-            for (int lane = 0; lane < 4; ++lane) warp_pixel(row, x + lane);
+    for (; x + LANES <= row.cols; x += LANES) {
+        IntN fx, fy;
+        std::memcpy(&fx, row.x_steps + x, sizeof fx);
+        std::memcpy(&fy, row.y_steps + x, sizeof fy);
+        fx += row.x_start;
+        fy += row.y_start;
+        const IntN j = fx >> POSITION_BITS, k = fy >> POSITION_BITS;
+        bool inside = true;
+        for (int lane = 0; lane < LANES; ++lane) inside &= taps_inside(row, j[lane], k[lane]);
+        if (!inside) {
+            for (int lane = 0; lane < LANES; ++lane) warp_pixel(row, x + lane);
             continue;
         }
-        const cv::v_int32x4 offset = (k - v_one) * v_step + (j - v_one);
-        const int first = cv::v_extract_n<0>(offset);
+        const IntN offset = (k - 1) * static_cast<int>(row.step) + (j - 1);
         // Side by side in the source (the usual case), or not: a rotation, a scale.
-        const bool adjacent = cv::v_check_all(offset == cv::v_setall_s32(first) + v_lanes);
-        cv::v_float32x4 taps[4][4];
+        bool adjacent = true;
+        for (int lane = 1; lane < LANES; ++lane) adjacent &= offset[lane] == offset[0] + lane;
+        FloatN taps[4][4];
+#pragma GCC unroll 4
         for (int r = 0; r < 4; ++r) {
-            const float* line = row.source + r * row.step;
-            for (int c = 0; c < 4; ++c)
-                taps[r][c] = adjacent ? cv::v_load(line + first + c) : cv::v_lut(line + c, offset);
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c) {
+                const float* tap = row.source + r * row.step + c;
+                if (adjacent) {
+                    std::memcpy(&taps[r][c], tap + offset[0], sizeof(FloatN));
+                } else {
+                    for (int lane = 0; lane < LANES; ++lane) taps[r][c][lane] = tap[offset[lane]];
+                }
+            }
         }
-        const cv::v_float32x4 tx = cv::v_cvt_f32(fx & v_mask) * v_scale;
-        const cv::v_float32x4 ty = cv::v_cvt_f32(fy & v_mask) * v_scale;
-        cv::v_store(row.out + x, bounded_sample(taps, tx, ty));
+        const FloatN tx = __builtin_convertvector(fx & FRACTION_MASK, FloatN) * scale;
+        const FloatN ty = __builtin_convertvector(fy & FRACTION_MASK, FloatN) * scale;
+        const FloatN value = bounded_sample(taps, tx, ty);
+        std::memcpy(row.out + x, &value, sizeof value);
     }
     for (; x < row.cols; ++x) warp_pixel(row, x);
+}
+
+void warp_row_by_four(const WarpRow<float>& row) { warp_row_by_group<Float4, Int4>(row); }
+
+#ifdef STELMATCH_HAS_AVX2_KERNEL
+// No FMA: a fused multiply-add would round differently from the other paths.
+__attribute__((target("avx2"))) void warp_row_by_eight(const WarpRow<float>& row) {
+    warp_row_by_group<Float8, Int8>(row);
 }
 #endif
 
 template <class T>
-void warp_plane(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, double fill) {
+void (*row_function(VectorUnit unit))(const WarpRow<T>&) {
+    if constexpr (std::is_same_v<T, float>) {
+#ifdef STELMATCH_HAS_AVX2_KERNEL
+        if (unit == VectorUnit::avx2) return warp_row_by_eight;
+#endif
+        if (unit != VectorUnit::none) return warp_row_by_four;
+    }
+    return warp_row_by_pixel<T>;
+}
+
+template <class T>
+void warp_plane(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, double fill, VectorUnit unit) {
+    void (*const warp_row)(const WarpRow<T>&) = row_function<T>(unit);
     const int cols = warped.cols;
     std::vector<int> x_steps(static_cast<std::size_t>(cols));
     std::vector<int> y_steps(static_cast<std::size_t>(cols));
@@ -233,12 +253,20 @@ bool suits_bounded_kernel(const cv::Mat& data, const cv::Matx23d& map) {
            static_cast<double>(data.step1()) * data.rows < INT_MAX && small_map;
 }
 
-void warp_bounded(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, double fill) {
+VectorUnit best_vector_unit() {
+#ifdef STELMATCH_HAS_AVX2_KERNEL
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    if (has_avx2) return VectorUnit::avx2;
+#endif
+    return VectorUnit::four_lanes;
+}
+
+void warp_bounded(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, double fill, VectorUnit unit) {
     CV_Assert(suits_bounded_kernel(data, map) && warped.type() == data.type());
     if (data.depth() == CV_64F) {
-        warp_plane<double>(data, warped, map, fill);
+        warp_plane<double>(data, warped, map, fill, unit);
     } else {
-        warp_plane<float>(data, warped, map, fill);
+        warp_plane<float>(data, warped, map, fill, unit);
     }
 }
 

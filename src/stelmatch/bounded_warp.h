@@ -11,12 +11,19 @@
 
 namespace stelmatch::detail {
 
+// How many pixels the kernel computes at once: one by one (its edges, and a double source),
+// four with the vector unit every build has, eight with AVX2 where the processor has it. All
+// give the same values, bit for bit.
+enum class VectorUnit { none, four_lanes, avx2 };
+VectorUnit best_vector_unit();
+
 // Whether the kernel takes this source (float or double, small enough for its fixed-point
 // coordinates) and output-to-source map (no more than a few times enlarging or shrinking).
 bool suits_bounded_kernel(const cv::Mat& data, const cv::Matx23d& map);
 
 // data (suits_bounded_kernel) warped into warped (data's type, the target's size); taps beyond
 // the source's edges count as fill.
-void warp_bounded(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, double fill);
+void warp_bounded(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, double fill,
+                  VectorUnit unit = best_vector_unit());
 
 }  // namespace stelmatch::detail

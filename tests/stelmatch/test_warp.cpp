@@ -1,5 +1,6 @@
 // Warping: geometry of the inverse map, the median fill, the output's shape and scale.
 #include <stelmatch/stelmatch.h>
+#include "stelmatch/bounded_warp.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,11 @@ TEST(ApplyTransform, IntegerShiftMovesPixelsAndFillsWithTheMedian) {
     }
 }
 
+struct NamedTransform {
+    const char* name;
+    SimilarityTransform transform;
+};
+
 // The light above a sky of 1000 in the 9x9 pixels round a position, and its centroid; nothing
 // for a box that leaves the image.
 std::pair<double, cv::Point2d> light_around(const cv::Mat& image, const cv::Point2d& at) {
@@ -91,10 +97,7 @@ TEST(ApplyTransform, SharpStarsNeitherRingNorGainOrLoseLight) {
     }
     double source_low = 0.0;
     cv::minMaxLoc(source, &source_low);
-    const struct {
-        const char* name;
-        SimilarityTransform transform;
-    } cases[] = {
+    const NamedTransform cases[] = {
         {"half a pixel both ways", SimilarityTransform(1.0, 0.0, {0.5, -0.5})},
         {"a quarter and three quarters", SimilarityTransform(1.0, 0.0, {-3.25, 2.75})},
         {"drift and a small turn", SimilarityTransform(1.0, 0.008, {1.37, -0.61})},
@@ -112,6 +115,36 @@ TEST(ApplyTransform, SharpStarsNeitherRingNorGainOrLoseLight) {
             if (before == 0.0 || after == 0.0) continue;  // too near an edge
             EXPECT_NEAR(after, before, 0.01 * before) << name << " star at " << star;
             EXPECT_LT(cv::norm(where_after - transform(where_before)), 0.05) << name << " star at " << star;
+        }
+    }
+}
+
+// The kernel's vector paths against its pixel-by-pixel one, bit for bit: a drift with the
+// session's small rotation (taps side by side), a turn that puts a group's taps on different
+// source rows and a shift leaving the frame, on noisy stars with edges on every side.
+TEST(BoundedWarpKernel, EveryVectorUnitGivesThePixelByPixelValues) {
+    cv::Mat source(301, 517, CV_32F);
+    cv::randn(source, 1200, 40);
+    for (int star = 0; star < 60; ++star)
+        cv::circle(source, {(star * 97) % 517, (star * 61) % 301}, 2, cv::Scalar(60000), cv::FILLED);
+    const NamedTransform cases[] = {
+        {"drift and a small rotation", SimilarityTransform(1.0, 0.008, {3.7, -2.2})},
+        {"a turn of ten degrees", SimilarityTransform(1.001, 0.17, {-6.1, 9.4})},
+        {"shift leaving the frame", SimilarityTransform(0.999, -0.01, {-250.3, 120.8})},
+    };
+    std::vector<detail::VectorUnit> units{detail::VectorUnit::four_lanes};
+    if (detail::best_vector_unit() != detail::VectorUnit::four_lanes) units.push_back(detail::best_vector_unit());
+    for (const auto& [name, transform] : cases) {
+        const cv::Matx33d inverse = transform.inverse().params();
+        const cv::Matx23d map(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
+        ASSERT_TRUE(detail::suits_bounded_kernel(source, map)) << name;
+        cv::Mat expected(290, 530, CV_32F);
+        detail::warp_bounded(source, expected, map, 1234.5, detail::VectorUnit::none);
+        for (const detail::VectorUnit unit : units) {
+            cv::Mat warped(290, 530, CV_32F);
+            detail::warp_bounded(source, warped, map, 1234.5, unit);
+            EXPECT_EQ(cv::norm(warped, expected, cv::NORM_INF), 0.0)
+                << name << ", vector unit " << static_cast<int>(unit);
         }
     }
 }

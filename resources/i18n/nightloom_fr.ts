@@ -38,6 +38,10 @@
 <context>
     <name></name>
     <message>
+        <source>Continuing the stack of {}: {} frames stacked, {} s of exposure</source>
+        <translation>Reprise de la pile de {} : {} images empilées, {} s de pose</translation>
+    </message>
+    <message>
         <source>Session successfully started after retry</source>
         <translation>Session démarrée avec succès après une nouvelle tentative</translation>
     </message>
@@ -629,6 +633,18 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
 <context>
     <name>FramesPanel</name>
     <message>
+        <source>Each filter&apos;s stack: its frames and their exposure</source>
+        <translation>La pile de chaque filtre : ses images et leur exposition</translation>
+    </message>
+    <message>
+        <source>%1: %2 frames, %3</source>
+        <translation>%1 : %2 images, %3</translation>
+    </message>
+    <message>
+        <source>no filter</source>
+        <translation>sans filtre</translation>
+    </message>
+    <message>
         <source>Star size of the newest stacked frame</source>
         <translation>Taille des étoiles de la dernière pose empilée</translation>
     </message>
@@ -732,6 +748,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
 </context>
 <context>
     <name>I18n</name>
+    <message>
+        <source>Palette of the filters&apos; stacks</source>
+        <translation>Palette des piles par filtre</translation>
+    </message>
     <message>
         <source>sum</source>
         <translation>somme</translation>
@@ -1619,6 +1639,22 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
 <context>
     <name>stack_window</name>
     <message>
+        <source>Continue a saved stack...</source>
+        <translation>Continuer une pile enregistrée...</translation>
+    </message>
+    <message>
+        <source>Filters</source>
+        <translation>Filtres</translation>
+    </message>
+    <message>
+        <source>Palette</source>
+        <translation>Palette</translation>
+    </message>
+    <message>
+        <source>How the stacks of frames taken through filters make the colour picture: auto picks from the filters present</source>
+        <translation>Comment les piles des images prises à travers des filtres forment l&apos;image en couleurs : auto choisit d&apos;après les filtres présents</translation>
+    </message>
+    <message>
         <source>Neutral sky</source>
         <translation>Ciel neutre</translation>
     </message>
@@ -2201,6 +2237,49 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
     <message>
         <source>Ctrl+W</source>
         <translation>Ctrl+W</translation>
+    </message>
+</context>
+<context>
+    <name>ContinueStackDialog</name>
+    <message>
+        <source>Choose the stack to continue.</source>
+        <translation>Choisissez la pile à continuer.</translation>
+    </message>
+    <message>
+        <source>FITS files (*.fits *.fit *.fts)</source>
+        <translation>Fichiers FITS (*.fits *.fit *.fts)</translation>
+    </message>
+    <message>
+        <source>Linear FITS stack</source>
+        <translation>Pile FITS linéaire</translation>
+    </message>
+    <message>
+        <source>Saved session folder</source>
+        <translation>Dossier de session enregistrée</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>FITS file...</source>
+        <translation>Fichier FITS...</translation>
+    </message>
+    <message>
+        <source>Folder...</source>
+        <translation>Dossier...</translation>
+    </message>
+    <message>
+        <source>Saved session folder or linear FITS file</source>
+        <translation>Dossier de session enregistrée ou fichier FITS linéaire</translation>
+    </message>
+    <message>
+        <source>Add this night&apos;s frames to the stack of another night: a saved session (a work folder or its session folder) or a linear FITS stack that Nightloom wrote. The new frames are aligned on its stars, even with the camera turned, and its frame count and exposure go on.</source>
+        <translation>Ajouter les images de cette nuit à la pile d&apos;une autre nuit : une session enregistrée (un dossier de travail ou son dossier session) ou une pile FITS linéaire écrite par Nightloom. Les nouvelles images sont alignées sur ses étoiles, même la caméra tournée, et son nombre d&apos;images et sa pose continuent.</translation>
+    </message>
+    <message>
+        <source>Continue a saved stack</source>
+        <translation>Continuer une pile enregistrée</translation>
     </message>
 </context>
 </TS>

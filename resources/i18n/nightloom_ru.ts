@@ -38,6 +38,10 @@
 <context>
     <name></name>
     <message>
+        <source>Continuing the stack of {}: {} frames stacked, {} s of exposure</source>
+        <translation>Продолжение стека {}: сложено кадров: {}, выдержка {} с</translation>
+    </message>
+    <message>
         <source>Session successfully started after retry</source>
         <translation>Сессия успешно запущена после повторной попытки</translation>
     </message>
@@ -629,6 +633,18 @@ Choose it in the preferences, or set {} in the settings file {}</source>
 <context>
     <name>FramesPanel</name>
     <message>
+        <source>Each filter&apos;s stack: its frames and their exposure</source>
+        <translation>Стек каждого фильтра: его кадры и их экспозиция</translation>
+    </message>
+    <message>
+        <source>%1: %2 frames, %3</source>
+        <translation>%1: кадров %2, %3</translation>
+    </message>
+    <message>
+        <source>no filter</source>
+        <translation>без фильтра</translation>
+    </message>
+    <message>
         <source>Star size of the newest stacked frame</source>
         <translation>Размер звёзд последнего сложенного кадра</translation>
     </message>
@@ -732,6 +748,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
 </context>
 <context>
     <name>I18n</name>
+    <message>
+        <source>Palette of the filters&apos; stacks</source>
+        <translation>Палитра стеков по фильтрам</translation>
+    </message>
     <message>
         <source>sum</source>
         <translation>сумма</translation>
@@ -1619,6 +1639,22 @@ must not be the same as or a subfolder of your scan folder :
 <context>
     <name>stack_window</name>
     <message>
+        <source>Continue a saved stack...</source>
+        <translation>Продолжить сохранённый стек...</translation>
+    </message>
+    <message>
+        <source>Filters</source>
+        <translation>Фильтры</translation>
+    </message>
+    <message>
+        <source>Palette</source>
+        <translation>Палитра</translation>
+    </message>
+    <message>
+        <source>How the stacks of frames taken through filters make the colour picture: auto picks from the filters present</source>
+        <translation>Как стеки кадров, снятых через фильтры, составляют цветное изображение: auto выбирает по имеющимся фильтрам</translation>
+    </message>
+    <message>
         <source>Neutral sky</source>
         <translation>Нейтральное небо</translation>
     </message>
@@ -2201,6 +2237,49 @@ must not be the same as or a subfolder of your scan folder :
     <message>
         <source>Ctrl+W</source>
         <translation>Ctrl+W</translation>
+    </message>
+</context>
+<context>
+    <name>ContinueStackDialog</name>
+    <message>
+        <source>Choose the stack to continue.</source>
+        <translation>Выберите стек для продолжения.</translation>
+    </message>
+    <message>
+        <source>FITS files (*.fits *.fit *.fts)</source>
+        <translation>Файлы FITS (*.fits *.fit *.fts)</translation>
+    </message>
+    <message>
+        <source>Linear FITS stack</source>
+        <translation>Линейный стек FITS</translation>
+    </message>
+    <message>
+        <source>Saved session folder</source>
+        <translation>Папка сохранённого сеанса</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Продолжить</translation>
+    </message>
+    <message>
+        <source>FITS file...</source>
+        <translation>Файл FITS...</translation>
+    </message>
+    <message>
+        <source>Folder...</source>
+        <translation>Папка...</translation>
+    </message>
+    <message>
+        <source>Saved session folder or linear FITS file</source>
+        <translation>Папка сохранённого сеанса или линейный файл FITS</translation>
+    </message>
+    <message>
+        <source>Add this night&apos;s frames to the stack of another night: a saved session (a work folder or its session folder) or a linear FITS stack that Nightloom wrote. The new frames are aligned on its stars, even with the camera turned, and its frame count and exposure go on.</source>
+        <translation>Добавить кадры этой ночи к стеку другой ночи: сохранённому сеансу (рабочей папке или её папке session) или линейному стеку FITS, записанному Nightloom. Новые кадры выравниваются по его звёздам, даже если камера повёрнута, а число кадров и выдержка продолжаются.</translation>
+    </message>
+    <message>
+        <source>Continue a saved stack</source>
+        <translation>Продолжить сохранённый стек</translation>
     </message>
 </context>
 </TS>

@@ -26,7 +26,7 @@ namespace nightloom::cli {
 
 namespace {
 constexpr const char* USAGE =
-    "run [--resume]\n"
+    "run [--resume | --continue PATH]\n"
     "Takes the folders and every other setting from ~/.nightloom.cfg (a commented sample is\n"
     "nightloom.cfg.sample, installed in /usr/share/doc/nightloom/), stacks every frame that\n"
     "arrives in the scan folder, serves the result on the web server and logs to the error output.\n"
@@ -41,6 +41,9 @@ constexpr const char* USAGE =
     "a stop. With --resume it goes on from that saved stack, with the choices that made it, as if it\n"
     "had never stopped; a saved stack that is missing, cut short or of another format is refused\n"
     "(status 1).\n"
+    "With --continue PATH it adds this night's frames to the stack of another night: PATH is a saved\n"
+    "session (a work folder or its session folder) or a linear FITS stack Nightloom wrote. The new\n"
+    "frames are aligned on its stars, the camera turned or not; frame count and exposure go on.\n"
     "\n"
     "It refuses to start (status 1, with the setting to mend) when a folder is not set, missing or\n"
     "not writable, a master dark or flat that is switched on cannot be read, or the web server's\n"
@@ -58,6 +61,7 @@ constexpr const char* USAGE =
     "Examples:\n"
     "  nightloom-cli run\n"
     "  nightloom-cli run --resume    (after a crash or a power cut)\n"
+    "  nightloom-cli run --continue ~/astro/work/M 42    (a second night on M 42)\n"
     "  nohup nightloom-cli run 2>> ~/nightloom-run.log &\n"
     "  HOME=/srv/observatory nightloom-cli run    (the settings of /srv/observatory/.nightloom.cfg)";
 constexpr const char* LOGGER_NAME = "nightloom.cli";
@@ -168,6 +172,15 @@ std::optional<int> refuse_unusable_settings() {
 int run(const QStringList& arguments) {
     QStringList unexpected = arguments;
     const bool resume = unexpected.removeAll(QStringLiteral("--resume")) > 0;
+    QString stack_to_continue;
+    if (const qsizetype at = unexpected.indexOf(QStringLiteral("--continue")); at >= 0) {
+        if (at + 1 >= unexpected.size())
+            return usage_error(USAGE, QStringLiteral("--continue needs the saved stack's path"));
+        stack_to_continue = unexpected.takeAt(at + 1);
+        unexpected.removeAt(at);
+        if (resume)
+            return usage_error(USAGE, QStringLiteral("--resume and --continue each choose the stack: choose one"));
+    }
     if (!unexpected.isEmpty())
         return usage_error(USAGE, QStringLiteral("unexpected arguments: ") + unexpected.join(' '));
     if (!load_settings()) return EXIT_FAILED;
@@ -178,12 +191,15 @@ int run(const QStringList& arguments) {
     FrameReportPrinter frame_reports(live_data.frame_log(), stdout);
     Controller controller(live_data);
     try {
-        controller.start_session(resume);
+        if (stack_to_continue.isEmpty())
+            controller.start_session(resume);
+        else
+            controller.continue_saved_stack(stack_to_continue);
     } catch (const SessionError& error) {
         controller.shutdown();
         return refuse(error.message, error.details);
     }
-    // The frames of a resumed session were told by the run that stacked them.
+    // The frames of a resumed or continued stack were told by the run that stacked them.
     frame_reports.skip_told_before();
     controller.add_model_observer(&frame_reports);
     std::optional<int> refusal;

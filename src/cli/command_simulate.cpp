@@ -31,10 +31,11 @@ namespace {
 
 constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
-    "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--seed N] [--picture IMAGE | --object] [--hot-pixels N] "
+    "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--camera-angle DEG] [--offset DX,DY] [--seed N] "
+    "[--picture IMAGE | --object] [--hot-pixels N] "
     "[--fwhm PX] [--seeing-jitter FRACTION] [--sky-level ELECTRONS] [--noise-free] [--catalog RA DEC [--fov DEG] "
     "[--position-angle DEG]] [--dark | --flat | --bias | --sensor] [--temperature C] [--exposure SECONDS] [--gain G] "
-    "[--sensor-seed N]\n"
+    "[--sensor-seed N] [--filter NAME]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
     "  --interval SECONDS         time from one frame's start to the next (default 0)\n"
@@ -46,6 +47,9 @@ constexpr const char* USAGE =
     "  --wander FRAMES            the field swings about its first position and comes back every FRAMES frames,\n"
     "                             as a mount's periodic error swings it, its largest steps --drift and --rotation\n"
     "                             (default 0: a steady drift that walks the field away)\n"
+    "  --camera-angle DEG         the camera turned by DEG about the frame centre from the first frame on,\n"
+    "                             as on another night of the same sky (the same --seed)\n"
+    "  --offset DX,DY             the first frame pointed DX, DY pixels away, as on another night\n"
     "  --seed N                   seed of the sky, for the same frames again (default: random, printed)\n"
     "  --picture IMAGE            lay the stars over the nebulosity of a colour photograph, with hot pixels\n"
     "  --object                   lay the stars over a faint nebula and galaxy drawn from noise, with a town's\n"
@@ -71,6 +75,9 @@ constexpr const char* USAGE =
     "  --exposure SECONDS         the calibration frames' exposure (default 10, that of the lights)\n"
     "  --gain G                   the gain written as GAIN (default 100)\n"
     "  --sensor-seed N            seed of the sensor's flaws (default 1)\n"
+    "  --filter NAME              mono FITS lights taken through a filter wheel's filter (L, R, G, B, Ha, OIII,\n"
+    "                             SII or any other name), written as FILTER: the stars and the nebula as bright\n"
+    "                             as the filter lets their colours through (implies --format fits)\n"
     "\n"
     "With --catalog RA DEC the frames point at the real sky: the first frame is centred on RA, DEC\n"
     "(J2000 degrees) and shows the stars of the installed astrometric index files at their places\n"
@@ -140,6 +147,8 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     const QCommandLineOption drift(QStringLiteral("drift"), {}, QStringLiteral("PX"));
     const QCommandLineOption rotation(QStringLiteral("rotation"), {}, QStringLiteral("DEG"));
     const QCommandLineOption wander(QStringLiteral("wander"), {}, QStringLiteral("FRAMES"));
+    const QCommandLineOption camera_angle(QStringLiteral("camera-angle"), {}, QStringLiteral("DEG"));
+    const QCommandLineOption offset(QStringLiteral("offset"), {}, QStringLiteral("DX,DY"));
     const QCommandLineOption seed(QStringLiteral("seed"), {}, QStringLiteral("N"));
     const QCommandLineOption picture(QStringLiteral("picture"), {}, QStringLiteral("IMAGE"));
     const QCommandLineOption hot_pixels(QStringLiteral("hot-pixels"), {}, QStringLiteral("N"));
@@ -158,9 +167,10 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     const QCommandLineOption exposure(QStringLiteral("exposure"), {}, QStringLiteral("SECONDS"));
     const QCommandLineOption gain(QStringLiteral("gain"), {}, QStringLiteral("G"));
     const QCommandLineOption sensor_seed(QStringLiteral("sensor-seed"), {}, QStringLiteral("N"));
-    parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, seed, picture, object, hot_pixels,
-                       fwhm, seeing_jitter, sky_level, noise_free, fov, position_angle, dark, flat, bias, sensor,
-                       temperature, exposure, gain, sensor_seed});
+    const QCommandLineOption filter(QStringLiteral("filter"), {}, QStringLiteral("NAME"));
+    parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, camera_angle, offset, seed,
+                       picture, object, hot_pixels, fwhm, seeing_jitter, sky_level, noise_free, fov, position_angle,
+                       dark, flat, bias, sensor, temperature, exposure, gain, sensor_seed, filter});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments)) return parser.errorText();
     if (parser.positionalArguments().size() != 1)
         return QStringLiteral("expected one OUTDIR, got %1 arguments").arg(parser.positionalArguments().size());
@@ -215,6 +225,18 @@ std::variant<Settings, QString> parse(QStringList arguments) {
         const auto value = number_in(parser.value(rotation), -180.0, 180.0);
         if (!value) return bad(rotation, "a number of degrees from -180 to 180");
         field.rotation_per_frame = *value;
+    }
+    if (parser.isSet(camera_angle)) {
+        const auto value = number_in(parser.value(camera_angle), -180.0, 180.0);
+        if (!value) return bad(camera_angle, "a number of degrees from -180 to 180");
+        field.camera_angle = *value;
+    }
+    if (parser.isSet(offset)) {
+        const QStringList parts = parser.value(offset).split(QLatin1Char(','));
+        const auto dx = parts.size() == 2 ? number_in(parts[0], -100000.0, 100000.0) : std::nullopt;
+        const auto dy = parts.size() == 2 ? number_in(parts[1], -100000.0, 100000.0) : std::nullopt;
+        if (!dx || !dy) return bad(offset, "two numbers of pixels, DX,DY");
+        field.pointing_offset = {*dx, *dy};
     }
     if (parser.isSet(wander)) {
         const auto value = integer_in(parser.value(wander), 0, MOST_FRAMES);
@@ -276,6 +298,14 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     if (parser.isSet(flat)) settings.session.calibration = simulator::CalibrationFrameKind::flat;
     if (parser.isSet(bias)) settings.session.calibration = simulator::CalibrationFrameKind::bias;
     settings.session.through_sensor = parser.isSet(sensor);
+    if (parser.isSet(filter)) {
+        settings.session.filter = parser.value(filter).trimmed();
+        if (settings.session.filter.isEmpty()) return QStringLiteral("--filter needs the filter's name");
+        if (settings.session.calibration) return QStringLiteral("--filter is for lights, not calibration frames");
+        if (parser.isSet(format) && settings.session.format != simulator::FrameFormat::Fits)
+            return QStringLiteral("frames taken through a filter are mono FITS: --format fits");
+        settings.session.format = simulator::FrameFormat::Fits;
+    }
     if ((settings.session.calibration || settings.session.through_sensor) &&
         layout_of(settings.session.format) == simulator::FrameLayout::Rgb)
         return QStringLiteral("calibration frames and lights through the sensor are FITS: --format fits or fits-rggb");

@@ -83,6 +83,9 @@ bool get_background_extraction();
 int get_background_degree();
 // Whether the colour balance first makes the sky background grey: the panel's starting value.
 bool get_neutral_sky();
+// How the stacks per filter make the colour picture: auto, LRGB, RGB, HOO or SHO; the panel's
+// starting value.
+QString get_filter_palette();
 // Whether the linear stack is also written with its background removed, beside the linear one.
 bool get_save_extracted_fits();
 // The quality gate as the settings file has it: nothing when the running profile decides
@@ -142,6 +145,7 @@ void set_stack_per_target(bool per_target);
 void set_background_extraction(bool active);
 void set_background_degree(int degree);
 void set_neutral_sky(bool active);
+void set_filter_palette(const QString& palette);
 void set_save_extracted_fits(bool save);
 // Nothing: the running profile decides.
 void set_quality_gate(std::optional<bool> active);

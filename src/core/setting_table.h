@@ -106,6 +106,10 @@
     X(neutral_sky, Flag(true), calibration, get_neutral_sky, set_neutral_sky,                                      \
       "1: balance the colours so that the sky background comes out grey, before the red, green and blue levels "  \
       "(the processing panel's starting value).")                                                                  \
+    X(filter_palette, Choice("auto LRGB RGB HOO SHO", "the palette is picked from the filters present"),          \
+      calibration, get_filter_palette, set_filter_palette,                                                         \
+      "How the stacks of mono frames taken through filters make one colour picture: auto (from the filters "       \
+      "present), LRGB, RGB, HOO (red Ha, green and blue OIII) or SHO (red SII, green Ha, blue OIII).")             \
     X(www_server_port, Port(), server, get_www_server_port_number, set_www_server_port_number,                     \
       "Port of the built-in web server (browsers open http://<this computer>:<port>/). A number from 1024 to "     \
       "65535 that no other program uses.")                                                                         \

@@ -197,7 +197,11 @@ void Controller::apply_settings() {
     _web->follow_settings();
 }
 
-void Controller::start_session(bool resume) {
+void Controller::start_session(bool resume) { _start_session(resume, {}); }
+
+void Controller::continue_saved_stack(const QString& path) { _start_session(false, path); }
+
+void Controller::_start_session(bool resume, const QString& stack_to_continue) {
     NL_TRACE(this);
     try {
         if (_live_data.session.is_stopped()) {
@@ -215,13 +219,19 @@ void Controller::start_session(bool resume) {
             apply_settings();
             check_session_folders(config::get_scan_folder_path(), config::get_work_folder_path(),
                                   config::get_web_folder_path());
+            _forget_field();
             if (resume) _keeper->resume(config::get_work_folder_path());
+            if (!stack_to_continue.isEmpty()) _keeper->continue_stack(stack_to_continue);
             try {
                 _publisher->prepare_session();
             } catch (const std::system_error& error) {
                 throw SessionError(QStringLiteral("Web folder could not be prepared"), QString::fromUtf8(error.what()));
             }
-            _forget_field();
+            // A stack taken up lies where it lay on the sky: annotations and headers need no new solve.
+            if (const std::optional<SkyWcs>& field = _keeper->field()) {
+                _field = field;
+                _publisher->set_field(_field);
+            }
             write_stack_info_json();
             notify_browsers_about_new_image();
         } else {

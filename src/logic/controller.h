@@ -94,6 +94,9 @@ public:
     // Throws SessionError or FolderSetupError after reporting "Session start error: {}".
     // With resume, the stack saved in the work folder is continued (see SessionKeeper::resume).
     void start_session(bool resume = false);
+    // A new session that goes on adding to a saved stack of another night (see
+    // SessionKeeper::continue_stack).
+    void continue_saved_stack(const QString& path);
     void stop_session();
     void pause_session();
     // Stops the session and the web server, asks every worker to stop and waits for them all
@@ -167,6 +170,7 @@ public slots:
     void _notify_model_observers(bool image_only = false);
 
 private:
+    void _start_session(bool resume, const QString& stack_to_continue);
     void _wire();
     void _add_exposure(const Image& frame_result);
     // Makes the final save asked for, once the frames in flight are done (or at once).

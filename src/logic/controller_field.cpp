@@ -4,6 +4,7 @@
 #include "field_text.h"
 #include "logic_logger.h"
 #include "result_publisher.h"
+#include "session_keeper.h"
 
 #include "core/config.h"
 #include "core/messaging.h"
@@ -70,6 +71,7 @@ void Controller::_forget_field() {
     _field.reset();
     _field_hopeless = false;
     _publisher->set_field(std::nullopt);
+    _keeper->set_field(std::nullopt);
 }
 
 void Controller::on_field_solved(const FieldSolveResult& result) {
@@ -84,6 +86,7 @@ void Controller::on_field_solved(const FieldSolveResult& result) {
     }
     _field = result.wcs;
     _publisher->set_field(_field);
+    _keeper->set_field(_field);
     const FieldSummary field = summary_of(*_field);
     MESSAGE_HUB.dispatch_info(
         LOGGER_NAME,

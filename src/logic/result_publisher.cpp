@@ -7,6 +7,7 @@
 #include "core/messaging.h"
 #include "core/text_forms.h"
 #include "core/trace.h"
+#include "model/filter_stacks.h"
 #include "model/live_data.h"
 #include "model/program_names.h"
 #include "network/web_folder.h"
@@ -186,6 +187,10 @@ void ResultPublisher::save_linear_stack(const ImagePtr& stack, bool final) {
     NL_TRACE(this, final);
     if (!stack) return;
     const QString work_folder = config::get_work_folder_path();
+    if (stack->filter_stacks && !stack->filter_stacks->empty()) {
+        _save_filter_stacks(*stack, final);
+        return;
+    }
     if (config::get_save_linear_fits()) {
         const QString destination = save_image(stack, QStringLiteral("fits"), work_folder,
                                                LINEAR_STACK_FILE_NAME_BASE + final_suffix(final), true);
@@ -210,6 +215,24 @@ void ResultPublisher::save_linear_stack(const ImagePtr& stack, bool final) {
     if (final) _expect_final_save(destination, request);
     _extractions.push_back(request);
     _chain.extraction_queue.put(request);
+}
+
+void ResultPublisher::_save_filter_stacks(const Image& stack, bool final) {
+    if (!config::get_save_linear_fits()) return;
+    const QString work_folder = config::get_work_folder_path();
+    for (const FilterStack& filter : *stack.filter_stacks) {
+        auto linear = std::make_shared<Image>(stack);
+        linear->data = filter.pixels;
+        linear->colour_axis = ColourAxis::none;
+        linear->filter = filter.filter;
+        linear->stack_record = filter.record;
+        linear->filter_stacks.reset();
+        const QString destination = save_image(
+            linear, QStringLiteral("fits"), work_folder,
+            LINEAR_STACK_FILE_NAME_BASE + QLatin1Char('_') + filter_file_name(filter.filter) + final_suffix(final),
+            true);
+        if (final) _expect_final_save(destination, linear);
+    }
 }
 
 void ResultPublisher::_on_extracted(ImagePtr image) {

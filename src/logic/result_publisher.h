@@ -75,6 +75,9 @@ signals:
 
 private:
     void _on_save_done(const QString& destination, bool written);
+    // Each filter's linear stack in a file of its own, named after the filter; the background
+    // is not extracted from them.
+    void _save_filter_stacks(const Image& stack, bool final);
     void _on_extracted(ImagePtr image);
     void _on_extraction_ended();
     // A file of the final save, with what is needed to write it elsewhere.

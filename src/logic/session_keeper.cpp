@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "model/live_data.h"
+#include "output/stack_to_continue.h"
 #include "session_errors.h"
 #include "stack/stacker.h"
 
@@ -31,6 +32,7 @@ void SessionKeeper::save_now() {
                        _stacker.settings()};
     session.frames = _live_data.frame_log().reports();
     session.saved_at = QDateTime::currentDateTimeUtc();
+    session.field = _field;
     _autosaver.submit(std::move(session), work_folder);
 }
 
@@ -56,6 +58,8 @@ void SessionKeeper::set_aside(const SavedStack& finished) {
     session.choices = {_stacker.stacking_mode(), _stacker.align_before_stack(), _stacker.sigma_clipping(),
                        _stacker.settings()};
     session.saved_at = QDateTime::currentDateTimeUtc();
+    // Still the finished target's: the new target's first stack has not reached the controller.
+    session.field = _field;
     _autosaver.submit(std::move(session), work_folder + QLatin1Char('/') + name);
 }
 
@@ -71,11 +75,35 @@ void SessionKeeper::resume(const QString& work_folder) {
     } catch (const std::runtime_error& error) {
         throw SessionError(QString::fromUtf8(error.what()), QStringLiteral("Start a new session instead."));
     }
+    _take_up(session);
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Continuing the saved session: {} frames stacked"),
+                              {QString::number(session.stack.size)});
+}
+
+void SessionKeeper::continue_stack(const QString& path) {
+    SavedSession session;
+    try {
+        session = load_stack_to_continue(path);
+        _stacker.continue_from(session.stack);
+    } catch (const std::runtime_error& error) {
+        throw SessionError(
+            QString::fromUtf8(error.what()),
+            QStringLiteral("Choose a saved session folder or a linear FITS stack that Nightloom wrote."));
+    }
+    _take_up(session);
+    // Saved anew in this work folder from the first frame of the night on.
+    _saved_size = 0;
+    MESSAGE_HUB.dispatch_info(LOGGER_NAME,
+                              QT_TRANSLATE_NOOP("", "Continuing the stack of {}: {} frames stacked, {} s of exposure"),
+                              {QDir::toNativeSeparators(path), QString::number(session.stack.size),
+                               QString::number(session.stack.record.total_exposure, 'f', 0)});
+}
+
+void SessionKeeper::_take_up(const SavedSession& session) {
     for (const FrameReport& report : session.frames) _live_data.add_frame_report(report);
     _live_data.set_total_exposure_time(session.stack.record.total_exposure);
     _saved_size = session.stack.size;
-    MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Continuing the saved session: {} frames stacked"),
-                              {QString::number(session.stack.size)});
+    _field = session.field;
 }
 
 }  // namespace nightloom

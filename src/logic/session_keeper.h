@@ -25,11 +25,23 @@ public:
     // and its frame log. Throws SessionError when it cannot be continued; nothing is then
     // changed.
     void resume(const QString& work_folder);
+    // Another night on a saved stack (see load_stack_to_continue): its frames are aligned on
+    // the saved stack's reference and added to it, under the choices of now. Throws
+    // SessionError when it cannot be continued; nothing is then changed.
+    void continue_stack(const QString& path);
+
+    // The stack's solved field, saved with it; after a resume or a continue, the saved one.
+    const std::optional<SkyWcs>& field() const { return _field; }
+    void set_field(const std::optional<SkyWcs>& field) { _field = field; }
 
 private:
+    // The saved session's frames and exposure become the session's own.
+    void _take_up(const SavedSession& session);
+
     DynamicData& _live_data;
     Stacker& _stacker;
     int _saved_size = 0;
+    std::optional<SkyWcs> _field;
     SessionAutosaver _autosaver;
 };
 

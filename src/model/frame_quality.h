@@ -58,8 +58,9 @@ struct FrameReport {
     QString path;
     FrameQuality quality;
     FrameVerdict verdict = FrameVerdict::accepted;
-    QString reason;  // why it was rejected or failed, in English; empty otherwise
+    QString reason;       // why it was rejected or failed, in English; empty otherwise
     QString calibration;  // the masters it was calibrated by; empty when none
+    QString filter;       // the filter it was taken through; empty when it names none
     // The frame's earlier report told again with its new verdict (a reference replaced), not a
     // frame of its own: a frame written anew under the same name is one.
     bool revises_earlier = false;

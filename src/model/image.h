@@ -26,6 +26,18 @@ struct StackRecord {
     QStringList calibration;      // the frames' calibrations, each once, in the order first met
 };
 
+// One filter's stack as it stood when a result was published: its pixels (32-bit float, rows by
+// columns, never written again) with what went into them. The pixels are left out of a record
+// that only tells what the stacks hold.
+struct FilterStack {
+    QString filter;
+    cv::Mat pixels;
+    cv::Mat counts;  // 16-bit: the frames that covered each pixel; empty with the pixels
+    StackRecord record;
+};
+
+using FilterStacks = std::vector<FilterStack>;
+
 // Where a record's colour axis lies. Whoever makes the pixel array states it: the shape cannot
 // tell, since a (3, 3, 5) array fits both colour layouts.
 enum class ColourAxis {
@@ -105,6 +117,9 @@ public:
     std::optional<double> focal_length_mm;
     // What the frame was pointed at, as the capture program names it (FITS OBJECT).
     std::optional<QString> object_name;
+    // The filter a mono frame was taken through (FITS FILTER), in its normalised name: such
+    // frames go to a stack per filter.
+    std::optional<QString> filter;
     // Where the mount says it pointed, J2000 degrees, when the file tells: a plate solve's hint.
     std::optional<double> pointing_ra_deg;
     std::optional<double> pointing_dec_deg;
@@ -116,6 +131,8 @@ public:
     // The masters a frame was calibrated by ("dark dark_300s.fits; flat flat_L.fits"); empty
     // when it was not.
     QString calibration;
+    // On a stack result of frames taken through filters: every filter's stack of the session.
+    std::shared_ptr<const FilterStacks> filter_stacks;
 };
 
 using ImagePtr = std::shared_ptr<Image>;

@@ -58,6 +58,7 @@ struct I18n {
     static constexpr Label TOOLTIP_STRETCH_ACTIVE{QT_TRANSLATE_NOOP("I18n", "Autostretch active")};
     static constexpr Label TOOLTIP_BACKGROUND_ACTIVE{QT_TRANSLATE_NOOP("I18n", "Background extraction active")};
     static constexpr Label TOOLTIP_BACKGROUND_DEGREE{QT_TRANSLATE_NOOP("I18n", "Background surface degree")};
+    static constexpr Label TOOLTIP_FILTER_PALETTE{QT_TRANSLATE_NOOP("I18n", "Palette of the filters' stacks")};
 };
 
 }  // namespace nightloom

@@ -27,7 +27,51 @@ void write_polynomial(fitsfile* file, const char* name, const SipPolynomial& pol
                              nullptr, status);
 }
 
+std::optional<double> read_number(fitsfile* file, const std::string& key) {
+    double value = 0;
+    int status = 0;
+    if (fits_read_key(file, TDOUBLE, key.c_str(), &value, nullptr, &status) != 0) return std::nullopt;
+    return value;
+}
+
+void read_polynomial(fitsfile* file, const char* name, SipPolynomial& polynomial) {
+    const std::string prefix(name);
+    const auto order = read_number(file, prefix + "_ORDER");
+    if (!order || *order < 1 || *order >= SipPolynomial::MAX_ORDER) return;
+    polynomial.order = static_cast<int>(*order);
+    for (int p = 0; p <= polynomial.order; ++p)
+        for (int q = 0; p + q <= polynomial.order; ++q)
+            polynomial.terms[p][q] =
+                read_number(file, prefix + "_" + std::to_string(p) + "_" + std::to_string(q)).value_or(0.0);
+}
+
 }  // namespace
+
+std::optional<SkyWcs> read_wcs_cards(fitsfile* file, int width, int height) {
+    char type[FLEN_VALUE] = {};
+    int status = 0;
+    if (fits_read_key(file, TSTRING, "CTYPE1", type, nullptr, &status) != 0 ||
+        std::string(type).rfind("RA---TAN", 0) != 0)
+        return std::nullopt;
+    SkyWcs wcs;
+    const char* keys[] = {"CRVAL1", "CRVAL2", "CRPIX1", "CRPIX2", "CD1_1", "CD1_2", "CD2_1", "CD2_2"};
+    double values[8] = {};
+    for (int k = 0; k < 8; ++k) {
+        const auto value = read_number(file, keys[k]);
+        if (!value) return std::nullopt;
+        values[k] = *value;
+    }
+    wcs.crval = {values[0], values[1]};
+    wcs.crpix = {values[2] - FITS_FIRST_PIXEL, values[3] - FITS_FIRST_PIXEL};
+    wcs.cd = {{{values[4], values[5]}, {values[6], values[7]}}};
+    read_polynomial(file, "A", wcs.a);
+    read_polynomial(file, "B", wcs.b);
+    read_polynomial(file, "AP", wcs.ap);
+    read_polynomial(file, "BP", wcs.bp);
+    wcs.image_width = width;
+    wcs.image_height = height;
+    return wcs;
+}
 
 void write_wcs_cards(fitsfile* file, const SkyWcs& wcs, int& status) {
     const bool sip = has_distortion(wcs);

@@ -7,10 +7,16 @@
 
 #include <fitsio.h>
 
+#include <optional>
+
 namespace nightloom {
 
 // Writes the cards into the current header of file; cfitsio's status convention (nothing is
 // done once status is set).
 void write_wcs_cards(fitsfile* file, const SkyWcs& wcs, int& status);
+
+// The sky coordinates write_wcs_cards wrote into the current header of file, for a picture of
+// width by height pixels; nothing when the header has no TAN projection.
+std::optional<SkyWcs> read_wcs_cards(fitsfile* file, int width, int height);
 
 }  // namespace nightloom

@@ -30,6 +30,8 @@ void write_cards(fitsfile* file, const Image& stack, int& status) {
     write_text_card(file, "BUNIT", "ADU", "mean of the frames' own values, not rescaled", status);
     write_text_card(file, "CREATOR", ("Nightloom " + VERSION).toUtf8(), "program and version", status);
     if (stack.sky_wcs) write_wcs_cards(file, *stack.sky_wcs, status);
+    if (stack.filter)
+        write_text_card(file, "FILTER", stack.filter->toUtf8(), "filter the frames were taken through", status);
     if (!stack.stack_record) return;
     const StackRecord& record = *stack.stack_record;
     int frames = record.frame_count;

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -101,16 +102,19 @@ constexpr FrameVerdict ALL_VERDICTS[] = {FrameVerdict::reference, FrameVerdict::
                                          FrameVerdict::late};
 
 QJsonObject report_json(const FrameReport& report) {
-    return {{"frame", report.frame},
-            {"verdict", verdict_code(report.verdict)},
-            {"reason", report.reason},
-            {"figures", quality_json(report.quality)}};
+    QJsonObject object{{"frame", report.frame},
+                       {"verdict", verdict_code(report.verdict)},
+                       {"reason", report.reason},
+                       {"figures", quality_json(report.quality)}};
+    if (!report.filter.isEmpty()) object.insert(QStringLiteral("filter"), report.filter);
+    return object;
 }
 
 FrameReport report_of(const QJsonObject& object) {
     FrameReport report;
     report.frame = object.value(QStringLiteral("frame")).toString();
     report.reason = object.value(QStringLiteral("reason")).toString();
+    report.filter = object.value(QStringLiteral("filter")).toString();
     report.quality = quality_of(object.value(QStringLiteral("figures")).toObject());
     const QString code = object.value(QStringLiteral("verdict")).toString();
     bool known = false;
@@ -226,6 +230,54 @@ QualityGate::Memory gate_of(const QJsonObject& object) {
     if (const QJsonValue reference = object.value(QStringLiteral("reference")); reference.isObject())
         gate.reference = quality_of(reference.toObject());
     return gate;
+}
+
+QJsonObject polynomial_json(const SipPolynomial& polynomial) {
+    QJsonArray terms;
+    for (int p = 0; p <= polynomial.order; ++p)
+        for (int q = 0; p + q <= polynomial.order; ++q) terms.append(polynomial.terms[p][q]);
+    return {{"order", polynomial.order}, {"terms", terms}};
+}
+
+SipPolynomial polynomial_of(const QJsonObject& object) {
+    SipPolynomial polynomial;
+    polynomial.order = std::clamp(object.value(QStringLiteral("order")).toInt(), 0, SipPolynomial::MAX_ORDER - 1);
+    const QJsonArray terms = object.value(QStringLiteral("terms")).toArray();
+    qsizetype next = 0;
+    for (int p = 0; p <= polynomial.order; ++p)
+        for (int q = 0; p + q <= polynomial.order; ++q) polynomial.terms[p][q] = terms.at(next++).toDouble();
+    return polynomial;
+}
+
+QJsonObject field_json(const SkyWcs& wcs) {
+    return {{"crval", QJsonArray{wcs.crval[0], wcs.crval[1]}},
+            {"crpix", QJsonArray{wcs.crpix[0], wcs.crpix[1]}},
+            {"cd", QJsonArray{wcs.cd[0][0], wcs.cd[0][1], wcs.cd[1][0], wcs.cd[1][1]}},
+            {"a", polynomial_json(wcs.a)},
+            {"b", polynomial_json(wcs.b)},
+            {"ap", polynomial_json(wcs.ap)},
+            {"bp", polynomial_json(wcs.bp)},
+            {"width", wcs.image_width},
+            {"height", wcs.image_height}};
+}
+
+SkyWcs field_of(const QJsonObject& object) {
+    const std::vector<double> crval = numbers_of(object.value(QStringLiteral("crval")));
+    const std::vector<double> crpix = numbers_of(object.value(QStringLiteral("crpix")));
+    const std::vector<double> cd = numbers_of(object.value(QStringLiteral("cd")));
+    if (crval.size() != 2 || crpix.size() != 2 || cd.size() != 4)
+        throw SessionStoreError(QStringLiteral("its solved field is incomplete"));
+    SkyWcs wcs;
+    wcs.crval = {crval[0], crval[1]};
+    wcs.crpix = {crpix[0], crpix[1]};
+    wcs.cd = {{{cd[0], cd[1]}, {cd[2], cd[3]}}};
+    wcs.a = polynomial_of(object.value(QStringLiteral("a")).toObject());
+    wcs.b = polynomial_of(object.value(QStringLiteral("b")).toObject());
+    wcs.ap = polynomial_of(object.value(QStringLiteral("ap")).toObject());
+    wcs.bp = polynomial_of(object.value(QStringLiteral("bp")).toObject());
+    wcs.image_width = object.value(QStringLiteral("width")).toInt();
+    wcs.image_height = object.value(QStringLiteral("height")).toInt();
+    return wcs;
 }
 
 // ---- the planes ----
@@ -359,6 +411,8 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                {"program", VERSION},
                                {"saved", time_text(session.saved_at)},
                                {"object", stack.object},
+                               {"filter", stack.filter},
+                               {"filters", QJsonArray::fromStringList(stack.filters)},
                                {"planes_file", planes},
                                {"planes_bytes", QFileInfo(folder + QLatin1Char('/') + planes).size()},
                                {"shape", QJsonArray::fromVariantList([&] {
@@ -368,6 +422,8 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                 }())},
                                {"has_reference_plane", !stack.reference_plane.empty()},
                                {"size", stack.size},
+                               {"continued", stack.continued},
+                               {"lone_reference_failures", stack.lone_reference_failures},
                                {"measured_frames", stack.measured_frames},
                                {"noise_variance_sum", numbers(stack.noise_variance_sum)},
                                {"record", record_json(stack.record)},
@@ -375,8 +431,10 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                {"gate", gate_json(stack.gate)},
                                {"choices", choices_json(session.choices)},
                                {"frames", frames}};
+    QJsonObject complete = manifest;
+    if (session.field) complete.insert(QStringLiteral("field"), field_json(*session.field));
     QSaveFile file(folder + QLatin1Char('/') + MANIFEST);
-    const QByteArray text = QJsonDocument(manifest).toJson(QJsonDocument::Indented);
+    const QByteArray text = QJsonDocument(complete).toJson(QJsonDocument::Indented);
     // QSaveFile writes beside the manifest and renames over it only once all is flushed.
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
         ::fsync(file.handle()) != 0 || !file.commit()) {
@@ -391,9 +449,20 @@ void save_session(const SavedSession& session, const QString& work_folder) {
 
 SavedSession load_session(const QString& work_folder) {
     NL_TRACE(work_folder);
-    const QString folder = session_folder(work_folder);
+    return load_session_folder(session_folder(work_folder));
+}
+
+bool is_session_folder(const QString& folder) { return QFileInfo(folder + QLatin1Char('/') + MANIFEST).isFile(); }
+
+SavedSession load_session_folder(const QString& folder) {
     try {
         const QJsonObject manifest = read_manifest(folder);
+        QStringList filters;
+        for (const auto& filter : manifest.value(QStringLiteral("filters")).toArray()) filters << filter.toString();
+        // Only the newest frame's filter is saved: the other filters' stacks would be lost.
+        if (filters.size() > 1)
+            throw SessionStoreError(QStringLiteral("it holds a stack per filter (%1), and only one of them is saved")
+                                        .arg(filters.join(QStringLiteral(", "))));
         const QString planes = folder + QLatin1Char('/') + manifest.value(QStringLiteral("planes_file")).toString();
         const qint64 bytes = QFileInfo(planes).size();
         if (!QFileInfo(planes).isFile() || bytes != manifest.value(QStringLiteral("planes_bytes")).toInteger())
@@ -407,6 +476,8 @@ SavedSession load_session(const QString& work_folder) {
             throw SessionStoreError(QStringLiteral("its stack file holds %1 where the manifest says another size")
                                         .arg(arrays::shape_text(stack.pixels)));
         stack.size = manifest.value(QStringLiteral("size")).toInt();
+        stack.continued = manifest.value(QStringLiteral("continued")).toBool();
+        stack.lone_reference_failures = manifest.value(QStringLiteral("lone_reference_failures")).toInt();
         stack.measured_frames = manifest.value(QStringLiteral("measured_frames")).toInt();
         stack.noise_variance_sum = numbers_of(manifest.value(QStringLiteral("noise_variance_sum")));
         stack.record = record_of(manifest.value(QStringLiteral("record")).toObject());
@@ -416,7 +487,11 @@ SavedSession load_session(const QString& work_folder) {
         for (const auto& report : manifest.value(QStringLiteral("frames")).toArray())
             session.frames.push_back(report_of(report.toObject()));
         stack.object = manifest.value(QStringLiteral("object")).toString();
+        stack.filter = manifest.value(QStringLiteral("filter")).toString();
+        stack.filters = filters;
         session.saved_at = time_of(manifest.value(QStringLiteral("saved")));
+        if (const QJsonValue field = manifest.value(QStringLiteral("field")); field.isObject())
+            session.field = field_of(field.toObject());
         if (stack.size <= 0) throw SessionStoreError(QStringLiteral("it holds no stacked frame"));
         return session;
     } catch (const SessionStoreError& error) {
@@ -426,8 +501,12 @@ SavedSession load_session(const QString& work_folder) {
 }
 
 std::optional<SessionSummary> saved_session_summary(const QString& work_folder) {
+    return session_folder_summary(session_folder(work_folder));
+}
+
+std::optional<SessionSummary> session_folder_summary(const QString& folder) {
     try {
-        const QJsonObject manifest = read_manifest(session_folder(work_folder));
+        const QJsonObject manifest = read_manifest(folder);
         const StackRecord record = record_of(manifest.value(QStringLiteral("record")).toObject());
         return SessionSummary{manifest.value(QStringLiteral("object")).toString(), record.frame_count,
                               record.total_exposure, time_of(manifest.value(QStringLiteral("saved")))};

@@ -6,6 +6,7 @@
 // moment leaves one whole state, the older or the newer.
 
 #include "model/frame_quality.h"
+#include "model/sky_wcs.h"
 #include "model/stacking_mode.h"
 #include "stack/saved_stack.h"
 #include "stack/stacking_settings.h"
@@ -37,6 +38,7 @@ struct SavedSession {
     StackChoices choices;
     std::vector<FrameReport> frames;  // every frame of the session, in arrival order
     QDateTime saved_at;               // UTC
+    std::optional<SkyWcs> field;      // where the stack lies on the sky, once solved
 };
 
 // What the offer to continue tells of a saved session.
@@ -57,9 +59,15 @@ void save_session(const SavedSession& session, const QString& work_folder);
 // Reads the state saved in the work folder. Throws SessionStoreError when there is none, or it
 // is cut short, of another format version or inconsistent: nothing of it is then used.
 SavedSession load_session(const QString& work_folder);
+// The same from the session folder itself.
+SavedSession load_session_folder(const QString& folder);
+// Whether the folder holds a manifest (a session folder, not a work folder).
+bool is_session_folder(const QString& folder);
 
 // The summary of the saved state, read from its manifest alone; nothing when there is no
 // readable one.
 std::optional<SessionSummary> saved_session_summary(const QString& work_folder);
+// The same from the session folder itself.
+std::optional<SessionSummary> session_folder_summary(const QString& folder);
 
 }  // namespace nightloom

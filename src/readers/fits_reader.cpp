@@ -13,6 +13,7 @@
 #include "core/text_forms.h"
 #include "core/trace.h"
 #include "model/array_utils.h"
+#include "model/filter_stacks.h"
 
 #include <fitsio.h>
 
@@ -174,6 +175,7 @@ struct Keywords {
     std::optional<double> pixel_size_um;    // XPIXSZ as capture programs write it, binning included
     std::optional<double> focal_length_mm;  // FOCALLEN
     std::optional<QString> object_name;     // OBJECT
+    std::optional<QString> filter;          // FILTER
     std::optional<double> ra_deg;           // RA in degrees, or OBJCTRA in hours as text
     std::optional<double> dec_deg;          // DEC, or OBJCTDEC as text
 
@@ -196,6 +198,7 @@ struct Keywords {
         keep(pixel_size_um, number_keyword(file, "PIXSIZE1"));
         keep(focal_length_mm, number_keyword(file, "FOCALLEN"));
         keep(object_name, text_keyword(file, "OBJECT"));
+        keep(filter, text_keyword(file, "FILTER"));
         keep(ra_deg, pointing_keyword(file, "RA", DEGREES_PER_HOUR));
         keep(ra_deg, pointing_keyword(file, "OBJCTRA", DEGREES_PER_HOUR));
         keep(dec_deg, pointing_keyword(file, "DEC", 1.0));
@@ -370,6 +373,9 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     image->focal_length_mm = keywords.focal_length_mm;
     if (keywords.object_name && !keywords.object_name->trimmed().isEmpty())
         image->object_name = keywords.object_name->trimmed();
+    // A colour frame's filter (a light-pollution filter) does not make a stack of its own.
+    if (keywords.filter && shape.size() == 2 && keywords.bayer_pattern.value_or(QString()).isEmpty())
+        if (const QString filter = normalised_filter_name(*keywords.filter); !filter.isEmpty()) image->filter = filter;
     if (keywords.ra_deg && keywords.dec_deg && std::isfinite(*keywords.ra_deg) && std::abs(*keywords.dec_deg) <= 90.0) {
         image->pointing_ra_deg = std::fmod(std::fmod(*keywords.ra_deg, 360.0) + 360.0, 360.0);
         image->pointing_dec_deg = keywords.dec_deg;

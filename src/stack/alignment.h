@@ -17,6 +17,10 @@ cv::Rect centred_subset(cv::Size frame, double ratio);
 // as a map of whole frames: p -> T(p - o) + o. Applying the subset's own map as it stands
 // would turn every rotated frame about the wrong centre.
 stelmatch::SimilarityTransform to_whole_frame(const stelmatch::SimilarityTransform& subset_transform, cv::Point origin);
+// The same between subsets of frames of different sizes, each centred on its own frame:
+// p -> T(p - frame_origin) + reference_origin.
+stelmatch::SimilarityTransform to_whole_frame(const stelmatch::SimilarityTransform& subset_transform,
+                                              cv::Point frame_origin, cv::Point reference_origin);
 
 struct Alignment {
     stelmatch::SimilarityTransform transform;  // of the frame onto the reference, whole frames
@@ -33,7 +37,12 @@ struct Alignment {
 // the reference's anchor stars found again over the whole frame plane: measured on a small
 // subset alone, a rotation off by a few thousandths of a radian leaves stars pixels apart at the
 // corners. When too few anchors are found again, the subset's own transformation stands.
-Alignment whole_frame_alignment(const stelmatch::TransformMatch& subset_match, cv::Point origin,
-                                const cv::Mat& frame_plane, const stelmatch::AnchorStars& reference_anchors);
+Alignment whole_frame_alignment(const stelmatch::TransformMatch& subset_match, cv::Point frame_origin,
+                                cv::Point reference_origin, const cv::Mat& frame_plane,
+                                const stelmatch::AnchorStars& reference_anchors);
+inline Alignment whole_frame_alignment(const stelmatch::TransformMatch& subset_match, cv::Point origin,
+                                       const cv::Mat& frame_plane, const stelmatch::AnchorStars& reference_anchors) {
+    return whole_frame_alignment(subset_match, origin, origin, frame_plane, reference_anchors);
+}
 
 }  // namespace nightloom::alignment

@@ -8,9 +8,11 @@
 #include "core/trace.h"
 #include "frame_measures.h"
 #include "model/array_utils.h"
+#include "model/filter_stacks.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nightloom {
@@ -49,7 +51,13 @@ Stacker::Stacker(SignalingQueue& queue, const RunningProfile& profile, StackingS
 
 int Stacker::size() const {
     std::lock_guard lock(_mutex);
-    return _state.size;
+    return _total_size_locked();
+}
+
+int Stacker::_total_size_locked() const {
+    int size = _state.size;
+    for (const auto& [filter, state] : _other_filters) size += state.size;
+    return size;
 }
 
 void Stacker::reset() {
@@ -59,6 +67,7 @@ void Stacker::reset() {
         const auto generation = _state.generation;
         _state = StackState{};
         _state.generation = generation + 1;
+        _other_filters.clear();
         _previous.reset();
     }
     emit stack_size_changed_signal(0);
@@ -73,14 +82,19 @@ int Stacker::_commit(StackState state, bool new_reference) {
     std::lock_guard lock(_mutex);
     if (state.generation != _state.generation) throw StackingError(REFERENCES_GONE);
     state.size = new_reference ? 1 : _state.size + 1;
+    // A frame stacked ends the failures in a row, for the stack before it too.
+    state.lone_reference_failures = 0;
     if (new_reference) {
         _previous = StackState{};
         _previous->generation = _state.generation;
+        // The other filters' stacks were aligned on the reference this one replaces.
+        _other_filters.clear();
     } else {
         _previous = std::move(_state);
+        _previous->lone_reference_failures = 0;
     }
     _state = std::move(state);
-    return _state.size;
+    return _total_size_locked();
 }
 
 StackingSettings Stacker::settings() const {
@@ -107,15 +121,102 @@ bool Stacker::drop_last_frame() {
         if (!_previous || _state.size == 0) return false;
         _state = std::move(*_previous);
         _previous.reset();
-        size = _state.size;
+        size = _total_size_locked();
     }
     emit stack_size_changed_signal(size);
     return true;
 }
 
 ImagePtr Stacker::last_stack() const {
+    const ImagePtr result = [this]() -> ImagePtr {
+        std::lock_guard lock(_mutex);
+        if (_state.size > 0) return _state.last_result;
+        // The newest frame's filter may have lost its only frame while others hold theirs.
+        for (const auto& [filter, state] : _other_filters)
+            if (state.size > 0) return state.last_result;
+        return nullptr;
+    }();
+    return result ? _published(result) : nullptr;
+}
+
+ImagePtr Stacker::_published(const ImagePtr& result) const {
     std::lock_guard lock(_mutex);
-    return _state.size > 0 ? _state.last_result : nullptr;
+    if (_state.filter.isEmpty() && _other_filters.empty()) return result;
+    // A record of its own: the stack's record stays without the others' pixels, which would
+    // otherwise outlive every newer stack of theirs.
+    auto published = std::make_shared<Image>(*result);
+    published->filter_stacks = std::make_shared<const FilterStacks>(_filter_stacks_locked());
+    return published;
+}
+
+FilterStacks Stacker::_filter_stacks_locked() const {
+    FilterStacks stacks;
+    const auto add = [&stacks](const StackState& state) {
+        if (state.size > 0 && state.last_result)
+            stacks.push_back({state.filter, state.last_result->data, state.counts, state.record});
+    };
+    add(_state);
+    for (const auto& [filter, state] : _other_filters) add(state);
+    std::sort(stacks.begin(), stacks.end(),
+              [](const FilterStack& a, const FilterStack& b) { return filter_before(a.filter, b.filter); });
+    return stacks;
+}
+
+bool Stacker::_reference_alone(const StackState& state) const {
+    std::lock_guard lock(_mutex);
+    return state.size == 1 && !state.joined && !state.continued && _other_filters.empty();
+}
+
+void Stacker::_switch_to_filter(const QString& filter) {
+    std::lock_guard lock(_mutex);
+    if (filter == _state.filter) return;
+    if (!_state.last_result) {
+        // No stack yet: the first frame that stacks is the reference of every filter.
+        _state.filter = filter;
+        return;
+    }
+    StackState next;
+    if (const auto kept = _other_filters.find(filter); kept != _other_filters.end()) {
+        next = std::move(kept->second);
+        _other_filters.erase(kept);
+    } else {
+        next = _joined_stack(_state, filter);
+    }
+    const QString current = _state.filter;
+    _other_filters.insert_or_assign(current, std::move(_state));
+    _state = std::move(next);
+    // The frame kept for a drop is another filter's: the newest frame from now on is this one's.
+    _previous.reset();
+}
+
+Stacker::StackState Stacker::_joined_stack(const StackState& reference, const QString& filter) {
+    StackState joined;
+    joined.generation = reference.generation;
+    joined.filter = filter;
+    joined.joined = true;
+    joined.continued = reference.continued;
+    joined.reference_plane = reference.reference_plane;
+    joined.reference_stars = reference.reference_stars;
+    joined.reference_anchors = reference.reference_anchors;
+    const Image& grid = *reference.last_result;
+    auto empty = std::make_shared<Image>(cv::Mat(arrays::shape(grid.data), CV_32F, cv::Scalar(0)), grid.colour_axis);
+    empty->origin = QStringLiteral("empty stack");
+    empty->object_name = grid.object_name;
+    empty->filter = filter;
+    joined.last_result = std::move(empty);
+    joined.counts = cv::Mat::zeros(reference.counts.size(), CV_16U);
+    return joined;
+}
+
+void Stacker::_note_filter_reference(StackState& state, const Image& frame, FrameReport& report) {
+    report.quality.transparency = 1.0;
+    state.photometry = StarPhotometry(report.quality.fwhm);
+    // Measured on the frame as warped onto the reference, where the anchors lie.
+    const stelmatch::ControlPoints& anchors =
+        state.reference_anchors ? state.reference_anchors->positions : stelmatch::ControlPoints{};
+    state.reference_light = state.photometry.measure(frame.detection_plane(), anchors);
+    state.reference_report = report;
+    state.gate.note_reference(report.quality);
 }
 
 SavedStack Stacker::saved_stack() const {
@@ -135,21 +236,25 @@ SavedStack Stacker::saved_stack() const {
     saved.reference_light = _state.reference_light;
     saved.gate = _state.gate.memory();
     saved.object = _state.last_result->object_name.value_or(QString());
+    saved.continued = _state.continued;
+    saved.lone_reference_failures = _state.lone_reference_failures;
+    saved.filter = _state.filter;
+    if (!_state.filter.isEmpty() || !_other_filters.empty())
+        for (const FilterStack& stack : _filter_stacks_locked()) saved.filters << stack.filter;
     return saved;
 }
 
-void Stacker::restore(const SavedStack& saved) {
-    NL_TRACE(this, saved.size);
+Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
     const std::vector<int> shape = arrays::shape(saved.pixels);
     const bool fits = saved.size > 0 && saved.pixels.depth() == CV_32F && saved.counts.type() == CV_16U &&
-                      shape.size() >= 2 && saved.counts.rows == shape[shape.size() - 2] &&
-                      saved.counts.cols == shape.back() &&
+                      (shape.size() == 2 || (shape.size() == 3 && shape[0] == 3)) &&
+                      saved.counts.rows == shape[shape.size() - 2] && saved.counts.cols == shape.back() &&
                       (saved.reference_plane.empty() || saved.reference_plane.size() == saved.counts.size());
     if (!fits)
         throw StackingError(QStringLiteral("The saved stack's parts do not fit together: %1 stack, %2 coverage")
                                 .arg(arrays::shape_text(saved.pixels), arrays::shape_text(saved.counts)));
     StackState state;
-    auto result = std::make_shared<Image>(saved.pixels);
+    auto result = std::make_shared<Image>(saved.pixels, shape.size() == 3 ? ColourAxis::first : ColourAxis::none);
     result->origin = QStringLiteral("saved stack");
     if (!saved.object.isEmpty()) result->object_name = saved.object;
     result->stack_record = saved.record;
@@ -166,14 +271,50 @@ void Stacker::restore(const SavedStack& saved) {
     state.photometry = StarPhotometry(saved.reference_report.quality.fwhm);
     state.gate.restore(saved.gate);
     state.size = saved.size;
+    state.continued = saved.continued;
+    state.lone_reference_failures = saved.lone_reference_failures;
+    state.filter = saved.filter;
+    return state;
+}
+
+void Stacker::_install(StackState state) {
+    const int size = state.size;
     {
         std::lock_guard work(_work_mutex);
         std::lock_guard lock(_mutex);
         state.generation = _state.generation + 1;
         _state = std::move(state);
+        _other_filters.clear();
         _previous.reset();
     }
-    emit stack_size_changed_signal(saved.size);
+    emit stack_size_changed_signal(size);
+}
+
+void Stacker::restore(const SavedStack& saved) {
+    NL_TRACE(this, saved.size);
+    _install(_state_of(saved));
+}
+
+void Stacker::continue_from(SavedStack saved) {
+    NL_TRACE(this, saved.size);
+    // Another night's sky level and seeing are not this night's: the gate learns them afresh.
+    saved.gate.history.clear();
+    saved.continued = true;
+    StackState state = _state_of(saved);
+    const bool knows_its_reference = !state.reference_stars.empty() || state.reference_anchors;
+    if (!knows_its_reference) {
+        // A stack from a file: its own stars are the reference's, where every frame it holds lies.
+        const Image& stack = *state.last_result;
+        state.reference_plane = stack.detection_plane().clone();
+        FrameReport report;
+        report.frame = stack.origin.value_or(QString());
+        _measure_reference(stack, state, report, settings().optics);
+        // A stack shows far more stars than any frame finds again, and in sum mode its stars
+        // shine as all its frames together: neither is a yardstick for a frame.
+        state.gate.restore({});
+        if (stacking_mode() == StackingMode::sum) state.reference_light.clear();
+    }
+    _install(std::move(state));
 }
 
 void Stacker::_report(const FrameReport& report) {
@@ -190,13 +331,13 @@ void Stacker::_handle_item(QueueItem item) {
     _last_rejected_fraction.reset();
     _last_report.reset();
     _frame_settings = settings();
+    _switch_to_filter(frame->filter.value_or(QString()));
     StackState state = _snapshot();
-    if (state.generation != _failures_generation || state.size != 1) _failures_on_lone_reference = 0;
-    _failures_generation = state.generation;
     FrameReport report;
     report.path = frame->ticket.value_or(frame->origin_text());
     report.frame = QFileInfo(report.path).fileName();
     report.calibration = frame->calibration;
+    report.filter = frame->filter.value_or(QString());
     std::optional<FrameReport> replaced_reference;
     bool new_reference = false;
     int new_size = 0;
@@ -209,12 +350,15 @@ void Stacker::_handle_item(QueueItem item) {
             _start_stack(frame, state, report);
             report.reason = QStringLiteral("a new target: %1").arg(*frame->object_name);
             new_reference = true;
-        } else if (state.size == 0 || !state.last_result) {
+        } else if (!state.joined && (state.size == 0 || !state.last_result)) {
             _start_stack(frame, state, report);
             new_reference = true;
         } else {
             const Image& last = *state.last_result;
-            if (!frame->is_same_shape_as(last))
+            const bool same_shape = frame->is_same_shape_as(last);
+            // A night with another camera or binning still shows the same sky.
+            const bool warpable = state.continued && _align_before_stack && frame->colour_axis == last.colour_axis;
+            if (!same_shape && !warpable)
                 throw StackingError(
                     QStringLiteral(
                         "Image dimensions or color don't match stack content. New image shape : %1 <=> Reference shape : %2")
@@ -222,7 +366,12 @@ void Stacker::_handle_item(QueueItem item) {
             if (_align_before_stack) {
                 try {
                     aligned = _find_alignment(*frame, state);
-                } catch (const StackingError&) {
+                } catch (const StackingError& error) {
+                    if (!same_shape)
+                        throw StackingError(QStringLiteral("The frame is %1 and the saved stack %2, and the frame's "
+                                                           "stars could not be matched to warp it onto the stack: %3")
+                                                .arg(arrays::shape_text(frame->data), arrays::shape_text(last.data),
+                                                     QString::fromUtf8(error.what())));
                     const std::optional<QString> sparse = _sparse_reference(*frame, state);
                     if (!sparse) throw;
                     replaced_reference = _replaced_reference(state, report, *sparse);
@@ -231,7 +380,13 @@ void Stacker::_handle_item(QueueItem item) {
                 }
             }
         }
-        if (!new_reference) {
+        if (!new_reference && state.size == 0) {
+            // A filter's first frame: nothing of its own to judge it against yet.
+            report.quality = _measure(*frame, aligned, state);
+            _stack(*frame, state, aligned);
+            report.verdict = FrameVerdict::accepted;
+            _note_filter_reference(state, *frame, report);
+        } else if (!new_reference) {
             report.quality = _measure(*frame, aligned, state);
             const bool gate = _frame_gate_active();
             const QualityLimits& limits = _frame_settings.quality_limits;
@@ -247,7 +402,7 @@ void Stacker::_handle_item(QueueItem item) {
                 }
             }
             const std::optional<QString> bad_reference =
-                gate && state.size == 1 ? state.gate.judge_reference(report.quality, limits) : std::nullopt;
+                gate && _reference_alone(state) ? state.gate.judge_reference(report.quality, limits) : std::nullopt;
             if (bad_reference) {
                 replaced_reference = _replaced_reference(state, report, *bad_reference);
                 _start_stack(frame, state, report);
@@ -266,10 +421,9 @@ void Stacker::_handle_item(QueueItem item) {
         report.verdict = FrameVerdict::failed;
         report.reason = QString::fromUtf8(error.what());
         _explain_failure(*frame, report);
-        if (!_restart_after_failure(frame, report)) _report(report);
+        if (!_restart_after_failure(frame, report, state.generation)) _report(report);
         return;
     }
-    _failures_on_lone_reference = 0;
     if (replaced_reference) _report(*replaced_reference);
     if (finished_target) {
         MESSAGE_HUB.dispatch_info(
@@ -279,7 +433,7 @@ void Stacker::_handle_item(QueueItem item) {
     }
     _report(report);
     emit stack_size_changed_signal(new_size);
-    _hand_on(frame);
+    _hand_on(_published(frame));
 }
 
 void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {
@@ -297,22 +451,27 @@ void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {
         report.reason += QStringLiteral(" (%1)").arg(QualityGate::trailed_reason(*report.quality.eccentricity));
 }
 
-bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report) {
-    StackState state = _snapshot();
-    if (state.size != 1 || state.generation != _failures_generation || !_frame_gate_active()) return false;
-    if (++_failures_on_lone_reference < 2) return false;
+bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report, unsigned long long generation) {
+    if (!_reference_alone(_snapshot()) || !_frame_gate_active()) return false;
+    StackState state;
+    {
+        // Counted in the stack itself, so that a stack saved between two failures goes on counting.
+        std::lock_guard lock(_mutex);
+        if (_state.generation != generation || ++_state.lone_reference_failures < 2) return false;
+        state = _state;
+    }
     try {
         StackState fresh;
         fresh.generation = state.generation;
+        fresh.filter = state.filter;
         _start_stack(frame, fresh, report);
         const int size = _take_into_stack(frame, std::move(fresh), true);
         const FrameReport replaced =
             _replaced_reference(state, report, QStringLiteral("the frames after it could not be aligned on it"));
-        _failures_on_lone_reference = 0;
         _report(replaced);
         _report(report);
         emit stack_size_changed_signal(size);
-        _hand_on(frame);
+        _hand_on(_published(frame));
         return true;
     } catch (const std::exception&) {
         // The newer frame is no better: it stays failed and the reference stays.
@@ -321,7 +480,7 @@ bool Stacker::_restart_after_failure(const ImagePtr& frame, FrameReport& report)
 }
 
 std::optional<QString> Stacker::_sparse_reference(const Image& frame, const StackState& state) const {
-    if (state.size != 1) return std::nullopt;
+    if (!_reference_alone(state)) return std::nullopt;
     // No frame can match more stars than the reference shows over the whole frame, the widest
     // search there is.
     const int needed = std::clamp(_frame_settings.minimum_match_count, 3, stelmatch::MAX_CONTROL_POINTS);
@@ -361,15 +520,22 @@ FrameReport Stacker::_replaced_reference(const StackState& state, const FrameRep
 
 void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport& report) {
     const unsigned long long generation = state.generation;
+    const QString filter = state.filter;
     state = StackState{};
     state.generation = generation;
+    state.filter = filter;
     state.reference_plane = frame->detection_plane().clone();
     state.counts = combine::initial_counts(frame->data);
     if (_sigma_clipping)
         _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
+    _measure_reference(*frame, state, report, _frame_settings.optics);
+    frame->reference_stars = std::make_shared<const std::vector<cv::Point2d>>(state.reference_anchors->positions);
+}
+
+void Stacker::_measure_reference(const Image& reference, StackState& state, FrameReport& report,
+                                 const OpticsDefaults& optics) {
     const stelmatch::AnchorStars& anchors = _reference_anchors(state);
-    frame->reference_stars = std::make_shared<const std::vector<cv::Point2d>>(anchors.positions);
-    report.quality = measure_frame(*frame, frame->detection_plane(), anchors.positions, _frame_settings.optics);
+    report.quality = measure_frame(reference, state.reference_plane, anchors.positions, optics);
     report.quality.transparency = 1.0;
     state.photometry = StarPhotometry(report.quality.fwhm);
     state.reference_light = state.photometry.measure(state.reference_plane, anchors.positions);
@@ -385,8 +551,8 @@ FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment
     if (!aligned) return measure_frame(frame, plane, {}, _frame_settings.optics);
     FrameQuality quality = measure_frame(frame, plane, aligned->frame_stars, _frame_settings.optics);
     quality.match_count = static_cast<int>(aligned->match_count);
-    quality.transparency = state.photometry.transparency(plane, aligned->frame_stars, aligned->reference_stars,
-                                                         state.reference_light);
+    quality.transparency =
+        state.photometry.transparency(plane, aligned->frame_stars, aligned->reference_stars, state.reference_light);
     // How far the frame lies from the reference: where its centre lands.
     const cv::Size size = plane.size();
     const cv::Point2d centre((size.width - 1) / 2.0, (size.height - 1) / 2.0);
@@ -432,7 +598,8 @@ combine::Footprint Stacker::_warp(Image& frame, const StackState& state,
     Timer apply_timer;
     // Warped straight into another array: the frame's pixels stay the source until every plane
     // is done, and nothing is copied back.
-    const std::vector<int> shape = arrays::shape(frame.data);
+    // The stack's shape, which is the frame's but in a stack continued from frames of another size.
+    const std::vector<int> shape = arrays::shape(state.last_result->data);
     cv::Mat warped = std::move(target);
     if (warped.depth() != CV_32F || !warped.isContinuous() || arrays::shape(warped) != shape)
         warped = arrays::make(shape, CV_32F);
@@ -463,6 +630,8 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
         const double ratio = ratios[index];
         const bool last_try = index + 1 == ratios.size();
         const cv::Rect subset = alignment::centred_subset(cv::Size(last.width(), last.height()), ratio);
+        // The same part of the sky in a frame of another size (a stack continued on another night).
+        const cv::Rect frame_subset = alignment::centred_subset(frame_plane.size(), ratio);
         logger().debug(QStringLiteral("Searching valid transformation on subset with ratio:%1 and shape: (%2, %3)")
                            .arg(text_of(ratio))
                            .arg(subset.height)
@@ -476,15 +645,16 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
             // With the stars of every subset and the anchors known, the plane has nothing more to give.
             if (state.reference_stars.size() == ratios.size() && state.reference_anchors)
                 state.reference_plane.release();
-            const stelmatch::TransformMatch match = stelmatch::find_transform(frame_plane(subset), cached->second);
+            const stelmatch::TransformMatch match =
+                stelmatch::find_transform(frame_plane(frame_subset), cached->second);
             const auto match_count = static_cast<int>(match.match_count());
             if (match_count < minimum_match_count)
                 throw StackingError(
                     QStringLiteral("Alignment matches count is lower than configured threshold : %1 < %2.")
                         .arg(match_count)
                         .arg(minimum_match_count));
-            alignment::Alignment aligned =
-                alignment::whole_frame_alignment(match, subset.tl(), frame_plane, _reference_anchors(state));
+            alignment::Alignment aligned = alignment::whole_frame_alignment(match, frame_subset.tl(), subset.tl(),
+                                                                            frame_plane, _reference_anchors(state));
             logger().debug(QStringLiteral("Image matching vs ref: Accepted"));
             logger().debug(QStringLiteral("Accepted transformation with subset ratio: %1").arg(text_of(ratio)));
             logger().debug(QStringLiteral("Accepted rotation: %1").arg(text_of(aligned.transform.rotation())));
@@ -526,7 +696,7 @@ void Stacker::_combine(Image& frame, StackState& state, StackingMode mode, const
     const cv::Mat& stack = state.last_result->data;
     if (mode == StackingMode::sum) {
         combine::sum(frame.data, stack, state.counts, footprint, state.size);
-    } else if (_sigma_clipping) {
+    } else if (_sigma_clipping && state.size > 0) {
         combine::ClipModel clip;
         clip.frame = combine::measure_planes(frame.data, footprint);
         for (const combine::PlaneStatistics& statistics : combine::measure_planes(stack, footprint))

@@ -47,6 +47,7 @@ public:
     bool sigma_clipping() const { return _sigma_clipping; }
     void set_sigma_clipping(bool clipping) { _sigma_clipping = clipping; }
 
+    // Frames in the stack; with a stack per filter, in all of them.
     int size() const;
 
     // A new, empty stack; safe at any moment from the GUI thread: a frame in progress is then
@@ -76,7 +77,8 @@ public:
     // it. Waits for a frame in progress. Gives false when there is nothing to take out; the
     // stack as it now is comes through last_stack().
     bool drop_last_frame();
-    // The current stack result; null when the stack is empty.
+    // The current stack result; null when the stack is empty. With frames taken through
+    // filters, the stack of the newest frame's filter, carrying every filter's stack.
     ImagePtr last_stack() const;
 
     // The stack as it now is, to be written away from this thread; size 0 when empty.
@@ -84,6 +86,10 @@ public:
     // Goes on from a saved stack: the next frame is stacked onto it as onto the stack it was
     // taken from. Throws StackingError when its parts do not fit together.
     void restore(const SavedStack& saved);
+    // Goes on from a stack of another night, perhaps with the camera turned: the new frames are
+    // aligned on its reference stars, found in its own pixels when the saved stack knows none,
+    // and judged against each other, not against the other night's sky and seeing.
+    void continue_from(SavedStack saved);
 
 signals:
     void stack_size_changed_signal(int size);
@@ -117,8 +123,39 @@ private:
         StarPhotometry photometry{std::nullopt};
         QualityGate gate;
         int size = 0;
+        bool continued = false;           // see SavedStack::continued
+        int lone_reference_failures = 0;  // see SavedStack::lone_reference_failures
         unsigned long long generation = 0;
+        QString filter;  // of its frames; empty for frames that name none
+        // Aligned on another filter's reference, which its frames never replace.
+        bool joined = false;
     };
+
+    // The saved stack as the state it was taken from; throws StackingError when its parts do
+    // not fit together.
+    static StackState _state_of(const SavedStack& saved);
+    // The state becomes the stack, after a frame in progress.
+    void _install(StackState state);
+    // The reference's stars, its figures and its stars' light, from state.reference_plane.
+    void _measure_reference(const Image& reference, StackState& state, FrameReport& report,
+                            const OpticsDefaults& optics);
+    // Makes the stack of the filter the frame names the one frames go to, keeping the others:
+    // a filter met for the first time gets an empty stack on the reference's grid.
+    void _switch_to_filter(const QString& filter);
+    // An empty stack for the filter, aligned on the reference that state holds.
+    static StackState _joined_stack(const StackState& reference, const QString& filter);
+    // The stack result to hand on: with stacks per filter, a record of it that carries them all.
+    ImagePtr _published(const ImagePtr& result) const;
+    // Every filter's stack with frames, in the order of the palettes; under _mutex.
+    FilterStacks _filter_stacks_locked() const;
+    int _total_size_locked() const;
+    // Whether the reference stands alone, so that a better frame may still take its place:
+    // once frames of other filters are aligned on it, it stays, and so does a saved stack
+    // continued on another night.
+    bool _reference_alone(const StackState& state) const;
+    // The first frame of a filter that joins the reference: the filter's own measure of
+    // transparency and quality starts from it.
+    static void _note_filter_reference(StackState& state, const Image& frame, FrameReport& report);
 
     // Makes the frame the reference of a new stack in state.
     void _start_stack(const ImagePtr& frame, StackState& state, FrameReport& report);
@@ -142,7 +179,7 @@ private:
     // Judges a frame that could not be stacked: two such frames in a row on a reference still
     // alone in its stack (gate on) tell that the reference is the bad one, and the newer starts
     // the stack again. Gives whether it did.
-    bool _restart_after_failure(const ImagePtr& frame, FrameReport& report);
+    bool _restart_after_failure(const ImagePtr& frame, FrameReport& report, unsigned long long generation);
     // Why a reference still alone in its stack must give way to the frame that could not be
     // aligned on it: it has too few stars for any frame to match, and the frame has enough.
     // Nothing when the reference can stay.
@@ -179,6 +216,8 @@ private:
     mutable std::mutex _work_mutex;
     mutable std::mutex _mutex;
     StackState _state;
+    // The stacks of the filters other than _state's, by filter.
+    std::map<QString, StackState> _other_filters;
     std::optional<StackState> _previous;
     std::atomic<StackingMode> _stacking_mode{StackingMode::mean};
     std::atomic<bool> _align_before_stack{true};
@@ -186,10 +225,6 @@ private:
     std::optional<Alignment> _last_alignment;       // stacker thread only
     std::optional<double> _last_rejected_fraction;  // stacker thread only
     std::optional<FrameReport> _last_report;        // stacker thread only
-    // Frames in a row that could not be stacked on a reference still alone, and the stack they
-    // were counted in; stacker thread only.
-    int _failures_on_lone_reference = 0;
-    unsigned long long _failures_generation = 0;
 };
 
 }  // namespace nightloom

@@ -674,6 +674,27 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
     EXPECT_EQ(status, 0);
     EXPECT_STREQ(type, "'RA---TAN-SIP'");
     controller.stop_session();
+
+    // The field outlives the program: a resume, and a continue from the linear stack, take it up
+    // with no solve of their own.
+    const SkyWcs solved = *controller.field();
+    controller.shutdown();
+    config::set_plate_solving(false);
+    for (const QString& source : {QString(), in("work", fits.first())}) {
+        SCOPED_TRACE(source.toStdString());
+        DynamicData next_live_data;
+        Controller next(next_live_data);
+        if (source.isEmpty())
+            next.start_session(true);
+        else
+            next.continue_saved_stack(source);
+        ASSERT_TRUE(next.field());
+        EXPECT_NEAR(next.field()->crval[0], solved.crval[0], 1e-9);
+        EXPECT_NEAR(next.field()->cd[1][0], solved.cd[1][0], 1e-15);
+        EXPECT_EQ(next.field()->a.order, solved.a.order);
+        next.stop_session();
+        next.shutdown();
+    }
 }
 
 namespace {

@@ -178,6 +178,11 @@ TEST_F(SessionStoreTest, UntrustworthyStateIsRefusedWhole) {
              edit_manifest(work, "shape", QJsonArray{10, 10});
          },
          "another size"},
+        {"a stack per filter",
+         [&](const QString& work) {
+             edit_manifest(work, "filters", QJsonArray{"L", "Ha"});
+         },
+         "a stack per filter (L, Ha)"},
     };
     for (const auto& c : cases) {
         QTemporaryDir work;
@@ -284,4 +289,69 @@ TEST_F(SessionStoreTest, AnotherTargetStartsAStackAndTheOneBeforeIsSetAside) {
         EXPECT_EQ(set_aside.stack.size, 4);
         EXPECT_EQ(set_aside.stack.object, QStringLiteral("M 42"));
     }
+}
+
+// Two frames in a row that cannot be aligned on a reference still alone replace it; a save and
+// a resume between them must not make the count start again.
+TEST_F(SessionStoreTest, ALoneReferenceKeepsItsFailuresAcrossAResume) {
+    using namespace stelmatch::testing;
+    const auto field = [](std::uint64_t seed) {
+        const cv::Size size(180, 140);
+        auto image = std::make_shared<Image>(
+            render(size, random_stars(70, cv::Rect2d(0, 0, size.width, size.height), seed), {100.0, 5.0, 1.5, seed}));
+        image->origin = QStringLiteral("FILE : field-%1.fits").arg(seed);
+        return image;
+    };
+    StackingSettings settings;
+    settings.quality_gate = true;
+    QTemporaryDir work;
+    for (const bool resumed_between : {false, true}) {
+        StepStacker stacker(queue, photo, settings);
+        stacker.step(field(1));
+        stacker.step(field(2));
+        ASSERT_EQ(stacker.size(), 1);
+        StepStacker resumed(queue, photo, settings);
+        if (resumed_between) {
+            SavedSession session;
+            session.stack = stacker.saved_stack();
+            save_session(session, work.path());
+            resumed.restore(load_session(work.path()).stack);
+        }
+        StepStacker& going_on = resumed_between ? resumed : stacker;
+        going_on.step(field(3));
+        EXPECT_EQ(going_on.size(), 1) << resumed_between;
+        EXPECT_TRUE(going_on.saved_stack().reference_report.frame.endsWith(QStringLiteral("field-3.fits")))
+            << resumed_between;
+    }
+}
+
+// A colour stack taken up again is still a colour stack: the next colour frame is stacked on it.
+TEST_F(SessionStoreTest, AColourStackGoesOnWithColourFrames) {
+    const auto colour = [](int index) {
+        const ImagePtr grey = frame(index);
+        cv::Mat planes = arrays::make({3, grey->data.rows, grey->data.cols}, CV_32F);
+        for (int k = 0; k < 3; ++k) {
+            cv::Mat plane = arrays::plane(planes, k);
+            grey->data.convertTo(plane, CV_32F, 0.8 + 0.2 * k);
+        }
+        auto image = std::make_shared<Image>(planes, ColourAxis::first);
+        image->origin = grey->origin;
+        return image;
+    };
+    StepStacker stacker(queue, photo);
+    stacker.step(colour(0));
+    stacker.step(colour(1));
+    QTemporaryDir work;
+    SavedSession session;
+    session.stack = stacker.saved_stack();
+    save_session(session, work.path());
+    StepStacker resumed(queue, photo);
+    resumed.restore(load_session(work.path()).stack);
+    QSignalSpy reports(&resumed, &Stacker::frame_reported_signal);
+    resumed.step(colour(2));
+    ASSERT_EQ(reports.count(), 1);
+    const auto report = reports.at(0).at(0).value<FrameReport>();
+    EXPECT_EQ(report.verdict, FrameVerdict::accepted) << report.reason.toStdString();
+    EXPECT_EQ(resumed.size(), 3);
+    EXPECT_TRUE(resumed.last_stack()->is_color());
 }

@@ -40,6 +40,10 @@ void write_cards(fitsfile* file, const CaptureCards& cards, int& status) {
     fits_update_key(file, TDOUBLE, "GAIN", &gain, "sensor gain", &status);
     QByteArray start = cards.start.toUTC().toString(Qt::ISODate).remove('Z').toLatin1();
     fits_update_key(file, TSTRING, "DATE-OBS", start.data(), "start of the exposure (UTC)", &status);
+    if (!cards.filter.isEmpty()) {
+        QByteArray filter = cards.filter.toUtf8();
+        fits_update_key(file, TSTRING, "FILTER", filter.data(), "filter the frame was taken through", &status);
+    }
 }
 
 void write_fits(const cv::Mat& frame, bool mosaic, double exposure_time, const QString& path,

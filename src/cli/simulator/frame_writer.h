@@ -32,10 +32,11 @@ QString extension_of(FrameFormat format);
 
 // What a camera's driver writes into a FITS header beside the exposure, when it is simulated.
 struct CaptureCards {
-    QString image_type;  // IMAGETYP
+    QString image_type;      // IMAGETYP
     double temperature = 0;  // CCD-TEMP
     double gain = 0;         // GAIN
     QDateTime start;         // DATE-OBS, UTC
+    QString filter;          // FILTER; none when empty
 };
 
 // Writes a frame rendered in layout_of(format) to path (through its temporary name), a FITS

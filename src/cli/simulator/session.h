@@ -36,7 +36,16 @@ struct SessionSettings {
     // Lights seen through the sensor's flaws (dark current, amp glow, vignetting, dust).
     bool through_sensor = false;
     SensorConditions sensor;
+    // Mono frames taken through this filter (its FILTER card): the sky's colours weighed by
+    // what the filter passes. Empty: none.
+    QString filter;
 };
+
+// What share of the red, green and blue light a filter passes: broadband filters most of their
+// band, narrowband ones a sliver of the red (Ha, SII) or the blue-green (OIII), so that their
+// stars are faint and take other proportions while emission nebulae stay bright; an unknown
+// filter passes everything, as a clear one.
+cv::Vec3f filter_passband(const QString& filter);
 
 class SimulatedSession {
 public:

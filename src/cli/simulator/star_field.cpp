@@ -257,13 +257,15 @@ cv::Matx23d frame_to_next_frame(const StarFieldParameters& parameters) {
     return turn_and_move(parameters.frame_size, parameters.rotation_per_frame, parameters.drift_per_frame);
 }
 
-cv::Matx23d first_frame_to_frame(const StarFieldParameters& parameters, int frame_index) {
+namespace {
+// The motion of the night alone: T^k, or W_k.
+cv::Matx33d night_motion(const StarFieldParameters& parameters, int frame_index) {
     if (parameters.wander_period > 0) {
         const double period = parameters.wander_period;
         const double swing = std::sin(2 * std::numbers::pi * (frame_index % parameters.wander_period) / period) *
                              period / (2 * std::numbers::pi);
-        return turn_and_move(parameters.frame_size, parameters.rotation_per_frame * swing,
-                             parameters.drift_per_frame * swing);
+        return as_3x3(turn_and_move(parameters.frame_size, parameters.rotation_per_frame * swing,
+                                    parameters.drift_per_frame * swing));
     }
     // T^k by repeated squaring: long sessions must not cost more per frame as they go on.
     cv::Matx33d power = as_3x3(frame_to_next_frame(parameters));
@@ -272,7 +274,15 @@ cv::Matx23d first_frame_to_frame(const StarFieldParameters& parameters, int fram
         if (remaining & 1u) total = power * total;
         power = power * power;
     }
-    return total.get_minor<2, 3>(0, 0);
+    return total;
+}
+}  // namespace
+
+cv::Matx23d first_frame_to_frame(const StarFieldParameters& parameters, int frame_index) {
+    cv::Matx33d camera = as_3x3(turn_and_move(parameters.frame_size, parameters.camera_angle, 0));
+    camera(0, 2) += parameters.pointing_offset.x;
+    camera(1, 2) += parameters.pointing_offset.y;
+    return (night_motion(parameters, frame_index) * camera).get_minor<2, 3>(0, 0);
 }
 
 cv::Mat render_frame(const StarFieldParameters& parameters, int frame_index, FrameLayout layout,

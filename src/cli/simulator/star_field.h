@@ -25,6 +25,14 @@
 //
 // whose largest step from one frame to the next (at k = 0, P/2, P, ...) is the steady T's.
 //
+// Another night on the same sky (the same seed) may find the camera turned and pointed a little
+// elsewhere: every frame then first sees the sky through
+//
+//     C(p) = c + R(camera_angle) (p - c) + pointing_offset
+//
+// so that frame k sees it through T^k C (or W_k C); the sky stays in the coordinates of the
+// first frame of a night without them.
+//
 // Each frame holds integrated Gaussian stars (FWHM 3 px unless asked otherwise) with power-law fluxes (many faint, a
 // few bright enough to saturate), a sky background with a linear gradient, shot noise (Gaussian
 // with variance = signal, in electrons) and read noise, at a gain of 1 electron per ADU above a
@@ -50,10 +58,12 @@ struct FixedStar {
 
 struct StarFieldParameters {
     cv::Size frame_size{4144, 2822};
-    int star_count{300};              // mean number of stars in one frame
-    double drift_per_frame{1.5};      // pixels along DRIFT_DIRECTION
-    double rotation_per_frame{0.02};  // degrees about the frame centre
-    int wander_period{0};             // frames; 0: a steady drift that never comes back
+    int star_count{300};                // mean number of stars in one frame
+    double drift_per_frame{1.5};        // pixels along DRIFT_DIRECTION
+    double rotation_per_frame{0.02};    // degrees about the frame centre
+    int wander_period{0};               // frames; 0: a steady drift that never comes back
+    double camera_angle{0};             // degrees about the frame centre, from the first frame on
+    cv::Point2d pointing_offset{0, 0};  // pixels, from the first frame on
     double hot_pixels_per_megapixel{0};
     std::uint64_t seed{0};
     double star_fwhm{3.0};  // pixels: the seeing
@@ -61,7 +71,7 @@ struct StarFieldParameters {
     // seeing and the guiding change from one exposure to the next; frame 0 has star_fwhm.
     double seeing_jitter{0};
     double sky_level{1000.0};  // electrons at the frame centre
-    bool noise{true};       // false: the light alone, the truth a stack tends to
+    bool noise{true};          // false: the light alone, the truth a stack tends to
     // Stars of a real sky, drawn besides the seeded ones; with them the seeded stars stay
     // fainter than the faintest of these, as the stars a catalogue leaves out.
     std::shared_ptr<const std::vector<FixedStar>> fixed_stars;
@@ -88,8 +98,8 @@ inline int bayer_channel(int row, int column) { return (row & 1) + (column & 1);
 // T above: maps a point of one frame to the same sky point in the next frame (steady drift).
 cv::Matx23d frame_to_next_frame(const StarFieldParameters& parameters);
 
-// T applied frame_index times, or W_frame_index with a wander period: maps frame 0 coordinates
-// to those of frame frame_index.
+// T applied frame_index times, or W_frame_index with a wander period, after C: maps the sky's
+// coordinates (frame 0's, without camera angle and offset) to those of frame frame_index.
 cv::Matx23d first_frame_to_frame(const StarFieldParameters& parameters, int frame_index);
 
 // Renders frame frame_index (0 for the first) of the session the parameters describe, with the

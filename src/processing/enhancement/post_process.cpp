@@ -13,8 +13,8 @@ std::vector<ProcessorPtr> PostProcessStages::whole_chain() const {
 }
 
 PostProcessStages make_post_process_stages(DynamicData& live_data) {
-    return {{std::make_shared<BackgroundExtraction>(), std::make_shared<AutoStretch>(), std::make_shared<Levels>(),
-             std::make_shared<ColorBalance>()},
+    return {{std::make_shared<FilterCombination>(), std::make_shared<BackgroundExtraction>(),
+             std::make_shared<AutoStretch>(), std::make_shared<Levels>(), std::make_shared<ColorBalance>()},
             {std::make_shared<ConvertForOutput>(), std::make_shared<HistogramComputer>(live_data),
              std::make_shared<QImageGenerator>(live_data)}};
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The post-process chain as the controller and the command-line tools build it: the
-// adjustable stages (BackgroundExtraction, AutoStretch, Levels, ColorBalance) and the stages
+// adjustable stages (FilterCombination, BackgroundExtraction, AutoStretch, Levels,
+// ColorBalance) and the stages
 // that always close it
 // (ConvertForOutput, HistogramComputer, QImageGenerator).
 
 #include "processing/enhancement/auto_stretch.h"
 #include "processing/enhancement/background_extraction.h"
 #include "processing/enhancement/color_balance.h"
+#include "processing/enhancement/filter_combination.h"
 #include "processing/enhancement/levels.h"
 #include "workers/pipeline.h"
 
@@ -18,13 +20,14 @@ class DynamicData;
 
 // The stages whose parameters the user adjusts, each reached by its name.
 struct AdjustableStages {
+    std::shared_ptr<FilterCombination> filters;
     std::shared_ptr<BackgroundExtraction> background;
     std::shared_ptr<AutoStretch> autostretch;
     std::shared_ptr<Levels> levels;
     std::shared_ptr<ColorBalance> color_balance;
 
     // In the order a result goes through them.
-    std::vector<ProcessorPtr> in_order() const { return {background, autostretch, levels, color_balance}; }
+    std::vector<ProcessorPtr> in_order() const { return {filters, background, autostretch, levels, color_balance}; }
 };
 
 struct PostProcessStages {

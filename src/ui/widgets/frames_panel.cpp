@@ -1,6 +1,7 @@
 #include "frames_panel.h"
 #include "ui_frames_panel.h"
 
+#include "core/text_forms.h"
 #include "frame_table_model.h"
 #include "quality_gate_controls.h"
 
@@ -60,7 +61,7 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
     connect(_ui->btn_drop_last_frame, &QPushButton::clicked, this, &FramesPanel::drop_last_frame_requested);
     // Under the counts it acts on.
     _gate = new QualityGateControls(this);
-    _ui->lyt_frame_counts->insertWidget(_ui->lyt_frame_counts->indexOf(_ui->lbl_frames_failed) + 1, _gate);
+    _ui->lyt_frame_counts->insertWidget(_ui->lyt_frame_counts->indexOf(_ui->lbl_filter_stacks) + 1, _gate);
     connect(_gate, &QualityGateControls::settings_changed, this, &FramesPanel::quality_gate_changed);
     // Beside the counts, as the log's own switch sits beside it.
     _follow = new QPushButton(QCoreApplication::translate("FramesPanel", "follow"), this);
@@ -99,6 +100,19 @@ void FramesPanel::refresh(const FrameLog& log, bool can_drop) {
 }
 
 void FramesPanel::reload_quality_gate() { _gate->reload(); }
+
+void FramesPanel::show_filter_stacks(const FilterStacks* stacks) {
+    QStringList lines;
+    if (stacks)
+        for (const FilterStack& stack : *stacks)
+            lines << QCoreApplication::translate("FramesPanel", "%1: %2 frames, %3")
+                         .arg(stack.filter.isEmpty() ? QCoreApplication::translate("FramesPanel", "no filter")
+                                                     : stack.filter)
+                         .arg(stack.record.frame_count)
+                         .arg(format_duration(stack.record.total_exposure));
+    _ui->lbl_filter_stacks->setText(lines.join(QLatin1Char('\n')));
+    _ui->lbl_filter_stacks->setVisible(!lines.isEmpty());
+}
 
 void FramesPanel::_show_counts(const FrameLog& log) {
     _ui->lbl_live_fwhm->setText(live_fwhm_text(log));

@@ -7,6 +7,7 @@
 // refresh costs the same after ten frames as after ten thousand.
 
 #include "frame_log_follower.h"
+#include "model/image.h"
 
 #include <QWidget>
 
@@ -33,6 +34,8 @@ public:
     void refresh(const FrameLog& log, bool can_drop);
     // Counts, table and plot one above the other, for a narrow side panel; side by side otherwise.
     void set_stacked(bool stacked);
+    // Each filter's frames and exposure, while the stack has stacks per filter (else nothing).
+    void show_filter_stacks(const FilterStacks* stacks);
     // Shows the quality gate's settings again, after another window changed them.
     void reload_quality_gate();
 

@@ -12,6 +12,7 @@
 #include "output/session_store.h"
 #include "processing/enhancement/post_process.h"
 #include "ui/dialogs/continue_offer.h"
+#include "ui/dialogs/continue_stack_dialog.h"
 #include "ui/dialogs/desktop_launcher.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/preferences_dialog.h"
@@ -143,6 +144,16 @@ void MainWindow::_setup_processing_panel() {
     const Levels::Parameters& levels = stages.levels->parameters();
     const ColorBalance::Parameters& rgb = stages.color_balance->parameters();
     _ui->cb_background_degree->addItems(background.degree->choices);
+    const std::shared_ptr<ListParameter>& palette = stages.filters->parameters().palette;
+    _ui->cb_filter_palette->addItems(palette->choices);
+    _ui->cb_filter_palette->setCurrentText(std::get<QString>(palette->value()));
+    // A palette is a look at the same stacks: chosen, it shows at once, and the next start
+    // begins with it.
+    connect(_ui->cb_filter_palette, &QComboBox::textActivated, this, [this, palette](const QString& chosen) {
+        palette->set_value(chosen);
+        config::set_filter_palette(chosen);
+        _controller.apply_processing();
+    });
     _background_group = {
         _ui->chk_background_active,
         _ui->btn_background_reset,
@@ -285,6 +296,7 @@ void MainWindow::update_display() {
     _refresh_issue_indicators();
     _refresh_frames();
     _enable_colour_controls();
+    _refresh_filter_stacks();
 
     const int stored_threshold = config::get_minimum_match_count();
     _ui->sld_align_threshold->setValue(stored_threshold);
@@ -299,6 +311,12 @@ void MainWindow::_show_result() {
     _ui->histogram_view->show_histograms(_live_data.histogram_container());
     _update_image();
     _enable_colour_controls();
+    _refresh_filter_stacks();
+}
+
+void MainWindow::_refresh_filter_stacks() {
+    const ImagePtr& result = _live_data.post_processor_result();
+    _ui->frames_panel->show_filter_stacks(result ? result->filter_stacks.get() : nullptr);
 }
 
 void MainWindow::_enable_colour_controls() {
@@ -347,6 +365,7 @@ void MainWindow::_refresh_menu_twins() {
     _ui->action_session_start_pause->setEnabled(pausing || _ui->btn_session_start->isEnabled());
     _ui->action_session_start_pause->setText(form_text(pausing ? "Pause session" : "Start / Resume session"));
     _ui->action_session_stop->setEnabled(_ui->btn_session_stop->isEnabled());
+    _ui->action_session_continue->setEnabled(_live_data.session.is_stopped());
     _ui->action_save_image->setEnabled(_ui->pbSave->isEnabled());
     const bool stopping = _ui->btn_web_stop->isEnabled();
     _ui->action_web_server->setEnabled(stopping || _ui->btn_web_start->isEnabled() || _controller.is_www_stopping());
@@ -432,21 +451,36 @@ void MainWindow::on_btn_session_stop_clicked() {
     update_display();
 }
 
-void MainWindow::_start_session(bool is_retry) {
+void MainWindow::_continue_saved_stack() {
+    if (!_live_data.session.is_stopped()) return;
+    ContinueStackDialog dialog(config::get_work_folder_path(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    _ui->btn_session_start->setEnabled(false);
+    _refresh_menu_twins();
+    _ui->lbl_session_status->setText(I18n::STARTING());
+    QCoreApplication::processEvents();
+    _start_session(false, dialog.path());
+    update_display();
+}
+
+void MainWindow::_start_session(bool is_retry, const QString& stack_to_continue) {
     const bool new_session = _live_data.session.is_stopped();
     if (new_session) {
         _log_model->clear();
         reset_image_view();
     }
     bool resume = false;
-    if (new_session && !is_retry)
+    if (new_session && !is_retry && stack_to_continue.isEmpty())
         if (const auto saved = saved_session_summary(config::get_work_folder_path())) {
             const ContinueOffer::Choice choice = ContinueOffer(*saved, this).ask();
             if (choice == ContinueOffer::Choice::cancel) return;
             resume = choice == ContinueOffer::Choice::continue_saved;
         }
     try {
-        _controller.start_session(resume);
+        if (stack_to_continue.isEmpty())
+            _controller.start_session(resume);
+        else
+            _controller.continue_saved_stack(stack_to_continue);
         // The preferences just closed: a box here would only be one more thing to dismiss.
         if (is_retry)
             MESSAGE_HUB.dispatch_info(LOG_NAME, QT_TRANSLATE_NOOP("", "Session successfully started after retry"));
@@ -455,7 +489,7 @@ void MainWindow::_start_session(bool is_retry) {
             error.details + QStringLiteral("\n\n") +
             QCoreApplication::translate("MainWindow", "Session cannot start\n\n") +
             QCoreApplication::translate("MainWindow", "Do you want to fix the issue in Nightloom preferences ?");
-        if (question(error.message, text) && _open_preferences()) _start_session(true);
+        if (question(error.message, text) && _open_preferences()) _start_session(true, stack_to_continue);
     } catch (const SessionError& error) {
         error_box(error.message, error.details + QStringLiteral("\n\n") +
                                      QCoreApplication::translate("MainWindow", "Session start aborted"));

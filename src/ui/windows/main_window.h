@@ -125,6 +125,8 @@ private:
 
     void _connect_handlers();
     void _setup_processing_panel();
+    // The Frames panel's lines of each filter's stack, from the picture shown.
+    void _refresh_filter_stacks();
     void _setup_statusbar();
     // Where the panels go for the screen the window opens on, and what follows their showing
     // and hiding (main_window_panels.cpp).
@@ -149,7 +151,9 @@ private:
     void _enable_colour_controls();
     void _refresh_workers();
     void _refresh_issue_indicators();
-    void _start_session(bool is_retry = false);
+    // With a stack to continue, the session adds to it (Session > Continue a saved stack...).
+    void _start_session(bool is_retry = false, const QString& stack_to_continue = {});
+    void _continue_saved_stack();
     void _stop_session(bool ask_confirmation = true);
     bool _open_preferences();
     void _save_config();

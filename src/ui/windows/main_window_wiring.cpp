@@ -86,6 +86,7 @@ void MainWindow::_connect_handlers() {
     twin(ui.action_session_start_pause, {{ui.btn_session_pause, &MainWindow::on_btn_session_pause_clicked},
                                          {ui.btn_session_start, &MainWindow::on_btn_session_start_clicked}});
     twin(ui.action_session_stop, {{ui.btn_session_stop, &MainWindow::on_btn_session_stop_clicked}});
+    connect(ui.action_session_continue, &QAction::triggered, this, &MainWindow::_continue_saved_stack);
     twin(ui.action_save_image, {{ui.pbSave, &MainWindow::on_pbSave_clicked}});
     twin(ui.action_web_server, {{ui.btn_web_stop, &MainWindow::on_btn_web_stop_clicked},
                                 {ui.btn_web_start, &MainWindow::on_btn_web_start_clicked}});

@@ -69,9 +69,9 @@ protected:
     }
 
     // Starts the run and waits until its session is up (the waiting image is in place).
-    void start_session() {
+    void start_session(const QStringList& options = {}) {
         QFile::remove(QDir(folder("web")).filePath(QStringLiteral("web_image.jpg")));
-        program.start(QStringLiteral(NIGHTLOOM_CLI), {QStringLiteral("run")});
+        program.start(QStringLiteral(NIGHTLOOM_CLI), QStringList{QStringLiteral("run")} + options);
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(wait_for_file(folder("web"), QStringLiteral("web_image.jpg"), 30000));
         ASSERT_TRUE(wait_until_scanning());
@@ -116,12 +116,14 @@ protected:
 
 // Simulated grey frames of one sky, each under its own name, written into a folder beside the
 // scan folder so that they can be dropped in at once.
-QStringList render_frames(const QString& folder, int count, const char* size) {
+QStringList render_frames(const QString& folder, int count, const char* size, const QStringList& more = {}) {
     QProcess simulator;
-    simulator.start(QStringLiteral(NIGHTLOOM_CLI),
-                    {QStringLiteral("simulate"), folder, QStringLiteral("--count"), QString::number(count),
-                     QStringLiteral("--format"), QStringLiteral("fits"), QStringLiteral("--size"), QLatin1String(size),
-                     QStringLiteral("--stars"), QStringLiteral("150"), QStringLiteral("--seed"), QStringLiteral("5")});
+    simulator.start(
+        QStringLiteral(NIGHTLOOM_CLI),
+        QStringList{QStringLiteral("simulate"), folder, QStringLiteral("--count"), QString::number(count),
+                    QStringLiteral("--format"), QStringLiteral("fits"), QStringLiteral("--size"), QLatin1String(size),
+                    QStringLiteral("--stars"), QStringLiteral("150"), QStringLiteral("--seed"), QStringLiteral("5")} +
+            more);
     EXPECT_TRUE(simulator.waitForFinished(120000) && simulator.exitCode() == 0);
     QStringList frames;
     for (const QString& name : QDir(folder).entryList({QStringLiteral("frame_*.fits")}, QDir::Files, QDir::Name))
@@ -299,3 +301,57 @@ TEST_F(RunCommand, EveryFrameThatArrivesHasAVerdictAndANightWithNoneStackedFails
 }
 
 }  // namespace
+
+// A second night with the camera turned a quarter, continued on the first night's saved stack:
+// every frame is stacked onto it and the final stack holds both nights; what cannot be
+// continued is refused before anything starts.
+TEST_F(RunCommand, ContinuesTheStackOfAnotherNight) {
+    write_settings(QStringLiteral("www_server_port = 8129\nsave_linear_fits = 1\n"));
+    const auto wait_for_lines = [this](int count) {
+        for (int waited = 0; waited < 60000 && program.peek(1 << 20).count('\n') < count; waited += 200)
+            QTest::qWait(200);
+        return program.peek(1 << 20).count('\n') >= count;
+    };
+    const auto night = [&](const char* staging, const QStringList& options, const QStringList& simulated) {
+        ASSERT_TRUE(QDir().mkpath(folder(staging)));
+        const QStringList frames = render_frames(folder(staging), 3, "640x480", simulated);
+        ASSERT_EQ(frames.size(), 3);
+        ASSERT_NO_FATAL_FAILURE(start_session(options));
+        for (const QString& frame : frames) moved_into(frame, folder("scan"));
+        ASSERT_TRUE(wait_for_lines(3)) << program.readAllStandardError().constData();
+        EXPECT_EQ(stop(), 0) << errors.constData();
+    };
+    night("first", {}, {});
+    for (const QString& frame : QDir(folder("scan")).entryList(QDir::Files))
+        QFile::remove(folder("scan") + '/' + frame);
+    for (const QString& old : QDir(folder("work")).entryList({QStringLiteral("stack_*")}, QDir::Files))
+        QFile::remove(folder("work") + '/' + old);
+
+    night(
+        "second", {QStringLiteral("--continue"), folder("work")},
+        {QStringLiteral("--camera-angle"), QStringLiteral("90"), QStringLiteral("--offset"), QStringLiteral("12,-7")});
+    EXPECT_TRUE(errors.contains("Continuing the stack of")) << errors.constData();
+    const QMap<QString, QString> by_frame = verdicts();
+    EXPECT_EQ(by_frame.size(), 3);
+    for (auto verdict = by_frame.begin(); verdict != by_frame.end(); ++verdict)
+        EXPECT_EQ(verdict.value(), QStringLiteral("accepted")) << verdict.key().toStdString();
+    const QStringList finals = QDir(folder("work")).entryList({QStringLiteral("stack_linear_final-*.fits")});
+    ASSERT_EQ(finals.size(), 1);
+    EXPECT_EQ(fits_integer(QDir(folder("work")).filePath(finals.first()), "NCOMBINE"), std::optional(6L));
+
+    const struct {
+        QStringList arguments;
+        const char* said;
+    } refusals[] = {
+        {{QStringLiteral("--continue"), folder("nowhere")}, "does not exist"},
+        {{QStringLiteral("--continue"), folder("scan")}, "no saved session"},
+        {{QStringLiteral("--continue")}, "--continue needs the saved stack's path"},
+        {{QStringLiteral("--resume"), QStringLiteral("--continue"), folder("work")}, "choose one"},
+    };
+    for (const auto& refusal : refusals) {
+        program.start(QStringLiteral(NIGHTLOOM_CLI), QStringList{QStringLiteral("run")} + refusal.arguments);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_NE(program.exitCode(), 0) << refusal.said;
+        EXPECT_TRUE(program.readAllStandardError().contains(refusal.said)) << refusal.said;
+    }
+}

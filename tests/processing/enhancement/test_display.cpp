@@ -162,9 +162,11 @@ TEST(PostProcessStages, NamedParametersWithDefaultsAndRanges) {
     const PostProcessStages stages = make_post_process_stages(live_data);
     const AdjustableStages& s = stages.adjustable;
     ASSERT_EQ(stages.final_processes.size(), 3u);
-    // The background extraction comes first, on the linear stack.
-    const std::vector<QString> classes{QStringLiteral("BackgroundExtraction"), QStringLiteral("AutoStretch"),
-                                       QStringLiteral("Levels"), QStringLiteral("ColorBalance")};
+    // The filters' stacks make one picture first; the background extraction follows, on the
+    // linear stack.
+    const std::vector<QString> classes{QStringLiteral("FilterCombination"), QStringLiteral("BackgroundExtraction"),
+                                       QStringLiteral("AutoStretch"), QStringLiteral("Levels"),
+                                       QStringLiteral("ColorBalance")};
     for (std::size_t k = 0; k < classes.size(); ++k) EXPECT_EQ(s.in_order()[k]->class_name(), classes[k]);
 
     // On with a quadratic sky by default, a choice of degrees rather than a range.

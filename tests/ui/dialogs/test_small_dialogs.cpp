@@ -7,16 +7,20 @@
 #include "logic/controller.h"
 #include "model/live_data.h"
 #include "model/program_names.h"
+#include "output/linear_fits_writer.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/continue_offer.h"
+#include "ui/dialogs/continue_stack_dialog.h"
 #include "ui/dialogs/save_wait_dialog.h"
 #include "ui/dialogs/session_stop_dialog.h"
 #include "ui/dialogs/welcome_box.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -64,6 +68,32 @@ TEST(ContinueOffer, NamesTheSavedSessionAndGivesTheButtonChosen) {
         });
         EXPECT_EQ(offer.ask(), c.choice) << c.button;
     }
+}
+
+// A stack to continue reads as the offer at a start reads it; what cannot be continued says why
+// and cannot be chosen.
+TEST(ContinueStackDialog, TellsWhatThePathHoldsAndContinuesOnlyAStack) {
+    QTemporaryDir folder;
+    Image stack(cv::Mat(40, 60, CV_32F, cv::Scalar(10)));
+    stack.stack_record = StackRecord{};
+    stack.stack_record->frame_count = 12;
+    stack.stack_record->total_exposure = 1200;
+    stack.stack_record->exposure_known = true;
+    const QString fits = folder.filePath(QStringLiteral("M 31.fits"));
+    ASSERT_TRUE(write_linear_fits(stack, fits).success);
+    ContinueStackDialog dialog(folder.path());
+    QPushButton* continue_button = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Continue")) continue_button = button;
+    ASSERT_TRUE(continue_button);
+    const auto summary = [&] { return dialog.findChild<QLabel*>(QStringLiteral("lbl_summary"))->text(); };
+    EXPECT_FALSE(continue_button->isEnabled());
+    dialog.set_path(fits);
+    EXPECT_TRUE(summary().startsWith(QStringLiteral("Continue M 31: 12 frames, 20 min"))) << summary().toStdString();
+    EXPECT_TRUE(continue_button->isEnabled());
+    dialog.findChild<QLineEdit*>()->setText(folder.filePath(QStringLiteral("elsewhere")));
+    EXPECT_TRUE(summary().contains(QStringLiteral("does not exist"))) << summary().toStdString();
+    EXPECT_FALSE(continue_button->isEnabled());
 }
 
 TEST(WelcomeBox, SaysWhatAScanFolderIsAndOffersTheDemo) {

@@ -29,6 +29,7 @@ constexpr int FRACTION_MASK = POSITION_SCALE - 1;
 // Row starts are held this far inside the int range, so that adding a row's steps cannot wrap;
 // such positions lie far outside any source anyway.
 constexpr int FARTHEST_START = 1 << 30;
+// Steps along a row of under 32768 pixels, for map entries up to this, stay below 2^27.
 constexpr double LARGEST_MAP_ENTRY = 4.0;
 
 using Float4 = float __attribute__((vector_size(16)));

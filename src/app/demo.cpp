@@ -14,6 +14,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+
 namespace nightloom {
 
 namespace {
@@ -79,6 +84,13 @@ Demo::Demo() : _root(QDir::temp().filePath(QStringLiteral("nightloom-demo-XXXXXX
     _pruning.setInterval(60'000);
     connect(&_pruning, &QTimer::timeout, this, &Demo::_remove_old_frames);
 
+    // A demo that is killed or crashes cannot stop its simulator, which would go on filling the
+    // temporary folder's disk all night with nobody pruning: the kernel ends it instead.
+    const pid_t demo_process = ::getpid();
+    _simulator.setChildProcessModifier([demo_process] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != demo_process) ::_exit(0);  // the demo ended before the line above
+    });
     _simulator.setStandardOutputFile(QProcess::nullDevice());
     _simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(&_simulator, &QProcess::finished, this, &Demo::_on_simulator_finished);

@@ -191,4 +191,37 @@ TEST_F(DesktopProgram, DemoStacksInTemporaryFoldersAndLeavesTheSettingsAlone) {
     }
 }
 
+// The processes whose command line names the folder.
+QStringList processes_naming(const QString& folder) {
+    QStringList found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile command_line(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (command_line.open(QIODevice::ReadOnly) && command_line.readAll().contains(folder.toLocal8Bit()))
+            found << pid;
+    }
+    return found;
+}
+
+TEST_F(DesktopProgram, AKilledDemoTakesItsSimulatorWithIt) {
+    program.start(QStringLiteral(NIGHTLOOM), {QStringLiteral("--demo")});
+    ASSERT_TRUE(program.waitForStarted());
+    QString scan;
+    for (int waited = 0; waited < 60000; waited += 100) {
+        const QStringList found = QDir(temp.path()).entryList({QStringLiteral("nightloom-demo-*")}, QDir::Dirs);
+        if (!found.isEmpty()) scan = QDir(QDir(temp.path()).filePath(found.first())).filePath(QStringLiteral("scan"));
+        if (!scan.isEmpty() && !processes_naming(scan).isEmpty()) break;
+        QTest::qWait(100);
+    }
+    ASSERT_FALSE(processes_naming(scan).isEmpty()) << "the simulator started";
+    ASSERT_TRUE(signal_program(SIGKILL));
+    ASSERT_TRUE(program.waitForFinished(10000));
+    QStringList left = processes_naming(scan);
+    for (int waited = 0; !left.isEmpty() && waited < 10000; waited += 100) {
+        QTest::qWait(100);
+        left = processes_naming(scan);
+    }
+    EXPECT_TRUE(left.isEmpty()) << "still writing frames: " << qPrintable(left.join(' '));
+    for (const QString& pid : left) ::kill(pid.toInt(), SIGKILL);
+}
+
 }  // namespace

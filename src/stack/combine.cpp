@@ -279,32 +279,35 @@ cv::Mat outlier_mask(const std::vector<cv::Mat>& frame, const std::vector<cv::Ma
     return mask;
 }
 
-// The running update of one pixel, plane by plane, as accumulate_row below gives it lane by lane.
+// The running update of one pixel, plane by plane, as combine_lanes below gives it lane by lane.
 struct PixelUpdate {
     float stack_scale;
     float result_scale;
     float rescale;  // of a stack pixel covered before that the frame leaves as it is
 
+    explicit PixelUpdate(Scales scales)
+        : stack_scale(scales.stack), result_scale(scales.result), rescale(scales.result / scales.stack) {}
+
     // Gives whether the frame contributed; rejected tells the mask left it out.
-    bool operator()(float* const* x, const float* const* m, std::size_t planes, int i, ushort& count, bool in_footprint,
-                    bool& rejected) const {
+    bool operator()(const RowPointers& row, int i, bool in_footprint, bool& rejected) const {
         bool contributes = in_footprint;
-        for (std::size_t p = 0; contributes && p < planes; ++p) contributes = std::isfinite(x[p][i]);
+        for (std::size_t p = 0; contributes && p < row.planes; ++p) contributes = std::isfinite(row.frame[p][i]);
         rejected = contributes && rejected;
         contributes = contributes && !rejected;
-        const int before = count;
+        const int before = row.count[i];
         if (!contributes) {
             const float kept = before == 0 ? 1.f : rescale;
-            for (std::size_t p = 0; p < planes; ++p) x[p][i] = m[p][i] * kept;
+            for (std::size_t p = 0; p < row.planes; ++p) row.result[p][i] = row.stack[p][i] * kept;
+            row.new_count[i] = static_cast<ushort>(before);
             return false;
         }
         const int after = std::min(before + 1, MAX_COUNT);
         const float weight = 1.f / static_cast<float>(after);
-        for (std::size_t p = 0; p < planes; ++p) {
-            const float old_mean = before == 0 ? 0.f : m[p][i] / stack_scale;
-            x[p][i] = (old_mean + (x[p][i] - old_mean) * weight) * result_scale;
+        for (std::size_t p = 0; p < row.planes; ++p) {
+            const float old_mean = before == 0 ? 0.f : row.stack[p][i] / stack_scale;
+            row.result[p][i] = (old_mean + (row.frame[p][i] - old_mean) * weight) * result_scale;
         }
-        count = static_cast<ushort>(after);
+        row.new_count[i] = static_cast<ushort>(after);
         return true;
     }
 };
@@ -312,11 +315,10 @@ struct PixelUpdate {
 // The footprint's part of a row of three planes, lane by lane without a branch: the same
 // operations in the same order as PixelUpdate, so equal results. Gives the column it reached
 // and adds the pixels the mask left out.
-int accumulate_lanes(const PixelUpdate& update, float* const* x, const float* const* m, std::size_t planes, int begin,
-                     int end, ushort* count, const uchar* mask, long long& left_out) {
+int combine_lanes(const PixelUpdate& update, const RowPointers& row, int begin, int end, long long& left_out) {
     int i = begin;
 #if CV_SIMD
-    if (planes != 3) return i;
+    if (row.planes != 3) return i;
     constexpr int lanes = cv::v_float32::nlanes;
     const cv::v_float32 infinity = cv::vx_setall_f32(std::numeric_limits<float>::infinity()),
                         one = cv::vx_setall_f32(1.f), zero = cv::vx_setzero_f32(),
@@ -328,20 +330,20 @@ int accumulate_lanes(const PixelUpdate& update, float* const* x, const float* co
     for (; i + lanes <= end; i += lanes) {
         cv::v_float32 v[3], stacked[3];
         for (int p = 0; p < 3; ++p) {
-            v[p] = cv::vx_load(x[p] + i);
-            stacked[p] = cv::vx_load(m[p] + i);
+            v[p] = cv::vx_load(row.frame[p] + i);
+            stacked[p] = cv::vx_load(row.stack[p] + i);
         }
         const cv::v_float32 finite = (cv::v_abs(v[0]) < infinity) & (cv::v_abs(v[1]) < infinity) &
                                      (cv::v_abs(v[2]) < infinity);  // false for NaN
         cv::v_float32 contributes = finite;
-        if (mask) {
+        if (row.mask) {
             const cv::v_float32 rejected =
-                cv::v_reinterpret_as_f32(cv::vx_load_expand_q(mask + i) != cv::vx_setzero_u32()) & finite;
+                cv::v_reinterpret_as_f32(cv::vx_load_expand_q(row.mask + i) != cv::vx_setzero_u32()) & finite;
             rejected_lanes -= cv::v_reinterpret_as_s32(rejected);  // a true lane is -1
             contributes =
                 cv::v_reinterpret_as_f32(cv::v_reinterpret_as_u32(finite) & ~cv::v_reinterpret_as_u32(rejected));
         }
-        const cv::v_uint32 before = cv::vx_load_expand(count + i);
+        const cv::v_uint32 before = cv::vx_load_expand(row.count + i);
         const cv::v_float32 covered = cv::v_reinterpret_as_f32(before != no_count);
         const cv::v_uint32 after = cv::v_min(before + step, top);
         const cv::v_float32 weight = one / cv::v_cvt_f32(cv::v_reinterpret_as_s32(after));
@@ -349,29 +351,27 @@ int accumulate_lanes(const PixelUpdate& update, float* const* x, const float* co
         for (int p = 0; p < 3; ++p) {
             const cv::v_float32 old_mean = cv::v_select(covered, stacked[p] / stack_scale, zero);
             const cv::v_float32 added = (old_mean + (v[p] - old_mean) * weight) * result_scale;
-            cv::v_store(x[p] + i, cv::v_select(contributes, added, stacked[p] * kept_scale));
+            cv::v_store(row.result[p] + i, cv::v_select(contributes, added, stacked[p] * kept_scale));
         }
         const cv::v_uint32 counted = cv::v_select(cv::v_reinterpret_as_u32(contributes), after, before);
         cv::v_uint16 packed = cv::v_pack(counted, counted);
-        cv::v_store_low(count + i, packed);
+        cv::v_store_low(row.new_count + i, packed);
     }
     left_out += cv::v_reduce_sum(rejected_lanes);
 #else
-    (void)update, (void)x, (void)m, (void)planes, (void)end, (void)count, (void)mask, (void)left_out;
+    (void)update, (void)row, (void)end, (void)left_out;
 #endif
     return i;
 }
 
-// The running update shared by both modes. The stack holds stack_scale times the mean of the
-// frames that covered each pixel; the result holds result_scale times the new mean. Pixels
-// without any contribution so far keep their value. Gives the covered pixels left out by the
-// mask.
-long long accumulate(cv::Mat& frame_data, const cv::Mat& stack_data, cv::Mat& counts, const Footprint& footprint,
-                     const cv::Mat& rejected, float stack_scale, float result_scale) {
+// The running update over whole arrays, the result written over the frame's own values.
+long long accumulate(cv::Mat& frame_data, const cv::Mat& stack_data, const cv::Mat& counts, cv::Mat& new_counts,
+                     const Footprint& footprint, const cv::Mat& rejected, Scales scales) {
     std::vector<cv::Mat> frame = planes_of(frame_data);
     const std::vector<cv::Mat> stack = planes_of(stack_data);
     const std::size_t plane_count = frame.size();
-    const PixelUpdate update{stack_scale, result_scale, result_scale / stack_scale};
+    new_counts.create(counts.size(), CV_16U);
+    CV_Assert(new_counts.data != counts.data);
     std::atomic<long long> left_out{0};
     cv::parallel_for_(cv::Range(0, counts.rows), [&](const cv::Range& rows) {
         long long local_left_out = 0;
@@ -382,21 +382,14 @@ long long accumulate(cv::Mat& frame_data, const cv::Mat& stack_data, cv::Mat& co
                 x[p] = frame[p].ptr<float>(y);
                 m[p] = stack[p].ptr<float>(y);
             }
-            const Span span = footprint[static_cast<std::size_t>(y)];
-            ushort* count = counts.ptr<ushort>(y);
-            const uchar* mask = rejected.empty() ? nullptr : rejected.ptr<uchar>(y);
-            const auto one_pixel = [&](int i) {
-                const bool in_footprint = i >= span.begin && i < span.end;
-                bool left = mask && mask[i];
-                update(x.data(), m.data(), plane_count, i, count[i], in_footprint, left);
-                local_left_out += left;
-            };
-            const int begin = std::clamp(span.begin, 0, counts.cols);
-            const int end = std::clamp(span.end, begin, counts.cols);
-            for (int i = 0; i < begin; ++i) one_pixel(i);
-            const int reached =
-                accumulate_lanes(update, x.data(), m.data(), plane_count, begin, end, count, mask, local_left_out);
-            for (int i = reached; i < counts.cols; ++i) one_pixel(i);
+            const RowPointers row{x.data(),
+                                  m.data(),
+                                  x.data(),
+                                  plane_count,
+                                  counts.ptr<ushort>(y),
+                                  new_counts.ptr<ushort>(y),
+                                  rejected.empty() ? nullptr : rejected.ptr<uchar>(y)};
+            local_left_out += combine_row(scales, row, footprint[static_cast<std::size_t>(y)], counts.cols);
         }
         left_out += local_left_out;
     });
@@ -405,18 +398,35 @@ long long accumulate(cv::Mat& frame_data, const cv::Mat& stack_data, cv::Mat& co
 
 }  // namespace
 
-long long mean(cv::Mat& frame, const cv::Mat& stack, cv::Mat& counts, const Footprint& footprint,
-               const ClipModel* clip) {
+long long combine_row(Scales scales, const RowPointers& row, Span span, int cols) {
+    const PixelUpdate update(scales);
+    long long left_out = 0;
+    const auto one_pixel = [&](int i) {
+        const bool in_footprint = i >= span.begin && i < span.end;
+        bool left = row.mask && row.mask[i];
+        update(row, i, in_footprint, left);
+        left_out += left;
+    };
+    const int begin = std::clamp(span.begin, 0, cols);
+    const int end = std::clamp(span.end, begin, cols);
+    for (int i = 0; i < begin; ++i) one_pixel(i);
+    const int reached = combine_lanes(update, row, begin, end, left_out);
+    for (int i = reached; i < cols; ++i) one_pixel(i);
+    return left_out;
+}
+
+long long mean(cv::Mat& frame, const cv::Mat& stack, const cv::Mat& counts, cv::Mat& new_counts,
+               const Footprint& footprint, const ClipModel* clip) {
     check_arrays(frame, stack, counts, footprint);
     cv::Mat rejected;
     if (clip) rejected = outlier_mask(planes_of(frame), planes_of(stack), counts, footprint, *clip);
-    return accumulate(frame, stack, counts, footprint, rejected, 1.f, 1.f);
+    return accumulate(frame, stack, counts, new_counts, footprint, rejected, mean_scales());
 }
 
-void sum(cv::Mat& frame, const cv::Mat& stack, cv::Mat& counts, const Footprint& footprint, int n) {
+void sum(cv::Mat& frame, const cv::Mat& stack, const cv::Mat& counts, cv::Mat& new_counts, const Footprint& footprint,
+         int n) {
     check_arrays(frame, stack, counts, footprint);
-    CV_Assert(n >= 1);
-    accumulate(frame, stack, counts, footprint, {}, static_cast<float>(n), static_cast<float>(n + 1));
+    accumulate(frame, stack, counts, new_counts, footprint, {}, sum_scales(n));
 }
 
 }  // namespace nightloom::combine

@@ -9,6 +9,7 @@
 #include "frame_measures.h"
 #include "model/array_utils.h"
 #include "model/filter_stacks.h"
+#include "warp_combine.h"
 
 #include <QFileInfo>
 
@@ -567,16 +568,25 @@ void Stacker::_stack(Image& frame, StackState& state, const std::optional<alignm
     if (!state.last_result) throw StackingError(REFERENCES_GONE);
     const StackingMode mode = stacking_mode();
     Recycled recycled = _recycle_previous();
-    const combine::Footprint footprint = aligned ? _warp(frame, state, aligned->transform, std::move(recycled.pixels))
+    // The committed counts stay as they are, for a drop and for the autosave: the new ones are
+    // written beside them by the same pass that combines the pixels.
+    cv::Mat new_counts = std::move(recycled.counts);
+    const bool clipped = mode == StackingMode::mean && _sigma_clipping && state.size > 0;
+    if (aligned && !clipped) {
+        _warp_and_combine(frame, state, mode, aligned->transform, std::move(recycled.pixels), new_counts);
+    } else {
+        // The clipping judges each pixel by its neighbours and by the whole warped frame's
+        // statistics, so it is given the frame warped whole.
+        const combine::Footprint footprint = aligned
+                                                 ? _warp(frame, state, aligned->transform, std::move(recycled.pixels))
                                                  : combine::whole_frame(state.counts.size());
-    // Unaligned, the frame's pixels become the stack's and the old stack's are not needed.
-    recycled.pixels.release();
-    // The frame has no pixels of its own any more: the next one may be read while this one is combined.
-    _give_frame_slot_back();
-    // The stack before this frame keeps its own counts, for a drop.
-    state.counts.copyTo(recycled.counts);
-    state.counts = recycled.counts;
-    _combine(frame, state, mode, footprint);
+        // Unaligned, the frame's pixels become the stack's and the old stack's are not needed.
+        recycled.pixels.release();
+        // The frame has no pixels of its own any more: the next one may be read while this one is combined.
+        _give_frame_slot_back();
+        _combine(frame, state, mode, footprint, new_counts);
+    }
+    state.counts = new_counts;
 }
 
 Stacker::Recycled Stacker::_recycle_previous() {
@@ -599,23 +609,55 @@ combine::Footprint Stacker::_warp(Image& frame, const StackState& state,
     // Warped straight into another array: the frame's pixels stay the source until every plane
     // is done, and nothing is copied back.
     // The stack's shape, which is the frame's but in a stack continued from frames of another size.
-    const std::vector<int> shape = arrays::shape(state.last_result->data);
-    cv::Mat warped = std::move(target);
-    if (warped.depth() != CV_32F || !warped.isContinuous() || arrays::shape(warped) != shape)
-        warped = arrays::make(shape, CV_32F);
+    cv::Mat warped = _fitting_array(std::move(target), state.last_result->data);
     if (frame.is_color()) {
         for (int k = 0; k < 3; ++k) {
             cv::Mat warped_plane = arrays::plane(warped, k);
-            stelmatch::apply_transform_into(transform, arrays::plane(frame.data, k), warped_plane);
+            stelmatch::apply_transform_into(transform, arrays::plane(frame.data, k), warped_plane, _warp_options());
         }
     } else {
-        stelmatch::apply_transform_into(transform, frame.data, warped);
+        stelmatch::apply_transform_into(transform, frame.data, warped, _warp_options());
     }
     frame.data = warped;
     apply_timer.stop();
     logger().debug(QStringLiteral("Applied transformation for alignment of %1 in %2 ms")
                        .arg(frame.origin_text(), apply_timer.elapsed_in_milli_as_str));
     return combine::warped_footprint(transform.inverse().params(), source_size, state.counts.size());
+}
+
+void Stacker::_warp_and_combine(Image& frame, const StackState& state, StackingMode mode,
+                                const stelmatch::SimilarityTransform& transform, cv::Mat spare, cv::Mat& new_counts) {
+    const combine::Footprint footprint =
+        combine::warped_footprint(transform.inverse().params(), frame.detection_plane().size(), state.counts.size());
+    Timer apply_timer;
+    // The frame's own array takes the result, read ahead of it, unless somebody else still holds
+    // the frame's pixels (the newest frame being shown, say) or the stack has another shape (a
+    // stack continued from frames of another size).
+    const cv::Mat& stack = state.last_result->data;
+    const bool own_pixels = frame.data.u && frame.data.u->refcount == 1 && frame.data.isContinuous() &&
+                            arrays::shape(frame.data) == arrays::shape(stack);
+    cv::Mat result;
+    if (own_pixels) {
+        // The spare is not needed: freed before the pass rather than after it.
+        spare.release();
+        result = frame.data;
+    } else {
+        result = _fitting_array(std::move(spare), stack);
+    }
+    const combine::Scales scales = mode == StackingMode::sum ? combine::sum_scales(state.size) : combine::mean_scales();
+    combine::warp_and_combine(transform, frame.data, stack, state.counts, new_counts, footprint, scales, result,
+                              _warp_options());
+    frame.data = result;
+    apply_timer.stop();
+    logger().debug(QStringLiteral("Applied transformation for alignment of %1 in %2 ms")
+                       .arg(frame.origin_text(), apply_timer.elapsed_in_milli_as_str));
+    // The frame's pixels are the stack's now.
+    _give_frame_slot_back();
+}
+
+cv::Mat Stacker::_fitting_array(cv::Mat spare, const cv::Mat& like) {
+    if (spare.depth() == CV_32F && spare.isContinuous() && arrays::shape(spare) == arrays::shape(like)) return spare;
+    return arrays::make(arrays::shape(like), CV_32F);
 }
 
 alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& state) {
@@ -692,10 +734,11 @@ const stelmatch::AnchorStars& Stacker::_reference_anchors(StackState& state) {
     return *state.reference_anchors;
 }
 
-void Stacker::_combine(Image& frame, StackState& state, StackingMode mode, const combine::Footprint& footprint) {
+void Stacker::_combine(Image& frame, StackState& state, StackingMode mode, const combine::Footprint& footprint,
+                       cv::Mat& new_counts) {
     const cv::Mat& stack = state.last_result->data;
     if (mode == StackingMode::sum) {
-        combine::sum(frame.data, stack, state.counts, footprint, state.size);
+        combine::sum(frame.data, stack, state.counts, new_counts, footprint, state.size);
     } else if (_sigma_clipping && state.size > 0) {
         combine::ClipModel clip;
         clip.frame = combine::measure_planes(frame.data, footprint);
@@ -704,14 +747,14 @@ void Stacker::_combine(Image& frame, StackState& state, StackingMode mode, const
         if (state.measured_frames == 0) _note_noise(state, clip.frame);
         for (const double sum : state.noise_variance_sum)
             clip.stack_frame_variance.push_back(sum / state.measured_frames);
-        const long long rejected = combine::mean(frame.data, stack, state.counts, footprint, &clip);
+        const long long rejected = combine::mean(frame.data, stack, state.counts, new_counts, footprint, &clip);
         _last_rejected_fraction =
             static_cast<double>(rejected) / std::max<long long>(1, combine::covered_pixels(footprint));
         _note_noise(state, clip.frame);
         logger().debug(
             QStringLiteral("Sigma clipping removed %1 pixels out of sub %2").arg(rejected).arg(frame.origin_text()));
     } else {
-        combine::mean(frame.data, stack, state.counts, footprint);
+        combine::mean(frame.data, stack, state.counts, new_counts, footprint);
     }
 }
 

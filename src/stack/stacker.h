@@ -165,13 +165,21 @@ private:
     // the part of the stack that it covers.
     combine::Footprint _warp(Image& frame, const StackState& state, const stelmatch::SimilarityTransform& transform,
                              cv::Mat target);
+    // Warps the frame onto the reference and combines it with the stack in one pass, into the
+    // frame's own array when nobody else holds it (else into spare, or a new one); the new
+    // counts go into new_counts. Gives the frame slot back.
+    void _warp_and_combine(Image& frame, const StackState& state, StackingMode mode,
+                           const stelmatch::SimilarityTransform& transform, cv::Mat spare, cv::Mat& new_counts);
+    // spare when it can hold an array of like's shape in 32-bit floats, else a new array.
+    static cv::Mat _fitting_array(cv::Mat spare, const cv::Mat& like);
     // The arrays of the stack before the newest frame, that nobody else holds any more.
     struct Recycled {
         cv::Mat pixels;
         cv::Mat counts;
     };
     // Once a frame is about to change the stack, the state kept for a drop of the frame before
-    // is never needed again: its arrays become this frame's, so that keeping it costs no memory.
+    // is never needed again: its arrays become this frame's, or are freed before the frame is
+    // combined, so that keeping it costs no memory at the peak.
     Recycled _recycle_previous();
     alignment::Alignment _find_alignment(const Image& frame, StackState& state);
     FrameQuality _measure(const Image& frame, const std::optional<alignment::Alignment>& aligned,
@@ -196,9 +204,14 @@ private:
     bool _frame_gate_active() const {
         return _frame_settings.quality_gate.value_or(_profile.is_quality_gate_enabled_by_default());
     }
+    // The warp kernel the running profile asks for.
+    stelmatch::WarpOptions _warp_options() const {
+        return {_profile.prefers_bounded_warp() ? stelmatch::WarpKernel::bounded : stelmatch::WarpKernel::cubic};
+    }
     // The reference's anchor stars, found once per stack.
     static const stelmatch::AnchorStars& _reference_anchors(StackState& state);
-    void _combine(Image& frame, StackState& state, StackingMode mode, const combine::Footprint& footprint);
+    void _combine(Image& frame, StackState& state, StackingMode mode, const combine::Footprint& footprint,
+                  cv::Mat& new_counts);
     // The frame's noise, noted for the clipping of later frames.
     static void _note_noise(StackState& state, const std::vector<combine::PlaneStatistics>& statistics);
     static void _note_frame(StackState& state, const Image& frame);

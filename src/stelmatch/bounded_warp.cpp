@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
-#include <vector>
 
 // Groups of pixels are held in the compiler's own vector types: the sample function's operators
 // work on them as on single values, and the same source becomes SSE or AVX2 code by the target of
@@ -21,10 +20,8 @@ namespace stelmatch::detail {
 
 namespace {
 
-// Source positions in fixed point, 1/1024 pixel: exact integer steps along a row, the same in
-// every path, and a floor that is a shift.
-constexpr int POSITION_BITS = 10;
-constexpr int POSITION_SCALE = 1 << POSITION_BITS;
+// Source positions in fixed point: exact integer steps along a row, the same in every path, and
+// a floor that is a shift.
 constexpr int FRACTION_MASK = POSITION_SCALE - 1;
 // Row starts are held this far inside the int range, so that adding a row's steps cannot wrap;
 // such positions lie far outside any source anyway.
@@ -208,39 +205,27 @@ void (*row_function(VectorUnit unit))(const WarpRow<T>&) {
 }
 
 template <class T>
-void warp_plane(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, double fill, VectorUnit unit) {
+void warp_rows(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, const KernelColumns& columns, double fill,
+               cv::Range rows, VectorUnit unit) {
     void (*const warp_row)(const WarpRow<T>&) = row_function<T>(unit);
-    const int cols = warped.cols;
-    std::vector<int> x_steps(static_cast<std::size_t>(cols));
-    std::vector<int> y_steps(static_cast<std::size_t>(cols));
-    for (int x = 0; x < cols; ++x) {
-        x_steps[static_cast<std::size_t>(x)] = cv::saturate_cast<int>(map(0, 0) * x * POSITION_SCALE);
-        y_steps[static_cast<std::size_t>(x)] = cv::saturate_cast<int>(map(1, 0) * x * POSITION_SCALE);
-    }
     WarpRow<T> row{};
     row.source = data.ptr<T>();
     row.source_cols = data.cols;
     row.source_rows = data.rows;
     row.step = static_cast<std::ptrdiff_t>(data.step1());  // a view into a wider matrix too
-    row.x_steps = x_steps.data();
-    row.y_steps = y_steps.data();
-    row.cols = cols;
+    row.x_steps = columns.x_deltas.data();
+    row.y_steps = columns.y_deltas.data();
+    row.cols = warped.cols;
     row.fill = static_cast<T>(fill);
     const auto start = [](double position) {
         return std::clamp(cv::saturate_cast<int>(position * POSITION_SCALE), -FARTHEST_START, FARTHEST_START);
     };
-    cv::parallel_for_(
-        cv::Range(0, warped.rows),
-        [&](const cv::Range& rows) {
-            WarpRow<T> own = row;
-            for (int y = rows.start; y < rows.end; ++y) {
-                own.x_start = start(map(0, 1) * y + map(0, 2));
-                own.y_start = start(map(1, 1) * y + map(1, 2));
-                own.out = warped.ptr<T>(y);
-                warp_row(own);
-            }
-        },
-        static_cast<double>(warped.total()) / (1 << 16));
+    for (int y = rows.start; y < rows.end; ++y) {
+        row.x_start = start(map(0, 1) * y + map(0, 2));
+        row.y_start = start(map(1, 1) * y + map(1, 2));
+        row.out = warped.ptr<T>(y - rows.start);
+        warp_row(row);
+    }
 }
 
 }  // namespace
@@ -254,21 +239,22 @@ bool suits_bounded_kernel(const cv::Mat& data, const cv::Matx23d& map) {
            static_cast<double>(data.step1()) * data.rows < INT_MAX && small_map;
 }
 
-VectorUnit best_vector_unit() {
-#ifdef STELMATCH_HAS_AVX2_KERNEL
-    static const bool has_avx2 = __builtin_cpu_supports("avx2");
-    if (has_avx2) return VectorUnit::avx2;
-#endif
-    return VectorUnit::four_lanes;
+void warp_bounded_rows(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, const KernelColumns& columns,
+                       double fill, cv::Range rows, VectorUnit unit) {
+    CV_Assert(suits_bounded_kernel(data, map) && warped.type() == data.type() && warped.rows == rows.size() &&
+              columns.x_deltas.size() == static_cast<std::size_t>(warped.cols));
+    if (data.depth() == CV_64F) {
+        warp_rows<double>(data, warped, map, columns, fill, rows, unit);
+    } else {
+        warp_rows<float>(data, warped, map, columns, fill, rows, unit);
+    }
 }
 
 void warp_bounded(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, double fill, VectorUnit unit) {
-    CV_Assert(suits_bounded_kernel(data, map) && warped.type() == data.type());
-    if (data.depth() == CV_64F) {
-        warp_plane<double>(data, warped, map, fill, unit);
-    } else {
-        warp_plane<float>(data, warped, map, fill, unit);
-    }
+    const KernelColumns columns(map, warped.cols);
+    warp_in_parallel(warped, [&](cv::Mat& strip, cv::Range rows) {
+        warp_bounded_rows(data, strip, map, columns, fill, rows, unit);
+    });
 }
 
 }  // namespace stelmatch::detail

@@ -1,6 +1,7 @@
 // Warping: geometry of the inverse map, the median fill, the output's shape and scale.
 #include <stelmatch/stelmatch.h>
 #include "stelmatch/bounded_warp.h"
+#include "stelmatch/cubic_warp.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace stelmatch {
 namespace {
@@ -52,6 +54,42 @@ TEST(ApplyTransform, IntegerShiftMovesPixelsAndFillsWithTheMedian) {
     }
 }
 
+// The library's own kernel against warpAffine, bit for bit, with each vector unit this processor
+// has: a drift with the session's small rotation (taps side by side), a rotation near the
+// kernel's limit (groups straddling source rows) and a shift leaving the frame, on noisy stars
+// in 16-bit levels with edges on every side.
+TEST(CubicWarpKernel, MatchesWarpAffineExactly) {
+    cv::Mat source(301, 517, CV_32F);
+    cv::randn(source, 1200, 40);
+    for (int star = 0; star < 60; ++star)
+        cv::circle(source, {(star * 97) % 517, (star * 61) % 301}, 2, cv::Scalar(60000), cv::FILLED);
+    const struct {
+        const char* name;
+        SimilarityTransform transform;
+    } cases[] = {
+        {"drift and a small rotation", SimilarityTransform(1.0, 0.008, {3.7, -2.2})},
+        {"rotation near the limit", SimilarityTransform(1.001, 0.045, {-6.1, 9.4})},
+        {"shift leaving the frame", SimilarityTransform(0.999, -0.01, {-250.3, 120.8})},
+    };
+    std::vector<detail::VectorUnit> units{detail::VectorUnit::none, detail::VectorUnit::portable};
+    if (detail::best_vector_unit() != detail::VectorUnit::portable) units.push_back(detail::best_vector_unit());
+    const float fill = 1234.5F;
+    for (const auto& [name, transform] : cases) {
+        const cv::Matx33d inverse = transform.inverse().params();
+        const cv::Matx23d map(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
+        ASSERT_TRUE(detail::suits_cubic_kernel(source, map)) << name;
+        cv::Mat expected;
+        cv::warpAffine(source, expected, map, {530, 290}, cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(fill));
+        for (const detail::VectorUnit unit : units) {
+            cv::Mat warped(290, 530, CV_32F);
+            detail::warp_cubic(source, warped, map, fill, unit);
+            EXPECT_EQ(cv::norm(warped, expected, cv::NORM_INF), 0.0)
+                << name << ", vector unit " << static_cast<int>(unit);
+        }
+    }
+}
+
 struct NamedTransform {
     const char* name;
     SimilarityTransform transform;
@@ -79,7 +117,7 @@ std::pair<double, cv::Point2d> light_around(const cv::Mat& image, const cv::Poin
 // every star keeps its light and each star lands where the transformation puts it. Left and
 // right of the source columns' multiple of four, so both the vector groups and single pixels
 // are checked, and a turn that puts a group's taps on different source rows.
-TEST(ApplyTransform, SharpStarsNeitherRingNorGainOrLoseLight) {
+TEST(BoundedWarp, SharpStarsNeitherRingNorGainOrLoseLight) {
     constexpr int COLS = 203;
     constexpr int ROWS = 150;
     cv::Mat source(ROWS, COLS, CV_32F);
@@ -104,7 +142,7 @@ TEST(ApplyTransform, SharpStarsNeitherRingNorGainOrLoseLight) {
         {"a turn of three degrees", SimilarityTransform(1.0, 0.05, {-2.1, 1.4})},
     };
     for (const auto& [name, transform] : cases) {
-        const cv::Mat warped = apply_transform(transform, source, source.size());
+        const cv::Mat warped = apply_transform(transform, source, source.size(), {WarpKernel::bounded});
         double low = 0.0;
         cv::minMaxLoc(warped, &low);
         EXPECT_GE(low, source_low) << name;
@@ -132,8 +170,8 @@ TEST(BoundedWarpKernel, EveryVectorUnitGivesThePixelByPixelValues) {
         {"a turn of ten degrees", SimilarityTransform(1.001, 0.17, {-6.1, 9.4})},
         {"shift leaving the frame", SimilarityTransform(0.999, -0.01, {-250.3, 120.8})},
     };
-    std::vector<detail::VectorUnit> units{detail::VectorUnit::four_lanes};
-    if (detail::best_vector_unit() != detail::VectorUnit::four_lanes) units.push_back(detail::best_vector_unit());
+    std::vector<detail::VectorUnit> units{detail::VectorUnit::portable};
+    if (detail::best_vector_unit() != detail::VectorUnit::portable) units.push_back(detail::best_vector_unit());
     for (const auto& [name, transform] : cases) {
         const cv::Matx33d inverse = transform.inverse().params();
         const cv::Matx23d map(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
@@ -150,16 +188,55 @@ TEST(BoundedWarpKernel, EveryVectorUnitGivesThePixelByPixelValues) {
 }
 
 // A smooth field is carried to where the transformation puts it, to second order.
-TEST(ApplyTransform, SmoothFieldMovesWithTheTransformation) {
+TEST(BoundedWarp, SmoothFieldMovesWithTheTransformation) {
     const cv::Mat source = pattern({120, 90});
     const SimilarityTransform transform(1.0, 0.03, {2.37, -1.62});
-    const cv::Mat warped = apply_transform(transform, source, source.size());
+    const cv::Mat warped = apply_transform(transform, source, source.size(), {WarpKernel::bounded});
     const SimilarityTransform back = transform.inverse();
     for (int y = 6; y < 84; ++y) {
         for (int x = 6; x < 114; ++x) {
             const cv::Point2d from = back(cv::Point2d(x, y));
             const double expected = 500 + 300 * std::sin(from.x * 0.21) + 200 * std::cos(from.y * 0.13 + from.x * 0.05);
             EXPECT_NEAR(warped.at<float>(y, x), expected, 2.0) << x << ", " << y;
+        }
+    }
+}
+
+// Strips of a warp are the rows of the whole warp, and each reads only the source rows it names:
+// every other row is spoilt before a strip is warped. Cases, with each kernel: the cubic
+// kernel's near shift, a turn that only warpAffine or the bounded kernel takes, and a shift that
+// leaves strips with no source at all.
+TEST(StripWarp, StripsAreTheWholeWarpsRowsAndReadOnlyTheRowsTheyName) {
+    cv::Mat source(90, 120, CV_32F);
+    cv::randn(source, 1000, 50);
+    const struct {
+        const char* name;
+        SimilarityTransform transform;
+    } cases[] = {
+        {"near shift", SimilarityTransform(1.0, 0.01, {2.6, -13.3})},
+        {"turn", SimilarityTransform(1.0, 0.6, {30.2, -20.7})},
+        {"beyond the edge", SimilarityTransform(1.0, 0.0, {0.4, 70.5})},
+    };
+    const cv::Size target(110, 95);
+    for (const auto& [name, transform] : cases) {
+        for (const WarpKernel kernel : {WarpKernel::cubic, WarpKernel::bounded}) {
+            SCOPED_TRACE(std::string(name) + (kernel == WarpKernel::bounded ? ", bounded" : ", cubic"));
+            const cv::Mat whole = apply_transform(transform, source, target, {kernel});
+            cv::Mat spoilt = source.clone();
+            const StripWarp warp(transform, spoilt, target, {kernel});
+            for (int start = 0; start < target.height; start += 7) {
+                const cv::Range rows(start, std::min(target.height, start + 7));
+                const cv::Range read = warp.source_rows(rows);
+                ASSERT_LE(0, read.start);
+                ASSERT_LE(read.end, source.rows);
+                source.copyTo(spoilt);
+                spoilt.rowRange(0, read.start).setTo(std::numeric_limits<float>::quiet_NaN());
+                spoilt.rowRange(read.end, source.rows).setTo(std::numeric_limits<float>::quiet_NaN());
+                cv::Mat strip;
+                warp.warp_rows(rows, strip);
+                ASSERT_EQ(strip.size(), cv::Size(target.width, rows.size()));
+                EXPECT_LE(cv::norm(strip, whole.rowRange(rows), cv::NORM_INF), 1e-3) << "rows from " << start;
+            }
         }
     }
 }
@@ -188,10 +265,24 @@ TEST(ApplyTransform, AllEqualSourceStaysAllEqual) {
     EXPECT_FLOAT_EQ(static_cast<float>(high), 1234.0F);
 }
 
-TEST(ApplyTransform, KeepsTheSourceScale) {
+TEST(ApplyTransform, KeepsTheSourceScaleWithoutClipping) {
     cv::Mat source(20, 20, CV_8U, cv::Scalar(0));
     source.at<std::uint8_t>(10, 10) = 255;
     const cv::Mat warped = apply_transform(SimilarityTransform(1.0, 0.0, {0.5, 0.0}), source, source);
+    ASSERT_EQ(warped.depth(), CV_32F);
+    double low = 0.0;
+    double high = 0.0;
+    cv::minMaxLoc(warped, &low, &high);
+    EXPECT_LT(low, -1.0);  // the bicubic kernel's negative lobes around the spike
+    EXPECT_GT(high, 100.0);
+    EXPECT_LT(high, 255.0);
+}
+
+TEST(BoundedWarp, KeepsTheSourceScaleAndNothingFallsBelowItsZero) {
+    cv::Mat source(20, 20, CV_8U, cv::Scalar(0));
+    source.at<std::uint8_t>(10, 10) = 255;
+    const cv::Mat warped =
+        apply_transform(SimilarityTransform(1.0, 0.0, {0.5, 0.0}), source, source, {WarpKernel::bounded});
     ASSERT_EQ(warped.depth(), CV_32F);
     // Halved between two pixels: on the source's own scale, nothing below its zero.
     EXPECT_FLOAT_EQ(warped.at<float>(10, 10), 127.5F);
@@ -205,9 +296,11 @@ TEST(ApplyTransform, KeepsTheSourceScale) {
 TEST(ApplyTransform, DoubleSourceStaysDouble) {
     cv::Mat source;
     pattern({16, 12}).convertTo(source, CV_64F);
-    const cv::Mat warped = apply_transform(SimilarityTransform(), source, source);
-    ASSERT_EQ(warped.type(), CV_64F);
-    EXPECT_LT(cv::norm(warped, source, cv::NORM_INF), 1e-9);
+    for (const WarpKernel kernel : {WarpKernel::cubic, WarpKernel::bounded}) {
+        const cv::Mat warped = apply_transform(SimilarityTransform(), source, source, {kernel});
+        ASSERT_EQ(warped.type(), CV_64F);
+        EXPECT_LT(cv::norm(warped, source, cv::NORM_INF), 1e-9);
+    }
 }
 
 TEST(ApplyTransform, FillIgnoresNonFinitePixels) {

@@ -21,12 +21,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <variant>
 #include <vector>
 
 namespace stelmatch {
+
+namespace detail {
+struct KernelColumns;
+}
 
 // At most this many stars (the brightest) are used per image.
 inline constexpr int MAX_CONTROL_POINTS = 50;
@@ -184,22 +189,74 @@ struct StarShapes {
 };
 std::optional<StarShapes> measure_star_shapes(const cv::Mat& image, const ControlPoints& positions);
 
+// How a warp interpolates between source pixels.
+enum class WarpKernel {
+    // Bicubic (A = -0.75, as warpAffine's): quick, but its negative lobes dig a dark ring beside
+    // every sharp star and may take a pixel below the source's lowest.
+    cubic,
+    // Each output pixel the mean over its area of a sharpened picture of the source that never
+    // dips below a pixel's neighbours: no dark ring beside a star, every star's light kept;
+    // a star's peak may rise slightly. About twice the cost of the cubic one.
+    bounded,
+};
+
+struct WarpOptions {
+    WarpKernel kernel = WarpKernel::cubic;
+};
+
 // The source image warped by the transformation onto an array of target_size (through the
-// inverse map, each output pixel the mean over its area of a sharpened picture of the source
-// that never dips below a pixel's neighbours: no dark ring beside a star, every star's light
-// kept); output pixels that come from outside the source take the median of the finite pixels
-// among an even sample of the source (about 65 536 of them; all of a smaller source). Values
-// keep the source's scale and are not clipped, so a star's peak may rise slightly. The result
-// is 64-bit float for a 64-bit float source, 32-bit float otherwise.
+// inverse map, with the options' kernel); output pixels that come from outside the source take
+// the median of the finite pixels among an even sample of the source (about 65 536 of them; all
+// of a smaller source). Values keep the source's scale and are not clipped. The result is 64-bit
+// float for a 64-bit float source, 32-bit float otherwise.
 // Throws InputTypeError(source) for an empty, non-2-D or multi-channel source and
 // InputTypeError(target) for an empty target size.
-cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size);
+cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size,
+                        WarpOptions options = {});
 // The same onto the shape of target; its values are not used.
-cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, const cv::Mat& target);
+cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, const cv::Mat& target,
+                        WarpOptions options = {});
 // The same written into destination, an allocated 2-D single-channel array (a view into a
 // larger one is fine) whose size is the target size; values are converted to its depth. It
 // must not share memory with the source.
-void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source, cv::Mat& destination);
+void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source, cv::Mat& destination,
+                          WarpOptions options = {});
+
+// The warp of apply_transform handed out strip by strip, for a caller that uses each strip at
+// once (a running mean, say) instead of holding a whole warped image: rows come out with the
+// same values as the same rows of apply_transform. The fill is fixed when the warp is made, from
+// the source as it is then; after that a strip reads only the source rows that source_rows
+// names, so the caller may put the other rows to another use (even to hold output) between
+// strips. The source is shared, not copied, when it is already floating point: it must outlive
+// the warp. Strips may be warped from several threads at once.
+// Throws like apply_transform.
+class StripWarp {
+public:
+    StripWarp(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size,
+              WarpOptions options = {});
+
+    cv::Size target_size() const { return _target_size; }
+    // The rows of the source that output rows [rows.start, rows.end) read, within the source;
+    // empty (start == end) when they read none, as beyond the source's edge.
+    cv::Range source_rows(cv::Range rows) const;
+    // Output rows [rows.start, rows.end) into destination, which is (re)allocated unless it has
+    // rows.size() rows of the target's width and the warp's type (that of apply_transform's
+    // result); a view into a larger array is fine. Runs in the calling thread.
+    void warp_rows(cv::Range rows, cv::Mat& destination) const;
+    // The whole warp into destination (the target size, the warp's type), in parallel.
+    void warp_all(cv::Mat& destination) const;
+    int type() const { return _data.type(); }
+
+private:
+    cv::Mat _data;
+    cv::Matx23d _output_to_source;
+    WarpKernel _kernel;
+    // The library's own kernel's per-column offsets, when it takes this warp; else null and
+    // warpAffine's cubic kernel does it.
+    std::shared_ptr<const detail::KernelColumns> _kernel_columns;
+    double _fill = 0;
+    cv::Size _target_size;
+};
 
 // find_transform followed by apply_transform: the source aligned on the target.
 // ("register" is a C++ keyword, hence the name.)

@@ -65,8 +65,8 @@ void BM_ChainWithDefaults(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainWithDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One stage of the chain on what the stages before it hand on; stages that work in place get a
-// fresh copy outside the timing.
+// One stage of the chain (1: the background extraction, 2: the display pass) on what the
+// stages before it hand on; each gets a fresh copy outside the timing.
 void bench_stage(benchmark::State& state, int position, void (*configure)(const AdjustableStages&)) {
     DynamicData live_data;
     const PostProcessStages stages = make_post_process_stages(live_data);
@@ -86,10 +86,10 @@ void bench_stage(benchmark::State& state, int position, void (*configure)(const 
 }
 
 void BM_BackgroundExtraction(benchmark::State& state) {
-    bench_stage(state, 0, [](const AdjustableStages& s) { s.background->parameters().active->set_value(true); });
+    bench_stage(state, 1, [](const AdjustableStages& s) { s.background->parameters().active->set_value(true); });
 }
 void BM_BackgroundExtractionDegree4(benchmark::State& state) {
-    bench_stage(state, 0, [](const AdjustableStages& s) {
+    bench_stage(state, 1, [](const AdjustableStages& s) {
         s.background->parameters().active->set_value(true);
         s.background->parameters().degree->set_value(QStringLiteral("4"));
     });
@@ -115,9 +115,9 @@ BENCHMARK(BM_BackgroundFit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackgroundSubtract)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackgroundExtraction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackgroundExtractionDegree4)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_AutoStretch(benchmark::State& state) { bench_stage(state, 1, nullptr); }
-void BM_LevelsDefaults(benchmark::State& state) { bench_stage(state, 2, nullptr); }
-void BM_LevelsMidsBlackWhite(benchmark::State& state) {
+// The display pass with the stretch, the levels and the colour balance it does the work of.
+void BM_DisplayPassDefaults(benchmark::State& state) { bench_stage(state, 2, nullptr); }
+void BM_DisplayPassLevels(benchmark::State& state) {
     bench_stage(state, 2, [](const AdjustableStages& s) {
         const Levels::Parameters& levels = s.levels->parameters();
         levels.midtones->set_value(1.4);
@@ -125,30 +125,17 @@ void BM_LevelsMidsBlackWhite(benchmark::State& state) {
         levels.white->set_value(60000.0);
     });
 }
-void BM_LevelsBlackOnly(benchmark::State& state) {
-    bench_stage(state, 2, [](const AdjustableStages& s) { s.levels->parameters().black->set_value(2000.0); });
-}
-void BM_ColorBalanceDefaults(benchmark::State& state) { bench_stage(state, 3, nullptr); }
-void BM_ColorBalanceGainsAndSaturation(benchmark::State& state) {
-    bench_stage(state, 3, [](const AdjustableStages& s) {
+void BM_DisplayPassGainsAndSaturation(benchmark::State& state) {
+    bench_stage(state, 2, [](const AdjustableStages& s) {
         const ColorBalance::Parameters& balance = s.color_balance->parameters();
         balance.red->set_value(1.2);
         balance.blue->set_value(0.9);
         balance.saturation->set_value(1.5);
     });
 }
-void BM_ConvertForOutput(benchmark::State& state) { bench_stage(state, 4, nullptr); }
-void BM_HistogramComputer(benchmark::State& state) { bench_stage(state, 5, nullptr); }
-void BM_QImageGenerator(benchmark::State& state) { bench_stage(state, 6, nullptr); }
-BENCHMARK(BM_AutoStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LevelsDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LevelsBlackOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LevelsMidsBlackWhite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ColorBalanceDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ColorBalanceGainsAndSaturation)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ConvertForOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HistogramComputer)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QImageGenerator)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DisplayPassDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DisplayPassLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DisplayPassGainsAndSaturation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void bench_save(benchmark::State& state, const char* file_name) {
     DynamicData live_data;

@@ -82,6 +82,14 @@
         <translation>Reprise de la session enregistrée : {} images empilées</translation>
     </message>
     <message>
+        <source>The field&apos;s size is not known (no WCS, pixel size or focal length): a frame pointing more than {} degree away is taken for a new target</source>
+        <translation>La taille du champ n’est pas connue (ni WCS, ni taille de pixel, ni focale) : une image pointée à plus de {} degré est prise pour une nouvelle cible</translation>
+    </message>
+    <message>
+        <source>The stack of {}, {} frames, is kept in {}</source>
+        <translation>La pile de {}, {} images, est conservée dans {}</translation>
+    </message>
+    <message>
         <source>A new target, {}: the stack of {} is set aside and a new one starts</source>
         <translation>Nouvelle cible, {} : la pile de {} est mise de côté et une nouvelle commence</translation>
     </message>
@@ -357,6 +365,16 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <source>Master made: {}</source>
         <translation>Maître créé : {}</translation>
     </message>
+    <message>
+        <source>Read-only {}</source>
+        <translation>Accès en écriture refusé : {}</translation>
+    </message>
+    <message>
+        <source>Nightloom cannot write into your {} :
+{}</source>
+        <translation>Nightloom ne peut pas écrire dans votre {} :
+{}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -628,6 +646,14 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
     <message>
         <source>Transparency: the light of the stars against the reference frame&apos;s; under 1 through clouds, haze or dew</source>
         <translation>Transparence : la lumière des étoiles rapportée à celle de la pose de référence ; sous 1 à travers les nuages, la brume ou la buée</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Heure</translation>
+    </message>
+    <message>
+        <source>When the frame came into the scan folder; point at it for the frame</source>
+        <translation>Quand l&apos;image est arrivée dans le dossier de scan ; pointez-la pour voir laquelle</translation>
     </message>
 </context>
 <context>
@@ -1041,6 +1067,18 @@ Le serveur ne sera pas accessible depuis d&apos;autres machines. Vérifiez votre
         <source>Last frame: waiting for the next one; this is the stack</source>
         <translation>Dernière pose : en attente de la prochaine ; ceci est l&apos;empilement</translation>
     </message>
+    <message>
+        <source>Exp. {}</source>
+        <translation>Pose {}</translation>
+    </message>
+    <message>
+        <source>{} s/frame</source>
+        <translation>{} s/image</translation>
+    </message>
+    <message>
+        <source>Stack: {}</source>
+        <translation>Pile : {}</translation>
+    </message>
 </context>
 <context>
     <name>MakeMasterDialog</name>
@@ -1119,12 +1157,6 @@ Le serveur ne sera pas accessible depuis d&apos;autres machines. Vérifiez votre
         <source>Your {} does not exist :
 {}</source>
         <translation>Votre {} n&apos;existe pas :
-{}</translation>
-    </message>
-    <message>
-        <source>Nightloom cannot write into your {} :
-{}</source>
-        <translation>Nightloom ne peut pas écrire dans votre {} :
 {}</translation>
     </message>
     <message>
@@ -1540,6 +1572,10 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
         <source>Figures</source>
         <translation>Caractéristiques</translation>
     </message>
+    <message>
+        <source>Folders</source>
+        <translation>Dossiers</translation>
+    </message>
 </context>
 <context>
     <name>SaveWaitDialog</name>
@@ -1599,6 +1635,10 @@ ne doit être ni votre dossier de scan, ni l&apos;un de ses sous-dossiers :
 %1</source>
         <translation>Aucun navigateur web n&apos;a pu être lancé. La page est :
 %1</translation>
+    </message>
+    <message>
+        <source>Copy the address</source>
+        <translation>Copier l&apos;adresse</translation>
     </message>
 </context>
 <context>

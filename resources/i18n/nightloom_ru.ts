@@ -82,6 +82,14 @@
         <translation>Продолжение сохранённого сеанса: сложено кадров: {}</translation>
     </message>
     <message>
+        <source>The field&apos;s size is not known (no WCS, pixel size or focal length): a frame pointing more than {} degree away is taken for a new target</source>
+        <translation>Размер поля неизвестен (нет WCS, размера пикселя или фокусного расстояния): кадр, наведённый дальше чем на {} градус, считается новой целью</translation>
+    </message>
+    <message>
+        <source>The stack of {}, {} frames, is kept in {}</source>
+        <translation>Стек {}, кадров: {}, сохранён в {}</translation>
+    </message>
+    <message>
         <source>A new target, {}: the stack of {} is set aside and a new one starts</source>
         <translation>Новая цель, {}: стопка {} отложена, начинается новая</translation>
     </message>
@@ -357,6 +365,16 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <source>Master made: {}</source>
         <translation>Мастер создан: {}</translation>
     </message>
+    <message>
+        <source>Read-only {}</source>
+        <translation>Запись запрещена: {}</translation>
+    </message>
+    <message>
+        <source>Nightloom cannot write into your {} :
+{}</source>
+        <translation>Nightloom не может записывать в папку ({}):
+{}</translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -628,6 +646,14 @@ Choose it in the preferences, or set {} in the settings file {}</source>
     <message>
         <source>Transparency: the light of the stars against the reference frame&apos;s; under 1 through clouds, haze or dew</source>
         <translation>Прозрачность: свет звёзд относительно опорного кадра; меньше 1 при облаках, дымке или росе</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>When the frame came into the scan folder; point at it for the frame</source>
+        <translation>Когда кадр появился в папке сканирования; наведите курсор, чтобы увидеть какой</translation>
     </message>
 </context>
 <context>
@@ -1041,6 +1067,18 @@ Server won&apos;t be reachable by other machines. Please check your network conn
         <source>Last frame: waiting for the next one; this is the stack</source>
         <translation>Последний кадр: ждём следующий; сейчас показан стек</translation>
     </message>
+    <message>
+        <source>Exp. {}</source>
+        <translation>Выд. {}</translation>
+    </message>
+    <message>
+        <source>{} s/frame</source>
+        <translation>{} с/кадр</translation>
+    </message>
+    <message>
+        <source>Stack: {}</source>
+        <translation>Стек: {}</translation>
+    </message>
 </context>
 <context>
     <name>MakeMasterDialog</name>
@@ -1119,12 +1157,6 @@ Server won&apos;t be reachable by other machines. Please check your network conn
         <source>Your {} does not exist :
 {}</source>
         <translation>Папка не существует ({}):
-{}</translation>
-    </message>
-    <message>
-        <source>Nightloom cannot write into your {} :
-{}</source>
-        <translation>Nightloom не может записывать в папку ({}):
 {}</translation>
     </message>
     <message>
@@ -1540,6 +1572,10 @@ must not be the same as or a subfolder of your scan folder :
         <source>Figures</source>
         <translation>Характеристики</translation>
     </message>
+    <message>
+        <source>Folders</source>
+        <translation>Папки</translation>
+    </message>
 </context>
 <context>
     <name>SaveWaitDialog</name>
@@ -1599,6 +1635,10 @@ must not be the same as or a subfolder of your scan folder :
 %1</source>
         <translation>Не удалось запустить веб-браузер. Страница:
 %1</translation>
+    </message>
+    <message>
+        <source>Copy the address</source>
+        <translation>Копировать адрес</translation>
     </message>
 </context>
 <context>

@@ -35,7 +35,8 @@ constexpr const char* USAGE =
     "[--picture IMAGE | --object] [--hot-pixels N] "
     "[--fwhm PX] [--seeing-jitter FRACTION] [--sky-level ELECTRONS] [--noise-free] [--catalog RA DEC [--fov DEG] "
     "[--position-angle DEG]] [--dark | --flat | --bias | --sensor] [--temperature C] [--exposure SECONDS] [--gain G] "
-    "[--sensor-seed N] [--filter NAME]\n"
+    "[--sensor-seed N] [--filter NAME] [--first-number N] [--object-name NAME] [--pointing RA DEC] "
+    "[--pixel-size UM] [--focal-length MM]\n"
     "  OUTDIR                     folder the frames are written into, created when missing\n"
     "  --count N                  frames to write (default 10)\n"
     "  --interval SECONDS         time from one frame's start to the next (default 0)\n"
@@ -78,10 +79,19 @@ constexpr const char* USAGE =
     "  --filter NAME              mono FITS lights taken through a filter wheel's filter (L, R, G, B, Ha, OIII,\n"
     "                             SII or any other name), written as FILTER: the stars and the nebula as bright\n"
     "                             as the filter lets their colours through (implies --format fits)\n"
+    "  --first-number N           number in the first frame's name (default 1), so that a second run\n"
+    "                             adds frames to a folder instead of writing over them\n"
+    "  --object-name NAME         the target's name, written as OBJECT (FITS formats only)\n"
+    "  --pixel-size UM            the pixel size written as XPIXSZ (micrometres)\n"
+    "  --focal-length MM          the focal length written as FOCALLEN (millimetres)\n"
     "\n"
     "With --catalog RA DEC the frames point at the real sky: the first frame is centred on RA, DEC\n"
     "(J2000 degrees) and shows the stars of the installed astrometric index files at their places\n"
     "and brightness, the seeded stars fainter among them, so that a plate solve can be checked.\n"
+    "\n"
+    "With --pointing RA DEC the FITS frames tell where the mount points (J2000 degrees) in their RA and DEC\n"
+    "cards; with --object-name, --pixel-size and --focal-length they name their target and optics, so\n"
+    "that a sequence of runs into one folder (--first-number) shows a session moving between targets.\n"
     "\n"
     "Each frame is written under a temporary name and renamed into place, as capture software\n"
     "does; its path is printed once it is in place.\n"
@@ -89,7 +99,10 @@ constexpr const char* USAGE =
     "Examples:\n"
     "  nightloom-cli simulate /tmp/frames --count 20 --size 1920x1080\n"
     "  nightloom-cli simulate ~/astro/incoming --interval 5 --format png --seed 7\n"
-    "  nightloom-cli simulate /tmp/m42 --format fits --size 1600x1100 --catalog 83.82 -5.39 --fov 0.8";
+    "  nightloom-cli simulate /tmp/m42 --format fits --size 1600x1100 --catalog 83.82 -5.39 --fov 0.8\n"
+    "  nightloom-cli simulate /tmp/night --format fits --object-name 'M 42' --pointing 83.82 -5.39 --count 5\n"
+    "  nightloom-cli simulate /tmp/night --format fits --object-name 'M 31' --pointing 10.68 41.27 --seed 2 "
+    "--first-number 6";
 
 constexpr long long MOST_FRAMES = 1'000'000;
 constexpr int SMALLEST_SIDE = 16;
@@ -123,21 +136,28 @@ std::optional<cv::Size> size_from(const QString& text) {
     return cv::Size(static_cast<int>(*width), static_cast<int>(*height));
 }
 
-// --catalog takes two values, which the option parser cannot: they are taken out first.
-std::variant<std::optional<std::pair<QString, QString>>, QString> take_catalog(QStringList& arguments) {
-    const qsizetype at = arguments.indexOf(QStringLiteral("--catalog"));
-    if (at < 0) return std::optional<std::pair<QString, QString>>();
-    if (at + 2 >= arguments.size())
-        return QStringLiteral("--catalog needs RA and DEC");
-    std::pair<QString, QString> values{arguments[at + 1], arguments[at + 2]};
+// --catalog and --pointing take two values, which the option parser cannot: they are taken out
+// first. Gives RA and DEC in degrees, nothing when the option is not given, or the problem.
+std::variant<std::optional<std::pair<double, double>>, QString> take_sky_position(QStringList& arguments,
+                                                                                 const QString& option) {
+    const qsizetype at = arguments.indexOf(option);
+    if (at < 0) return std::optional<std::pair<double, double>>();
+    if (at + 2 >= arguments.size()) return QStringLiteral("%1 needs RA and DEC").arg(option);
+    const auto ra = number_in(arguments[at + 1], 0.0, 360.0);
+    const auto dec = number_in(arguments[at + 2], -90.0, 90.0);
+    if (!ra || !dec)
+        return QStringLiteral("%1 takes RA from 0 to 360 and DEC from -90 to 90 degrees, not '%2 %3'")
+            .arg(option, arguments[at + 1], arguments[at + 2]);
     arguments.remove(at, 3);
-    return std::optional(values);
+    return std::optional(std::pair(*ra, *dec));
 }
 
 // Reads the command line into settings, or gives the problem to report.
 std::variant<Settings, QString> parse(QStringList arguments) {
-    auto catalog_values = take_catalog(arguments);
+    auto catalog_values = take_sky_position(arguments, QStringLiteral("--catalog"));
     if (const auto* problem = std::get_if<QString>(&catalog_values)) return *problem;
+    auto pointing_values = take_sky_position(arguments, QStringLiteral("--pointing"));
+    if (const auto* problem = std::get_if<QString>(&pointing_values)) return *problem;
     QCommandLineParser parser;
     const QCommandLineOption count(QStringLiteral("count"), {}, QStringLiteral("N"));
     const QCommandLineOption interval(QStringLiteral("interval"), {}, QStringLiteral("SECONDS"));
@@ -168,9 +188,14 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     const QCommandLineOption gain(QStringLiteral("gain"), {}, QStringLiteral("G"));
     const QCommandLineOption sensor_seed(QStringLiteral("sensor-seed"), {}, QStringLiteral("N"));
     const QCommandLineOption filter(QStringLiteral("filter"), {}, QStringLiteral("NAME"));
+    const QCommandLineOption first_number(QStringLiteral("first-number"), {}, QStringLiteral("N"));
+    const QCommandLineOption object_name(QStringLiteral("object-name"), {}, QStringLiteral("NAME"));
+    const QCommandLineOption pixel_size(QStringLiteral("pixel-size"), {}, QStringLiteral("UM"));
+    const QCommandLineOption focal_length(QStringLiteral("focal-length"), {}, QStringLiteral("MM"));
     parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, camera_angle, offset, seed,
                        picture, object, hot_pixels, fwhm, seeing_jitter, sky_level, noise_free, fov, position_angle,
-                       dark, flat, bias, sensor, temperature, exposure, gain, sensor_seed, filter});
+                       dark, flat, bias, sensor, temperature, exposure, gain, sensor_seed, filter, first_number,
+                       object_name, pixel_size, focal_length});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments)) return parser.errorText();
     if (parser.positionalArguments().size() != 1)
         return QStringLiteral("expected one OUTDIR, got %1 arguments").arg(parser.positionalArguments().size());
@@ -270,16 +295,40 @@ std::variant<Settings, QString> parse(QStringList arguments) {
         field.sky_level = *value;
     }
     field.noise = !parser.isSet(noise_free);
-    const auto& catalog = std::get<std::optional<std::pair<QString, QString>>>(catalog_values);
+    if (parser.isSet(first_number)) {
+        const auto value = integer_in(parser.value(first_number), 0, MOST_FRAMES);
+        if (!value) return bad(first_number, "a whole number from 0 to 1000000");
+        settings.session.first_number = static_cast<int>(*value);
+    }
+    simulator::TargetCards& target = settings.session.target;
+    if (parser.isSet(object_name)) {
+        target.object = parser.value(object_name).trimmed();
+        // FITS cards hold printable ASCII, a value at most 68 characters.
+        static const QRegularExpression printable(QStringLiteral("^[ -~]{1,68}$"));
+        if (!printable.match(target.object).hasMatch())
+            return bad(object_name, "a name of 1 to 68 printable ASCII characters");
+    }
+    target.pointing = std::get<std::optional<std::pair<double, double>>>(pointing_values);
+    if (parser.isSet(pixel_size)) {
+        const auto value = number_in(parser.value(pixel_size), 0.1, 100.0);
+        if (!value) return bad(pixel_size, "a number of micrometres from 0.1 to 100");
+        target.pixel_size_um = *value;
+    }
+    if (parser.isSet(focal_length)) {
+        const auto value = number_in(parser.value(focal_length), 1.0, 100000.0);
+        if (!value) return bad(focal_length, "a number of millimetres from 1 to 100000");
+        target.focal_length_mm = *value;
+    }
+    const bool target_cards = !target.object.isEmpty() || target.pointing || target.pixel_size_um > 0 ||
+                              target.focal_length_mm > 0;
+    if (target_cards && layout_of(settings.session.format) == simulator::FrameLayout::Rgb)
+        return QStringLiteral("--object-name, --pointing, --pixel-size and --focal-length are FITS cards: "
+                              "--format fits or fits-rggb");
+    const auto& catalog = std::get<std::optional<std::pair<double, double>>>(catalog_values);
     if (!catalog && (parser.isSet(fov) || parser.isSet(position_angle)))
         return QStringLiteral("--fov and --position-angle go with --catalog");
     if (catalog) {
-        const auto ra = number_in(catalog->first, 0.0, 360.0);
-        const auto dec = number_in(catalog->second, -90.0, 90.0);
-        if (!ra || !dec)
-            return QStringLiteral("--catalog takes RA from 0 to 360 and DEC from -90 to 90 degrees, not '%1 %2'")
-                .arg(catalog->first, catalog->second);
-        simulator::CatalogPointing pointing{{*ra, *dec}};
+        simulator::CatalogPointing pointing{{catalog->first, catalog->second}};
         if (parser.isSet(fov)) {
             const auto value = number_in(parser.value(fov), 0.05, 60.0);
             if (!value) return bad(fov, "a width in degrees from 0.05 to 60");

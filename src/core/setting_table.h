@@ -38,8 +38,8 @@
       "Save the session's stack in the work folder's session folder every this many frames, and at a stop, so "    \
       "that it can be continued after a crash (0: only at a stop).")                                               \
     X(stack_per_target, Flag(true), session, get_stack_per_target, set_stack_per_target,                           \
-      "1: a frame of another target (its OBJECT header) starts a new stack; the stack before is saved in a "       \
-      "folder of the work folder named after its target.")                                                         \
+      "1: a frame of another target (its OBJECT header, or a pointing beyond the field) starts a new stack; the "  \
+      "stack before is saved in a folder of the work folder named after its target.")                              \
     X(save_extracted_fits, Flag(false), session, get_save_extracted_fits, set_save_extracted_fits,                 \
       "1: also write the linear stack with its sky background removed, while extraction is on.")                   \
     X(image_save_format, SaveFormat(), session, get_image_save_format, set_image_save_format,                      \

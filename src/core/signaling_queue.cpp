@@ -60,15 +60,23 @@ int SignalingQueue::put_superseding(QueueItem item, const std::function<bool(con
     return removed;
 }
 
-int SignalingQueue::clear() {
+int SignalingQueue::clear(const std::function<bool(const QueueItem&)>& which) {
     NL_TRACE(this);
     std::deque<QueueItem> taken;
+    int size = 0;
     {
         std::lock_guard lock(_mutex);
-        taken.swap(_items);
+        if (which) {
+            std::deque<QueueItem> kept;
+            for (QueueItem& item : _items) (which(item) ? taken : kept).push_back(std::move(item));
+            _items.swap(kept);
+        } else {
+            taken.swap(_items);
+        }
+        size = static_cast<int>(_items.size());
     }
     // The items, frames among them, are freed outside the lock.
-    if (!taken.empty()) emit size_changed_signal(0);
+    if (!taken.empty()) emit size_changed_signal(size);
     return static_cast<int>(taken.size());
 }
 

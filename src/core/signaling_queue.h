@@ -32,8 +32,8 @@ public:
     // Takes out every waiting item that the new one supersedes, then appends the new one, in
     // one step; gives the number taken out.
     int put_superseding(QueueItem item, const std::function<bool(const QueueItem& waiting)>& supersedes);
-    // Takes out every waiting item; gives how many there were.
-    int clear();
+    // Takes out every waiting item, or those that which picks; gives how many were taken out.
+    int clear(const std::function<bool(const QueueItem& waiting)>& which = {});
 
     // Waits up to timeout_seconds for an item without taking it; true when one is there.
     bool wait_not_empty(double timeout_seconds) const;

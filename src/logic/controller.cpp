@@ -20,6 +20,7 @@
 #include "stack/stacker.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -112,8 +113,7 @@ void Controller::_wire() {
     connect(chain.stacker.get(), &Stacker::stack_size_changed_signal, this, &Controller::on_stack_size_changed);
     connect(chain.stacker.get(), &Stacker::new_result_signal, this, &Controller::on_new_stack_result);
     connect(chain.stacker.get(), &Stacker::frame_reported_signal, this, &Controller::on_frame_reported);
-    connect(chain.stacker.get(), &Stacker::target_changed_signal, this,
-            [this](const SavedStack& finished) { _keeper->set_aside(finished); });
+    connect(chain.stacker.get(), &Stacker::target_changed_signal, this, &Controller::_on_target_changed);
     connect(chain.post_processor.get(), &Pipeline::new_result_signal, this, &Controller::on_new_post_processor_result);
     connect(chain.last_frame_processor.get(), &Pipeline::new_result_signal, this, [this] {
         if (_router->is_showing_last_frame()) _notify_model_observers(true);
@@ -209,6 +209,7 @@ void Controller::_start_session(bool resume, const QString& stack_to_continue) {
             _live_data.set_has_new_warnings(false);
             _chain->stacker->reset();
             _live_data.clear_frame_log();
+            _keeper->start_session();
             _live_data.set_last_frame_qimage(nullptr);
             // Nothing of the previous session may be shown, saved as this one's final result
             // or served again.
@@ -222,6 +223,7 @@ void Controller::_start_session(bool resume, const QString& stack_to_continue) {
             _forget_field();
             if (resume) _keeper->resume(config::get_work_folder_path());
             if (!stack_to_continue.isEmpty()) _keeper->continue_stack(stack_to_continue);
+            _publisher->set_target_folder(_keeper->target_folder());
             try {
                 _publisher->prepare_session();
             } catch (const std::system_error& error) {
@@ -325,8 +327,12 @@ void Controller::set_show_last_frame(bool show) {
     _notify_model_observers(true);
 }
 
-void Controller::on_frame_reported(const FrameReport& report) {
+void Controller::on_frame_reported(FrameReport report) {
     NL_TRACE(this, report.frame);
+    // The scanner saw it earlier than its verdict, the more so when frames queue up.
+    if (!report.arrived.isValid())
+        if (const std::optional<double> waited = _router->seconds_since_reported(report.path))
+            report.arrived = QDateTime::currentDateTimeUtc().addMSecs(-std::llround(*waited * 1000));
     const FrameQuality& quality = report.quality;
     logger().debug(QStringLiteral("%1: %2, stars %3, FWHM %4, eccentricity %5, sky %6")
                        .arg(report.frame, verdict_code(report.verdict))
@@ -334,9 +340,10 @@ void Controller::on_frame_reported(const FrameReport& report) {
                        .arg(quality.fwhm ? text_of(*quality.fwhm) : QStringLiteral("-"),
                             quality.eccentricity ? text_of(*quality.eccentricity) : QStringLiteral("-"),
                             quality.sky_level() ? text_of(*quality.sky_level()) : QStringLiteral("-")));
-    _live_data.add_frame_report(report);
+    const bool stacked = is_stacked(report.verdict);
+    _live_data.add_frame_report(std::move(report));
     // A stacked frame's counts reach data.json with its result; a frame kept out brings none.
-    if (!is_stacked(report.verdict)) {
+    if (!stacked) {
         write_stack_info_json();
         _web->notify_browsers_about_status();
     }
@@ -388,11 +395,15 @@ void Controller::_add_exposure(const Image& frame_result) {
 
 void Controller::on_new_post_processor_result(ImagePtr image) {
     NL_TRACE(this, image);
+    if (image->destination) {
+        // Enhanced for a file of its own, not to be shown: a finished target's last picture.
+        _publisher->save_destined(image);
+        return;
+    }
     if (!_live_data.process_queue.empty()) {
         // A newer stack waits for its enhancement: this one is only saved in its own file.
         if (get_save_every_image())
-            save_image(image, config::get_image_save_format(), config::get_work_folder_path(),
-                       STACKED_IMAGE_FILE_NAME_BASE, true);
+            save_image(image, config::get_image_save_format(), output_folder(), STACKED_IMAGE_FILE_NAME_BASE, true);
         return;
     }
     if (const std::optional<double> seconds =
@@ -406,6 +417,7 @@ void Controller::on_new_post_processor_result(ImagePtr image) {
     image->origin = QString::fromLatin1(QT_TRANSLATE_NOOP("", "Process result"));
     _live_data.set_post_processor_result(image);
     _notify_model_observers(true);
+    _publisher->picture_made();
     write_stack_info_json();
     save_post_process_result();
 }
@@ -460,9 +472,7 @@ void Controller::write_stack_info_json() { _publisher->write_stack_info_json(_se
 
 JsonMembers Controller::status_members() const { return _publisher->status_members(_session_state()); }
 
-JsonMembers Controller::_session_state() const {
-    return session_status_members(_live_data, _chain->stages);
-}
+JsonMembers Controller::_session_state() const { return session_status_members(_live_data, _chain->stages); }
 
 void Controller::remote_state_changed() {
     write_stack_info_json();

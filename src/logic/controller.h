@@ -4,11 +4,12 @@
 // its parts': the chain of workers it is handed, the frame router that feeds them, the
 // publisher that saves, and the web server's control.
 
+#include "field_solver.h"
 #include "model/frame_quality.h"
 #include "model/profiles.h"
 #include "model/stacking_mode.h"
-#include "field_solver.h"
 #include "session_errors.h"
+#include "stack/saved_stack.h"
 #include "web_server_control.h"
 #include "workers/pipeline.h"
 
@@ -146,6 +147,10 @@ public:
     // being aligned on the reference); nothing until a plate solve succeeded.
     const std::optional<SkyWcs>& field() const { return _field; }
 
+    // The folder the stack's images go into: the work folder, or the current target's folder of
+    // it once the frames moved on to another target.
+    QString output_folder() const;
+
     // Handles events until every save requested so far is written or has failed.
     void wait_for_pending_saves();
     // Whether every file of the newest final save (the image, and the linear FITS when that is
@@ -163,7 +168,7 @@ public:
 public slots:
     void on_new_stack_result(nightloom::ImagePtr image);
     void on_new_post_processor_result(nightloom::ImagePtr image);
-    void on_frame_reported(const nightloom::FrameReport& report);
+    void on_frame_reported(nightloom::FrameReport report);
     void on_stack_size_changed(int size);
     void on_field_solved(const nightloom::FieldSolveResult& result);
     void collect_metrics();
@@ -181,6 +186,8 @@ private:
     // (controller_field.cpp).
     void _solve_field_when_due(const ImagePtr& stack);
     void _forget_field();
+    // The frames moved on to another target (controller_targets.cpp).
+    void _on_target_changed(const SavedStack& finished, const ImagePtr& finished_stack, const QString& next_target);
 
     DynamicData& _live_data;
     // Declared before the parts that work on it, so that it goes last: its workers stop and end
@@ -193,9 +200,10 @@ private:
     std::unique_ptr<SessionKeeper> _keeper;
     std::unique_ptr<FieldSolver> _field_solver;
     std::optional<SkyWcs> _field;
-    Image _reference_hints;        // the reference's optics and pointing, without pixels
-    bool _field_hopeless = false;  // no index files: no later stack can solve either
+    Image _reference_hints;         // the reference's optics and pointing, without pixels
+    bool _field_hopeless = false;   // no index files: no later stack can solve either
     unsigned _field_reference = 0;  // counts the references; a solve of an earlier one is void
+    std::optional<QString> _field_reference_frame;  // the reference's path, for the stacker's pointing
     std::unique_ptr<RemoteControl> _remote;
     std::vector<ModelObserver*> _model_observers;
     bool _unusable_exposure_reported = false;

@@ -10,6 +10,8 @@
 #include "core/messaging.h"
 #include "core/trace.h"
 #include "model/live_data.h"
+#include "processing_chain.h"
+#include "stack/stacker.h"
 #include "solving/index_set.h"
 
 #include <algorithm>
@@ -30,6 +32,17 @@ std::vector<std::filesystem::path> index_folders() {
 }
 
 QString number(double value, int decimals) { return QString::number(value, 'f', decimals); }
+
+// A record without pixels: what stack tells of its optics and pointing, else what fallback does.
+Image solve_hints(const Image& stack, const Image& fallback) {
+    Image hints;
+    hints.pixel_size_um = stack.pixel_size_um ? stack.pixel_size_um : fallback.pixel_size_um;
+    hints.focal_length_mm = stack.focal_length_mm ? stack.focal_length_mm : fallback.focal_length_mm;
+    const bool pointed = stack.pointing_ra_deg && stack.pointing_dec_deg;
+    hints.pointing_ra_deg = pointed ? stack.pointing_ra_deg : fallback.pointing_ra_deg;
+    hints.pointing_dec_deg = pointed ? stack.pointing_dec_deg : fallback.pointing_dec_deg;
+    return hints;
+}
 }  // namespace
 
 void Controller::_solve_field_when_due(const ImagePtr& stack) {
@@ -39,27 +52,18 @@ void Controller::_solve_field_when_due(const ImagePtr& stack) {
     if (size == 1) {
         ++_field_reference;
         if (_field) _forget_field();
+        _field_reference_frame = stack->ticket;
     }
     if (_field || _field_hopeless || !config::get_plate_solving()) return;
-    if (size == 1) {
-        _reference_hints = Image();
-        _reference_hints.pixel_size_um = stack->pixel_size_um;
-        _reference_hints.focal_length_mm = stack->focal_length_mm;
-        _reference_hints.pointing_ra_deg = stack->pointing_ra_deg;
-        _reference_hints.pointing_dec_deg = stack->pointing_dec_deg;
-    }
+    if (size == 1) _reference_hints = solve_hints(*stack, Image());
     if (std::find(SOLVE_AT_STACK_SIZES.begin(), SOLVE_AT_STACK_SIZES.end(), size) == SOLVE_AT_STACK_SIZES.end()) return;
     FieldSolveRequest request;
     request.reference = _field_reference;
-    // The stack's pixels are shared, never written: each stack result is a copy of its own.
-    request.stack = stack->clone(true);
-    if (!request.stack->pixel_size_um) request.stack->pixel_size_um = _reference_hints.pixel_size_um;
-    if (!request.stack->focal_length_mm) request.stack->focal_length_mm = _reference_hints.focal_length_mm;
-    if (!request.stack->pointing_ra_deg || !request.stack->pointing_dec_deg) {
-        request.stack->pointing_ra_deg = _reference_hints.pointing_ra_deg;
-        request.stack->pointing_dec_deg = _reference_hints.pointing_dec_deg;
-    }
+    request.stack_size = size;
+    request.hints = solve_hints(*stack, _reference_hints);
+    request.size = {stack->width(), stack->height()};
     if (size == 1 && stack->reference_stars) request.stars = *stack->reference_stars;
+    if (request.stars.empty()) request.plane = stack->detection_plane().clone();
     request.optics = {config::get_pixel_size_um(), config::get_focal_length_mm(), config::get_pixel_scale_arcsec()};
     request.time_limit = config::get_solve_time_limit();
     request.index_folders = index_folders();
@@ -88,6 +92,11 @@ void Controller::on_field_solved(const FieldSolveResult& result) {
     _publisher->set_field(_field);
     _keeper->set_field(_field);
     const FieldSummary field = summary_of(*_field);
+    // The solved centre and size tell the next target better than the mount's word and an assumed field.
+    if (_field_reference_frame)
+        _chain->stacker->note_solved_field(
+            *_field_reference_frame,
+            {field.ra_deg, field.dec_deg, std::max(field.width_deg, field.height_deg), false});
     MESSAGE_HUB.dispatch_info(
         LOGGER_NAME,
         QT_TRANSLATE_NOOP("", "Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} "

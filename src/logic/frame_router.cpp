@@ -61,8 +61,15 @@ void FrameRouter::_put_for_enhancement(const ImagePtr& stack) {
     _live_data.process_queue.put(stack);
 }
 
+void FrameRouter::enhance_for_file(const ImagePtr& stack) { _put_for_enhancement(stack); }
+
 int FrameRouter::_clear_enhancements() {
-    const int cleared = _live_data.process_queue.clear();
+    // A stack enhanced for a file of its own (a finished target's last picture) is owed to that
+    // file: a newer stack replaces only those enhanced to be shown.
+    const int cleared = _live_data.process_queue.clear([](const QueueItem& waiting) {
+        const ImagePtr image = image_in(waiting);
+        return !image || !image->destination;
+    });
     _in_enhancement -= cleared;
     return cleared;
 }

@@ -53,6 +53,9 @@ public:
     void replace_stack(ImagePtr stack);
     // Queues the newest stack for enhancement again, when there is one and none waits.
     void enhance_again();
+    // Queues a stack for enhancement into the file its destination names, not to be shown: no
+    // newer stack takes its place in the queue.
+    void enhance_for_file(const ImagePtr& stack);
     // Seconds since the scanner reported the frame, when it did in this session.
     std::optional<double> seconds_since_reported(const QString& path) const;
     // Hands the newest stack to the enhancement unless frames wait to be stacked and it was

@@ -34,15 +34,17 @@ std::unique_ptr<ProcessingChain> ProcessingChain::make(DynamicData& live_data, c
     chain->stacker->free_slot_per_item(chain->frame_slots);
 
     PostProcessStages post_process = make_post_process_stages(live_data);
-    chain->post_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "post-process")),
-                                                       live_data.process_queue, post_process.final_processes);
+    chain->post_processor =
+        std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "post-process")), live_data.process_queue,
+                                   std::vector<ProcessorPtr>{post_process.display});
     chain->stages = post_process.adjustable;
-    for (const ProcessorPtr& stage : chain->stages.in_order()) chain->post_processor->add_process(stage);
+    for (const ProcessorPtr& stage : post_process.whole_chain())
+        if (stage != post_process.display) chain->post_processor->add_process(stage);
 
     LastFrameStages last_frame = make_last_frame_stages(live_data);
-    chain->last_frame_processor = std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "last frame")),
-                                                             chain->last_frame_queue, last_frame.final_processes);
-    chain->last_frame_processor->add_process(last_frame.autostretch);
+    chain->last_frame_processor =
+        std::make_unique<Pipeline>(QString::fromLatin1(QT_TRANSLATE_NOOP("", "last frame")), chain->last_frame_queue,
+                                   std::vector<ProcessorPtr>{last_frame.display});
 
     // The same stage as the window's: it reads the parameters the window set, and keeps no
     // state of its own between images, so both workers may run it.

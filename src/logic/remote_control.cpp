@@ -48,7 +48,7 @@ public:
             case RemoteCommandKind::save_picture:
                 if (!live.post_processor_result()) return QStringLiteral("There is no picture to save yet");
                 _controller.save_image(live.post_processor_result(), config::get_image_save_format(),
-                                       config::get_work_folder_path(), STACKED_IMAGE_FILE_NAME_BASE, true);
+                                       _controller.output_folder(), STACKED_IMAGE_FILE_NAME_BASE, true);
                 _controller.save_linear_stack();
                 return {};
             case RemoteCommandKind::stretch_strength:

@@ -17,6 +17,7 @@
 #include "processing_chain.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -163,11 +164,15 @@ void ResultPublisher::wait_for_pending_saves() {
     while (_saves_done < _saves_requested) loop.exec();
 }
 
+QString ResultPublisher::output_folder() const {
+    return _target_folder.isEmpty() ? config::get_work_folder_path() : _target_folder;
+}
+
 void ResultPublisher::save_result(const ImagePtr& result, bool final, bool save_every_image) {
     NL_TRACE(this, final);
     if (!result) return;
     const QString format = config::get_image_save_format();
-    const QString work_folder = config::get_work_folder_path();
+    const QString work_folder = output_folder();
     if (!final) {
         save_image(result, IMAGE_SAVE_TYPE_JPEG, config::get_web_folder_path(), WEB_SERVED_IMAGE_FILE_NAME_BASE);
         if (save_every_image) save_image(result, format, work_folder, STACKED_IMAGE_FILE_NAME_BASE, true);
@@ -186,40 +191,60 @@ void ResultPublisher::save_result(const ImagePtr& result, bool final, bool save_
 void ResultPublisher::save_linear_stack(const ImagePtr& stack, bool final) {
     NL_TRACE(this, final);
     if (!stack) return;
-    const QString work_folder = config::get_work_folder_path();
-    if (stack->filter_stacks && !stack->filter_stacks->empty()) {
-        _save_filter_stacks(*stack, final);
-        return;
-    }
-    if (config::get_save_linear_fits()) {
-        const QString destination = save_image(stack, QStringLiteral("fits"), work_folder,
-                                               LINEAR_STACK_FILE_NAME_BASE + final_suffix(final), true);
-        if (final) _expect_final_save(destination, stack);
-    }
+    const LinearFiles files = _save_linear_files(stack, output_folder(), final);
+    if (final)
+        for (const auto& [destination, image] : files) _expect_final_save(destination, image);
+}
+
+ResultPublisher::LinearFiles ResultPublisher::_save_linear_files(const ImagePtr& stack, const QString& folder,
+                                                                  bool final) {
+    if (stack->filter_stacks && !stack->filter_stacks->empty()) return _save_filter_stacks(*stack, folder, final);
+    LinearFiles files;
+    if (config::get_save_linear_fits())
+        files.emplace_back(
+            save_image(stack, QStringLiteral("fits"), folder, LINEAR_STACK_FILE_NAME_BASE + final_suffix(final), true),
+            stack);
     const std::shared_ptr<BackgroundExtraction>& background = _chain.stages.background;
     if (!config::get_save_extracted_fits() || !_chain.extractor || !background ||
         !background->parameters().active->flag())
-        return;
+        return files;
     const QString base = LINEAR_STACK_FILE_NAME_BASE + QStringLiteral("_extracted") + final_suffix(final);
-    if (work_folder.trimmed().isEmpty()) {
+    if (folder.trimmed().isEmpty()) {
         // Refused as any save there is, before any work is spent on the pixels.
-        const QString refused = save_image(stack, QStringLiteral("fits"), work_folder, base, true);
-        if (final) _expect_final_save(refused, stack);
-        return;
+        files.emplace_back(save_image(stack, QStringLiteral("fits"), folder, base, true), stack);
+        return files;
     }
     ImagePtr request = stack->clone(true);
     const QString destination =
-        work_folder + QLatin1Char('/') + base + QLatin1Char('-') + file_name_timestamp() + QStringLiteral(".fits");
+        folder + QLatin1Char('/') + base + QLatin1Char('-') + file_name_timestamp() + QStringLiteral(".fits");
     request->destination = destination;
     ++_saves_requested;
-    if (final) _expect_final_save(destination, request);
+    files.emplace_back(destination, request);
     _extractions.push_back(request);
     _chain.extraction_queue.put(request);
+    return files;
 }
 
-void ResultPublisher::_save_filter_stacks(const Image& stack, bool final) {
-    if (!config::get_save_linear_fits()) return;
-    const QString work_folder = config::get_work_folder_path();
+void ResultPublisher::save_set_aside_stack(const ImagePtr& stack, const QString& folder) {
+    NL_TRACE(this, folder);
+    _save_linear_files(stack, folder, true);
+}
+
+QString ResultPublisher::set_aside_picture_destination(const QString& folder) {
+    return folder + QLatin1Char('/') + STACKED_IMAGE_FILE_NAME_BASE + final_suffix(true) + QLatin1Char('-') +
+           file_name_timestamp() + QLatin1Char('.') + config::get_image_save_format();
+}
+
+void ResultPublisher::save_destined(const ImagePtr& picture) {
+    NL_TRACE(this, picture);
+    ++_saves_requested;
+    _live_data.save_queue.put(picture->clone(true));
+}
+
+ResultPublisher::LinearFiles ResultPublisher::_save_filter_stacks(const Image& stack, const QString& folder,
+                                                                   bool final) {
+    LinearFiles files;
+    if (!config::get_save_linear_fits()) return files;
     for (const FilterStack& filter : *stack.filter_stacks) {
         auto linear = std::make_shared<Image>(stack);
         linear->data = filter.pixels;
@@ -227,12 +252,13 @@ void ResultPublisher::_save_filter_stacks(const Image& stack, bool final) {
         linear->filter = filter.filter;
         linear->stack_record = filter.record;
         linear->filter_stacks.reset();
-        const QString destination = save_image(
-            linear, QStringLiteral("fits"), work_folder,
-            LINEAR_STACK_FILE_NAME_BASE + QLatin1Char('_') + filter_file_name(filter.filter) + final_suffix(final),
-            true);
-        if (final) _expect_final_save(destination, linear);
+        files.emplace_back(save_image(linear, QStringLiteral("fits"), folder,
+                                      LINEAR_STACK_FILE_NAME_BASE + QLatin1Char('_') + filter_file_name(filter.filter) +
+                                          final_suffix(final),
+                                      true),
+                           linear);
     }
+    return files;
 }
 
 void ResultPublisher::_on_extracted(ImagePtr image) {
@@ -274,17 +300,19 @@ JsonMembers ResultPublisher::status_members(const JsonMembers& session_state) co
     const FrameLog& frames = _live_data.frame_log();
     const std::optional<double> fwhm = frames.last_fwhm();
     const QJsonValue null(QJsonValue::Null);
-    JsonMembers members{{QStringLiteral("STACK_SIZE"), _live_data.stack_size()},
-                        {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time())},
-                        {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
-                        {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
-                        {QStringLiteral("LAST_FWHM"), fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : null},
-                        {QStringLiteral("SOLVED"), _field.has_value()},
-                        {QStringLiteral("RA_DEG"), _field ? QJsonValue(_field->ra_deg) : null},
-                        {QStringLiteral("DEC_DEG"), _field ? QJsonValue(_field->dec_deg) : null},
-                        {QStringLiteral("SCALE_ARCSEC"), _field ? QJsonValue(_field->scale_arcsec) : null},
-                        {QStringLiteral("ROTATION_DEG"), _field ? QJsonValue(_field->rotation_deg) : null},
-                        {QStringLiteral("FOV_DEG"), _field ? QJsonValue(_field->width_deg) : null}};
+    JsonMembers members{
+        {QStringLiteral("STACK_SIZE"), _live_data.stack_size()},
+        {QStringLiteral("EXPO"), format_duration(_live_data.total_exposure_time())},
+        {QStringLiteral("FRAMES_ACCEPTED"), frames.accepted_count()},
+        {QStringLiteral("FRAMES_REJECTED"), frames.rejected_count()},
+        {QStringLiteral("LAST_FWHM"), fwhm ? QJsonValue(std::round(*fwhm * 100) / 100) : null},
+        {QStringLiteral("SOLVED"), _field.has_value()},
+        {QStringLiteral("RA_DEG"), _field ? QJsonValue(_field->ra_deg) : null},
+        {QStringLiteral("DEC_DEG"), _field ? QJsonValue(_field->dec_deg) : null},
+        {QStringLiteral("SCALE_ARCSEC"), _field ? QJsonValue(_field->scale_arcsec) : null},
+        {QStringLiteral("ROTATION_DEG"), _field ? QJsonValue(_field->rotation_deg) : null},
+        {QStringLiteral("FOV_DEG"), _field ? QJsonValue(_field->width_deg) : null},
+        {QStringLiteral("PICTURE_TIME"), _picture_time_ms ? QJsonValue(static_cast<double>(*_picture_time_ms)) : null}};
     members.insert(members.end(), session_state.begin(), session_state.end());
     return members;
 }
@@ -310,7 +338,10 @@ void ResultPublisher::_write_web_file(const QString& name, const QString& text) 
     logger().error(QStringLiteral("Failed to write %1: ").arg(name) + file.errorString());
 }
 
+void ResultPublisher::picture_made() { _picture_time_ms = QDateTime::currentMSecsSinceEpoch(); }
+
 void ResultPublisher::prepare_session() {
+    _picture_time_ms.reset();
     _check_image_save_format();
     _remove_leftover_temporary_files();
     _setup_web_waiting_image();

@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -41,6 +42,18 @@ public:
     // save_extracted_fits and background extraction on, the stack without its sky beside it
     // (extracted on a worker, then saved); part of the final save when final.
     void save_linear_stack(const ImagePtr& stack, bool final);
+    // The final linear files of a target the frames left (the linear stack and, when asked for,
+    // its extracted twin), into its folder, as a stop writes them. No part of the stop's final
+    // save: a failure is the saver's to tell.
+    void save_set_aside_stack(const ImagePtr& stack, const QString& folder);
+    // Where a target's final picture goes in its folder, as a stop names it.
+    static QString set_aside_picture_destination(const QString& folder);
+    // A picture enhanced for a file of its own (its destination), queued for the saver.
+    void save_destined(const ImagePtr& picture);
+    // The folder the stack's images go into: a target's own once the frames moved on to another
+    // target, the work folder until then (empty).
+    void set_target_folder(const QString& folder) { _target_folder = folder; }
+    QString output_folder() const;
     // data.json: the stack's figures and the solved field, then session_state (what the
     // controller adds of the session and its settings).
     void write_stack_info_json(const JsonMembers& session_state);
@@ -49,6 +62,10 @@ public:
     // its width; null while it is not known), and annotations.json with its objects, written at
     // once.
     void set_field(const std::optional<SkyWcs>& field);
+    // The newest picture was made now: data.json tells its time (PICTURE_TIME, milliseconds
+    // since 1970 UTC; null for the standby picture of a fresh session), so that a page cut off
+    // from the computer says how old what it shows is.
+    void picture_made();
 
     // Handles events until every save requested so far is written or has failed.
     void wait_for_pending_saves();
@@ -74,10 +91,12 @@ signals:
     void save_ended_signal();
 
 private:
+    // The files queued, each with the image it holds.
+    using LinearFiles = std::vector<std::pair<QString, ImagePtr>>;
     void _on_save_done(const QString& destination, bool written);
     // Each filter's linear stack in a file of its own, named after the filter; the background
     // is not extracted from them.
-    void _save_filter_stacks(const Image& stack, bool final);
+    LinearFiles _save_filter_stacks(const Image& stack, const QString& folder, bool final);
     void _on_extracted(ImagePtr image);
     void _on_extraction_ended();
     // A file of the final save, with what is needed to write it elsewhere.
@@ -91,6 +110,8 @@ private:
     // home folder, whichever is on a file system not tried yet; false when none is left.
     bool _save_elsewhere(FinalFile file, const QString& failed);
     void _count_save_ended(int count = 1);
+    // The linear stack (or each filter's) and its extracted twin into folder.
+    LinearFiles _save_linear_files(const ImagePtr& stack, const QString& folder, bool final);
     void _check_image_save_format();
     // Into the web folder, through a temporary file; a failure is logged.
     void _write_web_file(const QString& name, const QString& text);
@@ -99,7 +120,9 @@ private:
 
     DynamicData& _live_data;
     ProcessingChain& _chain;
+    QString _target_folder;
     std::optional<FieldSummary> _field;
+    std::optional<qint64> _picture_time_ms;
     int _saves_requested = 0;
     int _saves_done = 0;  // written, failed, superseded while waiting, or given up on
     bool _final_save_asked = false;

@@ -13,12 +13,20 @@ class SessionKeeper {
 public:
     SessionKeeper(DynamicData& live_data, Stacker& stacker) : _live_data(live_data), _stacker(stacker) {}
 
+    // A new session: its images go into the work folder until the frames move to another target.
+    void start_session();
     // After each change of the stack's size: saves every autosave_every_frames frames.
     void note_stack_size(int size);
     // Saves the stack as it is now (at a stop), when it holds frames not saved yet.
     void save_now();
-    // The stack of a target the frames left, saved in a folder of the work folder named after it.
-    void set_aside(const SavedStack& finished);
+    // The stack of a target the frames left, with the frames the log tells of it, saved in its
+    // folder of the work folder (named after it, made now for the first target); the next
+    // target gets a folder of its own. Gives the finished target's folder, empty when there is
+    // no work folder.
+    QString set_aside(const SavedStack& finished, const QString& next_target);
+    // The folder the current target's images go into: empty (the work folder) until the frames
+    // first moved to another target.
+    const QString& target_folder() const { return _target_folder; }
     // Waits for the saves asked for; gives whether the newest succeeded.
     bool wait() { return _autosaver.wait(); }
     // The saved stack of the work folder becomes the stacker's, with the choices that made it
@@ -41,6 +49,11 @@ private:
     DynamicData& _live_data;
     Stacker& _stacker;
     int _saved_size = 0;
+    QString _target_folder;  // absolute; empty: the work folder itself
+    // Where the current target's frames begin in the frame log.
+    std::size_t _target_first_frame = 0;
+    // The frames of the current target, as the log tells them.
+    std::vector<FrameReport> _target_frames() const;
     std::optional<SkyWcs> _field;
     SessionAutosaver _autosaver;
 };

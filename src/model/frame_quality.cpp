@@ -29,11 +29,13 @@ QString verdict_code(FrameVerdict verdict) {
 }
 
 void FrameLog::add(FrameReport report) {
+    if (!report.arrived.isValid()) report.arrived = QDateTime::currentDateTimeUtc();
     // Only a reference is ever reported again, and only while its stack is young.
     const auto stop = _reports.size() > RECENT ? _reports.end() - RECENT : _reports.begin();
     for (auto earlier = _reports.end(); report.revises_earlier && earlier != stop;) {
         --earlier;
         if (earlier->identity() == report.identity() && earlier->verdict == FrameVerdict::reference) {
+            report.arrived = earlier->arrived;
             *earlier = std::move(report);
             return;
         }

@@ -3,6 +3,7 @@
 // figures observers judge a night by (star size, sky level), kept for the window, the viewer
 // and the tools.
 
+#include <QDateTime>
 #include <QHash>
 #include <QMetaType>
 #include <QString>
@@ -61,6 +62,9 @@ struct FrameReport {
     QString reason;       // why it was rejected or failed, in English; empty otherwise
     QString calibration;  // the masters it was calibrated by; empty when none
     QString filter;       // the filter it was taken through; empty when it names none
+    // When the frame came into the scan folder, as far as the program saw; the log gives one
+    // to a report that comes without it.
+    QDateTime arrived;
     // The frame's earlier report told again with its new verdict (a reference replaced), not a
     // frame of its own: a frame written anew under the same name is one.
     bool revises_earlier = false;
@@ -72,7 +76,8 @@ struct FrameReport {
 // The reports of a session in arrival order, with their counts.
 class FrameLog {
 public:
-    // A report that revises an earlier one of its frame (a reference replaced) takes its place.
+    // A report that revises an earlier one of its frame (a reference replaced) takes its place,
+    // and its arrival. A report without an arrival time arrived now.
     void add(FrameReport report);
     // The newest stacked frame becomes "dropped"; gives its name, nothing when there is none.
     std::optional<QString> mark_last_stacked_dropped();

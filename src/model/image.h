@@ -123,6 +123,8 @@ public:
     // Where the mount says it pointed, J2000 degrees, when the file tells: a plate solve's hint.
     std::optional<double> pointing_ra_deg;
     std::optional<double> pointing_dec_deg;
+    // Arcseconds per pixel, when the file's own WCS tells it.
+    std::optional<double> pixel_scale_arcsec;
     std::optional<StackRecord> stack_record;  // set on stack results only
     std::optional<SkyWcs> sky_wcs;            // set once the field is solved
     // On a frame that became the reference: its stars as the alignment found them, so that the

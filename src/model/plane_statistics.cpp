@@ -308,10 +308,11 @@ struct PlanePass {
     BracketPass pass;
 };
 
-PlanePass bracket_pass(const cv::Mat& plane) {
+// The pass over a plane, given its bracket from sample_bracket.
+PlanePass bracket_pass(const cv::Mat& plane, std::pair<float, float> bracket) {
     CV_Assert(plane.depth() == CV_32F && plane.dims == 2 && plane.channels() == 1);
     PlanePass found;
-    std::tie(found.low, found.high) = sample_bracket(plane);
+    std::tie(found.low, found.high) = bracket;
     const float low = found.low;
     const float high = found.high;
     const int stripes = stripes_for(plane.rows);
@@ -355,7 +356,7 @@ ChannelStatistics statistics_from(const cv::Mat& plane, PlanePass& found) {
 
 ChannelStatistics channel_statistics(const cv::Mat& plane) {
     NL_TRACE(arrays::shape_text(plane));
-    PlanePass found = bracket_pass(plane);
+    PlanePass found = bracket_pass(plane, sample_bracket(plane));
     return _trace.result(statistics_from(plane, found));
 }
 
@@ -364,7 +365,12 @@ std::vector<ChannelStatistics> channel_statistics(const std::vector<cv::Mat>& pl
     // Each pass runs on every core; the selections after them, one per plane, run side by side.
     std::vector<PlanePass> found;
     found.reserve(planes.size());
-    for (const cv::Mat& plane : planes) found.push_back(bracket_pass(plane));
+    // The samples' selections are serial each, and as independent as the planes.
+    std::vector<std::pair<float, float>> brackets(planes.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(planes.size())), [&](const cv::Range& range) {
+        for (int k = range.start; k < range.end; ++k) brackets[k] = sample_bracket(planes[k]);
+    });
+    for (std::size_t k = 0; k < planes.size(); ++k) found.push_back(bracket_pass(planes[k], brackets[k]));
     std::vector<ChannelStatistics> statistics(planes.size());
     cv::parallel_for_(cv::Range(0, static_cast<int>(planes.size())), [&](const cv::Range& range) {
         for (int k = range.start; k < range.end; ++k) statistics[k] = statistics_from(planes[k], found[k]);

@@ -7,6 +7,9 @@
 
 #include <boost/beast/websocket.hpp>
 
+#include <cstdio>
+#include <ctime>
+
 namespace nightloom {
 
 namespace beast = boost::beast;
@@ -24,6 +27,20 @@ std::string_view target_of(const boost::beast::http::request<boost::beast::http:
 }
 
 std::string_view path_of(std::string_view target) { return target.substr(0, target.find_first_of("?#")); }
+
+// "Mon, 04 Jan 2027 02:25:00 GMT", in English whatever the locale.
+std::string http_date_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    static constexpr const char* DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[32];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", DAYS[utc.tm_wday], utc.tm_mday,
+                  MONTHS[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
 }  // namespace
 
 HttpSession::HttpSession(boost::asio::ip::tcp::socket&& socket, std::string peer_address, ServingContext& context)
@@ -100,6 +117,9 @@ void HttpSession::_answer_file(const Request& request, const QString& file_path)
     }
     const auto set_headers = [&](auto& response) {
         response.set(http::field::server, SERVER_NAME);
+        // A page reads the server's clock here to tell how old the picture is, whatever its own
+        // device's clock says.
+        response.set(http::field::date, http_date_now());
         response.set(http::field::content_type, content_type_of(file_path));
         // The page asks again for the same addresses (data.json) and expects fresh answers.
         response.set(http::field::cache_control, "no-cache");

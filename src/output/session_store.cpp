@@ -101,11 +101,15 @@ constexpr FrameVerdict ALL_VERDICTS[] = {FrameVerdict::reference, FrameVerdict::
                                          FrameVerdict::failed,    FrameVerdict::dropped,  FrameVerdict::duplicate,
                                          FrameVerdict::late};
 
+QString time_text(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+QDateTime time_of(const QJsonValue& value) { return QDateTime::fromString(value.toString(), Qt::ISODateWithMs); }
+
 QJsonObject report_json(const FrameReport& report) {
     QJsonObject object{{"frame", report.frame},
                        {"verdict", verdict_code(report.verdict)},
                        {"reason", report.reason},
-                       {"figures", quality_json(report.quality)}};
+                       {"figures", quality_json(report.quality)},
+                       {"arrived", time_text(report.arrived)}};
     if (!report.filter.isEmpty()) object.insert(QStringLiteral("filter"), report.filter);
     return object;
 }
@@ -116,6 +120,8 @@ FrameReport report_of(const QJsonObject& object) {
     report.reason = object.value(QStringLiteral("reason")).toString();
     report.filter = object.value(QStringLiteral("filter")).toString();
     report.quality = quality_of(object.value(QStringLiteral("figures")).toObject());
+    // Absent from sessions saved before arrivals were kept: the log then gives one.
+    report.arrived = time_of(object.value(QStringLiteral("arrived")));
     const QString code = object.value(QStringLiteral("verdict")).toString();
     bool known = false;
     for (const FrameVerdict verdict : ALL_VERDICTS)
@@ -127,9 +133,6 @@ FrameReport report_of(const QJsonObject& object) {
         throw SessionStoreError(QStringLiteral("frame %1 has an unknown verdict \"%2\"").arg(report.frame, code));
     return report;
 }
-
-QString time_text(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
-QDateTime time_of(const QJsonValue& value) { return QDateTime::fromString(value.toString(), Qt::ISODateWithMs); }
 
 QJsonObject record_json(const StackRecord& record) {
     return {{"frames", record.frame_count},
@@ -213,6 +216,22 @@ void read_reference(const QJsonObject& object, SavedStack& stack) {
         stack.reference_anchors =
             stelmatch::AnchorStars{points_of(anchors.toObject().value(QStringLiteral("positions"))),
                                    anchors.toObject().value(QStringLiteral("window_sigma")).toDouble()};
+}
+
+QJsonValue pointing_json(const std::optional<StackPointing>& pointing) {
+    if (!pointing) return QJsonValue(QJsonValue::Null);
+    return QJsonObject{{"ra", pointing->ra_deg},
+                       {"dec", pointing->dec_deg},
+                       {"field", pointing->field_deg},
+                       {"field_assumed", pointing->field_assumed}};
+}
+
+std::optional<StackPointing> pointing_of(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject object = value.toObject();
+    return StackPointing{object.value(QStringLiteral("ra")).toDouble(), object.value(QStringLiteral("dec")).toDouble(),
+                         object.value(QStringLiteral("field")).toDouble(),
+                         object.value(QStringLiteral("field_assumed")).toBool()};
 }
 
 QJsonObject gate_json(const QualityGate::Memory& gate) {
@@ -411,6 +430,8 @@ void save_session(const SavedSession& session, const QString& work_folder) {
                                {"program", VERSION},
                                {"saved", time_text(session.saved_at)},
                                {"object", stack.object},
+                               {"pointing", pointing_json(stack.pointing)},
+                               {"target_folder", session.target_folder},
                                {"filter", stack.filter},
                                {"filters", QJsonArray::fromStringList(stack.filters)},
                                {"planes_file", planes},
@@ -487,6 +508,8 @@ SavedSession load_session_folder(const QString& folder) {
         for (const auto& report : manifest.value(QStringLiteral("frames")).toArray())
             session.frames.push_back(report_of(report.toObject()));
         stack.object = manifest.value(QStringLiteral("object")).toString();
+        stack.pointing = pointing_of(manifest.value(QStringLiteral("pointing")));
+        session.target_folder = manifest.value(QStringLiteral("target_folder")).toString();
         stack.filter = manifest.value(QStringLiteral("filter")).toString();
         stack.filters = filters;
         session.saved_at = time_of(manifest.value(QStringLiteral("saved")));
@@ -508,7 +531,10 @@ std::optional<SessionSummary> session_folder_summary(const QString& folder) {
     try {
         const QJsonObject manifest = read_manifest(folder);
         const StackRecord record = record_of(manifest.value(QStringLiteral("record")).toObject());
-        return SessionSummary{manifest.value(QStringLiteral("object")).toString(), record.frame_count,
+        // An unnamed target is offered by where it lies.
+        const QString object = manifest.value(QStringLiteral("object")).toString();
+        const std::optional<StackPointing> pointing = pointing_of(manifest.value(QStringLiteral("pointing")));
+        return SessionSummary{object.isEmpty() && pointing ? target_name(object, pointing) : object, record.frame_count,
                               record.total_exposure, time_of(manifest.value(QStringLiteral("saved")))};
     } catch (const SessionStoreError&) {
         return std::nullopt;

@@ -36,7 +36,10 @@ struct StackChoices {
 struct SavedSession {
     SavedStack stack;
     StackChoices choices;
-    std::vector<FrameReport> frames;  // every frame of the session, in arrival order
+    std::vector<FrameReport> frames;  // every frame of the session's target, in arrival order
+    // The folder of the work folder the stack's images go into, once the frames moved on from
+    // the session's first target; empty: the work folder itself.
+    QString target_folder;
     QDateTime saved_at;               // UTC
     std::optional<SkyWcs> field;      // where the stack lies on the sky, once solved
 };

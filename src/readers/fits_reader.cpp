@@ -21,11 +21,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace nightloom {
 
@@ -162,6 +164,49 @@ std::optional<double> pointing_keyword(fitsfile* file, const char* name, double 
     return parsed ? std::optional(*parsed * text_unit) : std::nullopt;
 }
 
+// The celestial part of a WCS as solvers and capture programs write it: the tangent point and
+// the pixel scale, in the CD matrix or in CDELT.
+struct HeaderWcs {
+    double crval1 = 0, crval2 = 0;
+    double crpix1 = 0, crpix2 = 0;        // FITS pixels, from 1
+    double cd11 = 0, cd12 = 0, cd21 = 0, cd22 = 0;  // degrees per pixel
+};
+
+std::optional<HeaderWcs> header_wcs(fitsfile* file) {
+    const std::optional<QString> axis = text_keyword(file, "CTYPE1");
+    if (!axis || !axis->startsWith(QLatin1String("RA--"))) return std::nullopt;
+    const auto crval1 = number_keyword(file, "CRVAL1");
+    const auto crval2 = number_keyword(file, "CRVAL2");
+    if (!crval1 || !crval2) return std::nullopt;
+    HeaderWcs wcs{*crval1, *crval2, number_keyword(file, "CRPIX1").value_or(0), number_keyword(file, "CRPIX2").value_or(0)};
+    if (const auto cd11 = number_keyword(file, "CD1_1")) {
+        wcs.cd11 = *cd11;
+        wcs.cd12 = number_keyword(file, "CD1_2").value_or(0);
+        wcs.cd21 = number_keyword(file, "CD2_1").value_or(0);
+        wcs.cd22 = number_keyword(file, "CD2_2").value_or(0);
+    } else {
+        wcs.cd11 = number_keyword(file, "CDELT1").value_or(0);
+        wcs.cd22 = number_keyword(file, "CDELT2").value_or(0);
+    }
+    return wcs;
+}
+
+// Where the picture's centre lies on the sky, near enough to tell one target from another: the
+// offset from the tangent point is small against the field, so a flat sky serves.
+std::pair<double, double> centre_of(const HeaderWcs& wcs, int width, int height) {
+    const double du = (width + 1) / 2.0 - wcs.crpix1;
+    const double dv = (height + 1) / 2.0 - wcs.crpix2;
+    const double dec = std::clamp(wcs.crval2 + wcs.cd21 * du + wcs.cd22 * dv, -90.0, 90.0);
+    const double cos_dec = std::max(std::cos(wcs.crval2 * CV_PI / 180.0), 1e-6);
+    return {wcs.crval1 + (wcs.cd11 * du + wcs.cd12 * dv) / cos_dec, dec};
+}
+
+// Arcseconds per pixel; nothing for a matrix without a scale.
+std::optional<double> scale_of(const HeaderWcs& wcs) {
+    const double degrees = std::sqrt(std::abs(wcs.cd11 * wcs.cd22 - wcs.cd12 * wcs.cd21));
+    return std::isfinite(degrees) && degrees > 0 ? std::optional(degrees * 3600.0) : std::nullopt;
+}
+
 // What a frame's header tells beyond its pixels.
 struct Keywords {
     std::optional<QString> bayer_pattern;
@@ -178,6 +223,7 @@ struct Keywords {
     std::optional<QString> filter;          // FILTER
     std::optional<double> ra_deg;           // RA in degrees, or OBJCTRA in hours as text
     std::optional<double> dec_deg;          // DEC, or OBJCTDEC as text
+    std::optional<HeaderWcs> wcs;           // a solved frame's celestial WCS
 
     void fill_from(fitsfile* file) {
         const auto keep = [](auto& field, auto value) {
@@ -203,6 +249,7 @@ struct Keywords {
         keep(ra_deg, pointing_keyword(file, "OBJCTRA", DEGREES_PER_HOUR));
         keep(dec_deg, pointing_keyword(file, "DEC", 1.0));
         keep(dec_deg, pointing_keyword(file, "OBJCTDEC", 1.0));
+        keep(wcs, header_wcs(file));
     }
 
     FitsLayout layout() const {
@@ -376,9 +423,16 @@ ImagePtr _read_fit_image(const QString& path, const MemoryBudget& budget) {
     // A colour frame's filter (a light-pollution filter) does not make a stack of its own.
     if (keywords.filter && shape.size() == 2 && keywords.bayer_pattern.value_or(QString()).isEmpty())
         if (const QString filter = normalised_filter_name(*keywords.filter); !filter.isEmpty()) image->filter = filter;
-    if (keywords.ra_deg && keywords.dec_deg && std::isfinite(*keywords.ra_deg) && std::abs(*keywords.dec_deg) <= 90.0) {
-        image->pointing_ra_deg = std::fmod(std::fmod(*keywords.ra_deg, 360.0) + 360.0, 360.0);
-        image->pointing_dec_deg = keywords.dec_deg;
+    // A solved frame's own WCS says where it lies better than the mount does.
+    std::optional<double> ra = keywords.ra_deg;
+    std::optional<double> dec = keywords.dec_deg;
+    if (keywords.wcs) {
+        std::tie(ra, dec) = centre_of(*keywords.wcs, shape.back(), shape[shape.size() - 2]);
+        image->pixel_scale_arcsec = scale_of(*keywords.wcs);
+    }
+    if (ra && dec && std::isfinite(*ra) && std::abs(*dec) <= 90.0) {
+        image->pointing_ra_deg = std::fmod(std::fmod(*ra, 360.0) + 360.0, 360.0);
+        image->pointing_dec_deg = dec;
     }
     if (keywords.exposure_time) {
         image->exposure_time = *keywords.exposure_time;

@@ -8,6 +8,7 @@
 #include "model/frame_quality.h"
 #include "model/image.h"
 #include "quality_gate.h"
+#include "target_change.h"
 
 #include <stelmatch/stelmatch.h>
 
@@ -34,6 +35,7 @@ struct SavedStack {
     std::vector<StarLight> reference_light;
     QualityGate::Memory gate;
     QString object;  // the target its frames name (OBJECT); empty when they name none
+    std::optional<StackPointing> pointing;  // where its reference points, when known
     // Taken up on another night: its reference is never given up for a newer frame, and frames
     // of another size are warped onto it when their stars match.
     bool continued = false;
@@ -45,6 +47,8 @@ struct SavedStack {
     // other filters' stacks are not in this one.
     QStringList filters;
 };
+
+inline QString target_name(const SavedStack& stack) { return target_name(stack.object, stack.pointing); }
 
 }  // namespace nightloom
 

@@ -24,13 +24,6 @@ constexpr const char* LOGGER_NAME = STACK_LOGGER;
 const int frame_report_metatype = qRegisterMetaType<nightloom::FrameReport>("nightloom::FrameReport");
 const int saved_stack_metatype = qRegisterMetaType<nightloom::SavedStack>("nightloom::SavedStack");
 
-// Both frames name their target, and not the same one: spaces and case are the capture
-// program's, not the sky's.
-bool is_another_target(const Image& stack, const Image& frame) {
-    return stack.object_name && frame.object_name &&
-           stack.object_name->simplified().compare(frame.object_name->simplified(), Qt::CaseInsensitive) != 0;
-}
-
 const QString REFERENCES_GONE = QStringLiteral("Our reference images are gone.");
 
 const NightloomLogAdapter& logger() {
@@ -83,6 +76,8 @@ int Stacker::_commit(StackState state, bool new_reference) {
     std::lock_guard lock(_mutex);
     if (state.generation != _state.generation) throw StackingError(REFERENCES_GONE);
     state.size = new_reference ? 1 : _state.size + 1;
+    // A solve of the field may have landed while this frame was stacked on the same reference.
+    if (!new_reference) state.pointing = _state.pointing;
     // A frame stacked ends the failures in a row, for the stack before it too.
     state.lone_reference_failures = 0;
     if (new_reference) {
@@ -199,6 +194,7 @@ Stacker::StackState Stacker::_joined_stack(const StackState& reference, const QS
     joined.reference_plane = reference.reference_plane;
     joined.reference_stars = reference.reference_stars;
     joined.reference_anchors = reference.reference_anchors;
+    joined.pointing = reference.pointing;
     const Image& grid = *reference.last_result;
     auto empty = std::make_shared<Image>(cv::Mat(arrays::shape(grid.data), CV_32F, cv::Scalar(0)), grid.colour_axis);
     empty->origin = QStringLiteral("empty stack");
@@ -237,6 +233,7 @@ SavedStack Stacker::saved_stack() const {
     saved.reference_light = _state.reference_light;
     saved.gate = _state.gate.memory();
     saved.object = _state.last_result->object_name.value_or(QString());
+    saved.pointing = _state.pointing;
     saved.continued = _state.continued;
     saved.lone_reference_failures = _state.lone_reference_failures;
     saved.filter = _state.filter;
@@ -271,6 +268,7 @@ Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
     state.reference_light = saved.reference_light;
     state.photometry = StarPhotometry(saved.reference_report.quality.fwhm);
     state.gate.restore(saved.gate);
+    state.pointing = saved.pointing;
     state.size = saved.size;
     state.continued = saved.continued;
     state.lone_reference_failures = saved.lone_reference_failures;
@@ -343,13 +341,26 @@ void Stacker::_handle_item(QueueItem item) {
     bool new_reference = false;
     int new_size = 0;
     std::optional<SavedStack> finished_target;
+    ImagePtr finished_stack;
+    QString new_target_name;
     try {
         std::optional<alignment::Alignment> aligned;
-        if (state.size > 0 && state.last_result && _frame_settings.stack_per_target &&
-            is_another_target(*state.last_result, *frame)) {
+        // A filter's stack still empty lies on the reference too: its first frame may be the next target's.
+        const std::optional<QString> new_target =
+            (state.size > 0 || state.joined) && state.last_result && _frame_settings.stack_per_target
+                ? another_target(*state.last_result, state.pointing, *frame)
+                : std::nullopt;
+        if (new_target) {
             finished_target = saved_stack();
+            if (finished_target->size == 0) {
+                // A filter's stack not begun yet: the target is named by the reference it lies on.
+                finished_target->object = state.last_result->object_name.value_or(QString());
+                finished_target->pointing = state.pointing;
+            }
+            finished_stack = last_stack();
             _start_stack(frame, state, report);
-            report.reason = QStringLiteral("a new target: %1").arg(*frame->object_name);
+            report.reason = *new_target;
+            new_target_name = target_name(frame->object_name.value_or(QString()), state.pointing);
             new_reference = true;
         } else if (!state.joined && (state.size == 0 || !state.last_result)) {
             _start_stack(frame, state, report);
@@ -429,8 +440,8 @@ void Stacker::_handle_item(QueueItem item) {
     if (finished_target) {
         MESSAGE_HUB.dispatch_info(
             LOGGER_NAME, QT_TRANSLATE_NOOP("", "A new target, {}: the stack of {} is set aside and a new one starts"),
-            {*frame->object_name, finished_target->object});
-        emit target_changed_signal(std::move(*finished_target), *frame->object_name);
+            {new_target_name, target_name(*finished_target)});
+        emit target_changed_signal(std::move(*finished_target), finished_stack, new_target_name);
     }
     _report(report);
     emit stack_size_changed_signal(new_size);
@@ -531,6 +542,13 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
         _note_noise(state, combine::measure_planes(frame->data, combine::whole_frame(state.counts.size())));
     _measure_reference(*frame, state, report, _frame_settings.optics);
     frame->reference_stars = std::make_shared<const std::vector<cv::Point2d>>(state.reference_anchors->positions);
+    state.pointing = pointing_of(*frame, _frame_settings.optics);
+    if (state.pointing && state.pointing->field_assumed)
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME,
+                                  QT_TRANSLATE_NOOP("", "The field's size is not known (no WCS, pixel size or focal "
+                                                        "length): a frame pointing more than {} degree away is "
+                                                        "taken for a new target"),
+                                  {QString::number(ASSUMED_FIELD_DEG)});
 }
 
 void Stacker::_measure_reference(const Image& reference, StackState& state, FrameReport& report,
@@ -544,6 +562,21 @@ void Stacker::_measure_reference(const Image& reference, StackState& state, Fram
     report.reason.clear();
     state.reference_report = report;
     state.gate.note_reference(report.quality);
+}
+
+void Stacker::note_solved_field(const QString& reference, const StackPointing& field) {
+    NL_TRACE(this, reference);
+    std::lock_guard lock(_mutex);
+    // Every filter's stack lies on the one reference, which the first of them was begun on; a
+    // solve that ends after the stack moved on to another reference speaks of a field gone.
+    std::vector<StackState*> states{&_state};
+    if (_previous) states.push_back(&*_previous);
+    for (auto& [filter, state] : _other_filters) states.push_back(&state);
+    const bool same_reference = std::any_of(states.begin(), states.end(), [&reference](const StackState* state) {
+        return !state->joined && state->size > 0 && state->reference_report.path == reference;
+    });
+    if (!same_reference) return;
+    for (StackState* state : states) state->pointing = field;
 }
 
 FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment::Alignment>& aligned,

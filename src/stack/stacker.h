@@ -11,6 +11,7 @@
 #include "quality_gate.h"
 #include "saved_stack.h"
 #include "stacking_settings.h"
+#include "target_change.h"
 #include "workers/pipeline.h"
 
 #include <stelmatch/stelmatch.h>
@@ -91,13 +92,20 @@ public:
     // and judged against each other, not against the other night's sky and seeing.
     void continue_from(SavedStack saved);
 
+    // The field of the stack begun on the reference frame of that path is solved: later frames
+    // are told from another target by its centre and size. From any thread; a solve of a
+    // reference no longer the stack's changes nothing.
+    void note_solved_field(const QString& reference, const StackPointing& field);
+
 signals:
     void stack_size_changed_signal(int size);
     // Every frame handled, in order: stacked, kept out or failed; a reference that the gate
     // replaces is reported again as rejected.
     void frame_reported_signal(nightloom::FrameReport report);
-    // A frame of another target started a new stack; the stack of the target before, as it was.
-    void target_changed_signal(nightloom::SavedStack finished, QString new_target);
+    // A frame of another target started a new stack; the stack of the target before, as it was
+    // and as it was published (with every filter's stack), and the new target's name (its
+    // OBJECT, or where it lies).
+    void target_changed_signal(nightloom::SavedStack finished, nightloom::ImagePtr finished_stack, QString new_target);
 
 protected:
     void _handle_item(QueueItem item) override;
@@ -122,6 +130,8 @@ private:
         std::vector<StarLight> reference_light;
         StarPhotometry photometry{std::nullopt};
         QualityGate gate;
+        // Where the reference points, when its header or a solve of its field tells.
+        std::optional<StackPointing> pointing;
         int size = 0;
         bool continued = false;           // see SavedStack::continued
         int lone_reference_failures = 0;  // see SavedStack::lone_reference_failures

@@ -10,7 +10,7 @@ StackingSettings StackingSettings::current() {
     settings.quality_gate = config::get_quality_gate();
     settings.quality_limits = {config::get_quality_fwhm_factor(), config::get_quality_star_fraction(),
                                config::get_quality_background_factor(), config::get_quality_transparency()};
-    settings.optics = {config::get_pixel_size_um(), config::get_focal_length_mm()};
+    settings.optics = {config::get_pixel_size_um(), config::get_focal_length_mm(), config::get_pixel_scale_arcsec()};
     settings.stack_per_target = config::get_stack_per_target();
     return settings;
 }

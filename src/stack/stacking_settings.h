@@ -13,6 +13,7 @@ namespace nightloom {
 struct OpticsDefaults {
     double pixel_size_um = 0;
     double focal_length_mm = 0;
+    double pixel_scale_arcsec = 0;  // the plate solver's hint, when neither of the two is set
 };
 
 struct StackingSettings {

@@ -1,12 +1,16 @@
 #include "user_guide.h"
 
 #include "core/log.h"
+#include "ui/browser_launch.h"
 #include "ui/dialogs/message_boxes.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace nightloom::user_guide {
 
@@ -60,9 +64,21 @@ void open(const QString& link) {
                                                        "/usr/share/doc/nightloom/guide."));
         return;
     }
-    if (!QDesktopServices::openUrl(url))
-        warning_box(title, QCoreApplication::translate("UserGuide", "No web browser could be started. The page is:\n%1")
-                               .arg(url.toLocalFile()));
+    open_in_browser(url, [title, path = url.toLocalFile()] { tell_no_browser(title, path); });
+}
+
+void tell_no_browser(const QString& title, const QString& address) {
+    // The address to paste into a browser of the user's choosing: selectable, and one click
+    // away from the clipboard.
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Warning : ") + title,
+        QCoreApplication::translate("UserGuide", "No web browser could be started. The page is:\n%1").arg(address));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    const QPushButton* copy =
+        box.addButton(QCoreApplication::translate("UserGuide", "Copy the address"), QMessageBox::ActionRole);
+    box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    box.exec();
+    if (box.clickedButton() == copy) QGuiApplication::clipboard()->setText(address);
 }
 
 }  // namespace nightloom::user_guide

@@ -17,8 +17,12 @@ QString folder(const QString& program_dir);
 // has one ("first-night.fr.html"), else in English. Empty when the guide or the page is missing.
 QUrl page_url(const QString& link, const QString& language, const QString& program_dir);
 
-// The page in the window's language, opened in the system browser; a missing guide or a
-// missing browser is told in a warning box.
+// The page in the window's language, opened in the system browser; a missing guide is told in
+// a warning box, and so is, once it turns out, a missing browser.
 void open(const QString& link);
+
+// The warning that no browser could open address (a page's path, or a web address), which
+// the user can select or copy.
+void tell_no_browser(const QString& title, const QString& address);
 
 }  // namespace nightloom::user_guide

@@ -6,7 +6,8 @@
 // two notices 30 ms apart leave the newest picture, and only it, on screen; a solved field's
 // names are drawn over the picture unless data.json says the computer hides them; the stop's
 // disconnect message closes the page's WebSocket, the page says it is disconnected and comes
-// back by itself when the server does, after a stop and after a kill; a picture seen whole
+// back by itself when the server does, after a stop and after a kill, with the age of its
+// picture counted from data.json's PICTURE_TIME on the server's clock; a picture seen whole
 // costs its small twin, the full one only once zoomed in. Besides SCREENSHOT_PNG, the fitted
 // first stack image is kept in SCREENSHOT-fitted.png, and the page cut off from its server in
 // SCREENSHOT-disconnected.png.
@@ -208,20 +209,40 @@ async function main() {
         assert.equal(await drawnNames(), expected, `annotations drawn with ANNOTATIONS ${shown}`);
     }
 
+    // The picture's age counts from the time the computer made it, on the computer's clock: a
+    // phone whose clock is an hour ahead says the same as one in step.
+    const skewed = await context.newPage();
+    await skewed.addInitScript(() => {
+        const realNow = Date.now.bind(Date);
+        Date.now = () => realNow() + 3600 * 1000;
+    });
+    await skewed.goto(ORIGIN + '/');
+    await skewed.waitForFunction(() => socket && socket.readyState === WebSocket.OPEN);
+    fs.writeFileSync(path.join(web, 'data.json'), JSON.stringify({
+        STACK_SIZE: 13, EXPO: '0:06:30', PICTURE_TIME: Date.now() - (5 * 60 + 10) * 1000}));
+    for (const viewing of [page, skewed]) {
+        await viewing.evaluate(() => socket.send('{"type": "status"}'));
+        await viewing.waitForFunction(() => pictureMadeAt !== null);
+    }
+
     // Stopping the server: the page receives the disconnect message, closes its side, says it
     // is disconnected and how old its picture is, and keeps trying to come back.
     const connectionLine = () => page.evaluate(() => {
         const line = document.getElementById('connection');
         return line.hidden ? '' : line.textContent;
     });
-    const waitDisconnected = () => page.waitForFunction(() => !document.getElementById('connection').hidden &&
-        /^disconnected, picture \d+ s old$/.test(document.getElementById('connection').textContent), null, {timeout: 20000});
+    const waitDisconnected = (viewing = page, age = '\\d+ s') => viewing.waitForFunction(pattern =>
+        !document.getElementById('connection').hidden &&
+        new RegExp(pattern).test(document.getElementById('connection').textContent),
+        `^disconnected, picture ${age} old$`, {timeout: 20000});
     const waitConnected = () => page.waitForFunction(() => document.getElementById('connection').hidden &&
         socket && socket.readyState === WebSocket.OPEN, null, {timeout: 60000});
     server.child.kill('SIGTERM');
     assert.equal(await server.exited, 0);
     assert.ok(consoleLines.includes('Close WebSocket connection OK'), `console: ${consoleLines}`);
-    await waitDisconnected();
+    await waitDisconnected(page, '5 min');
+    await waitDisconnected(skewed, '5 min');
+    await skewed.close();
     await page.waitForTimeout(2100);
     await page.screenshot({path: screenshotPath.replace(/\.png$/, '-disconnected.png')});
     console.log(`after the stop the page says: ${await connectionLine()}`);

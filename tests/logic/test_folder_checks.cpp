@@ -3,9 +3,12 @@
 #include "logic/session_errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace nightloom;
 
@@ -62,4 +65,37 @@ TEST_F(FolderChecks, FirstFailureInOrderScanWorkWeb) {
     EXPECT_TRUE(failure(at("scan"), at("work"), at("web")).isEmpty());
     // A scan folder inside the work folder is allowed.
     EXPECT_TRUE(failure(at("work/scan"), at("work"), at("web")).isEmpty());
+}
+
+// The preferences open on the field to mend: the error must name the folder that failed.
+TEST_F(FolderChecks, TheErrorNamesTheFolderToMend) {
+    const struct {
+        QString scan, work, web;
+        SessionFolder folder;
+    } cases[] = {
+        {at("noscan"), at("work"), at("web"), SessionFolder::scan},
+        {at("scan"), QString(), at("web"), SessionFolder::work},
+        {at("scan"), at("scan/inside"), at("web"), SessionFolder::work},
+        {at("scan"), at("work"), at("noweb"), SessionFolder::web},
+        {at("scan"), at("work"), at("scan"), SessionFolder::web},
+    };
+    for (const auto& c : cases) {
+        try {
+            check_session_folders(c.scan, c.work, c.web);
+            ADD_FAILURE() << "no error for " << c.scan.toStdString() << " " << c.work.toStdString();
+        } catch (const FolderSetupError& error) {
+            EXPECT_EQ(error.folder, c.folder) << error.message.toStdString();
+        }
+    }
+}
+
+TEST_F(FolderChecks, AnUnwritableWorkOrWebFolderStopsTheStart) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write into any folder";
+    for (const char* name : {"work", "web"}) {
+        QFile::setPermissions(at(name), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QString text = failure(at("scan"), at("work"), at("web"));
+        EXPECT_EQ(text, QStringLiteral("Read-only %1 folder | Nightloom cannot write into your %1 folder :\n%2")
+                            .arg(QLatin1String(name), at(name)));
+        QFile::setPermissions(at(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 }

@@ -11,10 +11,12 @@
 #include "core/errors.h"
 #include "core/messaging.h"
 #include "model/live_data.h"
+#include "output/session_store.h"
 #include "solving/catalog_stars.h"
 #include "temp_home.h"
 #include "web_client.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -64,13 +66,15 @@ protected:
 
     // Renders frame index of the session (or of a foreign sky), writes it beside the scan
     // folder and renames it in, as capture software does.
-    QString write_frame(int index, std::uint64_t seed = 0, double exposure = simulator::EXPOSURE_TIME) {
+    QString write_frame(int index, std::uint64_t seed = 0, double exposure = simulator::EXPOSURE_TIME,
+                        const simulator::TargetCards& target = {},
+                        const std::optional<simulator::CaptureCards>& cards = std::nullopt) {
         simulator::StarFieldParameters parameters = stars;
         if (seed) parameters.seed = seed;
         const QString name = QStringLiteral("frame_%1_%2.fits").arg(index).arg(parameters.seed);
         const QString staged = root.filePath(name);
         simulator::write_frame(simulator::render_frame(parameters, index, simulator::FrameLayout::Grey),
-                               simulator::FrameFormat::Fits, exposure, staged);
+                               simulator::FrameFormat::Fits, exposure, staged, cards, target);
         const QString arrived = in("scan", name);
         EXPECT_TRUE(QFile::rename(staged, arrived));
         return arrived;
@@ -86,9 +90,10 @@ protected:
 
     // Drops a frame in and waits until the scanner reported it and every worker is idle again.
     void drop_frame(Controller& controller, int index, std::uint64_t seed = 0,
-                    double exposure = simulator::EXPOSURE_TIME) {
+                    double exposure = simulator::EXPOSURE_TIME, const simulator::TargetCards& target = {},
+                    const std::optional<simulator::CaptureCards>& cards = std::nullopt) {
         QSignalSpy queued(&live_data.pre_process_queue, &SignalingQueue::size_changed_signal);
-        write_frame(index, seed, exposure);
+        write_frame(index, seed, exposure, target, cards);
         ASSERT_TRUE(queued.wait(5000)) << "frame " << index << " not reported";
         ASSERT_TRUE(controller.wait_until_idle(30000));
     }
@@ -115,6 +120,13 @@ protected:
         for (int i = 0; i < 200 && !QFile::exists(in("work", QStringLiteral("stack_image.jpg"))); ++i)
             QThread::msleep(50);
         ASSERT_TRUE(QFile::exists(in("work", QStringLiteral("stack_image.jpg"))));
+    }
+
+    // A session continued from a saved stack of that many frames, each listed.
+    static void expect_continued(const DynamicData& data, int frames) {
+        EXPECT_EQ(data.stack_size(), frames);
+        EXPECT_EQ(data.frame_log().accepted_count(), frames);
+        EXPECT_DOUBLE_EQ(data.total_exposure_time(), frames * simulator::EXPOSURE_TIME);
     }
 
     QStringList work_files() const { return QDir(folder("work")).entryList(QDir::Files, QDir::Name); }
@@ -180,7 +192,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
-            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": true, )"
+            R"("FOV_DEG": null, "PICTURE_TIME": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": true, )"
             R"("ANNOTATIONS": true, "NIGHT": false, "REMOTE": true})"));
 
     for (int index = 0; index < 3; ++index) {
@@ -188,6 +200,11 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         EXPECT_EQ(next_picture_notice(browser), std::optional<std::string>(R"({"type": "new_image"})")) << index;
     }
     EXPECT_EQ(live_data.stack_size(), 3);
+    // A page cut off from the computer counts its picture's age from the picture's own time.
+    const QJsonValue picture_time = QJsonDocument::fromJson(data_json()).object().value(QStringLiteral("PICTURE_TIME"));
+    ASSERT_TRUE(picture_time.isDouble()) << data_json().toStdString();
+    EXPECT_LE(picture_time.toDouble(), static_cast<double>(QDateTime::currentMSecsSinceEpoch()));
+    EXPECT_GT(picture_time.toDouble(), static_cast<double>(QDateTime::currentMSecsSinceEpoch() - 60'000));
     // The newest frame's star size comes last, as measured.
     EXPECT_TRUE(data_json().startsWith(
         R"({"STACK_SIZE": 3, "EXPO": "0:00:30", "FRAMES_ACCEPTED": 3, "FRAMES_REJECTED": 0, "LAST_FWHM": )"))
@@ -231,7 +248,7 @@ TEST_F(SessionTest, FramesFlowToTheWebAndWorkFoldersAndBrowsers) {
         QByteArray(
             R"({"STACK_SIZE": 0, "EXPO": "0:00:00", "FRAMES_ACCEPTED": 0, "FRAMES_REJECTED": 0, "LAST_FWHM": null, )"
             R"("SOLVED": false, "RA_DEG": null, "DEC_DEG": null, "SCALE_ARCSEC": null, "ROTATION_DEG": null, )"
-            R"("FOV_DEG": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": true, )"
+            R"("FOV_DEG": null, "PICTURE_TIME": null, "SESSION": "running", "LAST_FRAMES": [], "STRETCH": 0.18, "BACKGROUND": true, )"
             R"("ANNOTATIONS": true, "NIGHT": false, "REMOTE": true})"));
     drop_frame(controller, 8);
     EXPECT_EQ(live_data.stack_size(), 1);
@@ -530,14 +547,112 @@ TEST_F(SessionTest, AStoppedSessionIsContinuedByTheNextProgram) {
     DynamicData next_live_data;
     Controller controller(next_live_data);
     controller.start_session(true);
-    EXPECT_EQ(next_live_data.stack_size(), 3);
-    EXPECT_EQ(next_live_data.frame_log().accepted_count(), 3);
-    EXPECT_DOUBLE_EQ(next_live_data.total_exposure_time(), 3 * simulator::EXPOSURE_TIME);
+    expect_continued(next_live_data, 3);
     QSignalSpy queued(&next_live_data.pre_process_queue, &SignalingQueue::size_changed_signal);
     write_frame(3);
     ASSERT_TRUE(queued.wait(5000));
     ASSERT_TRUE(controller.wait_until_idle(30000));
     EXPECT_EQ(next_live_data.stack_size(), 4);
+    controller.stop_session();
+}
+
+// The mount moves from M 42 to a target the frames do not name: M 42's stack, its frames and
+// its final images are kept in its folder, whole enough to be continued; the next target's
+// images go into a folder of its own, named after where it lies.
+TEST_F(SessionTest, ATargetSetAsideKeepsItsFramesAndFinalImagesAndTheNextOneGetsItsOwnFolder) {
+    const simulator::TargetCards orion{QStringLiteral("M 42"), std::pair(83.82, -5.39), 3.76, 400};
+    const simulator::TargetCards andromeda{QString(), std::pair(10.68, 41.27), 3.76, 400};
+    const QString next_folder = QStringLiteral("RA 00h 42m 43.2s Dec +41d 16m 12s");
+    {
+        Controller controller(live_data);
+        QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
+        controller.start_session();
+        for (int index = 0; index < 3; ++index) drop_frame(controller, index, 0, simulator::EXPOSURE_TIME, orion);
+        for (int index = 3; index < 5; ++index) drop_frame(controller, index, 12, simulator::EXPOSURE_TIME, andromeda);
+        EXPECT_EQ(live_data.stack_size(), 2);
+        const std::vector<FrameReport>& frames = live_data.frame_log().reports();
+        ASSERT_EQ(frames.size(), 5u);
+        EXPECT_EQ(frames[3].verdict, FrameVerdict::reference);
+        EXPECT_EQ(frames[3].reason, QStringLiteral("a new target at RA 00h 42m 43.2s Dec +41° 16′ 12″"));
+        QStringList told;
+        for (const auto& message : messages) told.append(message.at(0).toString());
+        EXPECT_EQ(told.filter(QStringLiteral("A new target, RA 00h 42m 43.2s Dec +41° 16′ 12″: the stack of M 42 is "
+                                             "set aside and a new one starts"))
+                      .size(),
+                  1)
+            << told.join(QLatin1Char('\n')).toStdString();
+
+        const QDir set_aside(in("work", QStringLiteral("M 42")));
+        EXPECT_EQ(set_aside.entryList({QStringLiteral("stack_image_final-*.jpg")}).size(), 1);
+        EXPECT_EQ(set_aside.entryList({QStringLiteral("stack_linear_final-*.fits")}).size(), 1);
+        const SavedSession saved = load_session(set_aside.path());
+        EXPECT_EQ(saved.stack.size, 3);
+        ASSERT_EQ(saved.frames.size(), 3u);
+        for (int index = 0; index < 3; ++index)
+            EXPECT_EQ(saved.frames[index].frame, QStringLiteral("frame_%1_11.fits").arg(index));
+        // The next target's picture is its own folder's; the work folder keeps only the first's live ones.
+        EXPECT_TRUE(QFile::exists(in("work", next_folder + QStringLiteral("/stack_image.jpg"))));
+        EXPECT_EQ(work_files(), QStringList{QStringLiteral("stack_image.jpg")});
+
+        controller.stop_session();
+        controller.save_post_process_result(true);
+        ASSERT_TRUE(controller.wait_until_idle(10000));
+        EXPECT_EQ(QDir(in("work", next_folder)).entryList({QStringLiteral("stack_image_final-*")}).size(), 1);
+    }
+    {
+        // The session continued goes on with the target it left, its images still in its folder;
+        // the offer names the target by where it lies.
+        const std::optional<SessionSummary> offer = saved_session_summary(folder("work"));
+        ASSERT_TRUE(offer);
+        EXPECT_EQ(offer->object, QStringLiteral("RA 00h 42m 43.2s Dec +41° 16′ 12″"));
+        DynamicData resumed_data;
+        Controller resumed(resumed_data);
+        resumed.start_session(true);
+        expect_continued(resumed_data, 2);
+        EXPECT_EQ(resumed.output_folder(), in("work", next_folder));
+        resumed.stop_session();
+    }
+    // The set-aside target is continued from its folder with its frames listed.
+    config::set_work_folder_path(in("work", QStringLiteral("M 42")));
+    DynamicData next_live_data;
+    Controller controller(next_live_data);
+    controller.start_session(true);
+    expect_continued(next_live_data, 3);
+    controller.stop_session();
+}
+
+// Mono frames through a filter wheel: the target set aside keeps each filter's linear stack,
+// though the next target begins with a filter the first never met.
+TEST_F(SessionTest, AFilterSessionSetAsideKeepsEachFiltersLinearStack) {
+    const auto through = [](const char* filter) {
+        return simulator::CaptureCards{QStringLiteral("LIGHT"), -10, 100, QDateTime::currentDateTimeUtc(),
+                                       QLatin1String(filter)};
+    };
+    Controller controller(live_data);
+    controller.start_session();
+    const simulator::TargetCards orion{QStringLiteral("M 42")};
+    drop_frame(controller, 0, 0, simulator::EXPOSURE_TIME, orion, through("L"));
+    drop_frame(controller, 1, 0, simulator::EXPOSURE_TIME, orion, through("R"));
+    drop_frame(controller, 2, 12, simulator::EXPOSURE_TIME, {QStringLiteral("M 31")}, through("G"));
+    EXPECT_EQ(live_data.stack_size(), 1);
+    const QDir set_aside(in("work", QStringLiteral("M 42")));
+    EXPECT_EQ(set_aside.entryList({QStringLiteral("stack_linear_L_final-*.fits")}).size(), 1);
+    EXPECT_EQ(set_aside.entryList({QStringLiteral("stack_linear_R_final-*.fits")}).size(), 1);
+    EXPECT_EQ(set_aside.entryList({QStringLiteral("stack_image_final-*.jpg")}).size(), 1);
+    controller.stop_session();
+}
+
+// Without final images at a stop, a target set aside keeps only its saved stack.
+TEST_F(SessionTest, ATargetSetAsideWritesNoFinalImagesWhenAStopWritesNone) {
+    config::set_save_on_stop(false);
+    Controller controller(live_data);
+    controller.start_session();
+    for (int index = 0; index < 2; ++index)
+        drop_frame(controller, index, 0, simulator::EXPOSURE_TIME, {QStringLiteral("M 42")});
+    drop_frame(controller, 2, 12, simulator::EXPOSURE_TIME, {QStringLiteral("M 31")});
+    const QDir set_aside(in("work", QStringLiteral("M 42")));
+    EXPECT_EQ(set_aside.entryList(QDir::Files), QStringList());
+    EXPECT_EQ(load_session(set_aside.path()).frames.size(), 2u);
     controller.stop_session();
 }
 
@@ -659,7 +774,8 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
         told = told || arguments.at(0).toString().contains(QStringLiteral("Field solved"));
     EXPECT_TRUE(told);
     EXPECT_TRUE(annotations().startsWith(QStringLiteral(R"({"width": 640, "height": 480, "objects": [)")));
-    EXPECT_TRUE(annotations().contains(QStringLiteral(R"("name": "M 42 Orion Nebula")"))) << annotations().toStdString();
+    EXPECT_TRUE(annotations().contains(QStringLiteral(R"("name": "M 42 Orion Nebula")")))
+        << annotations().toStdString();
 
     controller.save_linear_stack();
     ASSERT_TRUE(controller.wait_until_idle(10000));

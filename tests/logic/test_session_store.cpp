@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <opencv2/imgproc.hpp>
 
@@ -211,6 +212,22 @@ TEST_F(SessionStoreTest, UntrustworthyStateIsRefusedWhole) {
     EXPECT_EQ(resumed.size(), 3);
 }
 
+TEST_F(SessionStoreTest, FramesComeBackWithTheTimeTheyArrived) {
+    StepStacker stacker(queue, photo);
+    stack(stacker, FRAME_COUNT - 2);
+    SavedSession session;
+    session.stack = stacker.saved_stack();
+    FrameReport report;
+    report.frame = QStringLiteral("m42_0007.fits");
+    report.arrived = QDateTime(QDate(2027, 1, 4), QTime(23, 41, 7, 250), QTimeZone::utc());
+    session.frames = {report};
+    QTemporaryDir work;
+    save_session(session, work.path());
+    const SavedSession loaded = load_session(work.path());
+    ASSERT_EQ(loaded.frames.size(), 1u);
+    EXPECT_EQ(loaded.frames[0].arrived, report.arrived);
+}
+
 // A disk that fills up: each save fails, the log says so once, and the state saved before is
 // still read whole; once there is room again, saves go on.
 TEST_F(SessionStoreTest, AFullDiskKeepsTheStateBeforeAndSaysSoOnce) {
@@ -276,7 +293,9 @@ TEST_F(SessionStoreTest, AnotherTargetStartsAStackAndTheOneBeforeIsSetAside) {
         SessionKeeper keeper(live_data, stacker);
         QSignalSpy changes(&stacker, &Stacker::target_changed_signal);
         QObject::connect(&stacker, &Stacker::target_changed_signal,
-                         [&](const SavedStack& finished) { keeper.set_aside(finished); });
+                         [&](const SavedStack& finished, const ImagePtr&, const QString& next) {
+                             keeper.set_aside(finished, next);
+                         });
         for (const auto& [index, target] : std::vector<std::pair<int, const char*>>{
                  {0, "M 42"}, {1, "m  42"}, {2, "M 42"}, {3, nullptr}, {4, "NGC 7000/North"}, {5, "NGC 7000/North"}})
             stacker.step(named(index, target));
@@ -284,7 +303,7 @@ TEST_F(SessionStoreTest, AnotherTargetStartsAStackAndTheOneBeforeIsSetAside) {
         EXPECT_EQ(stacker.size(), c.final_size) << c.per_target;
         ASSERT_EQ(changes.count(), c.changes);
         if (!c.changes) continue;
-        EXPECT_EQ(changes.at(0).at(1).toString(), QStringLiteral("NGC 7000/North"));
+        EXPECT_EQ(changes.at(0).at(2).toString(), QStringLiteral("NGC 7000/North"));
         const SavedSession set_aside = load_session(work.filePath(QStringLiteral("M 42")));
         EXPECT_EQ(set_aside.stack.size, 4);
         EXPECT_EQ(set_aside.stack.object, QStringLiteral("M 42"));

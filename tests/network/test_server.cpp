@@ -8,9 +8,12 @@
 #include "core/config.h"
 #include "temp_home.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 #include <boost/asio/ip/tcp.hpp>
@@ -101,6 +104,14 @@ TEST_F(ServerTest, AnswersTheRoutesAndKeepsRequestsInsideTheFolder) {
         EXPECT_EQ(answer.status, route.status);
         if (!route.content_type.empty()) EXPECT_EQ(answer.content_type, route.content_type);
         if (!route.body.empty()) EXPECT_EQ(answer.body, route.body);
+        // The server's clock, for a page to tell how old the picture is.
+        if (answer.status == 200) {
+            QDateTime date = QLocale::c().toDateTime(QString::fromStdString(answer.date),
+                                                     QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+            date.setTimeZone(QTimeZone::utc());
+            ASSERT_TRUE(date.isValid()) << answer.date;
+            EXPECT_LE(std::abs(date.secsTo(QDateTime::currentDateTimeUtc())), 5) << answer.date;
+        }
         EXPECT_EQ(answer.body.find("secret"), std::string::npos);
         EXPECT_EQ(answer.body.find("home_rest"), std::string::npos);  // no listing
     }

@@ -35,7 +35,8 @@ HttpAnswer http_request(int port, const std::string& target, http::verb method, 
     http::read(socket, buffer, parser, error);
     if (error) return {};
     const auto& response = parser.get();
-    return {static_cast<int>(response.result_int()), std::string(response[http::field::content_type]), response.body()};
+    return {static_cast<int>(response.result_int()), std::string(response[http::field::content_type]),
+            std::string(response[http::field::date]), response.body()};
 }
 
 WsClient::WsClient(int port, const char* source_address, const Headers& headers) : _ws(_context) {

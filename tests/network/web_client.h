@@ -24,6 +24,7 @@
 struct HttpAnswer {
     int status = 0;  // 0: no answer (connection failed or closed)
     std::string content_type;
+    std::string date;
     std::string body;
 };
 

@@ -220,6 +220,7 @@ TEST(FitsReader, ThePointingIsReadInDegreesOrSexagesimalText) {
     struct Case {
         std::vector<std::pair<std::string, std::string>> cards;
         std::optional<double> ra, dec;
+        std::optional<double> scale_arcsec = {};  // from a WCS
     };
     const Case cases[] = {
         {{{"RA", "83.82"}, {"DEC", "-5.39"}}, 83.82, -5.39},
@@ -231,6 +232,14 @@ TEST(FitsReader, ThePointingIsReadInDegreesOrSexagesimalText) {
         {{{"RA", "83.82"}, {"DEC", "95"}}, std::nullopt, std::nullopt},      // no such declination
         {{{"OBJCTRA", "'05 75 00'"}, {"OBJCTDEC", "'+10 00 00'"}}, std::nullopt, std::nullopt},
         {{{"OBJCTRA", "'M 42'"}, {"OBJCTDEC", "'+10 00 00'"}}, std::nullopt, std::nullopt},
+        // A solved frame's WCS wins over the mount's word: the picture's centre, off the tangent
+        // point by 1.5 pixels of 36 arcseconds each way.
+        {{{"CTYPE1", "'RA---TAN'"}, {"CRVAL1", "83.82"}, {"CRVAL2", "0"}, {"CRPIX1", "1"}, {"CRPIX2", "1"},
+          {"CD1_1", "-0.01"}, {"CD1_2", "0"}, {"CD2_1", "0"}, {"CD2_2", "0.01"}, {"RA", "10"}, {"DEC", "10"}},
+         83.805, 0.015, 36.0},
+        {{{"CTYPE1", "'RA---TAN-SIP'"}, {"CRVAL1", "83.82"}, {"CRVAL2", "-5.39"}, {"CRPIX1", "2.5"},
+          {"CRPIX2", "2.5"}, {"CDELT1", "-0.0005"}, {"CDELT2", "0.0005"}}, 83.82, -5.39, 1.8},
+        {{{"CTYPE1", "'GLON-TAN'"}, {"CRVAL1", "83.82"}, {"CRVAL2", "-5.39"}}, std::nullopt, std::nullopt},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -243,5 +252,8 @@ TEST(FitsReader, ThePointingIsReadInDegreesOrSexagesimalText) {
         EXPECT_EQ(image->pointing_ra_deg.has_value(), c.ra.has_value()) << what;
         if (c.ra && image->pointing_ra_deg) EXPECT_NEAR(*image->pointing_ra_deg, *c.ra, 1e-6) << what;
         if (c.dec && image->pointing_dec_deg) EXPECT_NEAR(*image->pointing_dec_deg, *c.dec, 1e-6) << what;
+        EXPECT_EQ(image->pixel_scale_arcsec.has_value(), c.scale_arcsec.has_value()) << what;
+        if (c.scale_arcsec && image->pixel_scale_arcsec)
+            EXPECT_NEAR(*image->pixel_scale_arcsec, *c.scale_arcsec, 1e-9) << what;
     }
 }

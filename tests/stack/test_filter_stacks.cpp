@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace nightloom;
@@ -49,13 +50,23 @@ protected:
         return image;
     }
 
+    void each_filter_gets_its_frames_aligned(StackingMode mode);
+
     const std::vector<Star> _stars = stelmatch::testing::random_stars(90, cv::Rect2d(-20, -20, 400, 310), 5, 2e4, 6e5);
     SignalingQueue queue;
     VisualProfile visual;
 };
 
 TEST_F(FilterStacksTest, EachFilterGetsItsFramesAlignedOnTheFirstFrame) {
+    for (const StackingMode mode : {StackingMode::mean, StackingMode::sum}) {
+        SCOPED_TRACE(mode == StackingMode::sum ? "sum" : "mean");
+        each_filter_gets_its_frames_aligned(mode);
+    }
+}
+
+void FilterStacksTest::each_filter_gets_its_frames_aligned(StackingMode mode) {
     StepStacker stacker(queue, visual);
+    stacker.set_stacking_mode(mode);
     QSignalSpy results(&stacker, &Stacker::new_result_signal);
     QSignalSpy reports(&stacker, &Stacker::frame_reported_signal);
     const std::vector<FilterFrame> sequence{
@@ -83,6 +94,13 @@ TEST_F(FilterStacksTest, EachFilterGetsItsFramesAlignedOnTheFirstFrame) {
         cv::Point peak;
         cv::minMaxLoc(stack.pixels(cv::Rect(20, 20, 320, 230)), nullptr, nullptr, nullptr, &peak);
         const cv::Point2d found(peak.x + 20, peak.y + 20);
+        // A sum holds each frame's sky once per frame; a mean, once.
+        const double frames = mode == StackingMode::sum ? stack.record.frame_count : 1;
+        cv::Mat sky = stack.pixels(cv::Rect(20, 20, 320, 230)).clone().reshape(1, 1);
+        std::nth_element(sky.begin<float>(), sky.begin<float>() + sky.cols / 2, sky.end<float>());
+        EXPECT_NEAR(sky.at<float>(sky.cols / 2) / frames,
+                    200 * passed(stack.filter, 0), 0.2 * 200 * passed(stack.filter, 0))
+            << stack.filter.toStdString();
         double nearest = 1e9;
         for (const Star& star : _stars) nearest = std::min(nearest, cv::norm(star.position - found));
         EXPECT_LT(nearest, 0.8) << stack.filter.toStdString();

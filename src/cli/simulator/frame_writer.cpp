@@ -46,8 +46,28 @@ void write_cards(fitsfile* file, const CaptureCards& cards, int& status) {
     }
 }
 
+void write_target_cards(fitsfile* file, const TargetCards& target, int& status) {
+    if (!target.object.isEmpty()) {
+        QByteArray object = target.object.toLatin1();
+        fits_update_key(file, TSTRING, "OBJECT", object.data(), "target", &status);
+    }
+    if (target.pointing) {
+        auto [ra, dec] = *target.pointing;
+        fits_update_key(file, TDOUBLE, "RA", &ra, "[deg] where the mount points, J2000", &status);
+        fits_update_key(file, TDOUBLE, "DEC", &dec, "[deg] where the mount points, J2000", &status);
+    }
+    if (target.pixel_size_um > 0) {
+        double size = target.pixel_size_um;
+        fits_update_key(file, TDOUBLE, "XPIXSZ", &size, "[um] pixel size", &status);
+    }
+    if (target.focal_length_mm > 0) {
+        double length = target.focal_length_mm;
+        fits_update_key(file, TDOUBLE, "FOCALLEN", &length, "[mm] focal length", &status);
+    }
+}
+
 void write_fits(const cv::Mat& frame, bool mosaic, double exposure_time, const QString& path,
-                const std::optional<CaptureCards>& cards) {
+                const std::optional<CaptureCards>& cards, const TargetCards& target) {
     std::error_code ignored;
     std::filesystem::remove(native_path(path), ignored);  // cfitsio refuses to replace a file
     int status = 0;
@@ -63,6 +83,7 @@ void write_fits(const cv::Mat& frame, bool mosaic, double exposure_time, const Q
             fits_update_key(file, TSTRING, "BAYERPAT", pattern, "colour filter array, top-left 2x2 cell", &status);
         }
         if (cards) write_cards(file, *cards, status);
+        write_target_cards(file, target, status);
         char row_order[] = "TOP-DOWN";
         fits_update_key(file, TSTRING, "ROWORDER", row_order, "first row of the data is the top", &status);
         const cv::Mat samples = frame.isContinuous() ? frame : frame.clone();
@@ -144,12 +165,12 @@ QString extension_of(FrameFormat format) {
 }
 
 void write_frame(const cv::Mat& frame, FrameFormat format, double exposure_time, const QString& path,
-                 const std::optional<CaptureCards>& cards) {
-    const QFileInfo target(path);
-    const QString temporary = target.dir().filePath(QStringLiteral("tmp_") + target.fileName());
+                 const std::optional<CaptureCards>& cards, const TargetCards& target) {
+    const QFileInfo final_file(path);
+    const QString temporary = final_file.dir().filePath(QStringLiteral("tmp_") + final_file.fileName());
     try {
         if (format == FrameFormat::Fits || format == FrameFormat::FitsRggb)
-            write_fits(frame, format == FrameFormat::FitsRggb, exposure_time, temporary, cards);
+            write_fits(frame, format == FrameFormat::FitsRggb, exposure_time, temporary, cards, target);
         else
             write_standard(frame, format, temporary);
         std::error_code error;

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace nightloom::simulator {
 
@@ -39,10 +40,19 @@ struct CaptureCards {
     QString filter;          // FILTER; none when empty
 };
 
+// What a capture program writes of the target and the optics, when it is simulated.
+struct TargetCards {
+    QString object;  // OBJECT; empty: none
+    // RA and DEC in degrees, as mount drivers write them.
+    std::optional<std::pair<double, double>> pointing = std::nullopt;
+    double pixel_size_um = 0;    // XPIXSZ; 0: none
+    double focal_length_mm = 0;  // FOCALLEN; 0: none
+};
+
 // Writes a frame rendered in layout_of(format) to path (through its temporary name), a FITS
 // frame with the cards given. Throws NightloomException saying what failed; no temporary file
 // is left behind.
 void write_frame(const cv::Mat& frame, FrameFormat format, double exposure_time, const QString& path,
-                 const std::optional<CaptureCards>& cards = std::nullopt);
+                 const std::optional<CaptureCards>& cards = std::nullopt, const TargetCards& target = {});
 
 }  // namespace nightloom::simulator

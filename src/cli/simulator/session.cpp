@@ -53,14 +53,14 @@ QString SimulatedSession::write_frame(const QDir& folder, int frame_index) const
     }
     const QString stem = kind ? kind_text(*kind) : QStringLiteral("frame");
     QString path = QDir::cleanPath(folder.absoluteFilePath(
-        QStringLiteral("%1_%2").arg(stem).arg(frame_index + 1, 4, 10, QLatin1Char('0')) + extension_of(_settings.format)));
+        QStringLiteral("%1_%2").arg(stem).arg(frame_index + _settings.first_number, 4, 10, QLatin1Char('0')) + extension_of(_settings.format)));
     std::optional<CaptureCards> cards;
     if (kind || _settings.through_sensor || !_settings.filter.isEmpty())
         cards = CaptureCards{kind ? kind_text(*kind).toUpper() : QStringLiteral("LIGHT"), _settings.sensor.temperature,
                              _settings.sensor.gain,
                              NIGHT_START.addMSecs(static_cast<qint64>(frame_index * (exposure + FRAME_GAP) * 1000)),
                              _settings.filter};
-    simulator::write_frame(frame, _settings.format, exposure, path, cards);
+    simulator::write_frame(frame, _settings.format, exposure, path, cards, _settings.target);
     return path;
 }
 

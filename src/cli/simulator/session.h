@@ -39,6 +39,8 @@ struct SessionSettings {
     // Mono frames taken through this filter (its FILTER card): the sky's colours weighed by
     // what the filter passes. Empty: none.
     QString filter;
+    TargetCards target;   // written into every FITS frame
+    int first_number = 1;  // in the name of the first frame
 };
 
 // What share of the red, green and blue light a filter passes: broadband filters most of their

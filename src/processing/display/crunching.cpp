@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 namespace nightloom {
@@ -44,107 +45,125 @@ namespace {
 // increments of one counter one after another would each wait for the last.
 constexpr int COUNT_COPIES = 4;
 
-// The counts of rows [begin, end) of data, COUNT_COPIES copies of channels histograms, and the
-// clipped pixels among them.
-void count_rows(const cv::Mat& data, int begin, int end, const std::vector<std::uint16_t>& bin_of, int bin_count,
-                std::vector<int>& counts, ClippedPixels& clipped) {
-    const int channels = data.channels();
-    const std::uint16_t* bin = bin_of.data();
-    const auto table = [&](int copy, int channel) {
-        return counts.data() + static_cast<std::size_t>(copy * channels + channel) * bin_count;
-    };
-    for (int r = begin; r < end; ++r) {
-        const auto* p = data.ptr<std::uint16_t>(r);
-        if (channels == 1) {
-            int* t[COUNT_COPIES];
-            for (int k = 0; k < COUNT_COPIES; ++k) t[k] = table(k, 0);
-            long long black = 0, white = 0;
-            for (int i = 0; i < data.cols; ++i) {
-                ++t[i % COUNT_COPIES][bin[p[i]]];
-                black += p[i] == 0;
-                white += p[i] == 65535;
-            }
-            clipped.black += black;
-            clipped.white += white;
-            continue;
-        }
-        int i = 0;
-        if (channels == 3) {
-            int* t[COUNT_COPIES][3];
-            for (int k = 0; k < COUNT_COPIES; ++k)
-                for (int c = 0; c < 3; ++c) t[k][c] = table(k, c);
-            long long black = 0, white = 0;
-            for (; i + COUNT_COPIES <= data.cols; i += COUNT_COPIES) {
-                for (int k = 0; k < COUNT_COPIES; ++k) {
-                    const std::uint16_t* pixel = p + 3 * (i + k);
-                    ++t[k][0][bin[pixel[0]]];
-                    ++t[k][1][bin[pixel[1]]];
-                    ++t[k][2][bin[pixel[2]]];
-                    black += (pixel[0] == 0) | (pixel[1] == 0) | (pixel[2] == 0);
-                    white += (pixel[0] == 65535) | (pixel[1] == 65535) | (pixel[2] == 65535);
-                }
-            }
-            clipped.black += black;
-            clipped.white += white;
-        }
-        for (; i < data.cols; ++i) {
-            const std::uint16_t* pixel = p + static_cast<std::ptrdiff_t>(i) * channels;
-            bool black = false, white = false;
-            for (int c = 0; c < channels; ++c) {
-                ++table(i % COUNT_COPIES, c)[bin[pixel[c]]];
-                black |= pixel[c] == 0;
-                white |= pixel[c] == 65535;
-            }
-            clipped.black += black;
-            clipped.white += white;
-        }
+// Each 16-bit value's bin, looked up: the edges decide as EqualBins places them, and the hot
+// loop is a load and an increment whatever the bin count. Made once per bin count: every
+// result counts into the same 512 bins.
+std::shared_ptr<const std::vector<std::uint16_t>> bin_table(int bin_count) {
+    static std::mutex mutex;
+    static std::map<int, std::shared_ptr<const std::vector<std::uint16_t>>> tables;
+    std::lock_guard lock(mutex);
+    auto& table = tables[bin_count];
+    if (!table) {
+        const EqualBins bins(bin_count, 0, 65535);
+        auto made = std::make_shared<std::vector<std::uint16_t>>(65536);
+        for (int v = 0; v < 65536; ++v) (*made)[v] = static_cast<std::uint16_t>(bins.index_of(v));
+        table = std::move(made);
     }
+    return table;
 }
 
-}  // namespace
-
-std::vector<std::vector<int>> count_16_bit_values(const cv::Mat& data, int bin_count, ClippedPixels* clipped) {
-    NL_TRACE(bin_count);
+SixteenBitCounts counted(const cv::Mat& data, int bin_count) {
     if (data.depth() != CV_16U || data.dims != 2)
         throw ProcessingError(QStringLiteral("Histograms need 2-D unsigned 16-bit data, got %1 %2")
                                   .arg(arrays::shape_text(data), arrays::dtype_name(data)));
-    const int channels = data.channels();
-    // Each 16-bit value's bin, looked up: the edges decide as EqualBins places them, and the hot
-    // loop is a load and an increment whatever the bin count.
-    const EqualBins bins(bin_count, 0, 65535);
-    std::vector<std::uint16_t> bin_of(65536);
-    for (int v = 0; v < 65536; ++v) bin_of[v] = static_cast<std::uint16_t>(bins.index_of(v));
-    const std::size_t table_size = static_cast<std::size_t>(COUNT_COPIES) * channels * bin_count;
-    std::vector<int> counts(table_size, 0);
-    ClippedPixels clipped_total;
+    SixteenBitCounts counts(data.channels(), bin_count);
     std::mutex merge_mutex;
     cv::parallel_for_(
         cv::Range(0, data.rows),
         [&](const cv::Range& rows) {
-            std::vector<int> local(table_size, 0);
-            ClippedPixels local_clipped;
-            count_rows(data, rows.start, rows.end, bin_of, bin_count, local, local_clipped);
+            SixteenBitCounts local(data.channels(), bin_count);
+            for (int r = rows.start; r < rows.end; ++r) local.add_row(data.ptr<std::uint16_t>(r), data.cols);
             std::lock_guard lock(merge_mutex);
-            for (std::size_t i = 0; i < table_size; ++i) counts[i] += local[i];
-            clipped_total.black += local_clipped.black;
-            clipped_total.white += local_clipped.white;
+            counts.merge(local);
         },
         stripes_for(data.rows));
-    if (clipped) *clipped = clipped_total;
-    std::vector<std::vector<int>> histograms(channels, std::vector<int>(bin_count, 0));
+    return counts;
+}
+
+}  // namespace
+
+SixteenBitCounts::SixteenBitCounts(int channels, int bin_count)
+    : _channels(channels),
+      _bin_count(bin_count),
+      _bin_of(bin_table(bin_count)),
+      _counts(static_cast<std::size_t>(COUNT_COPIES) * channels * bin_count, 0) {}
+
+void SixteenBitCounts::add_row(const std::uint16_t* p, int cols) {
+    const int channels = _channels;
+    const std::uint16_t* bin = _bin_of->data();
+    const auto table = [&](int copy, int channel) {
+        return _counts.data() + static_cast<std::size_t>(copy * channels + channel) * _bin_count;
+    };
+    if (channels == 1) {
+        int* t[COUNT_COPIES];
+        for (int k = 0; k < COUNT_COPIES; ++k) t[k] = table(k, 0);
+        long long black = 0, white = 0;
+        for (int i = 0; i < cols; ++i) {
+            ++t[i % COUNT_COPIES][bin[p[i]]];
+            black += p[i] == 0;
+            white += p[i] == 65535;
+        }
+        _clipped.black += black;
+        _clipped.white += white;
+        return;
+    }
+    int i = 0;
+    if (channels == 3) {
+        int* t[COUNT_COPIES][3];
+        for (int k = 0; k < COUNT_COPIES; ++k)
+            for (int c = 0; c < 3; ++c) t[k][c] = table(k, c);
+        long long black = 0, white = 0;
+        for (; i + COUNT_COPIES <= cols; i += COUNT_COPIES) {
+            for (int k = 0; k < COUNT_COPIES; ++k) {
+                const std::uint16_t* pixel = p + 3 * (i + k);
+                ++t[k][0][bin[pixel[0]]];
+                ++t[k][1][bin[pixel[1]]];
+                ++t[k][2][bin[pixel[2]]];
+                black += (pixel[0] == 0) | (pixel[1] == 0) | (pixel[2] == 0);
+                white += (pixel[0] == 65535) | (pixel[1] == 65535) | (pixel[2] == 65535);
+            }
+        }
+        _clipped.black += black;
+        _clipped.white += white;
+    }
+    for (; i < cols; ++i) {
+        const std::uint16_t* pixel = p + static_cast<std::ptrdiff_t>(i) * channels;
+        bool black = false, white = false;
+        for (int c = 0; c < channels; ++c) {
+            ++table(i % COUNT_COPIES, c)[bin[pixel[c]]];
+            black |= pixel[c] == 0;
+            white |= pixel[c] == 65535;
+        }
+        _clipped.black += black;
+        _clipped.white += white;
+    }
+}
+
+void SixteenBitCounts::merge(const SixteenBitCounts& other) {
+    for (std::size_t i = 0; i < _counts.size(); ++i) _counts[i] += other._counts[i];
+    _clipped.black += other._clipped.black;
+    _clipped.white += other._clipped.white;
+}
+
+std::vector<std::vector<int>> SixteenBitCounts::histograms() const {
+    std::vector<std::vector<int>> histograms(_channels, std::vector<int>(_bin_count, 0));
     for (int k = 0; k < COUNT_COPIES; ++k)
-        for (int c = 0; c < channels; ++c)
-            for (int b = 0; b < bin_count; ++b)
-                histograms[c][b] += counts[static_cast<std::size_t>(k * channels + c) * bin_count + b];
+        for (int c = 0; c < _channels; ++c)
+            for (int b = 0; b < _bin_count; ++b)
+                histograms[c][b] += _counts[static_cast<std::size_t>(k * _channels + c) * _bin_count + b];
     return histograms;
 }
 
-std::shared_ptr<HistogramContainer> compute_histograms_for_display(const Image& result, int bin_count) {
-    NL_TRACE(&result, bin_count);
+std::vector<std::vector<int>> count_16_bit_values(const cv::Mat& data, int bin_count, ClippedPixels* clipped) {
+    NL_TRACE(bin_count);
+    const SixteenBitCounts counts = counted(data, bin_count);
+    if (clipped) *clipped = counts.clipped();
+    return counts.histograms();
+}
+
+std::shared_ptr<HistogramContainer> display_histograms(const SixteenBitCounts& counts, long long pixel_count) {
     auto container = std::make_shared<HistogramContainer>();
-    ClippedPixels clipped;
-    const cv::Mat channels = result.as_channels();
-    for (std::vector<int>& histogram : count_16_bit_values(channels, bin_count, &clipped)) {
+    for (std::vector<int>& histogram : counts.histograms()) {
         histogram.front() = 0;
         const auto last_filled = std::find_if(histogram.rbegin(), histogram.rend(), [](int n) { return n != 0; });
         if (last_filled != histogram.rend()) *last_filled = 0;
@@ -152,10 +171,16 @@ std::shared_ptr<HistogramContainer> compute_histograms_for_display(const Image& 
             std::max<long long>(container->global_maximum, *std::max_element(histogram.begin(), histogram.end()));
         container->add_histogram(std::move(histogram));
     }
-    container->pixel_count = static_cast<long long>(channels.total());
-    container->black_clipped = clipped.black;
-    container->white_clipped = clipped.white;
+    container->pixel_count = pixel_count;
+    container->black_clipped = counts.clipped().black;
+    container->white_clipped = counts.clipped().white;
     return container;
+}
+
+std::shared_ptr<HistogramContainer> compute_histograms_for_display(const Image& result, int bin_count) {
+    NL_TRACE(&result, bin_count);
+    const cv::Mat channels = result.as_channels();
+    return display_histograms(counted(channels, bin_count), static_cast<long long>(channels.total()));
 }
 
 }  // namespace nightloom

@@ -7,6 +7,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,26 @@ struct ClippedPixels {
     long long white = 0;  // a channel at 65535
 };
 
+// Histograms of unsigned 16-bit samples (1 to 4 interleaved channels), counted row by row, so
+// that a pass making the samples counts them as it goes; partial counts of several threads merge.
+class SixteenBitCounts {
+public:
+    SixteenBitCounts(int channels, int bin_count);
+
+    void add_row(const std::uint16_t* samples, int cols);
+    void merge(const SixteenBitCounts& other);
+    std::vector<std::vector<int>> histograms() const;
+    const ClippedPixels& clipped() const { return _clipped; }
+
+private:
+    int _channels;
+    int _bin_count;
+    std::shared_ptr<const std::vector<std::uint16_t>> _bin_of;
+    // Several copies of each channel's counts, see add_row.
+    std::vector<int> _counts;
+    ClippedPixels _clipped;
+};
+
 // One histogram per channel of unsigned 16-bit data (a 2-D array of 1 to 4 interleaved
 // channels), bin_count equal bins over 0 … 65535; the clipped pixels counted on the way when
 // asked for.
@@ -47,5 +68,7 @@ std::vector<std::vector<int>> count_16_bit_values(const cv::Mat& data, int bin_c
 // columns; colour: rows by columns by 3, unsigned 16-bit): in each, bin 0 and the last
 // non-empty bin are cleared, so the black borders and the saturated stars do not flatten the rest.
 std::shared_ptr<HistogramContainer> compute_histograms_for_display(const Image& result, int bin_count);
+// The same from counts already made; pixel_count: the pixels counted.
+std::shared_ptr<HistogramContainer> display_histograms(const SixteenBitCounts& counts, long long pixel_count);
 
 }  // namespace nightloom

@@ -5,8 +5,12 @@
 #include <opencv2/core.hpp>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace nightloom {
+
+// One row of it: cols pixels of 1 or 3 interleaved uint16 channels into out_channels bytes each.
+void eight_bit_bgr_row(const std::uint16_t* samples, int channels, int cols, unsigned char* row, int out_channels);
 
 // samples: uint16, grey or red-green-blue interleaved. Writes each pixel as the bytes blue,
 // green, red (a grey sample three times), followed by an opaque 255 when out_channels is 4 (the

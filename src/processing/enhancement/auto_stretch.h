@@ -2,7 +2,10 @@
 // First stage of the post-process chain: copies the stack result and brightens each channel
 // so that its sky background lands at the chosen strength.
 
+#include "processing/enhancement/stretch.h"
 #include "workers/pipeline.h"
+
+#include <optional>
 
 namespace nightloom {
 
@@ -18,11 +21,17 @@ public:
     AutoStretch();
     const Parameters& parameters() const { return _parameters; }
 
+    // The stretch of each of the planes (float32, one image's channels) as the parameters make
+    // it now, each onto 0 … 65535; nothing when the stage is off.
+    std::optional<std::vector<StretchKernel>> kernels(const std::vector<cv::Mat>& planes) const;
+
     // A new image that shares nothing with the given one: stretched (float32, 0 … 65535, same
     // layout) when active, else an exact copy.
     ImagePtr process_image(const QueueItem& item) override;
 
 private:
+    void log_parameters() const;
+
     const Parameters _parameters;
 };
 

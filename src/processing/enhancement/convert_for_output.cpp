@@ -22,31 +22,31 @@ std::uint16_t to_16_bits(T v) {
     return static_cast<std::uint16_t>(v);
 }
 
-// The leading pixels of row r of three float planes, as to_16_bits converts them, interleaved
-// into out; gives how many were done.
 template <typename T>
-int convert_three_planes(const std::vector<cv::Mat>& planes, int r, std::uint16_t* out) {
+void row_to_sixteen_bits(const T* const* channels, int channel_count, int cols, std::uint16_t* out) {
     int i = 0;
 #if CV_SIMD
     if constexpr (std::is_same_v<T, float>) {
-        const int cols = planes[0].cols;
-        const float* in[3] = {planes[0].ptr<float>(r), planes[1].ptr<float>(r), planes[2].ptr<float>(r)};
-        const cv::v_float32 zero = cv::vx_setzero_f32(), top = cv::vx_setall_f32(65535.f);
-        const auto to_16 = [&](const float* p) {
-            cv::v_float32 v = cv::vx_load(p);
-            v = cv::v_select(v > zero, v, zero);
-            return cv::v_select(v < top, v, top);
-        };
-        constexpr int step = cv::v_uint16::nlanes;
-        for (; i + step <= cols; i += step) {
-            cv::v_uint16 c[3];
-            for (int k = 0; k < 3; ++k)
-                c[k] = cv::v_pack_u(cv::v_trunc(to_16(in[k] + i)), cv::v_trunc(to_16(in[k] + i + step / 2)));
-            cv::v_store_interleave(out + 3 * i, c[0], c[1], c[2]);
+        if (channel_count == 3) {
+            const cv::v_float32 zero = cv::vx_setzero_f32(), top = cv::vx_setall_f32(65535.f);
+            const auto to_16 = [&](const float* p) {
+                cv::v_float32 v = cv::vx_load(p);
+                v = cv::v_select(v > zero, v, zero);
+                return cv::v_select(v < top, v, top);
+            };
+            constexpr int step = cv::v_uint16::nlanes;
+            for (; i + step <= cols; i += step) {
+                cv::v_uint16 c[3];
+                for (int k = 0; k < 3; ++k)
+                    c[k] = cv::v_pack_u(cv::v_trunc(to_16(channels[k] + i)),
+                                        cv::v_trunc(to_16(channels[k] + i + step / 2)));
+                cv::v_store_interleave(out + 3 * i, c[0], c[1], c[2]);
+            }
         }
     }
 #endif
-    return i;
+    for (int k = 0; k < channel_count; ++k)
+        for (int j = i; j < cols; ++j) out[j * channel_count + k] = to_16_bits(channels[k][j]);
 }
 
 // Moves the colour axis last and converts in the same pass: the planes are read once and the
@@ -56,16 +56,17 @@ void convert(const std::vector<cv::Mat>& planes, cv::Mat& interleaved) {
     const int channels = static_cast<int>(planes.size());
     cv::parallel_for_(cv::Range(0, planes[0].rows), [&](const cv::Range& rows) {
         for (int r = rows.start; r < rows.end; ++r) {
-            auto* out = interleaved.ptr<std::uint16_t>(r);
-            const int done = channels == 3 ? convert_three_planes<T>(planes, r, out) : 0;
-            for (int k = 0; k < channels; ++k) {
-                const T* in = planes[k].ptr<T>(r);
-                for (int i = done; i < planes[k].cols; ++i) out[i * channels + k] = to_16_bits(in[i]);
-            }
+            const T* in[3] = {};
+            for (int k = 0; k < channels; ++k) in[k] = planes[k].ptr<T>(r);
+            row_to_sixteen_bits(in, channels, planes[0].cols, interleaved.ptr<std::uint16_t>(r));
         }
     });
 }
 }  // namespace
+
+void to_sixteen_bits(const float* const* channels, int channel_count, int cols, std::uint16_t* out) {
+    row_to_sixteen_bits(channels, channel_count, cols, out);
+}
 
 ImagePtr ConvertForOutput::process_image(const QueueItem& item) {
     NL_TRACE(this, item_text(item));

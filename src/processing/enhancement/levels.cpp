@@ -20,14 +20,6 @@ constexpr double SIXTEEN_BITS_MAX_VALUE = 65535;
 // Stand-in for a midtones level of 0 or less, whose curve would not exist.
 constexpr double LOWEST_MIDTONES_LEVEL = 0.1;
 
-// v -> 65535 * (v / 65535)^(1 / level), odd around 0.
-struct MidtonesCurve {
-    double exponent;
-    double apply(double v) const {
-        const double magnitude = SIXTEEN_BITS_MAX_VALUE * std::pow(std::fabs(v) / SIXTEEN_BITS_MAX_VALUE, exponent);
-        return v < 0 ? -magnitude : magnitude;
-    }
-};
 }  // namespace
 
 Levels::Levels()
@@ -38,14 +30,56 @@ Levels::Levels()
           std::make_shared<RangeParameter>(QStringLiteral("white"), I18n::TOOLTIP_WHITE_LEVEL(), 65535LL, 0, 65535),
       } {}
 
-ImagePtr Levels::process_image(const QueueItem& item) {
-    NL_TRACE(this, item_text(item));
-    ImagePtr image = image_in(item);
-    if (!image) return nullptr;
+LevelsCurve::LevelsCurve(bool midtones, double exponent, double low_clip, double high_clip)
+    : _midtones(midtones), _exponent(exponent), _low_clip(low_clip), _high_clip(high_clip) {}
+
+// v -> 65535 * (v / 65535)^exponent, odd around 0, then clipped.
+double LevelsCurve::adjusted(double v) const {
+    if (_midtones) {
+        const double magnitude = SIXTEEN_BITS_MAX_VALUE * std::pow(std::fabs(v) / SIXTEEN_BITS_MAX_VALUE, _exponent);
+        v = v < 0 ? -magnitude : magnitude;
+    }
+    return std::min(std::max(v, _low_clip), _high_clip);
+}
+
+void LevelsCurve::rescale_from(const ValueRange& range) {
+    // The curve and the clip never change the order of values, so the extremes after them are
+    // the adjusted extremes before them: no pass over the pixels is needed to find them.
+    const double low = range.count ? adjusted(range.minimum) : 0;
+    const double high = range.count ? adjusted(range.maximum) : 0;
+    _black = !(high > low);
+    _low = low;
+    _scale = _black ? 0 : SIXTEEN_BITS_MAX_VALUE / (high - low);
+}
+
+void LevelsCurve::apply(float* p, int n, cv::Mat& magnitudes) const {
+    if (_black) {
+        std::fill(p, p + n, 0.f);
+        return;
+    }
+    if (_midtones) {
+        // The power of a whole row at once takes OpenCV's vectorised path; it wants
+        // non-negative bases, and the sign is put back below.
+        const cv::Mat row(1, n, CV_32F, p);
+        cv::absdiff(row, cv::Scalar::all(0), magnitudes);
+        magnitudes *= 1 / SIXTEEN_BITS_MAX_VALUE;
+        cv::pow(magnitudes, _exponent, magnitudes);
+    }
+    const float* m = _midtones ? magnitudes.ptr<float>() : nullptr;
+    for (int i = 0; i < n; ++i) {
+        double v = p[i];
+        if (_midtones) v = std::copysign(SIXTEEN_BITS_MAX_VALUE * m[i], v);
+        v = std::min(std::max(v, _low_clip), _high_clip);
+        p[i] = static_cast<float>((v - _low) * _scale);
+    }
+}
+
+std::optional<LevelsCurve> Levels::curve() const {
+    NL_TRACE(this);
     static const NightloomLogAdapter log(LOGGER_NAME);
     for (const ParameterPtr& parameter : _parameters.all())
         log.debug(QStringLiteral("Levels param %1 = %2").arg(parameter->name, to_trace_text(parameter->value())));
-    if (!_parameters.active->flag()) return image;
+    if (!_parameters.active->flag()) return std::nullopt;
 
     const ProcessingParameter& black = *_parameters.black;
     const ProcessingParameter& mids = *_parameters.midtones;
@@ -54,55 +88,33 @@ ImagePtr Levels::process_image(const QueueItem& item) {
     const bool do_black_and_white = !black.is_default() || !white.is_default();
     log.debug(QStringLiteral("Levels : do midtones adjustments : %1").arg(text_of(do_midtones)));
     log.debug(QStringLiteral("Levels : do black and white adjustments : %1").arg(text_of(do_black_and_white)));
-    if (!do_midtones && !do_black_and_white) return image;
+    if (!do_midtones && !do_black_and_white) return std::nullopt;
+    const double level = mids.number();
+    // Unset steps act as the identity: an unbounded clip and the exponent 1.
+    return LevelsCurve(do_midtones, 1 / (level <= 0 ? LOWEST_MIDTONES_LEVEL : level),
+                       do_black_and_white ? black.number() : -HUGE_VAL, do_black_and_white ? white.number() : HUGE_VAL);
+}
 
+ImagePtr Levels::process_image(const QueueItem& item) {
+    NL_TRACE(this, item_text(item));
+    ImagePtr image = image_in(item);
+    if (!image) return nullptr;
+    std::optional<LevelsCurve> levels = curve();
+    if (!levels) return image;
+
+    static const NightloomLogAdapter log(LOGGER_NAME);
     if (image->data.depth() != CV_32F) image->data.convertTo(image->data, CV_32F);
     cv::Mat rows = arrays::as_rows(image->data);
-    const double level = mids.number();
-    const MidtonesCurve curve{1 / (level <= 0 ? LOWEST_MIDTONES_LEVEL : level)};
-    // Unset steps act as the identity: an unbounded clip and the exponent 1.
-    const double low_clip = do_black_and_white ? black.number() : -HUGE_VAL;
-    const double high_clip = do_black_and_white ? white.number() : HUGE_VAL;
-    const auto adjusted = [&](double v) {
-        if (do_midtones) v = curve.apply(v);
-        return std::min(std::max(v, low_clip), high_clip);
-    };
-
-    // The curve and the clip never change the order of values, so the extremes after them are
-    // the adjusted extremes before them, and the three steps make one pass over the pixels.
-    const ValueRange range = finite_range(image->data);
-    const double low = range.count ? adjusted(range.minimum) : 0;
-    const double high = range.count ? adjusted(range.maximum) : 0;
-    if (!(high > low)) {
-        image->data.setTo(0);
-        return image;
-    }
-    if (do_midtones) log.debug(QStringLiteral("Performing midtones adjustments..."));
-    if (do_black_and_white) log.debug(QStringLiteral("Performing black / white level adjustments..."));
-    const double scale = SIXTEEN_BITS_MAX_VALUE / (high - low);
+    levels->rescale_from(finite_range(image->data));
+    if (levels->midtones()) log.debug(QStringLiteral("Performing midtones adjustments..."));
+    if (levels->clips()) log.debug(QStringLiteral("Performing black / white level adjustments..."));
     cv::parallel_for_(cv::Range(0, rows.rows), [&](const cv::Range& range_of_rows) {
         cv::Mat magnitudes;
-        for (int r = range_of_rows.start; r < range_of_rows.end; ++r) {
-            float* p = rows.ptr<float>(r);
-            const cv::Mat row(1, rows.cols, CV_32F, p);
-            if (do_midtones) {
-                // The power of a whole row at once takes OpenCV's vectorised path; it wants
-                // non-negative bases, and the sign is put back below.
-                cv::absdiff(row, cv::Scalar::all(0), magnitudes);
-                magnitudes *= 1 / SIXTEEN_BITS_MAX_VALUE;
-                cv::pow(magnitudes, curve.exponent, magnitudes);
-            }
-            const float* m = do_midtones ? magnitudes.ptr<float>() : nullptr;
-            for (int i = 0; i < rows.cols; ++i) {
-                double v = p[i];
-                if (do_midtones) v = std::copysign(SIXTEEN_BITS_MAX_VALUE * m[i], v);
-                v = std::min(std::max(v, low_clip), high_clip);
-                p[i] = static_cast<float>((v - low) * scale);
-            }
-        }
+        for (int r = range_of_rows.start; r < range_of_rows.end; ++r)
+            levels->apply(rows.ptr<float>(r), rows.cols, magnitudes);
     });
-    if (do_midtones) log.debug(QStringLiteral("Midtones level adjustments Done"));
-    if (do_black_and_white) log.debug(QStringLiteral("Black / white level adjustments Done"));
+    if (levels->midtones()) log.debug(QStringLiteral("Midtones level adjustments Done"));
+    if (levels->clips()) log.debug(QStringLiteral("Black / white level adjustments Done"));
     return _trace.result(image);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The post-process chain as the controller and the command-line tools build it: the
 // adjustable stages (FilterCombination, BackgroundExtraction, AutoStretch, Levels,
-// ColorBalance) and the stages
-// that always close it
-// (ConvertForOutput, HistogramComputer, QImageGenerator).
+// ColorBalance), of which the filters' combination and the background extraction run by
+// themselves on the linear stack and the others' work is done by the
+// display pass that closes the chain, straight into the 16-bit result, its histograms and its
+// screen image.
 
+#include "processing/display/display_pass.h"
 #include "processing/enhancement/auto_stretch.h"
 #include "processing/enhancement/background_extraction.h"
 #include "processing/enhancement/color_balance.h"
@@ -26,24 +28,26 @@ struct AdjustableStages {
     std::shared_ptr<Levels> levels;
     std::shared_ptr<ColorBalance> color_balance;
 
-    // In the order a result goes through them.
+    // In the order their work is done.
     std::vector<ProcessorPtr> in_order() const { return {filters, background, autostretch, levels, color_balance}; }
 };
 
 struct PostProcessStages {
     AdjustableStages adjustable;
-    std::vector<ProcessorPtr> final_processes;
+    // Follows the autostretch's, the levels' and the colour balance's parameters.
+    std::shared_ptr<DisplayPass> display;
 
-    // Every stage a result goes through, the closing ones last.
-    std::vector<ProcessorPtr> whole_chain() const;
+    // Every stage a result goes through: the filters' combination, the background extraction,
+    // then the display pass.
+    std::vector<ProcessorPtr> whole_chain() const { return {adjustable.filters, adjustable.background, display}; }
 };
 
-// The closing stages publish the result's histograms and screen image into the live data.
+// The display pass publishes the result's histograms and screen image into the live data.
 PostProcessStages make_post_process_stages(DynamicData& live_data);
 
 struct LastFrameStages {
     std::shared_ptr<AutoStretch> autostretch;
-    std::vector<ProcessorPtr> final_processes;
+    std::shared_ptr<DisplayPass> display;  // follows autostretch's parameters
 };
 
 // The newest frame made ready to be looked at in place of the stack, for focusing and framing:

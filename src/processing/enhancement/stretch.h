@@ -21,6 +21,24 @@ struct StretchParameters {
     double m;   // midtones balance
 };
 
+// The stretch of one channel with its parameters settled, applied to any run of its values:
+// whole planes, or a row at a time by a pass that goes on with further steps on the same row.
+class StretchKernel {
+public:
+    // in and out hold n float32 values; they may be the same.
+    void apply(const float* in, float* out, int n) const;
+    // Every value comes out black: a channel without any spread.
+    bool black() const { return _black; }
+    // The extremes of the finite values it was made for.
+    const ValueRange& range() const { return _range; }
+
+private:
+    friend class Stretch;
+    bool _black = true;
+    ValueRange _range{0, 0, 0};
+    float _shift = 0, _top = 0, _inverse = 0, _m = 0, _numerator = 0, _slope = 0, _scale = 0;
+};
+
 class Stretch {
 public:
     explicit Stretch(double target_bkg = 0.25, double shadows_clip = -2);
@@ -36,6 +54,8 @@ public:
     // spread (top == zero, or every value at top so that c0 reaches 1) comes out black.
     void stretch_into(const cv::Mat& data, const ChannelStatistics& statistics, double zero, double out_scale,
                       cv::Mat& dst) const;
+    // What stretch_into applies to every value, for the same arguments.
+    StretchKernel kernel(const ChannelStatistics& statistics, double zero, double out_scale) const;
 
     // Parameters from the normalised median and average deviation.
     StretchParameters _get_stretch_parameters(double median, double avg_dev) const;

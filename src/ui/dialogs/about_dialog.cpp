@@ -5,10 +5,10 @@
 
 #include "core/trace.h"
 #include "model/program_names.h"
+#include "ui/browser_launch.h"
 #include "ui/looks/night_mode.h"
 #include "ui/user_guide.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QUrl>
 
@@ -27,11 +27,13 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), _ui(std::make_uniqu
     // links lead to the other projects' own sites.
     for (QLabel* label : findChildren<QLabel*>()) {
         label->setOpenExternalLinks(false);
-        connect(label, &QLabel::linkActivated, this, [](const QString& link) {
+        connect(label, &QLabel::linkActivated, this, [this](const QString& link) {
             if (QUrl(link).isRelative())
                 user_guide::open(link);
             else
-                QDesktopServices::openUrl(QUrl(link));
+                // Told later, maybe after this box has gone.
+                open_in_browser(QUrl(link),
+                                [title = windowTitle(), link] { user_guide::tell_no_browser(title, link); });
         });
     }
     // The links take the night palette's red; the colourful logo must follow.

@@ -9,8 +9,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <unistd.h>
-
 namespace nightloom::preference_checks {
 
 namespace {
@@ -47,10 +45,8 @@ std::optional<QString> check_existing_folder(const QString& role, const QString&
 
 std::optional<QString> check_writable_folder(const QString& role, const QString& path) {
     if (auto missing = check_existing_folder(role, path)) return missing;
-    // access() asks the system, which knows about read-only mounts and access lists.
-    if (path.isEmpty() || ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0) return std::nullopt;
-    return fill_placeholders(
-        translated(QT_TRANSLATE_NOOP("PreferencesDialog", "Nightloom cannot write into your {} :\n{}")), {role, path});
+    if (path.isEmpty() || is_writable_folder(path)) return std::nullopt;
+    return unwritable_folder_text(role, path);
 }
 
 std::optional<QString> check_outside_scan_folder(const QString& role, const QString& path, const QString& scan_folder) {

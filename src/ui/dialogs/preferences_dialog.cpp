@@ -82,7 +82,8 @@ PreferencesDialog::PreferencesDialog(const DynamicData& live_data, QWidget* pare
     connect(_ui->btn_browse_web, &QPushButton::clicked, this, &PreferencesDialog::browse_web);
     connect(_ui->btn_browse_dark, &QPushButton::clicked, this, &PreferencesDialog::browse_dark);
     connect(_ui->btn_browse_flat, &QPushButton::clicked, this, &PreferencesDialog::browse_flat);
-    _ui->tabWidget->setCurrentWidget(_ui->generalTab);
+    // What a first night needs before anything else.
+    _ui->tabWidget->setCurrentWidget(_ui->foldersTab);
 
     const bool session_stopped = live_data.session.is_stopped();
     const bool server_running = live_data.web_server_is_running();
@@ -193,6 +194,18 @@ void PreferencesDialog::on_ln_master_dark_path_textChanged(const QString& text) 
 void PreferencesDialog::on_ln_master_flat_path_textChanged(const QString& text) {
     NL_TRACE(this, text);
     _ui->ln_master_flat_path->setToolTip(text);
+}
+
+void PreferencesDialog::show_folder(SessionFolder folder) {
+    NL_TRACE(this);
+    QLineEdit* field = _ui->ln_scan_folder_path;
+    if (folder == SessionFolder::work || (folder == SessionFolder::web && !_ui->chk_www_own_folder->isChecked()))
+        field = _ui->ln_work_folder_path;
+    else if (folder == SessionFolder::web)
+        field = _ui->ln_web_folder_path;
+    _ui->tabWidget->setCurrentWidget(_ui->foldersTab);
+    field->setFocus();
+    field->selectAll();
 }
 
 void PreferencesDialog::_validate_all_paths() {

@@ -3,6 +3,8 @@
 // Nothing is stored until every field holds a value that can work; the settings file is then
 // written, and the user learns which changes need a restart.
 
+#include "logic/session_errors.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -30,6 +32,10 @@ public:
 
     // Qt's own folder chooser; the chosen folder, or an empty text when cancelled.
     QString ask_for_directory_path(const QString& invite, const QString& start_folder);
+
+    // Puts the folder's field in front, focused with its text selected, for the user to mend.
+    // The web folder is the work folder's unless it has its own.
+    void show_folder(SessionFolder folder);
 
     // Orange border on every path field whose folder or file is missing.
     void _validate_all_paths();

@@ -1,6 +1,6 @@
 #pragma once
-// A label that may be narrower than its text: it then shows the text cut (in the middle unless
-// told otherwise) with an ellipsis, and the whole text in its tool tip. Used where long texts (a scan folder path,
+// A label that may be narrower than its text: it then shows a shorter form of it, or the text
+// cut (in the middle unless told otherwise) with an ellipsis, and the whole text in its tool tip. Used where long texts (a scan folder path,
 // a server address, a translation) must not make the window wider than the screen.
 
 #include <QLabel>
@@ -17,10 +17,18 @@ public:
     void set_uncut_characters(int characters);
     // Where the text is cut: Qt::ElideLeft keeps its end (an address), for instance.
     void set_elide_mode(Qt::TextElideMode mode) { _elide_mode = mode; }
-    // The uncut width, or a few characters: the rest can always be read in the tool tip.
+    // What the label shows, uncut, when its whole text does not fit: the same figures in fewer
+    // words. Empty: the text itself is cut. Plain text.
+    void set_short_text(const QString& text);
+    // The short text's width when there is one; else the uncut width, or a few characters: the
+    // rest can always be read in the tool tip.
     QSize minimumSizeHint() const override;
     // Whether the label is too narrow for its whole text.
     bool is_elided() const;
+    // Whether what it shows is cut: too narrow for its short text too.
+    bool is_cut() const;
+    // What the label shows now, as plain text.
+    QString shown_text() const;
     // The text without its markup, as the tool tip shows it.
     QString plain_text() const;
 
@@ -29,7 +37,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    int _text_width(const QString& text) const;
+
     int _uncut_characters = 0;
+    QString _short_text;
     Qt::TextElideMode _elide_mode = Qt::ElideMiddle;
 };
 

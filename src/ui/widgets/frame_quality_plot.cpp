@@ -3,10 +3,12 @@
 #include "ui/looks/night_mode.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLineF>
 #include <QLocale>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTime>
 
 #include <algorithm>
 #include <cmath>
@@ -35,16 +37,18 @@ constexpr double FWHM_FLOOR = 1.0;
 constexpr double FWHM_FLOOR_SHARE = 0.2;
 constexpr double SKY_FLOOR = 1.0;
 constexpr double SKY_FLOOR_SHARE = 0.05;
-constexpr int FRAME_TICKS = 6;  // about as many labelled frame numbers along the bottom
-
-// A round step (1, 2 or 5 times a power of ten) for about `ticks` ticks across `span`.
-double round_step(double span, int ticks) {
-    const double rough = std::max(1.0, span / ticks);
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (const double factor : {1.0, 2.0, 5.0})
-        if (factor * power >= rough) return factor * power;
-    return 10 * power;
-}
+constexpr int TIME_TICKS = 6;  // about as many clock times along the bottom
+constexpr qint64 SECOND_MS = 1000;
+constexpr qint64 MINUTE_MS = 60 * SECOND_MS;
+constexpr qint64 HOUR_MS = 60 * MINUTE_MS;
+constexpr qint64 DAY_MS = 24 * HOUR_MS;
+// Clock steps a reader counts in; the last divides a day into four.
+constexpr qint64 CLOCK_STEPS_MS[] = {10 * SECOND_MS, 15 * SECOND_MS, 30 * SECOND_MS, MINUTE_MS,      2 * MINUTE_MS,
+                                     5 * MINUTE_MS,  10 * MINUTE_MS, 15 * MINUTE_MS, 30 * MINUTE_MS, HOUR_MS,
+                                     2 * HOUR_MS,    3 * HOUR_MS,    6 * HOUR_MS};
+// A longer wait between two frames is a pause, clouds or another night: it does not count
+// towards the steps' length, or the night's own hours would go unlabelled.
+constexpr qint64 PAUSE_MS = 30 * MINUTE_MS;
 
 QString figure(double value) {
     const double size = std::abs(value);
@@ -77,7 +81,8 @@ std::optional<FrameQualityPlot::Span> FrameQualityPlot::shown_span(Series series
 }
 
 void FrameQualityPlot::_add(const FrameReport& report) {
-    Point point{report.quality.fwhm, report.quality.sky_level(), is_stacked(report.verdict)};
+    Point point{report.quality.fwhm, report.quality.sky_level(), is_stacked(report.verdict),
+                report.arrived.toMSecsSinceEpoch()};
     _fwhm_range.take(point.fwhm);
     _sky_range.take(point.sky);
     _points.push_back(point);
@@ -191,25 +196,60 @@ void FrameQualityPlot::_draw_series(QPainter& painter, const QRect& strip, std::
     painter.drawLines(crosses);
 }
 
-void FrameQualityPlot::_draw_frame_numbers(QPainter& painter, const QRect& band) const {
-    // On the same scale as the strips' points: frame n of N sits at (n - 1) / (N - 1) of the
-    // width. The first frame, then round numbers.
+std::vector<FrameQualityPlot::TimeTick> FrameQualityPlot::time_ticks() const {
+    std::vector<TimeTick> ticks;
+    if (_points.empty()) return ticks;
+    qint64 observed_ms = 0;
+    for (std::size_t index = 1; index < _points.size(); ++index) {
+        const qint64 wait_ms = _points[index].arrived_ms - _points[index - 1].arrived_ms;
+        if (wait_ms > 0 && wait_ms < PAUSE_MS) observed_ms += wait_ms;
+    }
+    const qint64* step =
+        std::find_if(std::begin(CLOCK_STEPS_MS), std::end(CLOCK_STEPS_MS),
+                     [observed_ms](qint64 candidate) { return observed_ms / candidate <= TIME_TICKS; });
+    const qint64 step_ms = step == std::end(CLOCK_STEPS_MS) ? DAY_MS / 4 : *step;
+    const QString format = step_ms < MINUTE_MS ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    // Steps fall on the clock's round times, in the local time of the night's start.
+    const qint64 offset_ms = QDateTime::fromMSecsSinceEpoch(_points.front().arrived_ms).offsetFromUtc() * SECOND_MS;
+    const auto clock_text = [&format](qint64 local_ms) {
+        return QTime::fromMSecsSinceStartOfDay(static_cast<int>(((local_ms % DAY_MS) + DAY_MS) % DAY_MS))
+            .toString(format);
+    };
+    const auto step_of = [step_ms](qint64 local_ms) {
+        return local_ms >= 0 ? local_ms / step_ms : (local_ms - step_ms + 1) / step_ms;
+    };
+    qint64 last_step = step_of(_points.front().arrived_ms + offset_ms);
+    ticks.push_back({0, clock_text(_points.front().arrived_ms + offset_ms)});
+    for (std::size_t index = 1; index < _points.size(); ++index) {
+        const qint64 local_ms = _points[index].arrived_ms + offset_ms;
+        const qint64 this_step = step_of(local_ms);
+        if (this_step <= last_step) continue;
+        last_step = this_step;
+        // After a pause the frame's own time, as for the first: the round one before it is
+        // when nothing came.
+        const bool resumes = _points[index].arrived_ms - _points[index - 1].arrived_ms >= PAUSE_MS;
+        ticks.push_back({index, clock_text(resumes ? local_ms : this_step * step_ms)});
+    }
+    return ticks;
+}
+
+void FrameQualityPlot::_draw_time_axis(QPainter& painter, const QRect& band) const {
+    // On the same scale as the strips' points: frame n of N sits at n / (N - 1) of the width.
     const int left = band.left() + INSET;
     const int width = band.width() - 2 * INSET;
     if (width <= 0) return;
-    const auto count = static_cast<qlonglong>(_points.size());
-    const double last = static_cast<double>(count - 1);
-    const auto step = static_cast<qlonglong>(round_step(last, FRAME_TICKS));
-    const int label_width = painter.fontMetrics().horizontalAdvance(QLocale().toString(count)) + 2 * MARGIN;
+    const double last = static_cast<double>(std::max<std::size_t>(_points.size() - 1, 1));
     painter.setPen(night_mode::is_active() ? night_mode::NIGHT_RED : DAY_TEXT);
     int clear_from = band.left();
-    for (qlonglong frame = 1; frame <= count; frame = frame == 1 && step > 1 ? step : frame + step) {
-        const double x = count == 1 ? left + width / 2.0 : left + static_cast<double>(frame - 1) / last * width;
+    for (const TimeTick& tick : time_ticks()) {
+        const int label_width = painter.fontMetrics().horizontalAdvance(tick.text) + 2 * MARGIN;
+        const double x =
+            _points.size() == 1 ? left + width / 2.0 : left + static_cast<double>(tick.frame) / last * width;
         QRect box(static_cast<int>(x) - label_width / 2, band.top(), label_width, band.height());
         box.moveLeft(std::clamp(box.left(), band.left(), band.right() - label_width));
         if (box.left() < clear_from) continue;  // a label never overlaps the one before it
         painter.drawLine(QPointF(x, band.top()), QPointF(x, band.top() + MARGIN / 2.0));
-        painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, QLocale().toString(frame));
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, tick.text);
         clear_from = box.right() + MARGIN;
     }
 }
@@ -238,7 +278,7 @@ void FrameQualityPlot::paintEvent(QPaintEvent*) {
     _draw_series(painter, upper, &Point::fwhm, Series::fwhm,
                  QCoreApplication::translate("FrameQualityPlot", "FWHM %1 px"));
     _draw_series(painter, lower, &Point::sky, Series::sky, QCoreApplication::translate("FrameQualityPlot", "Sky %1"));
-    _draw_frame_numbers(painter, QRect(0, plotted, width(), axis));
+    _draw_time_axis(painter, QRect(0, plotted, width(), axis));
 }
 
 }  // namespace nightloom

@@ -3,13 +3,14 @@
 // level (the mean of its planes) in the lower one. Stacked frames are dots, frames kept out
 // (rejected, failed, dropped) are crosses, so both read apart in the night palette's one red
 // too. Each strip spans its series' range, given with its newest value, but never less than a
-// floor: seeing that wanders by a few hundredths of a pixel is steady, and must look it. Frame
-// numbers along the bottom place the strips' points in the night; a long night's frames draw
-// as a dim band with its running median over it.
+// floor: seeing that wanders by a few hundredths of a pixel is steady, and must look it. The
+// frames stand in their order, evenly, and the bottom tells the clock time they came at; a long
+// night's frames draw as a dim band with its running median over it.
 
 #include "frame_log_follower.h"
 #include "model/frame_quality.h"
 
+#include <QString>
 #include <QWidget>
 
 class QPainter;
@@ -35,6 +36,14 @@ public:
     // What a strip spans on screen: its series' range widened to the floor; nothing before a value.
     std::optional<Span> shown_span(Series series) const;
 
+    // A clock time along the bottom: at the frame (an index of the log) that came first at or
+    // after it; the first frame's own time leads.
+    struct TimeTick {
+        std::size_t frame = 0;
+        QString text;
+    };
+    std::vector<TimeTick> time_ticks() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -46,6 +55,7 @@ private:
         std::optional<double> fwhm;
         std::optional<double> sky;
         bool stacked = false;
+        qint64 arrived_ms = 0;  // since the epoch
     };
     struct Range {
         double low = 0;
@@ -57,7 +67,7 @@ private:
     void _add(const FrameReport& report);
     void _draw_series(QPainter& painter, const QRect& strip, std::optional<double> Point::*value, Series series,
                       const QString& label) const;
-    void _draw_frame_numbers(QPainter& painter, const QRect& band) const;
+    void _draw_time_axis(QPainter& painter, const QRect& band) const;
 
     std::vector<Point> _points;
     Range _fwhm_range;

@@ -127,13 +127,15 @@ int FrameTableModel::columnCount(const QModelIndex& parent) const { return paren
 QString FrameTableModel::_text(const FrameReport& report, int column) const {
     const FrameQuality& quality = report.quality;
     switch (column) {
+        case TIME: return report.arrived.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
         case FRAME: return report.frame;
         case VERDICT: return verdict_text(report.verdict);
         case FWHM: return optional_number(quality.fwhm, 2);
         case FWHM_ARCSEC: return optional_number(quality.fwhm_arcsec, 2);
         case ECCENTRICITY: return optional_number(quality.eccentricity, 2);
         case STARS: return QString::number(quality.star_count);
-        case SKY: return levels(quality.background);
+        // One figure, as the plot and the gate judge it; the planes are in the tip.
+        case SKY: return quality.sky_level() ? level(*quality.sky_level()) : QString();
         case NOISE: return levels(quality.noise);
         case MATCHES: return quality.match_count ? QString::number(*quality.match_count) : QString();
         case SHIFT:
@@ -147,6 +149,7 @@ QString FrameTableModel::_text(const FrameReport& report, int column) const {
 
 QString FrameTableModel::_tip(const FrameReport& report, int column) const {
     switch (column) {
+        case TIME: return report.identity();
         case FRAME:
             return report.calibration.isEmpty()
                        ? report.identity()
@@ -173,8 +176,9 @@ QVariant FrameTableModel::data(const QModelIndex& index, int role) const {
             return tip.isEmpty() ? QVariant() : QVariant(tip);
         }
         case Qt::TextAlignmentRole:
-            return index.column() == FRAME || index.column() == VERDICT ? QVariant()
-                                                                        : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            return index.column() == FRAME || index.column() == VERDICT || index.column() == TIME
+                       ? QVariant()
+                       : QVariant(Qt::AlignRight | Qt::AlignVCenter);
         case Qt::ForegroundRole:
             if (index.column() == VERDICT && !is_stacked(report.verdict) && !night_mode::is_active())
                 return NOT_STACKED_COLOUR;
@@ -190,19 +194,25 @@ QVariant FrameTableModel::headerData(int section, Qt::Orientation orientation, i
         const char* tip;
     };
     static const Header headers[COLUMN_COUNT] = {
-        {QT_TRANSLATE_NOOP("FrameTableModel", "Frame"), QT_TRANSLATE_NOOP("FrameTableModel", "The frame's file name")},
+        {QT_TRANSLATE_NOOP("FrameTableModel", "Time"),
+         QT_TRANSLATE_NOOP("FrameTableModel", "When the frame came into the scan folder; point at it for the frame")},
         {QT_TRANSLATE_NOOP("FrameTableModel", "Verdict"),
          QT_TRANSLATE_NOOP("FrameTableModel", "What became of the frame; point at it for the reason")},
         {QT_TRANSLATE_NOOP("FrameTableModel", "FWHM px"),
          QT_TRANSLATE_NOOP("FrameTableModel", "Star size: the median full width at half maximum, in pixels")},
+        {QT_TRANSLATE_NOOP("FrameTableModel", "Stars"),
+         QT_TRANSLATE_NOOP("FrameTableModel", "Stars found in the frame")},
+        {QT_TRANSLATE_NOOP("FrameTableModel", "Transp."),
+         QT_TRANSLATE_NOOP("FrameTableModel",
+                           "Transparency: the light of the stars against the reference frame's; under 1 through "
+                           "clouds, haze or dew")},
+        {QT_TRANSLATE_NOOP("FrameTableModel", "Sky"),
+         QT_TRANSLATE_NOOP("FrameTableModel", "Sky background level (grey, or red/green/blue)")},
+        {QT_TRANSLATE_NOOP("FrameTableModel", "Frame"), QT_TRANSLATE_NOOP("FrameTableModel", "The frame's file name")},
         {QT_TRANSLATE_NOOP("FrameTableModel", "FWHM \u2033"),
          QT_TRANSLATE_NOOP("FrameTableModel", "Star size on the sky, in arcseconds, when the pixel scale is known")},
         {QT_TRANSLATE_NOOP("FrameTableModel", "Ecc."),
          QT_TRANSLATE_NOOP("FrameTableModel", "Median eccentricity of the stars: 0 round, towards 1 trailed")},
-        {QT_TRANSLATE_NOOP("FrameTableModel", "Stars"),
-         QT_TRANSLATE_NOOP("FrameTableModel", "Stars found in the frame")},
-        {QT_TRANSLATE_NOOP("FrameTableModel", "Sky"),
-         QT_TRANSLATE_NOOP("FrameTableModel", "Sky background level (grey, or red/green/blue)")},
         {QT_TRANSLATE_NOOP("FrameTableModel", "Noise"),
          QT_TRANSLATE_NOOP("FrameTableModel", "Sky noise per pixel (grey, or red/green/blue)")},
         {QT_TRANSLATE_NOOP("FrameTableModel", "Matches"),
@@ -211,10 +221,6 @@ QVariant FrameTableModel::headerData(int section, Qt::Orientation orientation, i
          QT_TRANSLATE_NOOP("FrameTableModel", "Shift from the reference frame, x and y, in pixels")},
         {QT_TRANSLATE_NOOP("FrameTableModel", "Rot. \u00b0"),
          QT_TRANSLATE_NOOP("FrameTableModel", "Rotation from the reference frame, in degrees")},
-        {QT_TRANSLATE_NOOP("FrameTableModel", "Transp."),
-         QT_TRANSLATE_NOOP("FrameTableModel",
-                           "Transparency: the light of the stars against the reference frame's; under 1 through "
-                           "clouds, haze or dew")},
     };
     if (section < 0 || section >= COLUMN_COUNT) return {};
     if (role == Qt::DisplayRole) return QCoreApplication::translate("FrameTableModel", headers[section].title);

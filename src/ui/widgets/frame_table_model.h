@@ -17,19 +17,22 @@ class FrameTableModel : public QAbstractTableModel {
 public:
     static constexpr int MAX_ROWS = 200;
 
+    // What the user acts on comes first, in sight however narrow the panel: when the frame came,
+    // what became of it, and the figures that explain why.
     enum Column {
-        FRAME,
+        TIME,
         VERDICT,
         FWHM,
+        STARS,
+        TRANSPARENCY,
+        SKY,
+        FRAME,
         FWHM_ARCSEC,
         ECCENTRICITY,
-        STARS,
-        SKY,
         NOISE,
         MATCHES,
         SHIFT,
         ROTATION,
-        TRANSPARENCY,
         COLUMN_COUNT
     };
 

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPersistentModelIndex>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
@@ -22,7 +23,9 @@ namespace {
 // The live star size is read from the eyepiece's distance while focusing: well above the counts
 // (the night style sheet sizes it alike).
 constexpr double LIVE_FWHM_SCALE = 1.6;
-constexpr int COLUMN_CHARACTERS[FrameTableModel::COLUMN_COUNT] = {22, 10, 9, 8, 6, 7, 16, 12, 9, 11, 7, 8};
+// Digits, mostly: counted in the width of a zero, which is at least the average character's.
+constexpr int COLUMN_CHARACTERS[FrameTableModel::COLUMN_COUNT] = {8, 8, 5, 4, 4, 6, 22, 5, 4, 12, 4, 11, 5};
+constexpr int CELL_PADDING = 12;
 
 // The newest stacked frame's star size, in pixels and, with a known scale, on the sky below, so
 // that the large figures leave the table its width: frames kept out are not what the stack gets.
@@ -44,6 +47,7 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
     _ui->setupUi(this);
     _model = new FrameTableModel(this);
     QTableView* table = _ui->frame_table;
+    _form_table_width = table->minimumWidth();
     table->setModel(_model);
     QHeaderView* rows = table->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -51,9 +55,18 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
     QHeaderView* columns = table->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setHighlightSections(false);
-    const int character = table->fontMetrics().averageCharWidth();
-    for (int column = 0; column < FrameTableModel::COLUMN_COUNT; ++column)
-        columns->resizeSection(column, COLUMN_CHARACTERS[column] * character + 8);
+    const QFontMetrics metrics = table->fontMetrics();
+    int verdict_width = 0;
+    for (const FrameVerdict verdict :
+         {FrameVerdict::reference, FrameVerdict::accepted, FrameVerdict::rejected, FrameVerdict::failed,
+          FrameVerdict::dropped, FrameVerdict::duplicate, FrameVerdict::late})
+        verdict_width = std::max(verdict_width, metrics.horizontalAdvance(FrameTableModel::verdict_text(verdict)));
+    for (int column = 0; column < FrameTableModel::COLUMN_COUNT; ++column) {
+        int width = metrics.horizontalAdvance(QString(COLUMN_CHARACTERS[column], QLatin1Char('0')));
+        if (column == FrameTableModel::VERDICT) width = std::max(width, verdict_width);
+        // The title whole, in every language.
+        columns->resizeSection(column, std::max(width + CELL_PADDING, columns->sectionSizeHint(column)));
+    }
     QFont live_font = _ui->lbl_live_fwhm->font();
     live_font.setPointSizeF(live_font.pointSizeF() * LIVE_FWHM_SCALE);
     live_font.setBold(true);
@@ -74,12 +87,23 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
         if (on) table->scrollToTop();
     });
     _show_counts(FrameLog());
+    set_stacked(false);
 }
 
 FramesPanel::~FramesPanel() = default;
 
 void FramesPanel::set_stacked(bool stacked) {
     _ui->lyt_frames_panel->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // Beside the plot the table could be squeezed below the figures a user acts on; one above
+    // the other it has the panel's width, which the picture must not lose to it.
+    QTableView* table = _ui->frame_table;
+    if (stacked) {
+        table->setMinimumWidth(_form_table_width);
+        return;
+    }
+    const QHeaderView* columns = table->horizontalHeader();
+    table->setMinimumWidth(columns->sectionPosition(FrameTableModel::FRAME) + 2 * table->frameWidth() +
+                           table->verticalScrollBar()->sizeHint().width());
 }
 
 void FramesPanel::refresh(const FrameLog& log, bool can_drop) {

@@ -54,6 +54,7 @@ private:
     // On: the table keeps the newest frame in sight as frames come, whatever the user scrolled to.
     QPushButton* _follow = nullptr;
     QualityGateControls* _gate = nullptr;
+    int _form_table_width = 0;
     FrameLogFollower _follower;
 };
 

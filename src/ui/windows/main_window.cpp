@@ -121,8 +121,9 @@ MainWindow::MainWindow(Controller& controller, QWidget* parent)
     update_display();
     MESSAGE_HUB.add_receiver(this);
 
-    _lbl_statusbar_current_profile->setText(I18n::PROFILE() + QStringLiteral(" : ") +
-                                            (config::get_profile() == 0 ? I18n::VISUAL() : QStringLiteral("Photo")));
+    const QString profile = config::get_profile() == 0 ? I18n::VISUAL() : QStringLiteral("Photo");
+    _lbl_statusbar_current_profile->setText(I18n::PROFILE() + QStringLiteral(" : ") + profile);
+    _lbl_statusbar_current_profile->set_short_text(profile);
     _show_window_as_configured();
     _ui->action_create_launcher->setVisible(desktop_launcher::is_supported());
 
@@ -202,7 +203,7 @@ void MainWindow::_show_first_run_welcome() {
     // The welcome itself came before this window: the demonstration it offers needs its folders
     // before the controller exists.
     logger.info(QStringLiteral("First run detected"));
-    _open_preferences();
+    _open_preferences(SessionFolder::scan);
 }
 
 void MainWindow::_show_window_as_configured() {
@@ -254,8 +255,6 @@ void MainWindow::_setup_statusbar() {
         // is down to a few characters.
         if (label == _lbl_statusbar_scanner_status) {
             label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
-            // An ignored wish would also let it vanish: a few characters stay.
-            label->setMinimumWidth(label->minimumSizeHint().width());
             _ui->statusBar->addWidget(label, 1);
         } else {
             label->set_uncut_characters(STATUS_UNCUT_CHARACTERS);
@@ -329,11 +328,15 @@ void MainWindow::_refresh_frames() {
 
 void MainWindow::_refresh_states() {
     QString web_status = I18n::STOPPED_M();
+    // Where the status bar is short of room, the address says by itself that the server runs.
+    QString web_short;
     if (_controller.is_www_stopping()) {
         web_status = I18n::STOPPING();
     } else if (_live_data.web_server_is_running()) {
         const QString address = web_server_url(_live_data.web_server_ip(), config::get_www_server_port_number());
-        web_status = I18n::RUNNING_M() + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
+        web_status =
+            I18n::RUNNING_M() + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
+        web_short = address;
     }
     const bool server_up = _live_data.web_server_is_running() && !_controller.is_www_stopping();
     _ui->action_qrcode->setEnabled(server_up);
@@ -342,6 +345,7 @@ void MainWindow::_refresh_states() {
     _web_key_while_stopping->setEnabled(_controller.is_www_stopping());
     _ui->lbl_web_server_status_main->setText(web_status);
     _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER() + QStringLiteral(" : ") + web_status);
+    _lbl_statusbar_web_server_status->set_short_text(web_short);
 
     const Session& session = _live_data.session;
     const QString session_status = session_status_text(session);
@@ -352,9 +356,12 @@ void MainWindow::_refresh_states() {
     _ui->chk_align->setEnabled(session.is_stopped());
     _ui->cb_stacking_mode->setEnabled(session.is_stopped());
     _lbl_statusbar_session_status->setText(I18n::SESSION() + QLatin1Char(' ') + session_status);
+    const QString scanner_status = session.is_running() ? I18n::RUNNING_M() : I18n::STOPPED_M();
     _lbl_statusbar_scanner_status->setText(I18n::SCANNER() + QLatin1Char(' ') + I18n::OF() + QLatin1Char(' ') +
-                                           config::get_scan_folder_path() + QStringLiteral(" : ") +
-                                           (session.is_running() ? I18n::RUNNING_M() : I18n::STOPPED_M()));
+                                           config::get_scan_folder_path() + QStringLiteral(" : ") + scanner_status);
+    // The path gives way first, the state stays; the layout leaves this label only what it is told.
+    _lbl_statusbar_scanner_status->set_short_text(I18n::SCANNER() + QStringLiteral(" : ") + scanner_status);
+    _lbl_statusbar_scanner_status->setMinimumWidth(_lbl_statusbar_scanner_status->minimumSizeHint().width());
     _refresh_menu_twins();
 }
 
@@ -378,11 +385,17 @@ void MainWindow::_refresh_stack_figures() {
     _ui->lbl_stack_size->setText(stack_size);
     _ui->lbl_stack_exposure->setText(exposure);
     _lbl_statusbar_stack_size->setText(I18n::STACK_SIZE() + QStringLiteral(" : ") + stack_size);
+    _lbl_statusbar_stack_size->set_short_text(
+        fill_placeholders(QCoreApplication::translate("MainWindow", "Stack: {}"), {stack_size}));
     _lbl_statusbar_stack_exposure->setText(
         fill_placeholders(QCoreApplication::translate("MainWindow", "Total stack exp. time: {}"), {exposure}));
+    _lbl_statusbar_stack_exposure->set_short_text(
+        fill_placeholders(QCoreApplication::translate("MainWindow", "Exp. {}"), {exposure}));
     _lbl_statusbar_frame_total_proc->setText(
         fill_placeholders(QCoreApplication::translate("MainWindow", "Total frame proc. time: {} s"),
                           {QStringLiteral("%1").arg(_live_data.last_timing(), 6, 'f', 1)}));
+    _lbl_statusbar_frame_total_proc->set_short_text(fill_placeholders(
+        QCoreApplication::translate("MainWindow", "{} s/frame"), {QString::number(_live_data.last_timing(), 'f', 1)}));
     _refresh_field();
 }
 
@@ -489,7 +502,8 @@ void MainWindow::_start_session(bool is_retry, const QString& stack_to_continue)
             error.details + QStringLiteral("\n\n") +
             QCoreApplication::translate("MainWindow", "Session cannot start\n\n") +
             QCoreApplication::translate("MainWindow", "Do you want to fix the issue in Nightloom preferences ?");
-        if (question(error.message, text) && _open_preferences()) _start_session(true, stack_to_continue);
+        if (question(error.message, text) && _open_preferences(error.folder))
+            _start_session(true, stack_to_continue);
     } catch (const SessionError& error) {
         error_box(error.message, error.details + QStringLiteral("\n\n") +
                                      QCoreApplication::translate("MainWindow", "Session start aborted"));
@@ -541,10 +555,11 @@ void MainWindow::_save_config() {
     }
 }
 
-bool MainWindow::_open_preferences() {
+bool MainWindow::_open_preferences(std::optional<SessionFolder> folder) {
     const bool extraction_before = config::get_background_extraction();
     const int degree_before = config::get_background_degree();
     PreferencesDialog dialog(_live_data, this);
+    if (folder) dialog.show_folder(*folder);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (!accepted) return false;
     _controller.apply_settings();

@@ -9,6 +9,7 @@
 #include "core/messaging.h"
 #include "logic/controller.h"
 #include "logic/remote_control.h"
+#include "logic/session_errors.h"
 #include "ui/params_utils.h"
 
 #include <QIcon>
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -155,7 +157,8 @@ private:
     void _start_session(bool is_retry = false, const QString& stack_to_continue = {});
     void _continue_saved_stack();
     void _stop_session(bool ask_confirmation = true);
-    bool _open_preferences();
+    // folder: open on that folder's field, for the user to mend it.
+    bool _open_preferences(std::optional<SessionFolder> folder = std::nullopt);
     void _save_config();
     void _update_image();
     // The picture in the view's item, red at night where it must be.

@@ -66,7 +66,7 @@ void MainWindow::on_chk_align_toggled(bool checked) { _controller.set_align_befo
 
 void MainWindow::on_pbSave_clicked() {
     if (const ImagePtr result = _live_data.post_processor_result()) {
-        _controller.save_image(result, config::get_image_save_format(), config::get_work_folder_path(),
+        _controller.save_image(result, config::get_image_save_format(), _controller.output_folder(),
                                STACKED_IMAGE_FILE_NAME_BASE, true);
         // The linear stack beside it, for processing in other tools.
         _controller.save_linear_stack();

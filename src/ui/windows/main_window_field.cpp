@@ -31,6 +31,14 @@ QString field_line(const FieldSummary& field) {
         .arg(field.ra_text, field.dec_text, degrees(field.width_deg, 2), degrees(field.height_deg, 2),
              QString::number(field.scale_arcsec, 'f', 2));
 }
+// "05h35m -05°23′": where the status bar is short of room, where the telescope points, in the
+// room "Field not solved" took.
+QString field_centre(const FieldSummary& field) {
+    const auto minutes = [](const QString& sexagesimal) {
+        return sexagesimal.section(QLatin1Char(' '), 0, 1).remove(QLatin1Char(' '));
+    };
+    return minutes(field.ra_text) + QLatin1Char(' ') + minutes(field.dec_text);
+}
 }  // namespace
 
 void MainWindow::_refresh_field() {
@@ -46,6 +54,7 @@ void MainWindow::_refresh_field() {
     }
     _lbl_statusbar_field->setText(field ? field_line(summary_of(*field))
                                         : QCoreApplication::translate("MainWindow", "Field not solved"));
+    _lbl_statusbar_field->set_short_text(field ? field_centre(summary_of(*field)) : QString());
     _show_sky_overlay();
 }
 
@@ -80,23 +89,29 @@ void MainWindow::on_action_field_triggered() {
     const std::optional<SkyWcs>& wcs = _controller.field();
     if (!wcs) return;
     const FieldSummary field = summary_of(*wcs);
-    QString text = fill_placeholders(QCoreApplication::translate("MainWindow", "Centre (J2000): RA {} ({}°), Dec {} ({}°)"),
-                                     {field.ra_text, QString::number(field.ra_deg, 'f', 4), field.dec_text,
-                                      QString::number(field.dec_deg, 'f', 4)}) +
-                   QLatin1Char('\n') +
-                   fill_placeholders(QCoreApplication::translate("MainWindow", "Pixel scale: {} arcseconds"), {QString::number(field.scale_arcsec, 'f', 3)}) +
-                   QLatin1Char('\n') +
-                   fill_placeholders(QCoreApplication::translate("MainWindow", "Field: {} by {} degrees"),
-                                     {QString::number(field.width_deg, 'f', 3), QString::number(field.height_deg, 'f', 3)}) +
-                   QLatin1Char('\n') +
-                   fill_placeholders(QCoreApplication::translate("MainWindow", "The picture's up points {} degrees east of north"),
-                                     {QString::number(field.rotation_deg, 'f', 2)}) +
-                   QLatin1Char('\n') + (field.mirrored ? QCoreApplication::translate("MainWindow", "Mirrored: east and west are swapped") : QCoreApplication::translate("MainWindow", "Not mirrored"));
+    QString text =
+        fill_placeholders(QCoreApplication::translate("MainWindow", "Centre (J2000): RA {} ({}°), Dec {} ({}°)"),
+                          {field.ra_text, QString::number(field.ra_deg, 'f', 4), field.dec_text,
+                           QString::number(field.dec_deg, 'f', 4)}) +
+        QLatin1Char('\n') +
+        fill_placeholders(QCoreApplication::translate("MainWindow", "Pixel scale: {} arcseconds"),
+                          {QString::number(field.scale_arcsec, 'f', 3)}) +
+        QLatin1Char('\n') +
+        fill_placeholders(QCoreApplication::translate("MainWindow", "Field: {} by {} degrees"),
+                          {QString::number(field.width_deg, 'f', 3), QString::number(field.height_deg, 'f', 3)}) +
+        QLatin1Char('\n') +
+        fill_placeholders(QCoreApplication::translate("MainWindow", "The picture's up points {} degrees east of north"),
+                          {QString::number(field.rotation_deg, 'f', 2)}) +
+        QLatin1Char('\n') +
+        (field.mirrored ? QCoreApplication::translate("MainWindow", "Mirrored: east and west are swapped")
+                        : QCoreApplication::translate("MainWindow", "Not mirrored"));
     const std::vector<solving::SkyObject> objects = solving::objects_in_field(solving::PlateSolution(*wcs));
     if (!objects.empty()) {
         QStringList names;
         for (const solving::SkyObject& object : objects) names << QString::fromStdString(object.name);
-        text += QStringLiteral("\n\n") + fill_placeholders(QCoreApplication::translate("MainWindow", "In the field: {}"), {names.join(QStringLiteral(", "))});
+        text +=
+            QStringLiteral("\n\n") + fill_placeholders(QCoreApplication::translate("MainWindow", "In the field: {}"),
+                                                       {names.join(QStringLiteral(", "))});
     }
     message_box(QCoreApplication::translate("MainWindow", "Field"), text);
 }

@@ -23,6 +23,8 @@ namespace {
 // Below this, panels around the picture would leave it the smallest thing in the window.
 constexpr QSize SPREAD_PANELS_SCREEN{1200, 640};
 constexpr QMargins PANEL_MARGINS{4, 4, 4, 4};
+// The share of the window's height the panels under the picture may take at first.
+constexpr double BOTTOM_PANELS_MOST_HEIGHT = 0.3;
 
 bool is_small_screen(const QRect& window_geometry) {
     const QScreen* screen = QGuiApplication::screenAt(window_geometry.center());
@@ -76,7 +78,14 @@ void MainWindow::_arrange_panels(const QRect& window_geometry) {
 
 void MainWindow::_size_panels() {
     if (dockWidgetArea(_ui->log_dock) == Qt::BottomDockWidgetArea) {
-        resizeDocks({_ui->log_dock}, {LOG_DOCK_INITIAL_HEIGHT}, Qt::Vertical);
+        // The Frames panel whole, its plot's time axis included, where that leaves the picture
+        // most of the height; otherwise the picture keeps it, and the panel scrolls.
+        const int frames_height = _ui->frames_panel->sizeHint().height() +
+                                  (_ui->frames_dock->height() - _ui->frames_dock->widget()->height());
+        const bool frames_fit = frames_height <= height() * BOTTOM_PANELS_MOST_HEIGHT;
+        resizeDocks({_ui->log_dock},
+                    {frames_fit ? std::max(frames_height, LOG_DOCK_INITIAL_HEIGHT) : LOG_DOCK_INITIAL_HEIGHT},
+                    Qt::Vertical);
         return;
     }
     // The side panel as narrow as its widest tab allows: every pixel more is the picture's.

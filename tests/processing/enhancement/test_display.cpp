@@ -161,9 +161,12 @@ TEST(PostProcessStages, NamedParametersWithDefaultsAndRanges) {
     DynamicData live_data;
     const PostProcessStages stages = make_post_process_stages(live_data);
     const AdjustableStages& s = stages.adjustable;
-    ASSERT_EQ(stages.final_processes.size(), 3u);
     // The filters' stacks make one picture first; the background extraction follows, on the
-    // linear stack.
+    // linear stack; the display pass does the other stages' work.
+    ASSERT_EQ(stages.whole_chain().size(), 3u);
+    EXPECT_EQ(stages.whole_chain()[0]->class_name(), QStringLiteral("FilterCombination"));
+    EXPECT_EQ(stages.whole_chain()[1]->class_name(), QStringLiteral("BackgroundExtraction"));
+    EXPECT_EQ(stages.whole_chain()[2]->class_name(), QStringLiteral("DisplayPass"));
     const std::vector<QString> classes{QStringLiteral("FilterCombination"), QStringLiteral("BackgroundExtraction"),
                                        QStringLiteral("AutoStretch"), QStringLiteral("Levels"),
                                        QStringLiteral("ColorBalance")};
@@ -208,9 +211,6 @@ TEST(PostProcessStages, NamedParametersWithDefaultsAndRanges) {
             EXPECT_TRUE(e.is_switch) << e.name;
         }
     }
-    EXPECT_EQ(stages.final_processes[0]->class_name(), QStringLiteral("ConvertForOutput"));
-    EXPECT_EQ(stages.final_processes[1]->class_name(), QStringLiteral("HistogramComputer"));
-    EXPECT_EQ(stages.final_processes[2]->class_name(), QStringLiteral("QImageGenerator"));
 }
 
 TEST(PostProcessChain, UndefinedCasesGiveFiniteValuesAllAlong) {
@@ -246,11 +246,12 @@ TEST(PostProcessChain, UndefinedCasesGiveFiniteValuesAllAlong) {
         stages.adjustable.background->parameters().active->set_value(true);
         stages.adjustable.levels->parameters().midtones->set_value(0.5);
         stages.adjustable.color_balance->parameters().saturation->set_value(1.5);
-        QueueItem current = c.image;
+        QueueItem current = c.image->clone();
         for (const ProcessorPtr& stage : stages.adjustable.in_order()) current = stage->process_image(current);
         ASSERT_TRUE(image_in(current)) << c.what;
         EXPECT_TRUE(all_finite(image_in(current)->data)) << c.what;
-        for (const ProcessorPtr& stage : stages.final_processes) current = stage->process_image(current);
+        current = c.image;
+        for (const ProcessorPtr& stage : stages.whole_chain()) current = stage->process_image(current);
         ASSERT_TRUE(image_in(current)) << c.what;
         EXPECT_EQ(image_in(current)->data.depth(), CV_16U) << c.what;
     }

@@ -304,6 +304,16 @@ TEST_F(PreferencesTest, WithoutADedicatedWebFolderTheWorkFolderIsServed) {
     EXPECT_EQ(config::get_web_folder_path(), folder("work"));
 }
 
+TEST_F(PreferencesTest, AWebFolderToMendIsTheWorkFolderUnlessItHasItsOwn) {
+    open();
+    dialog->show_folder(SessionFolder::web);
+    EXPECT_EQ(dialog->focusWidget(), child<QLineEdit>("ln_web_folder_path"));
+    child<QCheckBox>("chk_www_own_folder")->click();
+    dialog->show_folder(SessionFolder::web);
+    EXPECT_EQ(dialog->focusWidget(), child<QLineEdit>("ln_work_folder_path"));
+    EXPECT_EQ(child<QLineEdit>("ln_work_folder_path")->selectedText(), folder("work")) << "typed over at once";
+}
+
 TEST_F(PreferencesTest, BordersMarkMissingFoldersAndMasterFilesInUse) {
     config::set_work_folder_path(home.file(QStringLiteral("gone")));
     open();

@@ -7,6 +7,7 @@
 #include "ui/widgets/frame_table_model.h"
 #include "ui/widgets/frames_panel.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -70,6 +71,7 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
     failed.quality.eccentricity.reset();
     failed.quality.star_count = 3;
     failed.reason = QStringLiteral("Too few stars to align");
+    failed.arrived = QDateTime(QDate(2027, 1, 4), QTime(22, 3, 4));
     log.add(failed);
 
     Panel shown;
@@ -84,6 +86,7 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
         const char* text;
     } cells[] = {
         {0, C::FRAME, "m42_004.fits"},
+        {0, C::TIME, "22:03:04"},
         {0, C::VERDICT, "failed"},
         {0, C::FWHM, ""},
         {0, C::STARS, "3"},
@@ -103,7 +106,7 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
         {3, C::FWHM_ARCSEC, "3.79"},
         {3, C::ECCENTRICITY, "0.31"},
         {3, C::STARS, "140"},
-        {3, C::SKY, "1200/1310/1100"},
+        {3, C::SKY, "1203"},
         {3, C::NOISE, "21.5/18.3/24.0"},
         {3, C::MATCHES, ""},
         {3, C::SHIFT, ""},
@@ -114,6 +117,8 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
     EXPECT_EQ(shown.cell(1, C::VERDICT, Qt::ToolTipRole), rejected.reason) << "the reason is the verdict's tip";
     EXPECT_EQ(shown.cell(0, C::VERDICT, Qt::ToolTipRole), failed.reason);
     EXPECT_EQ(shown.cell(3, C::SKY, Qt::ToolTipRole), QStringLiteral("red 1200, green 1310, blue 1100"));
+    EXPECT_EQ(shown.cell(0, C::TIME, Qt::ToolTipRole), QStringLiteral("m42_004.fits")) << "which frame came then";
+    EXPECT_FALSE(shown.cell(3, C::TIME).isEmpty()) << "a report without a time arrived as it was logged";
     EXPECT_TRUE(shown.model->index(2, C::VERDICT).data(Qt::ToolTipRole).isNull());
 
     auto* drop = shown.panel.findChild<QPushButton*>(QStringLiteral("btn_drop_last_frame"));
@@ -340,6 +345,53 @@ TEST(FrameQualityPlot, ALongNightDrawsItsTrendAsALineOverADimBand) {
     EXPECT_LT(late.bright_y + 15, early.bright_y) << "the worse seeing draws higher";
     EXPECT_LT(early.bright * 4, early.lit) << "a line, not the whole band, in the palette's bright red";
     EXPECT_LT(late.bright * 4, late.lit);
+}
+
+TEST(FrameQualityPlot, TellsTheClockTimeTheFramesCameAtOnRoundSteps) {
+    const QDateTime dusk(QDate(2027, 1, 4), QTime(21, 58, 20));
+    const struct {
+        int frames;
+        int seconds_apart;
+        // Frames from this one on come a day later (another night of the same stack).
+        int next_night_from;
+        std::vector<std::pair<std::size_t, const char*>> ticks;
+        const char* why;
+    } cases[] = {
+        {5, 2, -1, {{0, "21:58:20"}}, "a few seconds: seconds on the clock, no round step reached"},
+        {121,
+         60,
+         -1,
+         {{0, "21:58"}, {2, "22:00"}, {32, "22:30"}, {62, "23:00"}, {92, "23:30"}},
+         "two hours by 30 minutes"},
+        {61,
+         60,
+         31,
+         {{0, "21:58"},
+          {2, "22:00"},
+          {12, "22:10"},
+          {22, "22:20"},
+          {31, "22:29"},
+          {32, "22:30"},
+          {42, "22:40"},
+          {52, "22:50"}},
+         "a day's wait between nights does not stretch the steps; the next night starts at its own time"},
+    };
+    for (const auto& night : cases) {
+        FrameLog log;
+        for (int index = 0; index < night.frames; ++index) {
+            FrameReport made = report(QStringLiteral("f%1.fits").arg(index), FrameVerdict::accepted);
+            made.arrived = dusk.addSecs(qint64(index) * night.seconds_apart +
+                                        (night.next_night_from >= 0 && index >= night.next_night_from ? 86400 : 0));
+            log.add(made);
+        }
+        FrameQualityPlot plot;
+        plot.apply(log, FrameLogChanges{true, 0, {}});
+        std::vector<std::pair<std::size_t, QString>> ticks;
+        for (const FrameQualityPlot::TimeTick& tick : plot.time_ticks()) ticks.emplace_back(tick.frame, tick.text);
+        std::vector<std::pair<std::size_t, QString>> expected;
+        for (const auto& [frame, text] : night.ticks) expected.emplace_back(frame, QLatin1String(text));
+        EXPECT_EQ(ticks, expected) << night.why;
+    }
 }
 
 TEST(FramesPanel, ReadsOutTheNewestStackedFramesStarSize) {

@@ -1,8 +1,9 @@
-// The central view's zoom, the histogram drawing with its clipping marks and the
-// default-remembering slider.
+// The central view's zoom, the histogram drawing with its clipping marks, the
+// default-remembering slider and the label that gives way to a shorter form.
 
 #include "model/histogram_container.h"
 #include "ui/looks/night_mode.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"
 #include "ui/widgets/slider.h"
@@ -222,6 +223,33 @@ TEST(SliderTest, DoubleClickReturnsToTheDefaultAndSignalsTheChange) {
     EXPECT_EQ(slider.value(), 127);
     EXPECT_EQ(slider.default_value(), 127);
     EXPECT_EQ(signalled, 127);
+}
+
+TEST(ElidedLabel, ShowsItsShortFormWhereTheWholeTextDoesNotFitAndCutsOnlyBelowIt) {
+    ElidedLabel label;
+    label.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label.setText(QStringLiteral("Total stack exp. time: 1 day, 2:03:04"));
+    label.set_short_text(QStringLiteral("Exp. 1 day, 2:03:04"));
+    const int whole = label.sizeHint().width();
+    const int short_form = label.minimumSizeHint().width();
+    ASSERT_LT(short_form, whole);
+    const struct {
+        int width;
+        const char* shown;
+        bool cut;
+    } cases[] = {
+        {whole, "Total stack exp. time: 1 day, 2:03:04", false},
+        {whole - 1, "Exp. 1 day, 2:03:04", false},
+        {short_form, "Exp. 1 day, 2:03:04", false},
+    };
+    for (const auto& c : cases) {
+        label.resize(c.width, label.sizeHint().height());
+        EXPECT_EQ(label.shown_text(), QLatin1String(c.shown)) << c.width;
+        EXPECT_EQ(label.is_cut(), c.cut) << c.width;
+    }
+    label.resize(short_form - 10, label.sizeHint().height());
+    EXPECT_TRUE(label.is_cut());
+    EXPECT_TRUE(label.shown_text().contains(QChar(0x2026))) << qPrintable(label.shown_text());
 }
 
 }  // namespace

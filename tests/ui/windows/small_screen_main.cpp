@@ -1,5 +1,6 @@
-// The window tests that depend on the screen run on one offscreen screen of a 1024 × 600
-// netbook, the smallest the main window must fit.
+// The window tests that depend on the screen run on one offscreen screen: by default a
+// 1024 × 600 netbook, the smallest the main window must fit; SCREEN_WIDTH and SCREEN_HEIGHT
+// give another.
 
 #include <QApplication>
 #include <QFile>
@@ -12,8 +13,15 @@ int main(int argc, char** argv) {
     const QString config = dir.filePath(QStringLiteral("screens.json"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) return 2;
-    file.write(R"({"screens": [{"name": "netbook", "x": 0, "y": 0, "width": 1024, "height": 600,
-                   "logicalDpi": 96, "logicalBase": 96, "dpr": 1}]})");
+#ifndef SCREEN_WIDTH
+#define SCREEN_WIDTH 1024
+#define SCREEN_HEIGHT 600
+#endif
+    file.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2,
+                   "logicalDpi": 96, "logicalBase": 96, "dpr": 1}]})")
+                   .arg(SCREEN_WIDTH)
+                   .arg(SCREEN_HEIGHT)
+                   .toUtf8());
     file.close();
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
     QApplication app(argc, argv);

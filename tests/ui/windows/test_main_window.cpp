@@ -14,6 +14,7 @@
 #include "model/labels.h"
 #include "model/live_data.h"
 #include "processing/enhancement/post_process.h"
+#include "ui/widgets/frame_table_model.h"
 #include "ui/widgets/histogram_view.h"
 #include "ui/widgets/image_view.h"
 #include "ui/widgets/session_log_model.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTest>
@@ -443,7 +445,7 @@ TEST_F(MainWindowTest, FramesPanelShowsTheLogAndDropFollowsTheController) {
     window->update_display();
     auto* table = child<QTableView>("frame_table");
     ASSERT_EQ(table->model()->rowCount(), 1);
-    EXPECT_EQ(table->model()->index(0, 0).data().toString(), report.frame);
+    EXPECT_EQ(table->model()->index(0, FrameTableModel::FRAME).data().toString(), report.frame);
     EXPECT_EQ(button("btn_drop_last_frame")->isEnabled(), controller->can_drop_last_frame());
     EXPECT_TRUE(child<QDockWidget>("frames_dock")->isVisible());
 }
@@ -664,16 +666,63 @@ TEST_F(MainWindowTest, TerminationStopsWithoutAskingAndWritesTheFinalSave) {
     QTRY_COMPARE_WITH_TIMEOUT(work.entryList({QStringLiteral("stack_image_final-*.jpg")}).size(), 1, 10000);
 }
 
+// Where a dialog stood when it was shown: its page and the field with the focus.
+QString page_and_focus(QDialog* dialog) {
+    const auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    const QWidget* focused = dialog->focusWidget();
+    return tabs->currentWidget()->objectName() + QLatin1Char(' ') + (focused ? focused->objectName() : QString());
+}
+
+// "Fix it?" opens the preferences on the field of exactly the folder that failed.
+TEST_F(MainWindowTest, FixingAFolderOpensThePreferencesOnItsField) {
+    const struct {
+        const char* missing;
+        const char* page_and_field;
+    } cases[] = {
+        {"scan", "foldersTab ln_scan_folder_path"},
+        {"work", "foldersTab ln_work_folder_path"},
+        {"web", "foldersTab ln_web_folder_path"},
+    };
+    QStringList seen;
+    on_dialog = [&seen](QDialog* dialog) {
+        seen << page_and_focus(dialog);
+        dialog->reject();
+    };
+    for (const auto& c : cases) {
+        const QString folder = home.file(QLatin1String(c.missing));
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        seen.clear();
+        QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(seen, QStringList{QLatin1String(c.page_and_field)}) << c.missing;
+        EXPECT_TRUE(live_data.session.is_stopped());
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+}
+
 class FirstRunTest : public MainWindowTest {
 protected:
     // Escape: No on the folder question.
-    void SetUp() override { start(false, Qt::Key_Escape); }
+    void SetUp() override {
+        on_dialog = [this](QDialog* dialog) {
+            first_page = page_and_focus(dialog);
+            // Both folders of a first night on the one page.
+            const QWidget* page = dialog->findChild<QWidget*>(QStringLiteral("foldersTab"));
+            for (const char* field : {"ln_scan_folder_path", "ln_work_folder_path"})
+                EXPECT_NE(page->findChild<QLineEdit*>(QLatin1String(field)), nullptr) << field;
+            dialog->reject();
+        };
+        start(false, Qt::Key_Escape);
+        on_dialog = [](QDialog* dialog) { dialog->reject(); };
+    }
+    QString first_page;
 };
 
 // The welcome came before the window (it may start the demonstration instead).
 TEST_F(FirstRunTest, PreferencesFirstAndAUsableWindowAfterCancel) {
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("nightloom::PreferencesDialog")});
+    EXPECT_EQ(first_page, QStringLiteral("foldersTab ln_scan_folder_path"));
     EXPECT_TRUE(window->isVisible());
 
     QTest::mouseClick(button("btn_session_start"), Qt::LeftButton);

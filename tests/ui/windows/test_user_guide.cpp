@@ -11,19 +11,25 @@
 #include "ui/user_guide.h"
 #include "ui/windows/main_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace nightloom;
 
@@ -31,15 +37,45 @@ namespace {
 
 const QString SOURCE_GUIDE = QStringLiteral(NIGHTLOOM_SOURCE_GUIDE_DIR);
 
-// Stands in for the system browser: keeps the file: URLs it is asked to open.
-class BrowserStandIn : public QObject {
-    Q_OBJECT
+// Stands in for xdg-open, first on the PATH: keeps the addresses it is asked to open and ends
+// with the status given (3: no browser for them, as xdg-open says). Without a status there is
+// no xdg-open at all.
+class BrowserStandIn {
 public:
-    BrowserStandIn() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~BrowserStandIn() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
+    explicit BrowserStandIn(std::optional<int> status = 0) : _path(qgetenv("PATH")) {
+        const QString script = _dir.filePath(QStringLiteral("xdg-open"));
+        if (status) {
+            QFile file(script);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(
+                QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.opened\"\nexit %1\n").arg(*status).toUtf8());
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        // Without one of ours, none of the system's either.
+        qputenv("PATH", status ? QFile::encodeName(_dir.path()) + ':' + _path : QFile::encodeName(_dir.path()));
+    }
+    ~BrowserStandIn() { qputenv("PATH", _path); }
+
+    // The addresses opened so far, once count of them have come (or a few seconds have passed).
+    QList<QUrl> opened(int count = 1) const {
+        QList<QUrl> urls;
+        QTest::qWaitFor(
+            [&] {
+                urls.clear();
+                QFile file(_dir.filePath(QStringLiteral("xdg-open.opened")));
+                if (file.open(QIODevice::ReadOnly))
+                    for (const QByteArray& line : file.readAll().split('\n'))
+                        if (!line.isEmpty()) urls << QUrl(QString::fromUtf8(line));
+                return urls.size() >= count;
+            },
+            5000);
+        return urls;
+    }
+
+private:
+    QTemporaryDir _dir;
+    QByteArray _path;
 };
 
 QString read_text(const QString& path) {
@@ -91,12 +127,13 @@ TEST_P(HelpMenu, OpensTheGuidesStartPageInTheWindowsLanguage) {
 
     window.findChild<QAction*>(QStringLiteral("action_help"))->trigger();
 
-    ASSERT_EQ(browser.opened.size(), 1);
-    expect_page_exists(browser.opened.front());
+    const QList<QUrl> opened = browser.opened();
+    ASSERT_EQ(opened.size(), 1);
+    expect_page_exists(opened.front());
     // Run from the build folder, the program finds the source tree's pages.
     const QString expected =
         language == QLatin1String("en") ? QStringLiteral("index.html") : QStringLiteral("index.%1.html").arg(language);
-    EXPECT_EQ(browser.opened.front().toLocalFile(), QDir(SOURCE_GUIDE).filePath(expected));
+    EXPECT_EQ(opened.front().toLocalFile(), QDir(SOURCE_GUIDE).filePath(expected));
     QCoreApplication::removeTranslator(&translator);
     window.close_without_confirmation();
 }
@@ -117,13 +154,61 @@ TEST(AboutBox, LinksToTheGuideOpenPagesThatExist) {
                 continue;
             }
             ++guide_links;
-            browser.opened.clear();
             emit label->linkActivated(link);
-            ASSERT_EQ(browser.opened.size(), 1) << link.toStdString();
-            expect_page_exists(browser.opened.front());
+            const QList<QUrl> opened = browser.opened(guide_links);
+            ASSERT_EQ(opened.size(), guide_links) << link.toStdString();
+            expect_page_exists(opened.back());
         }
     }
     EXPECT_GE(guide_links, 4);
+}
+
+// Qt's own opening says yes as soon as xdg-open starts: only its end tells that no browser
+// took the page. The user is then given the page's path to open by hand.
+TEST(UserGuide, WithoutABrowserThePagesPathIsGivenToCopy) {
+    const QString start_page =
+        user_guide::page_url(QString(), QStringLiteral("en"), QCoreApplication::applicationDirPath()).toLocalFile();
+    ASSERT_FALSE(start_page.isEmpty());
+    const struct {
+        std::optional<int> xdg_open_status;
+        const char* why;
+    } cases[] = {{3, "xdg-open finds no browser"}, {4, "the browser fails"}, {std::nullopt, "no xdg-open"}};
+    for (const auto& c : cases) {
+        BrowserStandIn browser(c.xdg_open_status);
+        QGuiApplication::clipboard()->clear();
+        QString shown;
+        bool selectable = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            shown = box->text();
+            selectable = box->textInteractionFlags() & Qt::TextSelectableByMouse;
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QLatin1String("Copy the address")) button->click();
+        });
+        answer.start(5);
+        user_guide::open(QString());
+        QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000);
+        EXPECT_TRUE(shown.contains(start_page)) << c.why << ": " << qPrintable(shown);
+        EXPECT_TRUE(selectable) << c.why;
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), start_page) << c.why;
+    }
+    // A browser that takes the page says nothing.
+    BrowserStandIn browser(0);
+    bool boxed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxed = true;
+            box->reject();
+        }
+    });
+    watch.start(5);
+    user_guide::open(QString());
+    EXPECT_EQ(browser.opened().size(), 1);
+    QTest::qWait(300);
+    EXPECT_FALSE(boxed);
 }
 
 TEST(UserGuide, TheInstalledGuideBesideTheProgramComesFirstAndFallsBackToEnglish) {
@@ -180,5 +265,3 @@ TEST(UserGuide, EveryLinkAndPictureOfItsPagesLeadsToAFileThatExists) {
         }
     }
 }
-
-#include "test_user_guide.moc"

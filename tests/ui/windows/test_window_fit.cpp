@@ -3,6 +3,7 @@
 
 #include "on_screen_fixture.h"
 
+#include "model/labels.h"
 #include "model/live_data.h"
 #include "ui/widgets/elided_label.h"
 
@@ -128,6 +129,32 @@ TEST_P(WindowFit, EverythingWithinA1024x600Screen) {
     QStatusTipEvent gone{QString()};
     QCoreApplication::sendEvent(apply, &gone);
     EXPECT_FALSE(tip_label->isVisible());
+}
+
+TEST_P(WindowFit, TheStatusBarCutsNoLabel) {
+    OnScreenWindow fixture{QLatin1String(GetParam())};
+    MainWindow& window = fixture.window();
+    window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    // The longest states: a session running, the server's address, a frame's time.
+    fixture.child<QPushButton>("btn_session_start")->click();
+    fixture.live_data().set_last_timing(123.4);
+    fixture.live_data().set_total_exposure_time(2 * 86400 + 3 * 3600);
+    OnScreenWindow::settle();
+    ASSERT_TRUE(fixture.live_data().session.is_running());
+    EXPECT_LE(window.minimumSizeHint().expandedTo(window.minimumSize()).width(), window.width());
+    const QList<ElidedLabel*> labels = window.statusBar()->findChildren<ElidedLabel*>();
+    ASSERT_EQ(labels.size(), 8);
+    for (const ElidedLabel* label : labels) {
+        EXPECT_FALSE(label->is_cut()) << qPrintable(label->objectName()) << ": " << qPrintable(label->shown_text());
+        EXPECT_FALSE(label->shown_text().contains(QChar(0x2026))) << qPrintable(label->shown_text());
+    }
+    // What a short form leaves out is in the tip.
+    auto* scanner = fixture.child<ElidedLabel>("lbl_statusbar_scanner_status");
+    EXPECT_FALSE(scanner->shown_text().contains(fixture.scan_folder()));
+    EXPECT_TRUE(scanner->shown_text().endsWith(I18n::RUNNING_M())) << qPrintable(scanner->shown_text());
+    EXPECT_TRUE(fixture.child<ElidedLabel>("lbl_statusbar_web_server_status")
+                    ->shown_text()
+                    .contains(QStringLiteral("http://127.0.0.1:")));
 }
 
 TEST_P(WindowFit, ThePictureHasMostOfA1024x600Window) {

@@ -159,7 +159,8 @@ TEST(BoundedWarp, SharpStarsNeitherRingNorGainOrLoseLight) {
 
 // The kernel's vector paths against its pixel-by-pixel one, bit for bit: a drift with the
 // session's small rotation (taps side by side), a turn that puts a group's taps on different
-// source rows and a shift leaving the frame, on noisy stars with edges on every side.
+// source rows, a quarter turn (too many source rows per strip for slopes worked out ahead) and
+// a shift leaving the frame, on noisy stars with edges on every side.
 TEST(BoundedWarpKernel, EveryVectorUnitGivesThePixelByPixelValues) {
     cv::Mat source(301, 517, CV_32F);
     cv::randn(source, 1200, 40);
@@ -168,6 +169,7 @@ TEST(BoundedWarpKernel, EveryVectorUnitGivesThePixelByPixelValues) {
     const NamedTransform cases[] = {
         {"drift and a small rotation", SimilarityTransform(1.0, 0.008, {3.7, -2.2})},
         {"a turn of ten degrees", SimilarityTransform(1.001, 0.17, {-6.1, 9.4})},
+        {"a quarter turn", SimilarityTransform(1.0, CV_PI / 2, {415.2, -112.7})},
         {"shift leaving the frame", SimilarityTransform(0.999, -0.01, {-250.3, 120.8})},
     };
     std::vector<detail::VectorUnit> units{detail::VectorUnit::portable};
@@ -178,11 +180,21 @@ TEST(BoundedWarpKernel, EveryVectorUnitGivesThePixelByPixelValues) {
         ASSERT_TRUE(detail::suits_bounded_kernel(source, map)) << name;
         cv::Mat expected(290, 530, CV_32F);
         detail::warp_bounded(source, expected, map, 1234.5, detail::VectorUnit::none);
+        const detail::KernelColumns columns(map, expected.cols);
         for (const detail::VectorUnit unit : units) {
             cv::Mat warped(290, 530, CV_32F);
             detail::warp_bounded(source, warped, map, 1234.5, unit);
             EXPECT_EQ(cv::norm(warped, expected, cv::NORM_INF), 0.0)
                 << name << ", vector unit " << static_cast<int>(unit);
+            // Strips of 8 rows, as a warp straight into a running mean asks for: a turn then
+            // spreads each over more source rows than slopes are worked out ahead for.
+            for (int start = 0; start < warped.rows; start += 8) {
+                const cv::Range rows(start, std::min(warped.rows, start + 8));
+                cv::Mat strip = warped.rowRange(rows);
+                detail::warp_bounded_rows(source, strip, map, columns, 1234.5, rows, unit);
+            }
+            EXPECT_EQ(cv::norm(warped, expected, cv::NORM_INF), 0.0)
+                << name << " in strips, vector unit " << static_cast<int>(unit);
         }
     }
 }

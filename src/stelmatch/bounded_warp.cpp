@@ -385,9 +385,10 @@ void warp_bounded_rows(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& 
 
 void warp_bounded(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, double fill, VectorUnit unit) {
     const KernelColumns columns(map, warped.cols);
-    warp_in_parallel(warped, [&](cv::Mat& strip, cv::Range rows) {
-        warp_bounded_rows(data, strip, map, columns, fill, rows, unit);
-    });
+    // Longer strips than the cubic kernel's: a strip's slopes reach a few source rows beyond it.
+    warp_in_parallel(
+        warped, [&](cv::Mat& strip, cv::Range rows) { warp_bounded_rows(data, strip, map, columns, fill, rows, unit); },
+        1 << 18);
 }
 
 }  // namespace stelmatch::detail

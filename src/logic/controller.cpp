@@ -307,7 +307,7 @@ bool Controller::wait_until_idle(int timeout_ms) {
                _live_data.process_queue.empty() && _live_data.save_queue.empty() &&
                std::none_of(DynamicData::WORKERS.begin(), DynamicData::WORKERS.end(),
                             [this](DynamicData::Worker worker) { return _live_data.is_busy(worker); }) &&
-               !_publisher->extracting();
+               !_publisher->extracting() && !_keeper->saving();
     };
     while (clock.elapsed() < timeout_ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -161,8 +161,8 @@ public:
     // save_post_process_result), at most timeout_ms; gives false on time-out.
     bool wait_for_frames_in_flight(int timeout_ms);
 
-    // Waits until every queue is empty and every worker idle (for tools and tests), at most
-    // timeout_ms; gives false on time-out.
+    // Waits until every queue is empty, every worker idle and the session state written (for
+    // tools and tests), at most timeout_ms; gives false on time-out.
     bool wait_until_idle(int timeout_ms);
 
 public slots:

@@ -754,6 +754,7 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
             real_stars->push_back({{pixel->x, pixel->y}, 40000.0 * std::pow(10.0, -0.4 * (star.magnitude - 10.0))});
     stars.fixed_stars = real_stars;
     config::set_pixel_scale_arcsec(3600.0 / 640);
+    config::set_plate_solving(true);
     Controller controller(live_data);
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
     controller.start_session();

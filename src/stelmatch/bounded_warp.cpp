@@ -51,21 +51,12 @@ template <class V>
     return upper(a, -a);
 }
 
-// The value at a position tx, ty past taps[1][1] (0 ≤ tx, ty < 1), from the 4x4 source pixels
-// around it (rows, then columns). The output pixel's unit square overlaps the 2x2 source pixels
-// taps[1..2][1..2]; each is pictured as its value plus a slope in x and in y, and the square's
-// share of each picture is summed. Whatever the slopes, each picture holds exactly its pixel's
-// light, so they are free to be chosen for sharpness alone. A slope starts as 1.5 times the
-// central difference: at a half-pixel shift that weighs the four taps as the bicubic kernel
-// (A = -0.75) does, which undersampled stars need to keep their peaks. It is then scaled down
-// until no corner of the pixel's picture lies below the lowest of the pixel and its four
-// neighbours: no dark ring beside a star and no negative value where the source has none. Above,
-// a star's peak may rise as a cubic's does; a rise is not a ring.
 template <class V>
 struct Slopes {
     V x, y;
 };
 
+// A pixel's slopes in x and in y, from it and its four neighbours (see bounded_sample).
 template <class V>
 [[gnu::always_inline]] inline Slopes<V> limited_slopes(V centre, V left, V right, V above, V below) {
     const V half = V{} + 0.5f, one = V{} + 1.f, tiny = V{} + FLT_MIN;
@@ -93,6 +84,16 @@ template <class V>
     return mean + along_x + along_y;
 }
 
+// The value at a position tx, ty past taps[1][1] (0 ≤ tx, ty < 1), from the 4x4 source pixels
+// around it (rows, then columns). The output pixel's unit square overlaps the 2x2 source pixels
+// taps[1..2][1..2]; each is pictured as its value plus a slope in x and in y, and the square's
+// share of each picture is summed. Whatever the slopes, each picture holds exactly its pixel's
+// light, so they are free to be chosen for sharpness alone. A slope starts as 1.5 times the
+// central difference: at a half-pixel shift that weighs the four taps as the bicubic kernel
+// (A = -0.75) does, which undersampled stars need to keep their peaks. It is then scaled down
+// until no corner of the pixel's picture lies below the lowest of the pixel and its four
+// neighbours: no dark ring beside a star and no negative value where the source has none. Above,
+// a star's peak may rise as a cubic's does; a rise is not a ring.
 template <class V>
 [[gnu::always_inline]] inline V bounded_sample(const V (&taps)[4][4], V tx, V ty) {
     V pixels[2][2];
@@ -334,6 +335,8 @@ void warp_rows(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, con
             // it has output rows: each slope is then read too seldom to pay for its writing.
             const cv::Range read = slope_rows(row, row_start(rows.start), row_start(rows.end - 1));
             if (read.size() > 0 && read.size() <= 2 * rows.size() + 64) {
+                // Kept by each thread for its next strip, as a fresh one would cost page faults:
+                // about a megabyte for 16 rows of a 4144-pixel-wide frame, under four at most.
                 thread_local std::vector<float> slope_x, slope_y;
                 const auto size = static_cast<std::size_t>(read.size() * row.step);
                 if (slope_x.size() < size) {
@@ -385,10 +388,9 @@ void warp_bounded_rows(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& 
 
 void warp_bounded(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, double fill, VectorUnit unit) {
     const KernelColumns columns(map, warped.cols);
-    // Longer strips than the cubic kernel's: a strip's slopes reach a few source rows beyond it.
-    warp_in_parallel(
-        warped, [&](cv::Mat& strip, cv::Range rows) { warp_bounded_rows(data, strip, map, columns, fill, rows, unit); },
-        1 << 18);
+    warp_in_parallel(warped, [&](cv::Mat& strip, cv::Range rows) {
+        warp_bounded_rows(data, strip, map, columns, fill, rows, unit);
+    });
 }
 
 }  // namespace stelmatch::detail

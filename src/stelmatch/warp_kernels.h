@@ -27,17 +27,16 @@ struct KernelColumns {
     std::vector<int> y_deltas;
 };
 
-// warp_rows(strip, rows) called on strips of warped's rows in parallel, strip the rows' view;
-// about pixels_per_strip output pixels to a strip.
+// warp_rows(strip, rows) called on strips of warped's rows in parallel, strip the rows' view.
 template <class WarpRows>
-void warp_in_parallel(cv::Mat& warped, const WarpRows& warp_rows, double pixels_per_strip = 1 << 16) {
+void warp_in_parallel(cv::Mat& warped, const WarpRows& warp_rows) {
     cv::parallel_for_(
         cv::Range(0, warped.rows),
         [&](const cv::Range& rows) {
             cv::Mat strip = warped.rowRange(rows);
             warp_rows(strip, rows);
         },
-        static_cast<double>(warped.total()) / pixels_per_strip);
+        static_cast<double>(warped.total()) / (1 << 16));
 }
 
 }  // namespace stelmatch::detail

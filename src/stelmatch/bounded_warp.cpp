@@ -196,7 +196,10 @@ template <class FloatN, class IntN>
         const IntN offset = (k - 1) * static_cast<int>(row.step) + (j - 1);
         // Side by side in the source (the usual case), or not: a rotation, a scale.
         const IntN side_by_side = offset[0] + lane_numbers<IntN>();
-        const bool adjacent = std::memcmp(&offset, &side_by_side, sizeof offset) == 0;
+        const IntN differs = offset ^ side_by_side;
+        int any = 0;
+        for (int lane = 0; lane < LANES; ++lane) any |= differs[lane];
+        const bool adjacent = any == 0;
         const auto load = [&](const float* from, FloatN& lanes) {
             if (adjacent) {
                 std::memcpy(&lanes, from + offset[0], sizeof(FloatN));

@@ -136,12 +136,19 @@ void SessionKeeper::continue_stack(const QString& path) {
             QStringLiteral("Choose a saved session folder or a linear FITS stack that Nightloom wrote."));
     }
     _take_up(session);
+    _live_data.set_earlier_nights({session.stack.record.frame_count, session.stack.record.total_exposure,
+                                   _live_data.frame_log().reports().size()});
     // Saved anew in this work folder from the first frame of the night on.
     _saved_size = 0;
     MESSAGE_HUB.dispatch_info(LOGGER_NAME,
                               QT_TRANSLATE_NOOP("", "Continuing the stack of {}: {} frames stacked, {} s of exposure"),
                               {QDir::toNativeSeparators(path), QString::number(session.stack.total_size()),
                                QString::number(session.stack.total_exposure(), 'f', 0)});
+    MESSAGE_HUB.dispatch_info(
+        LOGGER_NAME, QT_TRANSLATE_NOOP("",
+                                       "Another night: its frames are aligned on the saved stack's stars and judged "
+                                       "against this night's own good frames, not against the other night's sky, "
+                                       "seeing and transparency"));
 }
 
 void SessionKeeper::_take_up(const SavedSession& session) {

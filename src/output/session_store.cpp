@@ -78,6 +78,7 @@ QJsonObject quality_json(const FrameQuality& q) {
     put(object, "shift_y", q.shift_y);
     put(object, "rotation", q.rotation);
     put(object, "transparency", q.transparency);
+    put(object, "transparency_baseline", q.transparency_baseline);
     return object;
 }
 
@@ -94,6 +95,7 @@ FrameQuality quality_of(const QJsonObject& object) {
     q.shift_y = optional_of(object, "shift_y");
     q.rotation = optional_of(object, "rotation");
     q.transparency = optional_of(object, "transparency");
+    q.transparency_baseline = optional_of(object, "transparency_baseline");
     return q;
 }
 
@@ -239,6 +241,11 @@ QJsonObject gate_json(const QualityGate::Memory& gate) {
     for (const FrameQuality& quality : gate.history) history.append(quality_json(quality));
     QJsonObject object{{"history", history}};
     if (gate.reference) object.insert(QStringLiteral("reference"), quality_json(*gate.reference));
+    if (gate.night) {
+        QJsonArray night;
+        for (const FrameQuality& quality : *gate.night) night.append(quality_json(quality));
+        object.insert(QStringLiteral("night"), night);
+    }
     return object;
 }
 
@@ -248,6 +255,10 @@ QualityGate::Memory gate_of(const QJsonObject& object) {
         gate.history.push_back(quality_of(item.toObject()));
     if (const QJsonValue reference = object.value(QStringLiteral("reference")); reference.isObject())
         gate.reference = quality_of(reference.toObject());
+    if (const QJsonValue night = object.value(QStringLiteral("night")); night.isArray()) {
+        gate.night.emplace();
+        for (const auto& item : night.toArray()) gate.night->push_back(quality_of(item.toObject()));
+    }
     return gate;
 }
 

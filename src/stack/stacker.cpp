@@ -343,14 +343,15 @@ void Stacker::restore(const SavedStack& saved) {
 void Stacker::continue_from(SavedStack saved) {
     NL_TRACE(this, saved.size);
     check_saved(saved);
-    // Another night's sky level and seeing are not this night's: the gate learns them afresh.
+    // Another night's sky level, seeing and transparency are not this night's: each filter's gate
+    // learns them afresh.
     std::map<QString, StackState> others;
     for (SavedStack& other : saved.other_filters) {
-        other.gate.history.clear();
         other.continued = true;
-        others.emplace(other.filter, _state_of(other));
+        StackState state = _state_of(other);
+        state.gate.begin_night();
+        others.emplace(other.filter, std::move(state));
     }
-    saved.gate.history.clear();
     saved.continued = true;
     StackState state = _state_of(saved);
     const bool knows_its_reference = !state.reference_stars.empty() || state.reference_anchors;
@@ -361,11 +362,11 @@ void Stacker::continue_from(SavedStack saved) {
         FrameReport report;
         report.frame = stack.origin.value_or(QString());
         _measure_reference(stack, state, report, settings().optics);
-        // A stack shows far more stars than any frame finds again, and in sum mode its stars
-        // shine as all its frames together: neither is a yardstick for a frame.
+        // A stack shows far more stars than any frame finds again: no yardstick for a frame. Its
+        // stars' light, even a sum's, is: the night's first frames set its scale.
         state.gate.restore({});
-        if (stacking_mode() == StackingMode::sum) state.reference_light.clear();
     }
+    state.gate.begin_night();
     _install(std::move(state), std::move(others));
 }
 
@@ -475,7 +476,9 @@ void Stacker::_handle_item(QueueItem item) {
             } else {
                 _stack(*frame, state, aligned);
                 report.verdict = FrameVerdict::accepted;
+                const bool learning_the_night = !state.gate.night_baseline();
                 state.gate.note_accepted(report.quality);
+                if (learning_the_night) _tell_night_baseline(state.gate);
             }
         }
         new_size = _take_into_stack(frame, std::move(state), new_reference);
@@ -499,6 +502,25 @@ void Stacker::_handle_item(QueueItem item) {
     _report(report);
     emit stack_size_changed_signal(new_size);
     _hand_on(_published(frame));
+}
+
+void Stacker::_tell_night_baseline(const QualityGate& gate) {
+    const std::optional<QualityGate::NightBaseline> baseline = gate.night_baseline();
+    if (!baseline) return;
+    const QString frames = QString::number(QualityGate::NIGHT_START_FRAMES);
+    const QString stars = QString::number(std::lround(baseline->star_count));
+    if (baseline->starlight)
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME,
+                                  QT_TRANSLATE_NOOP("",
+                                                    "This night's first {} good frames are what its frames are "
+                                                    "judged against: {} stars, shining at {} of the light of the "
+                                                    "saved stack's reference"),
+                                  {frames, stars, QString::number(*baseline->starlight, 'f', 2)});
+    else
+        MESSAGE_HUB.dispatch_info(
+            LOGGER_NAME,
+            QT_TRANSLATE_NOOP("", "This night's first {} good frames are what its frames are judged against: {} stars"),
+            {frames, stars});
 }
 
 void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {
@@ -641,6 +663,7 @@ FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment
     quality.match_count = static_cast<int>(aligned->match_count);
     quality.transparency =
         state.photometry.transparency(plane, aligned->frame_stars, aligned->reference_stars, state.reference_light);
+    state.gate.relate_transparency(quality);
     // How far the frame lies from the reference: where its centre lands.
     const cv::Size size = plane.size();
     const cv::Point2d centre((size.width - 1) / 2.0, (size.height - 1) / 2.0);

@@ -93,7 +93,8 @@ public:
     static void check_saved(const SavedStack& saved);
     // Goes on from a stack of another night, perhaps with the camera turned: the new frames are
     // aligned on its reference stars, found in its own pixels when the saved stack knows none,
-    // and judged against each other, not against the other night's sky and seeing.
+    // and judged against this night's first good frames, not against the other night's sky,
+    // seeing and transparency.
     void continue_from(SavedStack saved);
 
     // The field of the stack begun on the reference frame of that path is solved: later frames
@@ -208,6 +209,8 @@ private:
     // aligned on it: it has too few stars for any frame to match, and the frame has enough.
     // Nothing when the reference can stay.
     std::optional<QString> _sparse_reference(const Image& frame, const StackState& state) const;
+    // Says in the log what another night's frames are judged against, once its first good frames are in.
+    static void _tell_night_baseline(const QualityGate& gate);
     // A frame that could not be stacked gets the figures of its own stars (when they were not
     // measured yet), and its reason says when they are trailed.
     void _explain_failure(const Image& frame, FrameReport& report) const;

@@ -3,7 +3,10 @@
 // Prints one JSON line of figures. POOL holds a frame of its own for each arrival:
 //
 //   build/src/cli/nightloom-cli simulate POOL --count ARRIVALS --size 640x480 --wander 300 --seed 1
-//   xvfb-run -a build/bench/ui/bench_soak_window POOL ARRIVALS INTERVAL_S
+//   xvfb-run -a build/bench/ui/bench_soak_window POOL ARRIVALS INTERVAL_S [--no-solve]
+//
+// The private settings solve the field, as a new user's do; --no-solve leaves the plate solver
+// and its index files out of the figures.
 
 #include "cli/common/soak.h"
 #include "core/config.h"
@@ -31,14 +34,15 @@ int main(int argc, char** argv) {
     const QStringList arguments = QCoreApplication::arguments();
     bool count_ok = false, interval_ok = false;
     cli::SoakSettings soak;
-    if (arguments.size() == 4) {
+    const bool solve = !(arguments.size() == 5 && arguments[4] == QLatin1String("--no-solve"));
+    if (arguments.size() == 4 || !solve) {
         soak.arrivals = arguments[2].toInt(&count_ok);
         soak.interval_s = arguments[3].toDouble(&interval_ok);
     }
     for (const QFileInfo& file : QDir(arguments.value(1)).entryInfoList(QDir::Files, QDir::Name))
         soak.pool << file.absoluteFilePath();
     if (!count_ok || !interval_ok || soak.arrivals < 1 || soak.pool.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_soak_window FRAMES_DIR ARRIVALS INTERVAL_S\n");
+        std::fprintf(stderr, "usage: bench_soak_window FRAMES_DIR ARRIVALS INTERVAL_S [--no-solve]\n");
         return 2;
     }
     if (const auto problem = cli::soak_pool_problem(soak.pool, soak.arrivals)) {
@@ -51,6 +55,7 @@ int main(int argc, char** argv) {
     config::set_scan_folder_path(folders.filePath(QStringLiteral("scan")));
     config::set_work_folder_path(folders.filePath(QStringLiteral("work")));
     config::set_web_folder_path(folders.filePath(QStringLiteral("web")));
+    config::set_plate_solving(solve);
     DynamicData live_data;
     live_data.is_first_run = false;
     soak.staging_folder = folders.path();

@@ -43,12 +43,13 @@ namespace nightloom::cli {
 
 namespace {
 constexpr const char* USAGE =
-    "bench [FRAMES_DIR] [--profile visual|photo] [--mode mean|clip|sum] [--no-align] [--frames N] "
+    "bench [FRAMES_DIR] [--profile visual|photo] [--mode mean|clip|sum] [--no-align] [--no-solve] [--frames N] "
     "[--sky picture|stars] [--picture IMAGE] [--size WxH] [--save-format jpg|png|tiff] [--soak N] [--interval S]\n"
     "  FRAMES_DIR              folder whose frames are fed in name order, each once the last is done;\n"
     "                          without it, 24 simulated 4144x2822 RGGB frames are made first\n"
     "  --profile visual|photo  running profile (default visual)\n" NIGHTLOOM_CLI_MODE_HELP
     "  --no-align              stack without aligning\n"
+    "  --no-solve              no plate solve of the field: the chain's own figures\n"
     "  --frames N              feed only the first N frames (default 0: all)\n"
     "  --sky picture|stars     simulated sky: a photographed nebula under a star field, or the star field alone (default picture)\n"
     "  --picture IMAGE         the nebula picture (default: the Stellarium data package's NGC 7000)\n"
@@ -59,11 +60,12 @@ constexpr const char* USAGE =
     "                          needs N of them) or N simulated frames whose field swings and comes back\n"
     "  --interval S            seconds between two arrivals of --soak (default 1)\n"
     "\n"
-    "Runs with private settings and folders and prints one JSON line: frames stacked and\n"
-    "discarded, detection and full processing times, median time of each stage, processor\n"
-    "time per frame, peak memory and memory after each frame. With --soak: frames arrived,\n"
-    "stacked and discarded, the times of the first and last 100 frames, the deepest backlog\n"
-    "and memory over time.\n"
+    "Runs with private settings (a new user's: the field is plate-solved when index files are\n"
+    "installed) and folders and prints one JSON line: frames stacked and discarded, detection\n"
+    "and full processing times, median time of each stage, processor time per frame, peak\n"
+    "memory, memory after each frame and whether the field was solved. With --soak: frames\n"
+    "arrived, stacked and discarded, the times of the first and last 100 frames, the deepest\n"
+    "backlog and memory over time.\n"
     "\n"
     "Examples:\n"
     "  nightloom-cli bench --frames 8 --size 1920x1080\n"
@@ -133,6 +135,7 @@ int bench(const QStringList& arguments) {
                                             QStringLiteral("visual"));
     const QCommandLineOption mode_option(QStringLiteral("mode"), QString(), QStringLiteral("mode"));
     const QCommandLineOption no_align_option(QStringLiteral("no-align"));
+    const QCommandLineOption no_solve_option(QStringLiteral("no-solve"));
     const QCommandLineOption frames_option(QStringLiteral("frames"), QString(), QStringLiteral("count"),
                                            QStringLiteral("0"));
     const QCommandLineOption sky_option(QStringLiteral("sky"), QString(), QStringLiteral("sky"),
@@ -142,8 +145,8 @@ int bench(const QStringList& arguments) {
     const QCommandLineOption size_option(QStringLiteral("size"), QString(), QStringLiteral("WxH"));
     const QCommandLineOption save_format_option(QStringLiteral("save-format"), QString(), QStringLiteral("format"),
                                                 QStringLiteral("jpg"));
-    parser.addOptions({profile_option, mode_option, no_align_option, frames_option, sky_option, picture_option,
-                       size_option, save_format_option});
+    parser.addOptions({profile_option, mode_option, no_align_option, no_solve_option, frames_option, sky_option,
+                       picture_option, size_option, save_format_option});
     // Endurance run.
     const QCommandLineOption soak_option(QStringLiteral("soak"), QString(), QStringLiteral("N"));
     const QCommandLineOption interval_option(QStringLiteral("interval"), QString(), QStringLiteral("S"),
@@ -231,6 +234,7 @@ int bench(const QStringList& arguments) {
     config::set_work_folder_path(folders.filePath(QStringLiteral("work")));
     config::set_web_folder_path(folders.filePath(QStringLiteral("web")));
     config::set_image_save_format(*save_format);
+    if (parser.isSet(no_solve_option)) config::set_plate_solving(false);
     config::set_profile(profile == QLatin1String("photo") ? Controller::PHOTO_PROFILE : Controller::VISUAL_PROFILE);
 
     // The workers' own end messages and the controller's full processing time of each frame.
@@ -314,6 +318,7 @@ int bench(const QStringList& arguments) {
     }
     controller.stop_session();
     const int stacked = live_data.stack_size();
+    const bool field_solved = controller.field().has_value();
     controller.shutdown();
 
     QJsonObject stages;
@@ -333,6 +338,7 @@ int bench(const QStringList& arguments) {
          QJsonObject{{QStringLiteral("median"), round3(cpu_s.median())}, {QStringLiteral("max"), round3(cpu_s.max())}}},
         {QStringLiteral("peak_rss_mb"), static_cast<double>(peak_rss_mb())},
         {QStringLiteral("rss_mb_after_frame"), rss_mb_after_frame},
+        {QStringLiteral("field_solved"), field_solved},
     };
     std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
     return 0;

@@ -4,6 +4,7 @@
 
 #include <stelmatch/stelmatch.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,8 +14,7 @@ namespace {
 constexpr int LOWEST_PRIORITY_NICENESS = 19;
 const int result_metatype = qRegisterMetaType<nightloom::FieldSolveResult>("nightloom::FieldSolveResult");
 
-std::vector<cv::Point2d> stars_of(const Image& stack) {
-    const cv::Mat plane = stack.detection_plane();
+std::vector<cv::Point2d> stars_of(const cv::Mat& plane) {
     try {
         return stelmatch::find_control_points(plane);
     } catch (const stelmatch::Error&) {
@@ -51,6 +51,27 @@ void FieldSolver::cancel() {
     _cancel = true;
 }
 
+void FieldSolver::_release_indexes_when_idle() {
+    std::unique_ptr<solving::IndexSet> released;
+    {
+        std::lock_guard lock(_mutex);
+        if (_pending) return;
+        released = std::move(_indexes);
+    }
+    // Unmapped outside the lock, which a request from the GUI thread takes.
+    released.reset();
+#ifdef __GLIBC__
+    // A solve's scratch (tens of megabytes of trees and star lists) goes back to this thread's
+    // arena, which glibc keeps for the next solve that may never come: hand it back now.
+    malloc_trim(0);
+#endif
+}
+
+bool FieldSolver::holds_indexes() const {
+    std::lock_guard lock(_mutex);
+    return _indexes != nullptr;
+}
+
 void FieldSolver::run() {
     // The lowest share of the processor but not none: an idle-class thread would get no time at
     // all while frames keep every core busy, and could then not even see that it is cancelled,
@@ -67,21 +88,25 @@ void FieldSolver::run() {
             _cancel = false;
         }
         if (!_indexes || request.index_folders != _loaded_folders) {
-            _indexes = std::make_unique<solving::IndexSet>(request.index_folders);
+            auto loaded = std::make_unique<solving::IndexSet>(request.index_folders);
+            std::lock_guard lock(_mutex);
+            _indexes = std::move(loaded);
             _loaded_folders = request.index_folders;
         }
-        const std::vector<cv::Point2d> stars = request.stars.empty() ? stars_of(*request.stack) : request.stars;
+        const std::vector<cv::Point2d> stars = request.stars.empty() ? stars_of(request.plane) : request.stars;
         const solving::SolveRequest solve =
-            solving::field_request(*request.stack, stars, request.optics, request.time_limit);
+            solving::field_request(request.hints, request.size, stars, request.optics, request.time_limit);
         const solving::SolveOutcome outcome = solving::solve_field(*_indexes, solve, &_cancel);
+        const bool hopeless = _indexes->empty();
+        _release_indexes_when_idle();
         if (_cancel) continue;
         FieldSolveResult result;
         result.reference = request.reference;
-        result.stack_size = request.stack->stack_record ? request.stack->stack_record->frame_count : 1;
+        result.stack_size = request.stack_size;
         if (outcome.solution) result.wcs = outcome.solution->wcs();
         result.message = QString::fromStdString(outcome.message);
         result.seconds = outcome.seconds;
-        result.hopeless = _indexes->empty();
+        result.hopeless = hopeless;
         emit field_solved_signal(result);
     }
 }

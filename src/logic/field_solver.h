@@ -2,7 +2,9 @@
 // The plate-solving worker: finds where the stack points, in a thread of its own at the lowest
 // priority (niceness 19), so that no frame ever waits for it. It holds one request at a time: a newer one
 // replaces a request not yet begun, and a session's end stops the solve in progress.
-// The index files are loaded in the worker's thread at its first request.
+// The index files are loaded in the worker's thread for a request and let go once no other
+// request waits: a solve reads hundreds of megabytes of them, which would otherwise stay mapped
+// all night after the field is known, while loading them again is a tenth of a second.
 
 #include "model/image.h"
 #include "solving/field_request.h"
@@ -37,9 +39,15 @@ struct FieldSolveResult {
 struct FieldSolveRequest {
     // Which reference the stack lies on, for the caller to tell a late answer about an earlier one.
     unsigned reference = 0;
-    ImagePtr stack;  // its pixels are only read
-    // Positions brightest first, as the alignment found them; empty: found on the stack itself.
+    int stack_size = 1;
+    Image hints;  // the stack's optics and pointing, without pixels
+    cv::Size size;
+    // Positions brightest first, as the alignment found them; empty: found on plane.
     std::vector<cv::Point2d> stars;
+    // The stack's detection plane, a copy, when the stars are to be found: a share of the stack's
+    // own pixels would keep the whole stack alive while the request waits and the solve runs,
+    // which may be many frames.
+    cv::Mat plane;
     solving::OpticsSettings optics;
     double time_limit = solving::DEFAULT_TIME_LIMIT;
     std::vector<std::filesystem::path> index_folders;
@@ -55,6 +63,8 @@ public:
     void request(FieldSolveRequest request);
     // Drops a waiting request and stops the solve in progress, which then reports nothing.
     void cancel();
+    // Whether the index files are loaded: only while a solve is under way or waiting.
+    bool holds_indexes() const;
 
 signals:
     void field_solved_signal(nightloom::FieldSolveResult result);
@@ -63,12 +73,14 @@ protected:
     void run() override;
 
 private:
-    std::mutex _mutex;
+    void _release_indexes_when_idle();
+
+    mutable std::mutex _mutex;
     std::condition_variable _wake;
     std::optional<FieldSolveRequest> _pending;
     bool _quitting = false;
     std::atomic<bool> _cancel{false};
-    // The worker's own: loaded again only when the folders change.
+    // The worker's own; kept from one solve to a waiting one with the same folders.
     std::unique_ptr<solving::IndexSet> _indexes;
     std::vector<std::filesystem::path> _loaded_folders;
 };

@@ -25,11 +25,11 @@ std::optional<PositionHint> position_hint(const Image& frame) {
     return PositionHint{{*frame.pointing_ra_deg, *frame.pointing_dec_deg}, POINTING_HINT_RADIUS};
 }
 
-SolveRequest field_request(const Image& frame, const std::vector<cv::Point2d>& stars, const OpticsSettings& optics,
-                           double time_limit) {
+SolveRequest field_request(const Image& frame, cv::Size size, const std::vector<cv::Point2d>& stars,
+                           const OpticsSettings& optics, double time_limit) {
     SolveRequest request;
-    request.width = frame.width();
-    request.height = frame.height();
+    request.width = size.width;
+    request.height = size.height;
     request.stars.reserve(stars.size());
     for (std::size_t i = 0; i < stars.size(); ++i)
         request.stars.push_back({stars[i].x, stars[i].y, static_cast<double>(stars.size() - i)});

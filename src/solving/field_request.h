@@ -31,8 +31,9 @@ std::optional<ScaleRange> scale_hint(const Image& frame, const OpticsSettings& o
 
 std::optional<PositionHint> position_hint(const Image& frame);
 
-// stars: positions brightest first, as the alignment lists them; they get falling fluxes.
-SolveRequest field_request(const Image& frame, const std::vector<cv::Point2d>& stars, const OpticsSettings& optics,
-                           double time_limit);
+// frame: its hints only, so a record without pixels does; size: the picture's. stars: positions
+// brightest first, as the alignment lists them; they get falling fluxes.
+SolveRequest field_request(const Image& frame, cv::Size size, const std::vector<cv::Point2d>& stars,
+                           const OpticsSettings& optics, double time_limit);
 
 }  // namespace nightloom::solving

@@ -29,7 +29,7 @@ solving::SolveRequest frame_request(const Image& frame, double time_limit) {
     } catch (const stelmatch::Error&) {
         // A frame the star detector refuses has no stars to solve with: the solve says so.
     }
-    return solving::field_request(frame, stars, optics_settings(), time_limit);
+    return solving::field_request(frame, {frame.width(), frame.height()}, stars, optics_settings(), time_limit);
 }
 
 JsonMembers outcome_json(const solving::SolveOutcome& outcome) {

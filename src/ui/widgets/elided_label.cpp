@@ -68,7 +68,7 @@ bool ElidedLabel::is_cut() const {
 QString ElidedLabel::shown_text() const {
     if (!is_elided()) return plain_text();
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const QString short_text = without_markup(_short_text, textFormat());
+    QString short_text = without_markup(_short_text, textFormat());
     if (!is_cut() && !short_text.isEmpty()) return short_text;
     return fontMetrics().elidedText(short_text.isEmpty() ? plain_text() : short_text, _elide_mode, area.width());
 }
@@ -148,7 +148,10 @@ void ElidedLabel::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ElidedLabel::mousePressEvent(QMouseEvent* event) {
-    if (!is_elided()) QLabel::mousePressEvent(event);
+    if (!is_elided())
+        QLabel::mousePressEvent(event);
+    else if (_short_form_link_at(event->position().toPoint()).isEmpty())
+        event->ignore();
 }
 
 void ElidedLabel::mouseReleaseEvent(QMouseEvent* event) {
@@ -156,9 +159,11 @@ void ElidedLabel::mouseReleaseEvent(QMouseEvent* event) {
         QLabel::mouseReleaseEvent(event);
         return;
     }
-    if (event->button() != Qt::LeftButton) return;
     const QString link = _short_form_link_at(event->position().toPoint());
-    if (link.isEmpty()) return;
+    if (event->button() != Qt::LeftButton || link.isEmpty()) {
+        event->ignore();
+        return;
+    }
     if (openExternalLinks())
         QDesktopServices::openUrl(QUrl(link));
     else

@@ -87,13 +87,15 @@ void FieldSolver::run() {
             _pending.reset();
             _cancel = false;
         }
+        const std::vector<cv::Point2d> stars = request.stars.empty() ? stars_of(request.plane) : request.stars;
+        // The plane has given its stars: the solve, which may last many frames, needs none of its pixels.
+        request.plane.release();
         if (!_indexes || request.index_folders != _loaded_folders) {
             auto loaded = std::make_unique<solving::IndexSet>(request.index_folders);
             std::lock_guard lock(_mutex);
             _indexes = std::move(loaded);
             _loaded_folders = request.index_folders;
         }
-        const std::vector<cv::Point2d> stars = request.stars.empty() ? stars_of(request.plane) : request.stars;
         const solving::SolveRequest solve =
             solving::field_request(request.hints, request.size, stars, request.optics, request.time_limit);
         const solving::SolveOutcome outcome = solving::solve_field(*_indexes, solve, &_cancel);

@@ -39,6 +39,7 @@ FieldSolver::~FieldSolver() {
 void FieldSolver::request(FieldSolveRequest request) {
     {
         std::lock_guard lock(_mutex);
+        if (_busy) request.plane = request.plane.clone();
         _pending = std::move(request);
     }
     _wake.notify_one();
@@ -86,6 +87,7 @@ void FieldSolver::run() {
             request = std::move(*_pending);
             _pending.reset();
             _cancel = false;
+            _busy = true;
         }
         const std::vector<cv::Point2d> stars = request.stars.empty() ? stars_of(request.plane) : request.stars;
         // The plane has given its stars: the solve, which may last many frames, needs none of its pixels.
@@ -100,6 +102,10 @@ void FieldSolver::run() {
             solving::field_request(request.hints, request.size, stars, request.optics, request.time_limit);
         const solving::SolveOutcome outcome = solving::solve_field(*_indexes, solve, &_cancel);
         const bool hopeless = _indexes->empty();
+        {
+            std::lock_guard lock(_mutex);
+            _busy = false;
+        }
         _release_indexes_when_idle();
         if (_cancel) continue;
         FieldSolveResult result;

@@ -39,7 +39,15 @@ FieldSolver::~FieldSolver() {
 void FieldSolver::request(FieldSolveRequest request) {
     {
         std::lock_guard lock(_mutex);
-        if (_busy) request.plane = request.plane.clone();
+        if (_busy && request.stars.empty()) {
+            // At the caller's priority, not the solver's lowest: a few hundredths of a second.
+            request.star_search = std::async(std::launch::async, [plane = request.plane]() mutable {
+                                      std::vector<cv::Point2d> stars = stars_of(plane);
+                                      plane.release();
+                                      return stars;
+                                  }).share();
+            request.plane.release();
+        }
         _pending = std::move(request);
     }
     _wake.notify_one();
@@ -89,7 +97,8 @@ void FieldSolver::run() {
             _cancel = false;
             _busy = true;
         }
-        const std::vector<cv::Point2d> stars = request.stars.empty() ? stars_of(request.plane) : request.stars;
+        std::vector<cv::Point2d> stars = request.stars;
+        if (stars.empty()) stars = request.star_search.valid() ? request.star_search.get() : stars_of(request.plane);
         // The plane has given its stars: the solve, which may last many frames, needs none of its pixels.
         request.plane.release();
         if (!_indexes || request.index_folders != _loaded_folders) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,9 +47,11 @@ struct FieldSolveRequest {
     std::vector<cv::Point2d> stars;
     // The stack's detection plane when the stars are to be found, a share of the stack's pixels
     // (never written again). The solver lets go of it once the stars are found, before the solve,
-    // and copies it when it has to wait behind another solve: a share would keep the whole stack
-    // alive for what may be many frames.
+    // and finds them at once when the request has to wait behind another solve: a share would
+    // keep the whole stack alive for what may be many frames.
     cv::Mat plane;
+    // The stars being found on plane while the request waits; the solver's own.
+    std::shared_future<std::vector<cv::Point2d>> star_search;
     solving::OpticsSettings optics;
     double time_limit = solving::DEFAULT_TIME_LIMIT;
     std::vector<std::filesystem::path> index_folders;

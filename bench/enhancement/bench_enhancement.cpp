@@ -6,6 +6,7 @@
 #include "output/image_writer.h"
 #include "processing/enhancement/background_model.h"
 #include "processing/enhancement/post_process.h"
+#include "star_light.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -29,12 +30,7 @@ const Image& stack_result() {
         std::mt19937 random(42);
         std::vector<cv::Mat> planes;
         const double sky[] = {2400, 1800, 1500};
-        cv::Mat stars(ROWS, COLS, CV_32F, cv::Scalar(0));
-        std::uniform_int_distribution<int> row(0, ROWS - 1), col(0, COLS - 1);
-        std::exponential_distribution<float> flux(1 / 4000.f);
-        for (int s = 0; s < 4000; ++s)
-            cv::circle(stars, {col(random), row(random)}, 2, cv::Scalar(std::min(60000.f, flux(random))), cv::FILLED);
-        cv::GaussianBlur(stars, stars, {7, 7}, 1.5);
+        const cv::Mat stars = bench::star_light({COLS, ROWS}, random);
         for (int k = 0; k < 3; ++k) {
             cv::Mat plane(ROWS, COLS, CV_32F);
             cv::randn(plane, sky[k], 60);

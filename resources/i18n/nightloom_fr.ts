@@ -338,6 +338,18 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>L&apos;image {} est tenue hors de l&apos;empilement : {}</translation>
     </message>
     <message>
+        <source>Another night: its frames are aligned on the saved stack&apos;s stars and judged against this night&apos;s own good frames, not against the other night&apos;s sky, seeing and transparency</source>
+        <translation>Une autre nuit : ses poses sont alignées sur les étoiles de la pile enregistrée et jugées d&apos;après les bonnes poses de cette nuit, non d&apos;après le ciel, la turbulence et la transparence de l&apos;autre nuit</translation>
+    </message>
+    <message>
+        <source>This night&apos;s first {} good frames are what its frames are judged against: {} stars, shining at {} of the light of the saved stack&apos;s reference</source>
+        <translation>Les {} premières bonnes poses de cette nuit sont la mesure de ses poses : {} étoiles, qui brillent à {} de la lumière de la référence de la pile enregistrée</translation>
+    </message>
+    <message>
+        <source>This night&apos;s first {} good frames are what its frames are judged against: {} stars</source>
+        <translation>Les {} premières bonnes poses de cette nuit sont la mesure de ses poses : {} étoiles</translation>
+    </message>
+    <message>
         <source>Reference image {} is replaced by {}: {}</source>
         <translation>L&apos;image de référence {} est remplacée par {} : {}</translation>
     </message>
@@ -520,6 +532,10 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
         <translation>Calibrée par %1</translation>
     </message>
     <message>
+        <source>Against this night&apos;s first frames, whose stars shine at %1 of the reference&apos;s light</source>
+        <translation>Rapportée aux premières poses de cette nuit, dont les étoiles brillent à %1 de la lumière de la référence</translation>
+    </message>
+    <message>
         <source>red %1, green %2, blue %3</source>
         <translation>rouge %1, vert %2, bleu %3</translation>
     </message>
@@ -661,6 +677,26 @@ Choisissez-le dans les préférences, ou définissez {} dans le fichier de régl
     <message>
         <source>Each filter&apos;s stack: its frames and their exposure</source>
         <translation>La pile de chaque filtre : ses images et leur exposition</translation>
+    </message>
+    <message>
+        <source>A stack continued on another night: what it held, and what tonight&apos;s frames are judged against</source>
+        <translation>Une pile continuée une autre nuit : ce qu&apos;elle contenait, et ce d&apos;après quoi les poses de cette nuit sont jugées</translation>
+    </message>
+    <message>
+        <source>Earlier nights: %1 frames, %2</source>
+        <translation>Nuits précédentes : %1 poses, %2</translation>
+    </message>
+    <message>
+        <source>Judged against tonight&apos;s first frames (light %1)</source>
+        <translation>Jugées d&apos;après les premières poses de cette nuit (lumière %1)</translation>
+    </message>
+    <message>
+        <source>Tonight&apos;s frames are judged against tonight&apos;s own first good frames, whose stars shine at %1 of the light of the stack&apos;s reference: a night hazier than the first loses no frame, and a passing cloud is still kept out</source>
+        <translation>Les poses de cette nuit sont jugées d&apos;après ses propres premières bonnes poses, dont les étoiles brillent à %1 de la lumière de la référence de la pile : une nuit plus voilée que la première ne perd aucune pose, et un nuage qui passe reste écarté</translation>
+    </message>
+    <message>
+        <source>Judged against tonight&apos;s first frames</source>
+        <translation>Jugées d&apos;après les premières poses de cette nuit</translation>
     </message>
     <message>
         <source>%1: %2 frames, %3</source>

@@ -338,6 +338,18 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Изображение {} не допущено в стек: {}</translation>
     </message>
     <message>
+        <source>Another night: its frames are aligned on the saved stack&apos;s stars and judged against this night&apos;s own good frames, not against the other night&apos;s sky, seeing and transparency</source>
+        <translation>Другая ночь: её кадры выравниваются по звёздам сохранённого стека и оцениваются по хорошим кадрам этой ночи, а не по небу, сиингу и прозрачности другой ночи</translation>
+    </message>
+    <message>
+        <source>This night&apos;s first {} good frames are what its frames are judged against: {} stars, shining at {} of the light of the saved stack&apos;s reference</source>
+        <translation>Первые {} хороших кадров этой ночи — мерило для её кадров: {} звёзд, светящих на {} от света опорного кадра сохранённого стека</translation>
+    </message>
+    <message>
+        <source>This night&apos;s first {} good frames are what its frames are judged against: {} stars</source>
+        <translation>Первые {} хороших кадров этой ночи — мерило для её кадров: {} звёзд</translation>
+    </message>
+    <message>
         <source>Reference image {} is replaced by {}: {}</source>
         <translation>Опорное изображение {} заменено на {}: {}</translation>
     </message>
@@ -520,6 +532,10 @@ Choose it in the preferences, or set {} in the settings file {}</source>
         <translation>Калибровка: %1</translation>
     </message>
     <message>
+        <source>Against this night&apos;s first frames, whose stars shine at %1 of the reference&apos;s light</source>
+        <translation>Относительно первых кадров этой ночи, звёзды которых светят на %1 от света опорного кадра</translation>
+    </message>
+    <message>
         <source>red %1, green %2, blue %3</source>
         <translation>красный %1, зелёный %2, синий %3</translation>
     </message>
@@ -661,6 +677,26 @@ Choose it in the preferences, or set {} in the settings file {}</source>
     <message>
         <source>Each filter&apos;s stack: its frames and their exposure</source>
         <translation>Стек каждого фильтра: его кадры и их экспозиция</translation>
+    </message>
+    <message>
+        <source>A stack continued on another night: what it held, and what tonight&apos;s frames are judged against</source>
+        <translation>Стек, продолженный в другую ночь: что в нём было и по чему оцениваются кадры этой ночи</translation>
+    </message>
+    <message>
+        <source>Earlier nights: %1 frames, %2</source>
+        <translation>Прошлые ночи: %1 кадров, %2</translation>
+    </message>
+    <message>
+        <source>Judged against tonight&apos;s first frames (light %1)</source>
+        <translation>Оценка по первым кадрам этой ночи (свет %1)</translation>
+    </message>
+    <message>
+        <source>Tonight&apos;s frames are judged against tonight&apos;s own first good frames, whose stars shine at %1 of the light of the stack&apos;s reference: a night hazier than the first loses no frame, and a passing cloud is still kept out</source>
+        <translation>Кадры этой ночи оцениваются по её собственным первым хорошим кадрам, звёзды которых светят на %1 от света опорного кадра стека: более мутная ночь не теряет ни одного кадра, а проходящее облако по-прежнему отсеивается</translation>
+    </message>
+    <message>
+        <source>Judged against tonight&apos;s first frames</source>
+        <translation>Оценка по первым кадрам этой ночи</translation>
     </message>
     <message>
         <source>%1: %2 frames, %3</source>

@@ -33,7 +33,7 @@ constexpr const char* USAGE =
     "simulate OUTDIR [--count N] [--interval SECONDS] [--format fits|fits-rggb|png|tiff|jpg] [--size WxH] "
     "[--stars N] [--drift PX] [--rotation DEG] [--wander FRAMES] [--camera-angle DEG] [--offset DX,DY] [--seed N] "
     "[--picture IMAGE | --object] [--hot-pixels N] "
-    "[--fwhm PX] [--seeing-jitter FRACTION] [--sky-level ELECTRONS] [--noise-free] [--catalog RA DEC [--fov DEG] "
+    "[--fwhm PX] [--seeing-jitter FRACTION] [--sky-level ELECTRONS] [--transparency FRACTION] [--noise-free] [--catalog RA DEC [--fov DEG] "
     "[--position-angle DEG]] [--dark | --flat | --bias | --sensor] [--temperature C] [--exposure SECONDS] [--gain G] "
     "[--sensor-seed N] [--filter NAME] [--first-number N] [--object-name NAME] [--pointing RA DEC] "
     "[--pixel-size UM] [--focal-length MM]\n"
@@ -60,6 +60,8 @@ constexpr const char* USAGE =
     "  --seeing-jitter FRACTION   each frame after the first has its stars up to this fraction wider or\n"
     "                             narrower, as seeing and guiding change between exposures (default 0)\n"
     "  --sky-level ELECTRONS      the sky's brightness at the frame centre (default 1000)\n"
+    "  --transparency FRACTION    the share of the starlight that haze or thin cloud lets through, as on\n"
+    "                             a hazier night or under a passing cloud (default 1)\n"
     "  --noise-free               no shot or read noise: with --format tiff and frame 0, the truth that\n"
     "                             a colour stack of the same seed is measured against\n"
     "  --fov DEG                  with --catalog, the first frame's width on the sky (default 1.5)\n"
@@ -175,6 +177,7 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     const QCommandLineOption fwhm(QStringLiteral("fwhm"), {}, QStringLiteral("PX"));
     const QCommandLineOption seeing_jitter(QStringLiteral("seeing-jitter"), {}, QStringLiteral("FRACTION"));
     const QCommandLineOption sky_level(QStringLiteral("sky-level"), {}, QStringLiteral("ELECTRONS"));
+    const QCommandLineOption transparency(QStringLiteral("transparency"), {}, QStringLiteral("FRACTION"));
     const QCommandLineOption noise_free(QStringLiteral("noise-free"));
     const QCommandLineOption object(QStringLiteral("object"));
     const QCommandLineOption fov(QStringLiteral("fov"), {}, QStringLiteral("DEG"));
@@ -193,7 +196,7 @@ std::variant<Settings, QString> parse(QStringList arguments) {
     const QCommandLineOption pixel_size(QStringLiteral("pixel-size"), {}, QStringLiteral("UM"));
     const QCommandLineOption focal_length(QStringLiteral("focal-length"), {}, QStringLiteral("MM"));
     parser.addOptions({count, interval, format, size, stars, drift, rotation, wander, camera_angle, offset, seed,
-                       picture, object, hot_pixels, fwhm, seeing_jitter, sky_level, noise_free, fov, position_angle,
+                       picture, object, hot_pixels, fwhm, seeing_jitter, sky_level, transparency, noise_free, fov, position_angle,
                        dark, flat, bias, sensor, temperature, exposure, gain, sensor_seed, filter, first_number,
                        object_name, pixel_size, focal_length});
     if (!parser.parse(QStringList{QStringLiteral("simulate")} + arguments)) return parser.errorText();
@@ -293,6 +296,11 @@ std::variant<Settings, QString> parse(QStringList arguments) {
         const auto value = number_in(parser.value(sky_level), 0.0, 30000.0);
         if (!value) return bad(sky_level, "a number of electrons from 0 to 30000");
         field.sky_level = *value;
+    }
+    if (parser.isSet(transparency)) {
+        const auto value = number_in(parser.value(transparency), 0.0, 1.0);
+        if (!value) return bad(transparency, "a fraction from 0 to 1");
+        field.transparency = *value;
     }
     field.noise = !parser.isSet(noise_free);
     if (parser.isSet(first_number)) {

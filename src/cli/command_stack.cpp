@@ -11,12 +11,14 @@
 #include "core/config.h"
 #include "core/json_text.h"
 #include "logic/controller.h"
+#include "model/filter_stacks.h"
 #include "model/profiles.h"
 #include "output/linear_fits_writer.h"
 #include "processing/intake/pre_process.h"
 #include "stack/stacker.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -55,6 +57,13 @@ constexpr const char* USAGE =
     "coordinates. Fails when no frame could be stacked or OUT.fits could not be written, not when\n"
     "the stack does not solve.\n"
     "\n"
+    "Mono frames taken through filters (FITS FILTER) get a stack per filter, all aligned on the\n"
+    "first frame: each is written beside OUT.fits with its filter in the name (OUT_L.fits,\n"
+    "OUT_Ha.fits; OUT_none.fits for frames that name none) in place of OUT.fits, plate solved on\n"
+    "the deepest of them, and \"filters\" lists them in the palettes' order (L, R, G, B, Ha, OIII,\n"
+    "SII, any other): each \"filter\" with its \"stacked\" frames, \"total_exposure\" when known and\n"
+    "\"output\", or the \"error\" that kept it from being written.\n"
+    "\n"
     "Examples:\n"
     "  nightloom-cli stack m42.fits ~/captures/m42/*.fits\n"
     "  nightloom-cli stack --profile photo --mode mean m42.fits light_*.cr2\n"
@@ -85,6 +94,25 @@ bool same_file(const QString& a, const QString& b) {
            (first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath());
 }
 
+// Where a filter's stack goes: beside OUT.fits, its filter in the name.
+QString filter_output(const QString& output, const QString& filter) {
+    const QFileInfo out(output);
+    const QString suffix = out.suffix().isEmpty() ? QStringLiteral("fits") : out.suffix();
+    return out.dir().filePath(filter_stack_file_base(out.completeBaseName(), filter) + QLatin1Char('.') + suffix);
+}
+
+// The frames' total exposure over every filter, when some frame told its own.
+std::optional<double> total_exposure(const Image& result) {
+    if (!result.filter_stacks) {
+        if (result.stack_record && result.stack_record->exposure_known) return result.stack_record->total_exposure;
+        return std::nullopt;
+    }
+    std::optional<double> total;
+    for (const FilterStack& stack : *result.filter_stacks)
+        if (stack.record.exposure_known) total = total.value_or(0.0) + stack.record.total_exposure;
+    return total;
+}
+
 // Solves the stack, keeping its sky coordinates in it when it solves; gives the account.
 QJsonObject solve_stack(Image& stack, const Image& first_frame, double time_limit) {
     solving::SolveRequest request = frame_request(stack, time_limit);
@@ -95,6 +123,51 @@ QJsonObject solve_stack(Image& stack, const Image& first_frame, double time_limi
     QJsonObject account;
     for (const auto& [key, value] : outcome_json(outcome)) account.insert(key, value);
     return account;
+}
+
+// Every filter's stack written beside OUT.fits, all with the sky coordinates of the deepest one;
+// gives the exit status once the summary is printed.
+int write_filter_stacks(const Image& result, const Image& first_frame, const QString& output, const QStringList& frames,
+                        double solve_time, JsonMembers& summary, Progress& progress) {
+    std::vector<ImagePtr> stacks;
+    for (const FilterStack& stack : *result.filter_stacks) stacks.push_back(filter_stack_image(result, stack));
+    const auto deepest = std::max_element(stacks.begin(), stacks.end(), [](const ImagePtr& a, const ImagePtr& b) {
+        return a->stack_record->frame_count < b->stack_record->frame_count;
+    });
+    if (solve_time > 0) {
+        summary.emplace_back(QStringLiteral("field"), solve_stack(**deepest, first_frame, solve_time));
+        for (const ImagePtr& stack : stacks) stack->sky_wcs = (*deepest)->sky_wcs;
+    }
+    QJsonArray accounts;
+    QStringList unwritten;
+    for (const ImagePtr& stack : stacks) {
+        const QString destination = filter_output(output, *stack->filter);
+        QJsonObject account{{QStringLiteral("filter"), *stack->filter},
+                            {QStringLiteral("stacked"), stack->stack_record->frame_count}};
+        if (stack->stack_record->exposure_known)
+            account.insert(QStringLiteral("total_exposure"), stack->stack_record->total_exposure);
+        QString error;
+        if (std::any_of(frames.begin(), frames.end(),
+                        [&](const QString& frame) { return same_file(destination, frame); }))
+            error = QStringLiteral("%1 would overwrite a frame").arg(destination);
+        else if (const WriteOutcome outcome = write_linear_fits(*stack, destination); !outcome.success)
+            error = QStringLiteral("could not write ") + destination +
+                    (outcome.details.isEmpty() ? QString() : QStringLiteral(" : ") + outcome.details);
+        if (error.isEmpty()) {
+            account.insert(QStringLiteral("output"), destination);
+        } else {
+            account.insert(QStringLiteral("error"), error);
+            unwritten << destination;
+        }
+        accounts.append(account);
+    }
+    summary.insert(summary.begin(), {QStringLiteral("ok"), unwritten.isEmpty()});
+    summary.emplace_back(QStringLiteral("filters"), accounts);
+    progress.print_line(stdout, json_object_text(summary));
+    if (!unwritten.isEmpty())
+        progress.print_line(stderr,
+                            QStringLiteral("nightloom-cli: could not write ") + unwritten.join(QStringLiteral(", ")));
+    return unwritten.isEmpty() ? EXIT_DONE : EXIT_FAILED;
 }
 
 int stack(const QStringList& arguments) {
@@ -139,10 +212,11 @@ int stack(const QStringList& arguments) {
     stacker.set_sigma_clipping(choice.sigma_clipping);
     ImagePtr result;
     QObject::connect(&stacker, &Stacker::new_result_signal, [&result](const ImagePtr& image) { result = image; });
-    // By frame name: a reference that the quality gate replaces is reported again.
+    // By the frame's path, as given (frames of two folders may share a name): a reference that
+    // the quality gate replaces is reported again.
     QHash<QString, FrameReport> reports;
     QObject::connect(&stacker, &Stacker::frame_reported_signal,
-                     [&reports](const FrameReport& report) { reports.insert(report.frame, report); });
+                     [&reports](const FrameReport& report) { reports.insert(report.identity(), report); });
 
     QJsonArray accounts;
     int discarded = 0;
@@ -181,7 +255,7 @@ int stack(const QStringList& arguments) {
     }
     for (auto account = accounts.begin(); account != accounts.end(); ++account) {
         QJsonObject object = account->toObject();
-        const auto report = reports.constFind(QFileInfo(object.value(QStringLiteral("file")).toString()).fileName());
+        const auto report = reports.constFind(object.value(QStringLiteral("file")).toString());
         if (report == reports.constEnd()) continue;
         object.insert(QStringLiteral("quality"), frame_report_json(*report));
         if (report->verdict == FrameVerdict::rejected && object.value(QStringLiteral("stacked")).toBool()) {
@@ -198,8 +272,8 @@ int stack(const QStringList& arguments) {
                         {QStringLiteral("mode"), choice.name},
                         {QStringLiteral("stacked"), stacker.size()},
                         {QStringLiteral("discarded"), discarded}};
-    if (result && result->stack_record && result->stack_record->exposure_known)
-        summary.emplace_back(QStringLiteral("total_exposure"), result->stack_record->total_exposure);
+    if (const std::optional<double> exposure = result ? total_exposure(*result) : std::nullopt)
+        summary.emplace_back(QStringLiteral("total_exposure"), *exposure);
     summary.emplace_back(QStringLiteral("frames"), accounts);
     if (!result) {
         summary.insert(summary.begin(), {QStringLiteral("ok"), false});
@@ -208,6 +282,8 @@ int stack(const QStringList& arguments) {
         progress.print_line(stderr, QStringLiteral("nightloom-cli: no frame could be stacked"));
         return EXIT_FAILED;
     }
+    if (result->filter_stacks && !result->filter_stacks->empty())
+        return write_filter_stacks(*result, *first_stacked, output, frames, solve_time, summary, progress);
     if (solve_time > 0) summary.emplace_back(QStringLiteral("field"), solve_stack(*result, *first_stacked, solve_time));
     const WriteOutcome outcome = write_linear_fits(*result, output);
     summary.insert(summary.begin(), {QStringLiteral("ok"), outcome.success});

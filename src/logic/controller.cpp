@@ -223,6 +223,8 @@ void Controller::_start_session(bool resume, const QString& stack_to_continue) {
             _forget_field();
             if (resume) _keeper->resume(config::get_work_folder_path());
             if (!stack_to_continue.isEmpty()) _keeper->continue_stack(stack_to_continue);
+            const ImagePtr taken_up = _chain->stacker->last_stack();
+            _taken_up_frames = taken_up && taken_up->stack_record ? taken_up->stack_record->frame_count : 0;
             _publisher->set_target_folder(_keeper->target_folder());
             try {
                 _publisher->prepare_session();
@@ -236,6 +238,8 @@ void Controller::_start_session(bool resume, const QString& stack_to_continue) {
             }
             write_stack_info_json();
             notify_browsers_about_new_image();
+            // A stack taken up is shown at once, not only once this night's first frame is stacked.
+            if (taken_up) _router->replace_stack(taken_up);
         } else {
             MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Restarting input scanner ..."));
         }
@@ -307,7 +311,7 @@ bool Controller::wait_until_idle(int timeout_ms) {
                _live_data.process_queue.empty() && _live_data.save_queue.empty() &&
                std::none_of(DynamicData::WORKERS.begin(), DynamicData::WORKERS.end(),
                             [this](DynamicData::Worker worker) { return _live_data.is_busy(worker); }) &&
-               !_publisher->extracting();
+               !_publisher->extracting() && !_keeper->saving();
     };
     while (clock.elapsed() < timeout_ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

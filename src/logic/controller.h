@@ -161,8 +161,8 @@ public:
     // save_post_process_result), at most timeout_ms; gives false on time-out.
     bool wait_for_frames_in_flight(int timeout_ms);
 
-    // Waits until every queue is empty and every worker idle (for tools and tests), at most
-    // timeout_ms; gives false on time-out.
+    // Waits until every queue is empty, every worker idle and the session state written (for
+    // tools and tests), at most timeout_ms; gives false on time-out.
     bool wait_until_idle(int timeout_ms);
 
 public slots:
@@ -203,6 +203,9 @@ private:
     Image _reference_hints;         // the reference's optics and pointing, without pixels
     bool _field_hopeless = false;   // no index files: no later stack can solve either
     unsigned _field_reference = 0;  // counts the references; a solve of an earlier one is void
+    // Frames of a stack taken up at the session's start (resumed, or continued on another night):
+    // the solves of the stack are due at this night's frame counts, not at the stack's.
+    int _taken_up_frames = 0;
     std::optional<QString> _field_reference_frame;  // the reference's path, for the stacker's pointing
     std::unique_ptr<RemoteControl> _remote;
     std::vector<ModelObserver*> _model_observers;

@@ -21,7 +21,8 @@ namespace nightloom {
 
 namespace {
 constexpr const char* LOGGER_NAME = LOGIC_LOGGER;
-// The reference first; then the stack, with more stars and less noise.
+// The reference first; then the stack, with more stars and less noise. Counted in this
+// night's frames: a stack taken up is solved at its first new frame, then at its 5th and 20th.
 constexpr std::array SOLVE_AT_STACK_SIZES{1, 5, 20};
 
 std::vector<std::filesystem::path> index_folders() {
@@ -43,20 +44,32 @@ Image solve_hints(const Image& stack, const Image& fallback) {
     hints.pointing_dec_deg = pointed ? stack.pointing_dec_deg : fallback.pointing_dec_deg;
     return hints;
 }
+// The frames on the stack's reference, every filter's together: a filter's first frame makes a
+// stack of one of its own, on the same reference.
+int frames_on_reference(const Image& stack) {
+    if (!stack.filter_stacks) return stack.stack_record ? stack.stack_record->frame_count : 1;
+    int frames = 0;
+    for (const FilterStack& filter : *stack.filter_stacks) frames += filter.record.frame_count;
+    return frames;
+}
 }  // namespace
 
 void Controller::_solve_field_when_due(const ImagePtr& stack) {
-    const int size = stack->stack_record ? stack->stack_record->frame_count : 1;
+    const int size = frames_on_reference(*stack);
     // A stack of one is a new reference (the first, or one that replaced a bad one): the stacks
     // from now on lie in its pixels, so a field solved on an earlier reference is void.
     if (size == 1) {
         ++_field_reference;
+        _taken_up_frames = 0;
         if (_field) _forget_field();
         _field_reference_frame = stack->ticket;
     }
     if (_field || _field_hopeless || !config::get_plate_solving()) return;
-    if (size == 1) _reference_hints = solve_hints(*stack, Image());
-    if (std::find(SOLVE_AT_STACK_SIZES.begin(), SOLVE_AT_STACK_SIZES.end(), size) == SOLVE_AT_STACK_SIZES.end()) return;
+    // A stack taken up without its field holds many frames already: solved from this night's first.
+    const int night_size = size - _taken_up_frames;
+    if (night_size == 1) _reference_hints = solve_hints(*stack, Image());
+    if (std::find(SOLVE_AT_STACK_SIZES.begin(), SOLVE_AT_STACK_SIZES.end(), night_size) == SOLVE_AT_STACK_SIZES.end())
+        return;
     FieldSolveRequest request;
     request.reference = _field_reference;
     request.stack_size = size;
@@ -99,12 +112,14 @@ void Controller::on_field_solved(const FieldSolveResult& result) {
             {field.ra_deg, field.dec_deg, std::max(field.width_deg, field.height_deg), false});
     MESSAGE_HUB.dispatch_info(
         LOGGER_NAME,
-        QT_TRANSLATE_NOOP("", "Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} "
-                              "degrees east of north"),
+        QT_TRANSLATE_NOOP("",
+                          "Field solved in {} s: RA {} Dec {}, {} arcsec per pixel, {} by {} degrees, up {} "
+                          "degrees east of north"),
         {number(result.seconds, 1), field.ra_text, field.dec_text, number(field.scale_arcsec, 3),
          number(field.width_deg, 2), number(field.height_deg, 2), number(field.rotation_deg, 1)});
     if (field.mirrored)
-        MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "The picture is mirrored: east and west are swapped"));
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME,
+                                  QT_TRANSLATE_NOOP("", "The picture is mirrored: east and west are swapped"));
     if (!result.message.isEmpty()) logic_logger().warning(QStringLiteral("Plate solve: ") + result.message);
     write_stack_info_json();
     _notify_model_observers();

@@ -197,7 +197,7 @@ void ResultPublisher::save_linear_stack(const ImagePtr& stack, bool final) {
 }
 
 ResultPublisher::LinearFiles ResultPublisher::_save_linear_files(const ImagePtr& stack, const QString& folder,
-                                                                  bool final) {
+                                                                 bool final) {
     if (stack->filter_stacks && !stack->filter_stacks->empty()) return _save_filter_stacks(*stack, folder, final);
     LinearFiles files;
     if (config::get_save_linear_fits())
@@ -242,21 +242,15 @@ void ResultPublisher::save_destined(const ImagePtr& picture) {
 }
 
 ResultPublisher::LinearFiles ResultPublisher::_save_filter_stacks(const Image& stack, const QString& folder,
-                                                                   bool final) {
+                                                                  bool final) {
     LinearFiles files;
     if (!config::get_save_linear_fits()) return files;
     for (const FilterStack& filter : *stack.filter_stacks) {
-        auto linear = std::make_shared<Image>(stack);
-        linear->data = filter.pixels;
-        linear->colour_axis = ColourAxis::none;
-        linear->filter = filter.filter;
-        linear->stack_record = filter.record;
-        linear->filter_stacks.reset();
-        files.emplace_back(save_image(linear, QStringLiteral("fits"), folder,
-                                      LINEAR_STACK_FILE_NAME_BASE + QLatin1Char('_') + filter_file_name(filter.filter) +
-                                          final_suffix(final),
-                                      true),
-                           linear);
+        const ImagePtr linear = filter_stack_image(stack, filter);
+        files.emplace_back(
+            save_image(linear, QStringLiteral("fits"), folder,
+                       filter_stack_file_base(LINEAR_STACK_FILE_NAME_BASE, filter.filter) + final_suffix(final), true),
+            linear);
     }
     return files;
 }

@@ -33,6 +33,11 @@ bool SessionAutosaver::wait() {
     return _last_succeeded;
 }
 
+bool SessionAutosaver::busy() {
+    const std::lock_guard lock(_mutex);
+    return !_waiting.empty() || _writing;
+}
+
 void SessionAutosaver::_run() {
     std::unique_lock lock(_mutex);
     for (;;) {

@@ -22,6 +22,8 @@ public:
     // Waits until everything handed in is written or has failed; gives whether the newest
     // write succeeded (true when nothing was ever written).
     bool wait();
+    // Whether a state handed in is still waiting or being written.
+    bool busy();
 
 private:
     void _run();

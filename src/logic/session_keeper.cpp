@@ -40,8 +40,9 @@ void SessionKeeper::save_now() {
     const QString work_folder = config::get_work_folder_path();
     SavedSession session;
     session.stack = _stacker.saved_stack();
-    if (session.stack.size == 0 || session.stack.size == _saved_size || work_folder.trimmed().isEmpty()) return;
-    _saved_size = session.stack.size;
+    const int size = session.stack.total_size();
+    if (size == 0 || size == _saved_size || work_folder.trimmed().isEmpty()) return;
+    _saved_size = size;
     session.choices = {_stacker.stacking_mode(), _stacker.align_before_stack(), _stacker.sigma_clipping(),
                        _stacker.settings()};
     session.frames = _target_frames();
@@ -108,6 +109,8 @@ void SessionKeeper::resume(const QString& work_folder) {
     SavedSession session;
     try {
         session = load_session(work_folder);
+        // Refused before anything is changed: a stack that cannot be continued leaves the choices.
+        Stacker::check_saved(session.stack);
         _stacker.set_stacking_mode(session.choices.mode);
         _stacker.set_align_before_stack(session.choices.align);
         _stacker.set_sigma_clipping(session.choices.sigma_clipping);
@@ -119,7 +122,7 @@ void SessionKeeper::resume(const QString& work_folder) {
     _take_up(session);
     _target_folder = session.target_folder.isEmpty() ? QString() : QDir(work_folder).filePath(session.target_folder);
     MESSAGE_HUB.dispatch_info(LOGGER_NAME, QT_TRANSLATE_NOOP("", "Continuing the saved session: {} frames stacked"),
-                              {QString::number(session.stack.size)});
+                              {QString::number(_saved_size)});
 }
 
 void SessionKeeper::continue_stack(const QString& path) {
@@ -133,18 +136,25 @@ void SessionKeeper::continue_stack(const QString& path) {
             QStringLiteral("Choose a saved session folder or a linear FITS stack that Nightloom wrote."));
     }
     _take_up(session);
+    _live_data.set_earlier_nights({session.stack.record.frame_count, session.stack.record.total_exposure,
+                                   _live_data.frame_log().reports().size()});
     // Saved anew in this work folder from the first frame of the night on.
     _saved_size = 0;
     MESSAGE_HUB.dispatch_info(LOGGER_NAME,
                               QT_TRANSLATE_NOOP("", "Continuing the stack of {}: {} frames stacked, {} s of exposure"),
-                              {QDir::toNativeSeparators(path), QString::number(session.stack.size),
-                               QString::number(session.stack.record.total_exposure, 'f', 0)});
+                              {QDir::toNativeSeparators(path), QString::number(session.stack.total_size()),
+                               QString::number(session.stack.total_exposure(), 'f', 0)});
+    MESSAGE_HUB.dispatch_info(
+        LOGGER_NAME, QT_TRANSLATE_NOOP("",
+                                       "Another night: its frames are aligned on the saved stack's stars and judged "
+                                       "against this night's own good frames, not against the other night's sky, "
+                                       "seeing and transparency"));
 }
 
 void SessionKeeper::_take_up(const SavedSession& session) {
     for (const FrameReport& report : session.frames) _live_data.add_frame_report(report);
-    _live_data.set_total_exposure_time(session.stack.record.total_exposure);
-    _saved_size = session.stack.size;
+    _live_data.set_total_exposure_time(session.stack.total_exposure());
+    _saved_size = session.stack.total_size();
     _field = session.field;
 }
 

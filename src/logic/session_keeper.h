@@ -29,6 +29,7 @@ public:
     const QString& target_folder() const { return _target_folder; }
     // Waits for the saves asked for; gives whether the newest succeeded.
     bool wait() { return _autosaver.wait(); }
+    bool saving() { return _autosaver.busy(); }
     // The saved stack of the work folder becomes the stacker's, with the choices that made it
     // and its frame log. Throws SessionError when it cannot be continued; nothing is then
     // changed.

@@ -46,6 +46,20 @@ QString filter_file_name(const QString& filter) {
     return name;
 }
 
+QString filter_stack_file_base(const QString& base, const QString& filter) {
+    return base + QLatin1Char('_') + filter_file_name(filter);
+}
+
+ImagePtr filter_stack_image(const Image& published, const FilterStack& stack) {
+    auto linear = std::make_shared<Image>(published);
+    linear->data = stack.pixels;
+    linear->colour_axis = ColourAxis::none;
+    linear->filter = stack.filter;
+    linear->stack_record = stack.record;
+    linear->filter_stacks.reset();
+    return linear;
+}
+
 FilterStacks without_pixels(const FilterStacks& stacks) {
     FilterStacks told = stacks;
     for (FilterStack& stack : told) {

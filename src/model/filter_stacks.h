@@ -22,6 +22,13 @@ bool filter_before(const QString& a, const QString& b);
 // "none" for the frames that name no filter.
 QString filter_file_name(const QString& filter);
 
+// A file name's base for one filter's stack beside the stacks' base: "stack_linear_Ha".
+QString filter_stack_file_base(const QString& base, const QString& filter);
+
+// One filter's stack as a record of its own, to be saved as a mono linear stack: the published
+// stack's other facts (its target, its sky coordinates) with the filter's pixels and record.
+ImagePtr filter_stack_image(const Image& published, const FilterStack& stack);
+
 // The same stacks without their pixels.
 FilterStacks without_pixels(const FilterStacks& stacks);
 

@@ -55,6 +55,7 @@ std::optional<QString> FrameLog::mark_last_stacked_dropped() {
 void FrameLog::clear() {
     _reports.clear();
     _name_counts.clear();
+    _earlier_nights.reset();
 }
 
 namespace {

@@ -26,8 +26,12 @@ struct FrameQuality {
     std::optional<double> shift_y;
     std::optional<double> rotation;  // degrees
     // The median flux of its stars against the same stars' in the reference: below 1 when
-    // clouds, haze or dew take their light.
+    // clouds, haze or dew take their light. In a stack continued on another night, against that
+    // night's first good frames instead: a hazier night than the first is no cloud.
     std::optional<double> transparency;
+    // What transparency was judged against when it was not the reference: the light of this
+    // night's first good frames against the reference's.
+    std::optional<double> transparency_baseline;
 
     // The mean over the planes of the sky level, and of the sky noise; nothing without planes.
     std::optional<double> sky_level() const;
@@ -83,6 +87,16 @@ public:
     std::optional<QString> mark_last_stacked_dropped();
     void clear();
 
+    // A stack continued on another night: what it held when it was taken up, and where this
+    // night's reports begin (after the earlier nights' that came with a saved session).
+    struct EarlierNights {
+        int frames = 0;
+        double exposure = 0;  // seconds
+        std::size_t first_report_tonight = 0;
+    };
+    void set_earlier_nights(const EarlierNights& earlier) { _earlier_nights = earlier; }
+    const std::optional<EarlierNights>& earlier_nights() const { return _earlier_nights; }
+
     const std::vector<FrameReport>& reports() const { return _reports; }
     int accepted_count() const;  // the reference and accepted frames, less the dropped
     int rejected_count() const;  // kept out by the gate
@@ -97,6 +111,7 @@ private:
     static constexpr std::size_t RECENT = 16;
     std::vector<FrameReport> _reports;
     QHash<QString, int> _name_counts;
+    std::optional<EarlierNights> _earlier_nights;
 };
 
 }  // namespace nightloom

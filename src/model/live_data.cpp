@@ -58,6 +58,11 @@ std::optional<QString> DynamicData::mark_last_stacked_frame_dropped() {
     return dropped;
 }
 
+void DynamicData::set_earlier_nights(const FrameLog::EarlierNights& earlier) {
+    _frame_log.set_earlier_nights(earlier);
+    emit frame_log_changed();
+}
+
 void DynamicData::clear_frame_log() {
     _frame_log.clear();
     emit frame_log_changed();

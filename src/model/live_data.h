@@ -69,6 +69,8 @@ public:
     // The newest stacked frame becomes "dropped"; gives its name, nothing when there is none.
     std::optional<QString> mark_last_stacked_frame_dropped();
     void clear_frame_log();
+    // The stack of the session was taken up from another night (see FrameLog::EarlierNights).
+    void set_earlier_nights(const FrameLog::EarlierNights& earlier);
 
     // Written by the post-process worker, read by the GUI thread: swapped whole under a lock.
     // The window redraws them when the result they belong to is set.

@@ -78,6 +78,7 @@ QJsonObject quality_json(const FrameQuality& q) {
     put(object, "shift_y", q.shift_y);
     put(object, "rotation", q.rotation);
     put(object, "transparency", q.transparency);
+    put(object, "transparency_baseline", q.transparency_baseline);
     return object;
 }
 
@@ -94,6 +95,7 @@ FrameQuality quality_of(const QJsonObject& object) {
     q.shift_y = optional_of(object, "shift_y");
     q.rotation = optional_of(object, "rotation");
     q.transparency = optional_of(object, "transparency");
+    q.transparency_baseline = optional_of(object, "transparency_baseline");
     return q;
 }
 
@@ -239,6 +241,11 @@ QJsonObject gate_json(const QualityGate::Memory& gate) {
     for (const FrameQuality& quality : gate.history) history.append(quality_json(quality));
     QJsonObject object{{"history", history}};
     if (gate.reference) object.insert(QStringLiteral("reference"), quality_json(*gate.reference));
+    if (gate.night) {
+        QJsonArray night;
+        for (const FrameQuality& quality : *gate.night) night.append(quality_json(quality));
+        object.insert(QStringLiteral("night"), night);
+    }
     return object;
 }
 
@@ -248,7 +255,44 @@ QualityGate::Memory gate_of(const QJsonObject& object) {
         gate.history.push_back(quality_of(item.toObject()));
     if (const QJsonValue reference = object.value(QStringLiteral("reference")); reference.isObject())
         gate.reference = quality_of(reference.toObject());
+    if (const QJsonValue night = object.value(QStringLiteral("night")); night.isArray()) {
+        gate.night.emplace();
+        for (const auto& item : night.toArray()) gate.night->push_back(quality_of(item.toObject()));
+    }
     return gate;
+}
+
+// What one filter's stack holds beside its planes; the lead's stands in the manifest itself.
+QJsonObject stack_json(const SavedStack& stack) {
+    QJsonObject object{{"object", stack.object},
+                       {"pointing", pointing_json(stack.pointing)},
+                       {"filter", stack.filter},
+                       {"joined", stack.joined},
+                       {"has_reference_plane", !stack.reference_plane.empty()},
+                       {"size", stack.size},
+                       {"continued", stack.continued},
+                       {"lone_reference_failures", stack.lone_reference_failures},
+                       {"measured_frames", stack.measured_frames},
+                       {"noise_variance_sum", numbers(stack.noise_variance_sum)},
+                       {"record", record_json(stack.record)},
+                       {"reference", reference_json(stack)},
+                       {"gate", gate_json(stack.gate)}};
+    return object;
+}
+
+void read_stack(const QJsonObject& object, SavedStack& stack) {
+    stack.object = object.value(QStringLiteral("object")).toString();
+    stack.pointing = pointing_of(object.value(QStringLiteral("pointing")));
+    stack.filter = object.value(QStringLiteral("filter")).toString();
+    stack.joined = object.value(QStringLiteral("joined")).toBool();
+    stack.size = object.value(QStringLiteral("size")).toInt();
+    stack.continued = object.value(QStringLiteral("continued")).toBool();
+    stack.lone_reference_failures = object.value(QStringLiteral("lone_reference_failures")).toInt();
+    stack.measured_frames = object.value(QStringLiteral("measured_frames")).toInt();
+    stack.noise_variance_sum = numbers_of(object.value(QStringLiteral("noise_variance_sum")));
+    stack.record = record_of(object.value(QStringLiteral("record")).toObject());
+    read_reference(object.value(QStringLiteral("reference")).toObject(), stack);
+    stack.gate = gate_of(object.value(QStringLiteral("gate")).toObject());
 }
 
 QJsonObject polynomial_json(const SipPolynomial& polynomial) {
@@ -316,18 +360,26 @@ QString fits_reason(int status) {
     return QString::fromLatin1(reason);
 }
 
-void write_plane(fitsfile* file, const Plane& plane, const cv::Mat& array, int& status) {
+// The lead stack's planes are of version 1, the other filters' of 2 on, each with its FILTER:
+// other tools find a filter's stack by name and version, or by FILTER.
+void write_plane(fitsfile* file, const Plane& plane, const cv::Mat& array, int& status, int version = 1,
+                 const QString& filter = {}) {
     const cv::Mat data = array.isContinuous() ? array : array.clone();
     const std::vector<int> shape = arrays::shape(data);
     std::vector<long> axes(shape.rbegin(), shape.rend());
     fits_create_img(file, plane.bitpix, static_cast<int>(axes.size()), axes.data(), &status);
     fits_update_key_str(file, "EXTNAME", const_cast<char*>(plane.name), nullptr, &status);
+    if (version > 1) fits_update_key_lng(file, "EXTVER", version, nullptr, &status);
+    if (!filter.isEmpty()) {
+        const QByteArray text = filter.toUtf8();
+        fits_update_key_str(file, "FILTER", const_cast<char*>(text.constData()), nullptr, &status);
+    }
     fits_write_img(file, plane.datatype, 1, static_cast<LONGLONG>(data.total()), const_cast<uchar*>(data.data),
                    &status);
 }
 
-cv::Mat read_plane(fitsfile* file, const Plane& plane, int cv_type, int& status) {
-    fits_movnam_hdu(file, IMAGE_HDU, const_cast<char*>(plane.name), 0, &status);
+cv::Mat read_plane(fitsfile* file, const Plane& plane, int cv_type, int& status, int version = 1) {
+    fits_movnam_hdu(file, IMAGE_HDU, const_cast<char*>(plane.name), version, &status);
     int dims = 0;
     long axes[3] = {};
     fits_get_img_dim(file, &dims, &status);
@@ -341,6 +393,17 @@ cv::Mat read_plane(fitsfile* file, const Plane& plane, int cv_type, int& status)
     cv::Mat array = arrays::make(shape, cv_type);
     fits_read_img(file, plane.datatype, 1, static_cast<LONGLONG>(array.total()), nullptr, array.data, nullptr, &status);
     return array;
+}
+
+int other_version(std::size_t index) { return static_cast<int>(index) + 2; }
+
+// The reference's search plane is one picture, whichever filter's stacks still keep it: it is
+// saved once.
+cv::Mat saved_reference_plane(const SavedStack& stack) {
+    if (!stack.reference_plane.empty()) return stack.reference_plane;
+    for (const SavedStack& other : stack.other_filters)
+        if (!other.reference_plane.empty()) return other.reference_plane;
+    return {};
 }
 
 // Written through the page cache to the disk before it is named in a manifest: a power cut
@@ -357,9 +420,15 @@ void write_planes(const SavedStack& stack, const QString& path) {
     fitsfile* file = nullptr;
     fits_create_diskfile(&file, QFile::encodeName(path).constData(), &status);
     if (!status) {
-        write_plane(file, STACK_PLANE, stack.pixels, status);
-        write_plane(file, COUNTS_PLANE, stack.counts, status);
-        if (!stack.reference_plane.empty()) write_plane(file, REFERENCE_PLANE, stack.reference_plane, status);
+        write_plane(file, STACK_PLANE, stack.pixels, status, 1, stack.filter);
+        write_plane(file, COUNTS_PLANE, stack.counts, status, 1, stack.filter);
+        for (std::size_t k = 0; k < stack.other_filters.size(); ++k) {
+            const SavedStack& other = stack.other_filters[k];
+            write_plane(file, STACK_PLANE, other.pixels, status, other_version(k), other.filter);
+            write_plane(file, COUNTS_PLANE, other.counts, status, other_version(k), other.filter);
+        }
+        if (const cv::Mat reference = saved_reference_plane(stack); !reference.empty())
+            write_plane(file, REFERENCE_PLANE, reference, status);
         int close_status = 0;
         fits_close_file(file, &close_status);
         if (!status) status = close_status;
@@ -371,14 +440,26 @@ void write_planes(const SavedStack& stack, const QString& path) {
     }
 }
 
-void read_planes(const QString& path, bool with_reference_plane, SavedStack& stack) {
+// Reads every filter's planes into the stacks, which the manifest has already laid out; the
+// reference plane goes to each that keeps it.
+void read_planes(const QString& path, const std::vector<bool>& with_reference_plane, SavedStack& stack) {
     int status = 0;
     fitsfile* file = nullptr;
     fits_open_diskfile(&file, QFile::encodeName(path).constData(), READONLY, &status);
     if (!status) {
         stack.pixels = read_plane(file, STACK_PLANE, CV_32F, status);
         stack.counts = read_plane(file, COUNTS_PLANE, CV_16U, status);
-        if (with_reference_plane) stack.reference_plane = read_plane(file, REFERENCE_PLANE, CV_32F, status);
+        for (std::size_t k = 0; k < stack.other_filters.size(); ++k) {
+            SavedStack& other = stack.other_filters[k];
+            other.pixels = read_plane(file, STACK_PLANE, CV_32F, status, other_version(k));
+            other.counts = read_plane(file, COUNTS_PLANE, CV_16U, status, other_version(k));
+        }
+        if (std::find(with_reference_plane.begin(), with_reference_plane.end(), true) != with_reference_plane.end()) {
+            const cv::Mat reference = read_plane(file, REFERENCE_PLANE, CV_32F, status);
+            if (with_reference_plane[0]) stack.reference_plane = reference;
+            for (std::size_t k = 0; k < stack.other_filters.size(); ++k)
+                if (with_reference_plane[k + 1]) stack.other_filters[k].reference_plane = reference;
+        }
         int close_status = 0;
         fits_close_file(file, &close_status);
     }
@@ -425,37 +506,30 @@ void save_session(const SavedSession& session, const QString& work_folder) {
     const SavedStack& stack = session.stack;
     QJsonArray frames;
     for (const FrameReport& report : session.frames) frames.append(report_json(report));
-    const QJsonObject manifest{{"format", FORMAT},
-                               {"format_version", FORMAT_VERSION},
-                               {"program", VERSION},
-                               {"saved", time_text(session.saved_at)},
-                               {"object", stack.object},
-                               {"pointing", pointing_json(stack.pointing)},
-                               {"target_folder", session.target_folder},
-                               {"filter", stack.filter},
-                               {"filters", QJsonArray::fromStringList(stack.filters)},
-                               {"planes_file", planes},
-                               {"planes_bytes", QFileInfo(folder + QLatin1Char('/') + planes).size()},
-                               {"shape", QJsonArray::fromVariantList([&] {
-                                    QVariantList shape;
-                                    for (const int size : arrays::shape(stack.pixels)) shape.append(size);
-                                    return shape;
-                                }())},
-                               {"has_reference_plane", !stack.reference_plane.empty()},
-                               {"size", stack.size},
-                               {"continued", stack.continued},
-                               {"lone_reference_failures", stack.lone_reference_failures},
-                               {"measured_frames", stack.measured_frames},
-                               {"noise_variance_sum", numbers(stack.noise_variance_sum)},
-                               {"record", record_json(stack.record)},
-                               {"reference", reference_json(stack)},
-                               {"gate", gate_json(stack.gate)},
-                               {"choices", choices_json(session.choices)},
-                               {"frames", frames}};
-    QJsonObject complete = manifest;
-    if (session.field) complete.insert(QStringLiteral("field"), field_json(*session.field));
+    QJsonArray other_filters;
+    for (const SavedStack& other : stack.other_filters) other_filters.append(stack_json(other));
+    QJsonObject manifest = stack_json(stack);
+    const QJsonObject session_fields{{"format", FORMAT},
+                                     {"format_version", FORMAT_VERSION},
+                                     {"program", VERSION},
+                                     {"saved", time_text(session.saved_at)},
+                                     {"target_folder", session.target_folder},
+                                     {"filters", QJsonArray::fromStringList(stack.filters)},
+                                     {"other_filters", other_filters},
+                                     {"planes_file", planes},
+                                     {"planes_bytes", QFileInfo(folder + QLatin1Char('/') + planes).size()},
+                                     {"shape", QJsonArray::fromVariantList([&] {
+                                          QVariantList shape;
+                                          for (const int size : arrays::shape(stack.pixels)) shape.append(size);
+                                          return shape;
+                                      }())},
+                                     {"choices", choices_json(session.choices)},
+                                     {"frames", frames}};
+    for (auto field = session_fields.begin(); field != session_fields.end(); ++field)
+        manifest.insert(field.key(), field.value());
+    if (session.field) manifest.insert(QStringLiteral("field"), field_json(*session.field));
     QSaveFile file(folder + QLatin1Char('/') + MANIFEST);
-    const QByteArray text = QJsonDocument(complete).toJson(QJsonDocument::Indented);
+    const QByteArray text = QJsonDocument(manifest).toJson(QJsonDocument::Indented);
     // QSaveFile writes beside the manifest and renames over it only once all is flushed.
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
         ::fsync(file.handle()) != 0 || !file.commit()) {
@@ -478,44 +552,39 @@ bool is_session_folder(const QString& folder) { return QFileInfo(folder + QLatin
 SavedSession load_session_folder(const QString& folder) {
     try {
         const QJsonObject manifest = read_manifest(folder);
-        QStringList filters;
-        for (const auto& filter : manifest.value(QStringLiteral("filters")).toArray()) filters << filter.toString();
-        // Only the newest frame's filter is saved: the other filters' stacks would be lost.
-        if (filters.size() > 1)
-            throw SessionStoreError(QStringLiteral("it holds a stack per filter (%1), and only one of them is saved")
-                                        .arg(filters.join(QStringLiteral(", "))));
         const QString planes = folder + QLatin1Char('/') + manifest.value(QStringLiteral("planes_file")).toString();
         const qint64 bytes = QFileInfo(planes).size();
         if (!QFileInfo(planes).isFile() || bytes != manifest.value(QStringLiteral("planes_bytes")).toInteger())
             throw SessionStoreError(QStringLiteral("its stack file %1 is missing or cut short").arg(planes));
         SavedSession session;
         SavedStack& stack = session.stack;
-        read_planes(planes, manifest.value(QStringLiteral("has_reference_plane")).toBool(), stack);
+        read_stack(manifest, stack);
+        std::vector<bool> with_reference_plane{manifest.value(QStringLiteral("has_reference_plane")).toBool()};
+        for (const auto& item : manifest.value(QStringLiteral("other_filters")).toArray()) {
+            const QJsonObject other = item.toObject();
+            read_stack(other, stack.other_filters.emplace_back());
+            with_reference_plane.push_back(other.value(QStringLiteral("has_reference_plane")).toBool());
+        }
+        read_planes(planes, with_reference_plane, stack);
         std::vector<int> shape;
         for (const auto& size : manifest.value(QStringLiteral("shape")).toArray()) shape.push_back(size.toInt());
-        if (shape != arrays::shape(stack.pixels))
-            throw SessionStoreError(QStringLiteral("its stack file holds %1 where the manifest says another size")
-                                        .arg(arrays::shape_text(stack.pixels)));
-        stack.size = manifest.value(QStringLiteral("size")).toInt();
-        stack.continued = manifest.value(QStringLiteral("continued")).toBool();
-        stack.lone_reference_failures = manifest.value(QStringLiteral("lone_reference_failures")).toInt();
-        stack.measured_frames = manifest.value(QStringLiteral("measured_frames")).toInt();
-        stack.noise_variance_sum = numbers_of(manifest.value(QStringLiteral("noise_variance_sum")));
-        stack.record = record_of(manifest.value(QStringLiteral("record")).toObject());
-        read_reference(manifest.value(QStringLiteral("reference")).toObject(), stack);
-        stack.gate = gate_of(manifest.value(QStringLiteral("gate")).toObject());
+        const auto check_shape = [&shape](const SavedStack& held) {
+            if (shape != arrays::shape(held.pixels))
+                throw SessionStoreError(QStringLiteral("its stack file holds %1 where the manifest says another size")
+                                            .arg(arrays::shape_text(held.pixels)));
+            if (held.size <= 0) throw SessionStoreError(QStringLiteral("it holds no stacked frame"));
+        };
+        check_shape(stack);
+        for (const SavedStack& other : stack.other_filters) check_shape(other);
         session.choices = choices_of(manifest.value(QStringLiteral("choices")).toObject());
         for (const auto& report : manifest.value(QStringLiteral("frames")).toArray())
             session.frames.push_back(report_of(report.toObject()));
-        stack.object = manifest.value(QStringLiteral("object")).toString();
-        stack.pointing = pointing_of(manifest.value(QStringLiteral("pointing")));
+        for (const auto& filter : manifest.value(QStringLiteral("filters")).toArray())
+            stack.filters << filter.toString();
         session.target_folder = manifest.value(QStringLiteral("target_folder")).toString();
-        stack.filter = manifest.value(QStringLiteral("filter")).toString();
-        stack.filters = filters;
         session.saved_at = time_of(manifest.value(QStringLiteral("saved")));
         if (const QJsonValue field = manifest.value(QStringLiteral("field")); field.isObject())
             session.field = field_of(field.toObject());
-        if (stack.size <= 0) throw SessionStoreError(QStringLiteral("it holds no stacked frame"));
         return session;
     } catch (const SessionStoreError& error) {
         throw SessionStoreError(
@@ -530,12 +599,19 @@ std::optional<SessionSummary> saved_session_summary(const QString& work_folder) 
 std::optional<SessionSummary> session_folder_summary(const QString& folder) {
     try {
         const QJsonObject manifest = read_manifest(folder);
-        const StackRecord record = record_of(manifest.value(QStringLiteral("record")).toObject());
         // An unnamed target is offered by where it lies.
         const QString object = manifest.value(QStringLiteral("object")).toString();
         const std::optional<StackPointing> pointing = pointing_of(manifest.value(QStringLiteral("pointing")));
-        return SessionSummary{object.isEmpty() && pointing ? target_name(object, pointing) : object, record.frame_count,
-                              record.total_exposure, time_of(manifest.value(QStringLiteral("saved")))};
+        SessionSummary summary{object.isEmpty() && pointing ? target_name(object, pointing) : object, 0, 0,
+                               time_of(manifest.value(QStringLiteral("saved")))};
+        const auto add = [&summary](const QJsonObject& stack) {
+            const StackRecord record = record_of(stack.value(QStringLiteral("record")).toObject());
+            summary.frames += record.frame_count;
+            summary.exposure += record.total_exposure;
+        };
+        add(manifest);
+        for (const auto& other : manifest.value(QStringLiteral("other_filters")).toArray()) add(other.toObject());
+        return summary;
     } catch (const SessionStoreError&) {
         return std::nullopt;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // A session's stack kept in the work folder, so that it outlives the program: a crash, a power
 // cut, a stop and a start again. The folder "session" holds one FITS file of the stack's planes
-// and a JSON manifest that names it and holds everything else (see the guide's "Saved sessions").
+// (with frames through filters, every filter's) and a JSON manifest that names it and holds
+// everything else (see the guide's "Saved sessions").
 // The manifest is written last, beside the one it replaces, and renamed over it: a kill at any
 // moment leaves one whole state, the older or the newer.
 

@@ -8,8 +8,8 @@ namespace nightloom {
 
 namespace {
 
-template <typename Figure>
-std::optional<double> median_over(const std::deque<FrameQuality>& frames, Figure figure) {
+template <typename Frames, typename Figure>
+std::optional<double> median_over(const Frames& frames, Figure figure) {
     std::vector<double> values;
     for (const FrameQuality& frame : frames)
         if (const std::optional<double> value = figure(frame)) values.push_back(*value);
@@ -22,6 +22,15 @@ std::optional<double> median_over(const std::deque<FrameQuality>& frames, Figure
 std::optional<double> fwhm_of(const FrameQuality& frame) { return frame.fwhm; }
 std::optional<double> sky_level_of(const FrameQuality& frame) { return frame.sky_level(); }
 std::optional<double> sky_noise_of(const FrameQuality& frame) { return frame.sky_noise(); }
+std::optional<double> star_count_of(const FrameQuality& frame) { return frame.star_count; }
+// A frame's stars' light against the reference's, whatever it was judged against.
+std::optional<double> starlight_of(const FrameQuality& frame) {
+    if (!frame.transparency) return std::nullopt;
+    return *frame.transparency * frame.transparency_baseline.value_or(1.0);
+}
+
+const QString THE_REFERENCE = QStringLiteral("the reference");
+const QString NIGHT_START = QStringLiteral("this night's first frames");
 
 QString figure(double value) { return QString::number(value, 'f', value < 100 ? 2 : 0); }
 
@@ -34,7 +43,7 @@ QString QualityGate::trailed_reason(double eccentricity) {
 
 std::optional<QString> QualityGate::_judge_against(const FrameQuality& frame, std::optional<double> median_fwhm,
                                                    std::optional<double> median_background, double noise,
-                                                   std::optional<int> reference_stars, Transparency transparency,
+                                                   StarCount expected_stars, Transparency transparency,
                                                    const QualityLimits& limits) const {
     // Trails first: they also swell the stars and spread their light beyond any aperture.
     if (frame.eccentricity && *frame.eccentricity >= TRAILED_ECCENTRICITY) return trailed_reason(*frame.eccentricity);
@@ -45,12 +54,12 @@ std::optional<QString> QualityGate::_judge_against(const FrameQuality& frame, st
     if (transparency.ratio && *transparency.ratio < limits.transparency)
         return QStringLiteral("its stars shine at %1 of their light in %2, under %3: clouds, haze or dew")
             .arg(figure(*transparency.ratio), transparency.against, figure(limits.transparency));
-    if (reference_stars && *reference_stars >= MIN_REFERENCE_STARS &&
-        frame.star_count < limits.star_fraction * *reference_stars)
-        return QStringLiteral("%1 stars were found again, fewer than %2 of the reference's %3")
+    if (expected_stars.count && *expected_stars.count >= MIN_REFERENCE_STARS &&
+        frame.star_count < limits.star_fraction * *expected_stars.count)
+        return QStringLiteral("%1 stars were found again, fewer than %2 of %3")
             .arg(frame.star_count)
             .arg(figure(limits.star_fraction))
-            .arg(*reference_stars);
+            .arg(expected_stars.of.arg(std::lround(*expected_stars.count)));
     const std::optional<double> level = frame.sky_level();
     if (level && median_background) {
         const double allowed =
@@ -65,11 +74,15 @@ std::optional<QString> QualityGate::_judge_against(const FrameQuality& frame, st
 
 std::optional<QString> QualityGate::judge(const FrameQuality& frame, const QualityLimits& limits) const {
     if (_history.empty()) return std::nullopt;
-    const std::optional<int> reference_stars =
-        _reference && frame.match_count ? std::optional<int>(_reference->star_count) : std::nullopt;
+    // Only a frame aligned on the reference can have found its stars again.
+    StarCount expected_stars;
+    if (frame.match_count && _night)
+        expected_stars = {median_over(*_night, star_count_of), QStringLiteral("the %1 of ") + NIGHT_START};
+    else if (frame.match_count && _reference)
+        expected_stars = {_reference->star_count, QStringLiteral("the reference's %1")};
     const double noise = median_over(_history, sky_noise_of).value_or(0.0);
     return _judge_against(frame, median_over(_history, fwhm_of), median_over(_history, sky_level_of), noise,
-                          reference_stars, {frame.transparency, QStringLiteral("the reference")}, limits);
+                          expected_stars, {frame.transparency, _night ? NIGHT_START : THE_REFERENCE}, limits);
 }
 
 std::optional<QString> QualityGate::judge_reference(const FrameQuality& frame, const QualityLimits& limits) const {
@@ -78,7 +91,7 @@ std::optional<QString> QualityGate::judge_reference(const FrameQuality& frame, c
     // The reference's light against the frame's is the frame's transparency turned over.
     const std::optional<double> transparency =
         frame.transparency && *frame.transparency > 0 ? std::optional(1.0 / *frame.transparency) : std::nullopt;
-    return _judge_against(*_reference, frame.fwhm, frame.sky_level(), frame.sky_noise().value_or(0.0), std::nullopt,
+    return _judge_against(*_reference, frame.fwhm, frame.sky_level(), frame.sky_noise().value_or(0.0), {},
                           {transparency, QStringLiteral("the frame after it")}, limits);
 }
 
@@ -86,11 +99,32 @@ void QualityGate::note_reference(const FrameQuality& reference) {
     _reference = reference;
     _history.clear();
     _history.push_back(reference);
+    _night.reset();
 }
 
 void QualityGate::note_accepted(const FrameQuality& frame) {
     _history.push_back(frame);
     while (_history.size() > HISTORY) _history.pop_front();
+    if (_night && _night->size() < NIGHT_START_FRAMES) _night->push_back(frame);
+}
+
+void QualityGate::begin_night() {
+    _history.clear();
+    _night.emplace();
+}
+
+std::optional<QualityGate::NightBaseline> QualityGate::night_baseline() const {
+    if (!_night || _night->size() < NIGHT_START_FRAMES) return std::nullopt;
+    return NightBaseline{median_over(*_night, starlight_of), median_over(*_night, star_count_of).value_or(0.0)};
+}
+
+void QualityGate::relate_transparency(FrameQuality& frame) const {
+    frame.transparency_baseline.reset();
+    if (!_night || !frame.transparency) return;
+    const double baseline = median_over(*_night, starlight_of).value_or(*frame.transparency);
+    if (baseline <= 0) return;
+    frame.transparency_baseline = baseline;
+    frame.transparency = *frame.transparency / baseline;
 }
 
 }  // namespace nightloom

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace nightloom {
 
@@ -35,6 +36,9 @@ public:
     // A frame that could not be aligned at all: its stars, measured with a star's window, are
     // pieces of long trails, and show less of their length.
     static constexpr double TRAILED_UNALIGNED_ECCENTRICITY = 0.5;
+    // On another night, the starlight and star count of this many of its first good frames are
+    // what its frames are judged by: more than one, so that a cloud in the first does not set it.
+    static constexpr std::size_t NIGHT_START_FRAMES = 5;
 
     // "its stars are trailed (eccentricity 0.97): ...", for a frame whose stars are.
     static QString trailed_reason(double eccentricity);
@@ -48,15 +52,34 @@ public:
     void note_reference(const FrameQuality& reference);
     void note_accepted(const FrameQuality& frame);
 
+    // A stack taken up on another night: its sky, seeing, haze and star count are not the first
+    // night's, and are learnt afresh from its own first good frames.
+    void begin_night();
+    // The frame's transparency against the reference becomes the figure it is judged by: on
+    // another night, against that night's first good frames (the first of them its own baseline),
+    // which transparency_baseline then tells.
+    void relate_transparency(FrameQuality& frame) const;
+    // What another night's frames are judged against once its first good frames are all in:
+    // their starlight against the reference's (nothing when none could be measured) and their
+    // star count. Nothing before, and in a stack of one night.
+    struct NightBaseline {
+        std::optional<double> starlight;
+        double star_count = 0;
+    };
+    std::optional<NightBaseline> night_baseline() const;
+
     // What the gate has seen, for a stack saved and taken up again.
     struct Memory {
         std::optional<FrameQuality> reference;
         std::deque<FrameQuality> history;
+        // On another night, its first good frames (see begin_night); nothing in a stack of one night.
+        std::optional<std::vector<FrameQuality>> night;
     };
-    Memory memory() const { return {_reference, _history}; }
+    Memory memory() const { return {_reference, _history, _night}; }
     void restore(Memory memory) {
         _reference = std::move(memory.reference);
         _history = std::move(memory.history);
+        _night = std::move(memory.night);
     }
 
 private:
@@ -65,13 +88,19 @@ private:
         std::optional<double> ratio;
         QString against;
     };
+    // The star count a frame is expected to find again, and whose count it is ("the reference's %1").
+    struct StarCount {
+        std::optional<double> count;
+        QString of;
+    };
     std::optional<QString> _judge_against(const FrameQuality& frame, std::optional<double> median_fwhm,
                                           std::optional<double> median_background, double sky_noise,
-                                          std::optional<int> reference_stars, Transparency transparency,
+                                          StarCount expected_stars, Transparency transparency,
                                           const QualityLimits& limits) const;
 
     std::optional<FrameQuality> _reference;
     std::deque<FrameQuality> _history;
+    std::optional<std::vector<FrameQuality>> _night;
 };
 
 }  // namespace nightloom

@@ -43,9 +43,26 @@ struct SavedStack {
     // next such frame may tell that the reference is the bad one.
     int lone_reference_failures = 0;
     QString filter;  // the filter its frames were taken through; empty when they name none
-    // Every filter the session stacked, when its frames named filters: with more than one, the
-    // other filters' stacks are not in this one.
+    // Every filter the session stacked, when its frames named filters, in the palettes' order.
     QStringList filters;
+    // Aligned on another filter's reference, which its frames never replace.
+    bool joined = false;
+    // The stacks of the filters other than this one's, all on the same reference; each holds
+    // no others of its own. The reference plane is the same picture in each that keeps one.
+    std::vector<SavedStack> other_filters;
+
+    // Frames in this stack and in the other filters'.
+    int total_size() const {
+        int total = size;
+        for (const SavedStack& other : other_filters) total += other.size;
+        return total;
+    }
+    // Seconds of exposure in this stack and in the other filters'.
+    double total_exposure() const {
+        double total = record.total_exposure;
+        for (const SavedStack& other : other_filters) total += other.record.total_exposure;
+        return total;
+    }
 };
 
 inline QString target_name(const SavedStack& stack) { return target_name(stack.object, stack.pointing); }

@@ -219,43 +219,83 @@ void Stacker::_note_filter_reference(StackState& state, const Image& frame, Fram
 
 SavedStack Stacker::saved_stack() const {
     std::lock_guard lock(_mutex);
-    SavedStack saved;
-    if (_state.size == 0 || !_state.last_result) return saved;
-    saved.pixels = _state.last_result->data;
-    saved.counts = _state.counts;
-    saved.reference_plane = _state.reference_plane;
-    saved.noise_variance_sum = _state.noise_variance_sum;
-    saved.measured_frames = _state.measured_frames;
-    saved.size = _state.size;
-    saved.record = _state.record;
-    saved.reference_stars = _state.reference_stars;
-    saved.reference_anchors = _state.reference_anchors;
-    saved.reference_report = _state.reference_report;
-    saved.reference_light = _state.reference_light;
-    saved.gate = _state.gate.memory();
-    saved.object = _state.last_result->object_name.value_or(QString());
-    saved.pointing = _state.pointing;
-    saved.continued = _state.continued;
-    saved.lone_reference_failures = _state.lone_reference_failures;
-    saved.filter = _state.filter;
+    const auto holds_frames = [](const StackState& state) { return state.size > 0 && state.last_result != nullptr; };
+    // The newest frame's filter leads; when its only frame was taken out, another that holds frames.
+    const StackState* lead = holds_frames(_state) ? &_state : nullptr;
+    for (const auto& [filter, state] : _other_filters)
+        if (!lead && holds_frames(state)) lead = &state;
+    if (!lead) return {};
+    SavedStack saved = _saved(*lead);
+    const auto add = [&](const StackState& state) {
+        if (&state != lead && holds_frames(state)) saved.other_filters.push_back(_saved(state));
+    };
+    add(_state);
+    for (const auto& [filter, state] : _other_filters) add(state);
+    std::sort(saved.other_filters.begin(), saved.other_filters.end(),
+              [](const SavedStack& a, const SavedStack& b) { return filter_before(a.filter, b.filter); });
     if (!_state.filter.isEmpty() || !_other_filters.empty())
         for (const FilterStack& stack : _filter_stacks_locked()) saved.filters << stack.filter;
     return saved;
 }
 
-Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
-    const std::vector<int> shape = arrays::shape(saved.pixels);
-    const bool fits = saved.size > 0 && saved.pixels.depth() == CV_32F && saved.counts.type() == CV_16U &&
-                      (shape.size() == 2 || (shape.size() == 3 && shape[0] == 3)) &&
-                      saved.counts.rows == shape[shape.size() - 2] && saved.counts.cols == shape.back() &&
-                      (saved.reference_plane.empty() || saved.reference_plane.size() == saved.counts.size());
-    if (!fits)
+SavedStack Stacker::_saved(const StackState& state) {
+    SavedStack saved;
+    saved.pixels = state.last_result->data;
+    saved.counts = state.counts;
+    saved.reference_plane = state.reference_plane;
+    saved.noise_variance_sum = state.noise_variance_sum;
+    saved.measured_frames = state.measured_frames;
+    saved.size = state.size;
+    saved.record = state.record;
+    saved.reference_stars = state.reference_stars;
+    saved.reference_anchors = state.reference_anchors;
+    saved.reference_report = state.reference_report;
+    saved.reference_light = state.reference_light;
+    saved.gate = state.gate.memory();
+    saved.object = state.last_result->object_name.value_or(QString());
+    saved.pointing = state.pointing;
+    saved.continued = state.continued;
+    saved.lone_reference_failures = state.lone_reference_failures;
+    saved.filter = state.filter;
+    saved.joined = state.joined;
+    return saved;
+}
+
+void Stacker::check_saved(const SavedStack& saved) {
+    const auto parts_fit = [](const SavedStack& stack) {
+        const std::vector<int> shape = arrays::shape(stack.pixels);
+        return stack.size > 0 && stack.pixels.depth() == CV_32F && stack.counts.type() == CV_16U &&
+               (shape.size() == 2 || (shape.size() == 3 && shape[0] == 3)) &&
+               stack.counts.rows == shape[shape.size() - 2] && stack.counts.cols == shape.back() &&
+               (stack.reference_plane.empty() || stack.reference_plane.size() == stack.counts.size());
+    };
+    if (!parts_fit(saved))
         throw StackingError(QStringLiteral("The saved stack's parts do not fit together: %1 stack, %2 coverage")
                                 .arg(arrays::shape_text(saved.pixels), arrays::shape_text(saved.counts)));
+    const auto name = [](const SavedStack& stack) {
+        return stack.filter.isEmpty() ? QStringLiteral("none") : stack.filter;
+    };
+    QStringList seen{saved.filter};
+    for (const SavedStack& other : saved.other_filters) {
+        if (!parts_fit(other) || arrays::shape(other.pixels) != arrays::shape(saved.pixels))
+            throw StackingError(
+                QStringLiteral("The saved stack of filter %1 does not fit the one of filter %2: %3 stack, %4 "
+                               "coverage beside a %5 stack")
+                    .arg(name(other), name(saved), arrays::shape_text(other.pixels), arrays::shape_text(other.counts),
+                         arrays::shape_text(saved.pixels)));
+        if (seen.contains(other.filter))
+            throw StackingError(QStringLiteral("The saved session holds two stacks of filter %1").arg(name(other)));
+        seen << other.filter;
+    }
+}
+
+Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
     StackState state;
-    auto result = std::make_shared<Image>(saved.pixels, shape.size() == 3 ? ColourAxis::first : ColourAxis::none);
+    const ColourAxis axis = arrays::shape(saved.pixels).size() == 3 ? ColourAxis::first : ColourAxis::none;
+    auto result = std::make_shared<Image>(saved.pixels, axis);
     result->origin = QStringLiteral("saved stack");
     if (!saved.object.isEmpty()) result->object_name = saved.object;
+    if (!saved.filter.isEmpty()) result->filter = saved.filter;
     result->stack_record = saved.record;
     state.last_result = std::move(result);
     state.counts = saved.counts;
@@ -274,31 +314,45 @@ Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
     state.continued = saved.continued;
     state.lone_reference_failures = saved.lone_reference_failures;
     state.filter = saved.filter;
+    state.joined = saved.joined;
     return state;
 }
 
-void Stacker::_install(StackState state) {
-    const int size = state.size;
+void Stacker::_install(StackState state, std::map<QString, StackState> others) {
+    int size = 0;
     {
         std::lock_guard work(_work_mutex);
         std::lock_guard lock(_mutex);
         state.generation = _state.generation + 1;
+        for (auto& [filter, other] : others) other.generation = state.generation;
         _state = std::move(state);
-        _other_filters.clear();
+        _other_filters = std::move(others);
         _previous.reset();
+        size = _total_size_locked();
     }
     emit stack_size_changed_signal(size);
 }
 
 void Stacker::restore(const SavedStack& saved) {
     NL_TRACE(this, saved.size);
-    _install(_state_of(saved));
+    check_saved(saved);
+    std::map<QString, StackState> others;
+    for (const SavedStack& other : saved.other_filters) others.emplace(other.filter, _state_of(other));
+    _install(_state_of(saved), std::move(others));
 }
 
 void Stacker::continue_from(SavedStack saved) {
     NL_TRACE(this, saved.size);
-    // Another night's sky level and seeing are not this night's: the gate learns them afresh.
-    saved.gate.history.clear();
+    check_saved(saved);
+    // Another night's sky level, seeing and transparency are not this night's: each filter's gate
+    // learns them afresh.
+    std::map<QString, StackState> others;
+    for (SavedStack& other : saved.other_filters) {
+        other.continued = true;
+        StackState state = _state_of(other);
+        state.gate.begin_night();
+        others.emplace(other.filter, std::move(state));
+    }
     saved.continued = true;
     StackState state = _state_of(saved);
     const bool knows_its_reference = !state.reference_stars.empty() || state.reference_anchors;
@@ -309,16 +363,16 @@ void Stacker::continue_from(SavedStack saved) {
         FrameReport report;
         report.frame = stack.origin.value_or(QString());
         _measure_reference(stack, state, report, settings().optics);
-        // A stack shows far more stars than any frame finds again, and in sum mode its stars
-        // shine as all its frames together: neither is a yardstick for a frame.
+        // A stack shows far more stars than any frame finds again: no yardstick for a frame. Its
+        // stars' light, even a sum's, is: the night's first frames set its scale.
         state.gate.restore({});
-        if (stacking_mode() == StackingMode::sum) state.reference_light.clear();
     } else if (!state.reference_plane.empty()) {
         // Saved with its reference's plane: what the plane still has to give, then the plane freed.
         _reference_anchors(state);
         _find_reference_stars(state);
     }
-    _install(std::move(state));
+    state.gate.begin_night();
+    _install(std::move(state), std::move(others));
 }
 
 void Stacker::_report(const FrameReport& report) {
@@ -427,7 +481,9 @@ void Stacker::_handle_item(QueueItem item) {
             } else {
                 _stack(*frame, state, aligned);
                 report.verdict = FrameVerdict::accepted;
+                const bool learning_the_night = !state.gate.night_baseline();
                 state.gate.note_accepted(report.quality);
+                if (learning_the_night) _tell_night_baseline(state.gate);
             }
         }
         new_size = _take_into_stack(frame, std::move(state), new_reference);
@@ -451,6 +507,25 @@ void Stacker::_handle_item(QueueItem item) {
     _report(report);
     emit stack_size_changed_signal(new_size);
     _hand_on(_published(frame));
+}
+
+void Stacker::_tell_night_baseline(const QualityGate& gate) {
+    const std::optional<QualityGate::NightBaseline> baseline = gate.night_baseline();
+    if (!baseline) return;
+    const QString frames = QString::number(QualityGate::NIGHT_START_FRAMES);
+    const QString stars = QString::number(std::lround(baseline->star_count));
+    if (baseline->starlight)
+        MESSAGE_HUB.dispatch_info(LOGGER_NAME,
+                                  QT_TRANSLATE_NOOP("",
+                                                    "This night's first {} good frames are what its frames are "
+                                                    "judged against: {} stars, shining at {} of the light of the "
+                                                    "saved stack's reference"),
+                                  {frames, stars, QString::number(*baseline->starlight, 'f', 2)});
+    else
+        MESSAGE_HUB.dispatch_info(
+            LOGGER_NAME,
+            QT_TRANSLATE_NOOP("", "This night's first {} good frames are what its frames are judged against: {} stars"),
+            {frames, stars});
 }
 
 void Stacker::_explain_failure(const Image& frame, FrameReport& report) const {
@@ -550,9 +625,10 @@ void Stacker::_start_stack(const ImagePtr& frame, StackState& state, FrameReport
     state.pointing = pointing_of(*frame, _frame_settings.optics);
     if (state.pointing && state.pointing->field_assumed)
         MESSAGE_HUB.dispatch_info(LOGGER_NAME,
-                                  QT_TRANSLATE_NOOP("", "The field's size is not known (no WCS, pixel size or focal "
-                                                        "length): a frame pointing more than {} degree away is "
-                                                        "taken for a new target"),
+                                  QT_TRANSLATE_NOOP("",
+                                                    "The field's size is not known (no WCS, pixel size or focal "
+                                                    "length): a frame pointing more than {} degree away is "
+                                                    "taken for a new target"),
                                   {QString::number(ASSUMED_FIELD_DEG)});
 }
 
@@ -609,6 +685,7 @@ FrameQuality Stacker::_measure(const Image& frame, const std::optional<alignment
     quality.match_count = static_cast<int>(aligned->match_count);
     quality.transparency =
         state.photometry.transparency(plane, aligned->frame_stars, aligned->reference_stars, state.reference_light);
+    state.gate.relate_transparency(quality);
     // How far the frame lies from the reference: where its centre lands.
     const cv::Size size = plane.size();
     const cv::Point2d centre((size.width - 1) / 2.0, (size.height - 1) / 2.0);

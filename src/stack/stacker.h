@@ -84,12 +84,17 @@ public:
 
     // The stack as it now is, to be written away from this thread; size 0 when empty.
     SavedStack saved_stack() const;
-    // Goes on from a saved stack: the next frame is stacked onto it as onto the stack it was
-    // taken from. Throws StackingError when its parts do not fit together.
+    // Goes on from a saved stack, with every filter's it carries: the next frame is stacked onto
+    // it as onto the stack it was taken from. Throws StackingError, changing nothing, when
+    // check_saved does.
     void restore(const SavedStack& saved);
+    // Throws StackingError when the saved stack's parts, or the other filters' stacks beside it,
+    // do not fit together.
+    static void check_saved(const SavedStack& saved);
     // Goes on from a stack of another night, perhaps with the camera turned: the new frames are
     // aligned on its reference stars, found in its own pixels when the saved stack knows none,
-    // and judged against each other, not against the other night's sky and seeing.
+    // and judged against this night's first good frames, not against the other night's sky,
+    // seeing and transparency.
     void continue_from(SavedStack saved);
 
     // The field of the stack begun on the reference frame of that path is solved: later frames
@@ -142,11 +147,11 @@ private:
         bool joined = false;
     };
 
-    // The saved stack as the state it was taken from; throws StackingError when its parts do
-    // not fit together.
+    // One filter's saved stack, checked by check_saved, as the state it was taken from; of no
+    // generation yet.
     static StackState _state_of(const SavedStack& saved);
-    // The state becomes the stack, after a frame in progress.
-    void _install(StackState state);
+    // The state becomes the stack, with the other filters' beside it, after a frame in progress.
+    void _install(StackState state, std::map<QString, StackState> others);
     // The reference's stars, its figures and its stars' light, from state.reference_plane.
     // The stars of every subset not yet known, then frees the plane they were searched in.
     void _find_reference_stars(StackState& state) const;
@@ -159,6 +164,8 @@ private:
     static StackState _joined_stack(const StackState& reference, const QString& filter);
     // The stack result to hand on: with stacks per filter, a record of it that carries them all.
     ImagePtr _published(const ImagePtr& result) const;
+    // One filter's stack as saved, without the others; its result must be there.
+    static SavedStack _saved(const StackState& state);
     // Every filter's stack with frames, in the order of the palettes; under _mutex.
     FilterStacks _filter_stacks_locked() const;
     int _total_size_locked() const;
@@ -205,6 +212,8 @@ private:
     // aligned on it: it has too few stars for any frame to match, and the frame has enough.
     // Nothing when the reference can stay.
     std::optional<QString> _sparse_reference(const Image& frame, const StackState& state) const;
+    // Says in the log what another night's frames are judged against, once its first good frames are in.
+    static void _tell_night_baseline(const QualityGate& gate);
     // A frame that could not be stacked gets the figures of its own stars (when they were not
     // measured yet), and its reason says when they are trailed.
     void _explain_failure(const Image& frame, FrameReport& report) const;

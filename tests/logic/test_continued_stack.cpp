@@ -8,11 +8,13 @@
 #include "output/stack_to_continue.h"
 #include "stack/frame_measures.h"
 #include "stack/step_stacker.h"
+#include "stelmatch/star_field.h"
 
 #include <fitsio.h>
 
 #include <opencv2/imgproc.hpp>
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,6 +87,23 @@ std::vector<double> flux_ratios(const cv::Mat& both, const cv::Mat& first, const
     }
     std::sort(ratios.begin(), ratios.end());
     return ratios;
+}
+
+// A frame of a night whose haze or cloud lets this share of the starlight through, on a dark
+// sky: the stars fade, the sky barely moves.
+ImagePtr hazy_frame(int index, double transmission, double sky = 100) {
+    const cv::Size size(480, 360);
+    const auto stars = stelmatch::testing::random_stars(160, cv::Rect2d(-40, -40, 560, 440), 11, 3e3 * transmission,
+                                                        3e5 * transmission);
+    cv::RNG rng(static_cast<std::uint64_t>(index + 1));
+    const auto moved = stelmatch::testing::about_centre({240, 180}, rng.uniform(-0.003, 0.003), 1.0,
+                                                        {rng.uniform(-6.0, 6.0), rng.uniform(-6.0, 6.0)});
+    auto frame = std::make_shared<Image>(stelmatch::testing::render(
+        size, stelmatch::testing::transformed(stars, moved), {sky, 5.0, 1.5, static_cast<std::uint64_t>(50 + index)}));
+    frame->ticket = QStringLiteral("/night/frame_%1.fits").arg(index, 3, 10, QLatin1Char('0'));
+    frame->origin = QStringLiteral("FILE : ") + *frame->ticket;
+    frame->exposure_time = EXPOSURE;
+    return frame;
 }
 
 class ContinuedStackTest : public ::testing::Test {
@@ -263,4 +282,98 @@ TEST_F(ContinuedStackTest, TheSolvedFieldComesBackWithTheStack) {
     session.field.reset();
     save_session(session, work.path());
     EXPECT_FALSE(load_session(work.path()).field);
+}
+
+// A night hazier than the first is no cloud: its frames are judged against its own first good
+// frames, and a cloud passing within it is still kept out, whether the first night's stack comes
+// with its reference's figures (a saved session) or without (a FITS file, even of a sum).
+TEST_F(ContinuedStackTest, AHazierNightIsJudgedAgainstItsOwnFirstFrames) {
+    constexpr int FIRST_NIGHT = 6;
+    constexpr int SECOND_NIGHT = 12;
+    constexpr double HAZE = 0.5;
+    constexpr int CLOUDED = 7;  // a cloud lets 30 % of the hazy night's light through
+    StackingSettings gated = with_minimum_match_count(10);
+    gated.quality_gate = true;
+    PhotoProfile photo;
+
+    QTemporaryDir work;
+    struct Case {
+        const char* name;
+        StackingMode mode;
+        bool from_fits;
+        double starlight_scale;  // a frame's starlight against the stack's, on a clear night
+    };
+    const Case cases[] = {
+        {"saved session", StackingMode::mean, false, 1.0},
+        {"linear FITS", StackingMode::mean, true, 1.0},
+        {"linear FITS of a sum", StackingMode::sum, true, 1.0 / FIRST_NIGHT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepStacker first(queue, photo, gated);
+        first.set_stacking_mode(c.mode);
+        QSignalSpy first_reports(&first, &Stacker::frame_reported_signal);
+        for (int i = 0; i < FIRST_NIGHT; ++i) first.step(hazy_frame(i, 1.0));
+        ASSERT_EQ(first.size(), FIRST_NIGHT);
+        // Within one night, transparency is the reference's business alone.
+        EXPECT_FALSE(first_reports.takeLast().at(0).value<FrameReport>().quality.transparency_baseline);
+        SavedSession saved;
+        saved.stack = first.saved_stack();
+        QString path = work.filePath(QString::fromLatin1(c.name));
+        if (c.from_fits) {
+            Image linear(saved.stack.pixels);
+            linear.stack_record = saved.stack.record;
+            path += QStringLiteral(".fits");
+            ASSERT_TRUE(write_linear_fits(linear, path).success);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(path));
+            save_session(saved, path);
+        }
+
+        StepStacker second(queue, photo, gated);
+        second.set_stacking_mode(c.mode);
+        second.continue_from(load_stack_to_continue(path).stack);
+        QSignalSpy reports(&second, &Stacker::frame_reported_signal);
+        // Taken up again in the middle of learning the night, it judges as it would have.
+        constexpr int RESUMED_AFTER = 2;
+        std::optional<StepStacker> resumed;
+        std::optional<QSignalSpy> resumed_reports;
+        for (int i = 0; i < SECOND_NIGHT; ++i) {
+            const double transmission = i == CLOUDED ? 0.3 * HAZE : HAZE;
+            second.step(hazy_frame(100 + i, transmission, i == CLOUDED ? 110 : 100));
+            if (resumed) resumed->step(hazy_frame(100 + i, transmission, i == CLOUDED ? 110 : 100));
+            if (i + 1 == RESUMED_AFTER) {
+                QTemporaryDir again;
+                SavedSession midway;
+                midway.stack = second.saved_stack();
+                save_session(midway, again.path());
+                resumed.emplace(queue, photo, gated);
+                resumed->set_stacking_mode(c.mode);
+                resumed->restore(load_session(again.path()).stack);
+                resumed_reports.emplace(&*resumed, &Stacker::frame_reported_signal);
+            }
+        }
+        ASSERT_EQ(reports.count(), SECOND_NIGHT);
+        for (int i = 0; i < SECOND_NIGHT; ++i) {
+            const auto report = reports.at(i).at(0).value<FrameReport>();
+            const FrameQuality& quality = report.quality;
+            ASSERT_TRUE(quality.transparency && quality.transparency_baseline) << i;
+            if (i == CLOUDED) {
+                EXPECT_EQ(report.verdict, FrameVerdict::rejected);
+                EXPECT_NEAR(*quality.transparency, 0.3, 0.03);
+                EXPECT_TRUE(report.reason.contains(QStringLiteral("of their light in this night's first frames")))
+                    << report.reason.toStdString();
+            } else {
+                EXPECT_EQ(report.verdict, FrameVerdict::accepted) << i << ": " << report.reason.toStdString();
+                EXPECT_NEAR(*quality.transparency, 1.0, 0.05) << i;
+            }
+            // What the night is judged against: its first frames' light against the first night's.
+            EXPECT_NEAR(*quality.transparency_baseline, HAZE * c.starlight_scale, 0.05 * HAZE * c.starlight_scale) << i;
+            if (i < RESUMED_AFTER) continue;
+            const auto again = resumed_reports->at(i - RESUMED_AFTER).at(0).value<FrameReport>();
+            EXPECT_EQ(again.verdict, report.verdict) << i;
+            EXPECT_EQ(again.quality.transparency, quality.transparency) << i;
+        }
+        EXPECT_EQ(second.size(), FIRST_NIGHT + SECOND_NIGHT - 1);
+    }
 }

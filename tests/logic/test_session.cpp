@@ -754,6 +754,7 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
             real_stars->push_back({{pixel->x, pixel->y}, 40000.0 * std::pow(10.0, -0.4 * (star.magnitude - 10.0))});
     stars.fixed_stars = real_stars;
     config::set_pixel_scale_arcsec(3600.0 / 640);
+    config::set_plate_solving(true);
     Controller controller(live_data);
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
     controller.start_session();
@@ -805,12 +806,66 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
         else
             next.continue_saved_stack(source);
         ASSERT_TRUE(next.field());
+        // The stack taken up is shown at once, before any frame of this night.
+        ASSERT_TRUE(next.wait_until_idle(10000));
+        ASSERT_TRUE(next_live_data.post_processor_result());
+        EXPECT_EQ(next_live_data.post_processor_result()->stack_record->frame_count, 2);
         EXPECT_NEAR(next.field()->crval[0], solved.crval[0], 1e-9);
         EXPECT_NEAR(next.field()->cd[1][0], solved.cd[1][0], 1e-15);
         EXPECT_EQ(next.field()->a.order, solved.a.order);
         next.stop_session();
         next.shutdown();
     }
+
+    // A stack taken up without its field, its frame count past every count a stack is solved at,
+    // is solved at the new night's first frame.
+    SavedSession unsolved = load_session(folder("work"));
+    unsolved.field.reset();
+    unsolved.stack.size = unsolved.stack.record.frame_count = 7;
+    QTemporaryDir saved;
+    save_session(unsolved, saved.path());
+    config::set_plate_solving(true);
+    DynamicData next_live_data;
+    Controller next(next_live_data);
+    next.continue_saved_stack(saved.path());
+    ASSERT_FALSE(next.field());
+    QSignalSpy queued(&next_live_data.pre_process_queue, &SignalingQueue::size_changed_signal);
+    write_frame(2);
+    ASSERT_TRUE(queued.wait(5000));
+    ASSERT_TRUE(next.wait_until_idle(30000));
+    for (int i = 0; i < 100 && !next.field(); ++i) QTest::qWait(50);
+    ASSERT_TRUE(next.field());
+    EXPECT_NEAR(next.field()->crval[0], solved.crval[0], 0.01);
+    next.stop_session();
+    next.shutdown();
+}
+
+// A filter's first frame starts that filter's stack on the same reference: the field stays solved.
+TEST_F(SessionTest, AFilterJoiningLaterKeepsTheSolvedField) {
+    const solving::IndexSet indexes({solving::SYSTEM_INDEX_FOLDER});
+    if (indexes.empty()) GTEST_SKIP() << "no index files installed";
+    const solving::SkyPosition orion{83.82, -5.39};
+    const solving::PlateSolution view = solving::pointing(orion, 3600.0 / 640, 40, false, 640, 480);
+    auto real_stars = std::make_shared<std::vector<simulator::FixedStar>>();
+    for (const solving::CatalogStar& star : solving::catalog_stars(indexes, orion, 0.7))
+        if (const auto pixel = view.pixel_at(star.sky))
+            real_stars->push_back({{pixel->x, pixel->y}, 40000.0 * std::pow(10.0, -0.4 * (star.magnitude - 10.0))});
+    stars.fixed_stars = real_stars;
+    config::set_pixel_scale_arcsec(3600.0 / 640);
+    config::set_plate_solving(true);
+    const auto through = [](const char* filter) {
+        return simulator::CaptureCards{QStringLiteral("LIGHT"), -10, 100, QDateTime::currentDateTimeUtc(),
+                                       QLatin1String(filter)};
+    };
+    Controller controller(live_data);
+    controller.start_session();
+    drop_frame(controller, 0, 0, simulator::EXPOSURE_TIME, {}, through("L"));
+    for (int i = 0; i < 100 && !controller.field(); ++i) QTest::qWait(50);
+    ASSERT_TRUE(controller.field());
+    drop_frame(controller, 1, 0, simulator::EXPOSURE_TIME, {}, through("Ha"));
+    EXPECT_EQ(live_data.stack_size(), 2);
+    EXPECT_TRUE(controller.field());
+    controller.stop_session();
 }
 
 namespace {

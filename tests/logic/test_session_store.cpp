@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/messaging.h"
 #include "logic/session_autosaver.h"
+#include "logic/session_errors.h"
 #include "logic/session_keeper.h"
 #include "model/array_utils.h"
 #include "model/labels.h"
@@ -42,10 +43,15 @@ namespace {
 
 constexpr int FRAME_COUNT = 10;
 constexpr const char* CHILD_FOLDER = "NIGHTLOOM_TEST_SESSION_FOLDER";
+constexpr const char* CHILD_FILTERED = "NIGHTLOOM_TEST_SESSION_FILTERED";
+
+// A filter wheel's turns: each filter's stack starts after the reference, and the satellite
+// trail falls in a joined filter's stack.
+const char* const FILTER_OF_FRAME[FRAME_COUNT] = {"L", "L", "R", "L", "Ha", "R", "L", "Ha", "R", "L"};
 
 // A drifting, slowly turning field with its own noise in each frame, and a satellite trail
 // in one, so that the alignment, the clipping statistics and the gate all carry state.
-ImagePtr frame(int index) {
+ImagePtr frame(int index, bool filtered = false) {
     using namespace stelmatch::testing;
     const cv::Size size(180, 140);
     const auto stars = random_stars(70, cv::Rect2d(0, 0, size.width, size.height), 7);
@@ -55,23 +61,37 @@ ImagePtr frame(int index) {
     auto image = std::make_shared<Image>(pixels);
     image->origin = QStringLiteral("FILE : frame-%1.fits").arg(index);
     image->exposure_time = 30;
+    if (filtered) image->filter = QLatin1String(FILTER_OF_FRAME[index]);
     return image;
-}
-
-struct Result {
-    cv::Mat pixels;
-    cv::Mat counts;
-};
-
-Result stack(StepStacker& stacker, int from) {
-    for (int index = from; index < FRAME_COUNT; ++index) stacker.step(frame(index));
-    const SavedStack saved = stacker.saved_stack();
-    return {saved.pixels.clone(), saved.counts.clone()};
 }
 
 bool same_bits(const cv::Mat& a, const cv::Mat& b) {
     return a.type() == b.type() && arrays::shape(a) == arrays::shape(b) &&
            std::memcmp(a.data, b.data, a.total() * a.elemSize()) == 0;
+}
+
+// Every filter's stack, pixels and coverage.
+struct Result {
+    std::vector<SavedStack> stacks;
+
+    bool operator==(const Result& other) const {
+        return std::equal(stacks.begin(), stacks.end(), other.stacks.begin(), other.stacks.end(),
+                          [](const SavedStack& a, const SavedStack& b) {
+                              return a.filter == b.filter && a.size == b.size && same_bits(a.pixels, b.pixels) &&
+                                     same_bits(a.counts, b.counts);
+                          });
+    }
+};
+
+Result stack(StepStacker& stacker, int from, bool filtered = false) {
+    for (int index = from; index < FRAME_COUNT; ++index) stacker.step(frame(index, filtered));
+    SavedStack saved = stacker.saved_stack();
+    Result result{std::move(saved.other_filters)};
+    saved.other_filters.clear();
+    result.stacks.insert(result.stacks.begin(), std::move(saved));
+    std::sort(result.stacks.begin(), result.stacks.end(),
+              [](const SavedStack& a, const SavedStack& b) { return a.filter < b.filter; });
+    return result;
 }
 
 class SessionStoreTest : public ::testing::Test {
@@ -87,10 +107,11 @@ protected:
 TEST_F(SessionStoreTest, ChildStacksAndSaves) {
     const char* folder = std::getenv(CHILD_FOLDER);
     if (!folder) GTEST_SKIP() << "run by KilledAtAnyMomentResumesToTheSameBits";
+    const bool filtered = std::getenv(CHILD_FILTERED) != nullptr;
     StepStacker stacker(queue, photo);
     SessionAutosaver autosaver;
     for (int index = 0; index < FRAME_COUNT; ++index) {
-        stacker.step(frame(index));
+        stacker.step(frame(index, filtered));
         SavedSession session;
         session.stack = stacker.saved_stack();
         session.choices.sigma_clipping = stacker.sigma_clipping();
@@ -99,10 +120,15 @@ TEST_F(SessionStoreTest, ChildStacksAndSaves) {
     autosaver.wait();
 }
 
-TEST_F(SessionStoreTest, KilledAtAnyMomentResumesToTheSameBits) {
+// Frames without a filter, and frames through a filter wheel: a stack per filter, all saved.
+class KilledSessionTest : public SessionStoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KilledSessionTest, KilledAtAnyMomentResumesToTheSameBits) {
+    const bool filtered = GetParam();
     StepStacker uninterrupted(queue, photo);
-    const Result expected = stack(uninterrupted, 0);
+    const Result expected = stack(uninterrupted, 0, filtered);
     ASSERT_EQ(uninterrupted.size(), FRAME_COUNT);
+    ASSERT_EQ(expected.stacks.size(), filtered ? 3U : 1U);
 
     // Moments from the process start to well after it has stacked everything.
     const int kill_after_ms[] = {0,   5,   15,  30,  45,  60,  80,  100, 120, 140,
@@ -111,7 +137,9 @@ TEST_F(SessionStoreTest, KilledAtAnyMomentResumesToTheSameBits) {
     for (const int delay : kill_after_ms) {
         QTemporaryDir work;
         const QByteArray variable = QByteArray(CHILD_FOLDER) + '=' + QFile::encodeName(work.path());
+        const QByteArray filtered_variable = QByteArray(CHILD_FILTERED) + "=1";
         std::vector<char*> environment{const_cast<char*>(variable.constData())};
+        if (filtered) environment.push_back(const_cast<char*>(filtered_variable.constData()));
         for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
         environment.push_back(nullptr);
         const char* filter = "--gtest_filter=SessionStoreTest.ChildStacksAndSaves";
@@ -129,13 +157,11 @@ TEST_F(SessionStoreTest, KilledAtAnyMomentResumesToTheSameBits) {
             const SavedSession saved = load_session(work.path());
             resumed.set_sigma_clipping(saved.choices.sigma_clipping);
             resumed.restore(saved.stack);
-            from = saved.stack.size;
+            from = saved.stack.total_size();
             if (from < FRAME_COUNT) ++resumed_midway;
         }
-        const Result result = stack(resumed, from);
-        EXPECT_TRUE(same_bits(result.pixels, expected.pixels))
-            << "killed after " << delay << " ms, resumed at " << from;
-        EXPECT_TRUE(same_bits(result.counts, expected.counts)) << "killed after " << delay << " ms";
+        const Result result = stack(resumed, from, filtered);
+        EXPECT_TRUE(result == expected) << "killed after " << delay << " ms, resumed at " << from;
         EXPECT_EQ(resumed.size(), FRAME_COUNT);
         // Each kill left at most the state being written beside the whole one.
         EXPECT_LE(QDir(session_folder(work.path())).entryList({QStringLiteral("stack-*.fits")}).size(), 2);
@@ -143,9 +169,13 @@ TEST_F(SessionStoreTest, KilledAtAnyMomentResumesToTheSameBits) {
     EXPECT_GT(resumed_midway, 0) << "no kill fell inside the session: the moments need widening";
 }
 
+INSTANTIATE_TEST_SUITE_P(Frames, KilledSessionTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "ThroughFilters" : "Unfiltered";
+});
+
 TEST_F(SessionStoreTest, UntrustworthyStateIsRefusedWhole) {
     StepStacker stacker(queue, photo);
-    for (int index = 0; index < 3; ++index) stacker.step(frame(index));
+    for (int index = 0; index < 3; ++index) stacker.step(frame(index, true));
     SavedSession session;
     session.stack = stacker.saved_stack();
     const auto manifest_of = [](const QString& work) {
@@ -179,11 +209,17 @@ TEST_F(SessionStoreTest, UntrustworthyStateIsRefusedWhole) {
              edit_manifest(work, "shape", QJsonArray{10, 10});
          },
          "another size"},
-        {"a stack per filter",
+        {"a filter's planes missing",
          [&](const QString& work) {
-             edit_manifest(work, "filters", QJsonArray{"L", "Ha"});
+             QFile file(manifest_of(work));
+             file.open(QIODevice::ReadOnly);
+             QJsonArray others = QJsonDocument::fromJson(file.readAll()).object().value("other_filters").toArray();
+             QJsonObject copy = others.at(0).toObject();
+             copy.insert("filter", "Ha");
+             others.append(copy);
+             edit_manifest(work, "other_filters", others);
          },
-         "a stack per filter (L, Ha)"},
+         "unreadable"},
     };
     for (const auto& c : cases) {
         QTemporaryDir work;
@@ -308,6 +344,56 @@ TEST_F(SessionStoreTest, AnotherTargetStartsAStackAndTheOneBeforeIsSetAside) {
         EXPECT_EQ(set_aside.stack.size, 4);
         EXPECT_EQ(set_aside.stack.object, QStringLiteral("M 42"));
     }
+}
+
+// A saved session through filters is taken up whole, with the choices that made it; one whose
+// stack cannot be continued is refused before the stacker's choices change.
+TEST_F(SessionStoreTest, ResumeTakesUpEveryFilterOrChangesNothing) {
+    StepStacker source(queue, photo);
+    for (int index = 0; index < 5; ++index) source.step(frame(index, true));
+    SavedSession good;
+    good.stack = source.saved_stack();
+    good.choices = {StackingMode::sum, false, true, with_minimum_match_count(7)};
+    SavedSession broken = good;
+    broken.stack.other_filters.back().counts = cv::Mat::zeros(10, 10, CV_16U);
+
+    const struct {
+        const char* name;
+        const SavedSession& session;
+        bool taken;
+    } cases[] = {{"whole", good, true}, {"a filter's coverage of another size", broken, false}};
+    for (const auto& c : cases) {
+        QTemporaryDir work;
+        save_session(c.session, work.path());
+        StepStacker stacker(queue, photo);
+        DynamicData live_data;
+        SessionKeeper keeper(live_data, stacker);
+        bool refused = false;
+        try {
+            keeper.resume(work.path());
+        } catch (const SessionError&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, !c.taken) << c.name;
+        EXPECT_EQ(stacker.stacking_mode(), c.taken ? StackingMode::sum : StackingMode::mean) << c.name;
+        EXPECT_EQ(stacker.align_before_stack(), !c.taken) << c.name;
+        EXPECT_EQ(stacker.settings().minimum_match_count, c.taken ? 7 : StackingSettings{}.minimum_match_count)
+            << c.name;
+        EXPECT_EQ(stacker.size(), c.taken ? 5 : 0) << c.name;
+        EXPECT_DOUBLE_EQ(live_data.total_exposure_time(), c.taken ? 150.0 : 0.0) << c.name;
+        if (!c.taken) continue;
+        const SavedStack resumed = stacker.saved_stack();
+        EXPECT_EQ(resumed.filters, (QStringList{"L", "R", "Ha"}));
+        EXPECT_EQ(resumed.other_filters.size(), 2U);
+        EXPECT_EQ(saved_session_summary(work.path())->frames, 5);
+    }
+    // Continued on another night, every filter's stack goes on.
+    StepStacker next_night(queue, photo);
+    next_night.continue_from(good.stack);
+    EXPECT_EQ(next_night.size(), 5);
+    EXPECT_EQ(next_night.saved_stack().other_filters.size(), 2U);
+    next_night.step(frame(5, true));
+    EXPECT_EQ(next_night.size(), 6);
 }
 
 // Two frames in a row that cannot be aligned on a reference still alone replace it; a save and

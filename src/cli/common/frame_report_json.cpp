@@ -34,8 +34,9 @@ QJsonObject frame_report_json(const FrameReport& report) {
         object.insert(QStringLiteral("shift"),
                       QJsonArray{rounded(*quality.shift_x, 0.001), rounded(*quality.shift_y, 0.001)});
     if (quality.rotation) object.insert(QStringLiteral("rotation"), rounded(*quality.rotation, 0.0001));
-    if (quality.transparency)
-        object.insert(QStringLiteral("transparency"), rounded(*quality.transparency, 0.001));
+    if (quality.transparency) object.insert(QStringLiteral("transparency"), rounded(*quality.transparency, 0.001));
+    if (quality.transparency_baseline)
+        object.insert(QStringLiteral("transparency_baseline"), rounded(*quality.transparency_baseline, 0.001));
     return object;
 }
 

@@ -13,7 +13,8 @@ namespace nightloom::cli {
 
 // {"verdict": "accepted", "reason": …, "stars": 48, "fwhm": 3.41, "fwhm_arcsec": …,
 //  "eccentricity": 0.12, "background": [...], "noise": [...], "matches": 31, "shift": [dx, dy],
-//  "rotation": 0.02, "transparency": 0.97}; the figures that are not known are left out.
+//  "rotation": 0.02, "transparency": 0.97, "transparency_baseline": 0.52}; the figures that are
+//  not known are left out (the baseline in a stack continued on another night only).
 QJsonObject frame_report_json(const FrameReport& report);
 
 // One JSON line per frame report, with the frame's name, as the session's frame log grows.

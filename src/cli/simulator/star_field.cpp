@@ -297,6 +297,7 @@ cv::Mat render_frame(const StarFieldParameters& parameters, int frame_index, Fra
     }
     for (const Star& star : visible_stars(parameters, frame_index))
         add_star(light, star, fwhm / FWHM_PER_SIGMA, layout);
+    if (parameters.transparency != 1.0) light *= parameters.transparency;
     cv::Mat frame = expose(light, parameters, frame_index, layout);
     add_hot_pixels(frame, parameters);
     return frame;

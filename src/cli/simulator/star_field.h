@@ -71,7 +71,10 @@ struct StarFieldParameters {
     // seeing and the guiding change from one exposure to the next; frame 0 has star_fwhm.
     double seeing_jitter{0};
     double sky_level{1000.0};  // electrons at the frame centre
-    bool noise{true};          // false: the light alone, the truth a stack tends to
+    // The share of the stars' and the picture's light that haze or thin cloud lets through; the
+    // sky level stays.
+    double transparency{1.0};
+    bool noise{true};  // false: the light alone, the truth a stack tends to
     // Stars of a real sky, drawn besides the seeded ones; with them the seeded stars stay
     // fainter than the faintest of these, as the stars a catalogue leaves out.
     std::shared_ptr<const std::vector<FixedStar>> fixed_stars;

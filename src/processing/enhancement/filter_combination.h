@@ -32,15 +32,18 @@ struct PaletteChannels {
 // the first filter in the palettes' order. A palette's filter that is missing stays dark.
 PaletteChannels palette_channels(const QString& palette, const QStringList& filters);
 
-// Sky and scale of a filter's stack, from the pixels some frame covered.
+// Sky, scale and noise of a filter's stack, from a sample of the pixels some frame covered.
 struct FilterLevels {
     double sky = 0;
     double bright = 1;  // a high quantile: a little of the brightest light lies above it
+    double noise = 0;   // the sky's, as a Gaussian's standard deviation
 };
 FilterLevels filter_levels(const FilterStack& stack);
 
 // The colour picture, 3 planes of rows by columns: every filter scaled so that its sky lies at
 // SKY_LEVEL and its bright level SPAN above it; a missing filter's colour at the sky level.
+// With a luminance filter, the picture's brightness above the sky is the luminance's and each
+// colour's share of it the colour filters', so that colours stay as saturated as without it.
 cv::Mat combine_filter_stacks(const FilterStacks& stacks, const PaletteChannels& channels);
 
 inline constexpr double COMBINED_SKY_LEVEL = 2000;

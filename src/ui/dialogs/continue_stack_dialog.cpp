@@ -47,6 +47,8 @@ ContinueStackDialog::ContinueStackDialog(const QString& start_folder, QWidget* p
     _continue = buttons->addButton(QCoreApplication::translate("ContinueStackDialog", "Continue"),
                                    QDialogButtonBox::AcceptRole);
     _continue->setDefault(true);
+    // A path typed and Return continue: no other button takes Return over as it takes the focus.
+    for (QPushButton* button : {folder, file, buttons->button(QDialogButtonBox::Cancel)}) button->setAutoDefault(false);
     layout->addWidget(buttons);
 
     connect(_path, &QLineEdit::textChanged, this, &ContinueStackDialog::_describe);

@@ -158,6 +158,12 @@ QString FrameTableModel::_tip(const FrameReport& report, int column) const {
         case VERDICT: return report.reason;
         case SKY: return levels_tip(report.quality.background);
         case NOISE: return levels_tip(report.quality.noise);
+        case TRANSPARENCY:
+            if (!report.quality.transparency_baseline) return QString();
+            return QCoreApplication::translate("FrameTableModel",
+                                               "Against this night's first frames, whose stars shine at %1 of "
+                                               "the reference's light")
+                .arg(number(*report.quality.transparency_baseline, 2));
         default: return QString();
     }
 }

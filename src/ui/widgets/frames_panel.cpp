@@ -108,6 +108,8 @@ void FramesPanel::set_stacked(bool stacked) {
 
 void FramesPanel::refresh(const FrameLog& log, bool can_drop) {
     _ui->btn_drop_last_frame->setEnabled(can_drop);
+    // A stack continued from a file comes without reports: the log changes by this alone.
+    _show_night(log);
     const FrameLogChanges changes = _follower.follow(log);
     if (!changes.any(log)) return;
     QTableView* table = _ui->frame_table;
@@ -145,6 +147,38 @@ void FramesPanel::_show_counts(const FrameLog& log) {
     _ui->lbl_frames_rejected->setText(
         QCoreApplication::translate("FramesPanel", "Rejected: %1").arg(log.rejected_count()));
     _ui->lbl_frames_failed->setText(QCoreApplication::translate("FramesPanel", "Failed: %1").arg(log.failed_count()));
+}
+
+void FramesPanel::_show_night(const FrameLog& log) {
+    const std::vector<FrameReport>& reports = log.reports();
+    // The newest frame whose transparency was measured tells what it was judged against: no
+    // search through a long night's log at each refresh.
+    auto judged = std::find_if(reports.rbegin(), reports.rend(),
+                               [](const FrameReport& report) { return report.quality.transparency.has_value(); });
+    if (judged != reports.rend() && !judged->quality.transparency_baseline) judged = reports.rend();
+    const std::optional<FrameLog::EarlierNights>& earlier = log.earlier_nights();
+    QStringList lines;
+    if (earlier)
+        lines << QCoreApplication::translate("FramesPanel", "Earlier nights: %1 frames, %2")
+                     .arg(earlier->frames)
+                     .arg(format_duration(earlier->exposure));
+    QString tip;
+    if (judged != reports.rend()) {
+        const QString light = QLocale().toString(*judged->quality.transparency_baseline, 'f', 2);
+        lines << QCoreApplication::translate("FramesPanel", "Judged against tonight's first frames (light %1)")
+                     .arg(light);
+        tip = QCoreApplication::translate("FramesPanel",
+                                          "Tonight's frames are judged against tonight's own first good frames, "
+                                          "whose stars shine at %1 of the light of the stack's reference: a night "
+                                          "hazier than the first loses no frame, and a passing cloud is still kept "
+                                          "out")
+                  .arg(light);
+    } else if (earlier) {
+        lines << QCoreApplication::translate("FramesPanel", "Judged against tonight's first frames");
+    }
+    _ui->lbl_frames_night->setText(lines.join(QLatin1Char('\n')));
+    _ui->lbl_frames_night->setVisible(!lines.isEmpty());
+    if (!tip.isEmpty()) _ui->lbl_frames_night->setToolTip(tip);
 }
 
 void FramesPanel::changeEvent(QEvent* event) {

@@ -48,6 +48,8 @@ protected:
 
 private:
     void _show_counts(const FrameLog& log);
+    // What a stack continued on another night held, and what tonight's frames are judged against.
+    void _show_night(const FrameLog& log);
 
     std::unique_ptr<Ui::FramesPanel> _ui;
     FrameTableModel* _model = nullptr;

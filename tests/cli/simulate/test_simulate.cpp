@@ -135,6 +135,37 @@ TEST(Simulate, FitsFramesAreUnsigned16BitWithExposureTimeAndBayerPattern) {
     }
 }
 
+// Haze takes a share of the starlight and leaves the sky's glow: with none let through, the sky
+// of a field without stars remains.
+TEST(Simulate, TransparencyDimsTheStarsAndLeavesTheSky) {
+    QTemporaryDir folder;
+    const auto frame_at = [&](const char* transparency, const char* stars = "300") {
+        const QString subfolder = folder.filePath(QLatin1String(transparency) + QLatin1String(stars));
+        const CliRun run = simulate({subfolder, QStringLiteral("--count"), QStringLiteral("1"),
+                                     QStringLiteral("--format"), QStringLiteral("fits"), QStringLiteral("--size"),
+                                     QStringLiteral("200x150"), QStringLiteral("--seed"), QStringLiteral("4"),
+                                     QStringLiteral("--noise-free"), QStringLiteral("--stars"), QLatin1String(stars),
+                                     QStringLiteral("--transparency"), QLatin1String(transparency)});
+        EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+        cv::Mat samples;
+        read_fits(QDir(subfolder).filePath(QStringLiteral("frame_0001.fits"))).samples.convertTo(samples, CV_64F);
+        return samples;
+    };
+    const cv::Mat sky = frame_at("0");
+    EXPECT_EQ(cv::norm(sky, frame_at("1", "0"), cv::NORM_INF), 0.0);
+    const cv::Mat clear = frame_at("1") - sky;
+    const cv::Mat hazy = frame_at("0.4") - sky;
+    // Saturated star cores tell nothing of the light.
+    const cv::Mat unsaturated = frame_at("1") < 65000;
+    const auto light = [&unsaturated](const cv::Mat& above_sky) {
+        cv::Mat kept = cv::Mat::zeros(above_sky.size(), CV_64F);
+        above_sky.copyTo(kept, unsaturated);
+        return cv::sum(kept)[0];
+    };
+    EXPECT_GT(light(clear), 1e5);
+    EXPECT_NEAR(light(hazy), 0.4 * light(clear), 0.01 * light(clear));
+}
+
 struct FormatCase {
     const char* format;
     const char* file_name;
@@ -438,6 +469,7 @@ TEST(Simulate, BadArgumentsAreUsageErrorsAndWriteNothing) {
         {dir, QStringLiteral("--seed"), QStringLiteral("-3")},
         {dir, QStringLiteral("--picture"), QString()},
         {dir, QStringLiteral("--hot-pixels"), QStringLiteral("-1")},
+        {dir, QStringLiteral("--transparency"), QStringLiteral("1.5")},
     };
     for (const QStringList& arguments : cases) {
         const CliRun run = simulate(arguments);

@@ -64,12 +64,17 @@ TEST(StackCommand, StacksInOrderAccountsForEveryFrameAndWritesTheLinearFits) {
     notes.write("not a FITS file\n");
     notes.close();
 
+    // Capture programs number their frames anew in each folder: the third frame shares the
+    // first one's name.
     const QString output = home.filePath(QStringLiteral("stack.fits"));
     const QDir dir(frames);
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("other")));
+    const QString third = dir.filePath(QStringLiteral("other/frame_0001.fits"));
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("frame_0003.fits")), third));
     const CliRun run = run_cli(
         home, {QStringLiteral("stack"), QStringLiteral("--solve-time"), QStringLiteral("0"), QStringLiteral("--profile"), QStringLiteral("visual"), output,
                dir.filePath(QStringLiteral("frame_0001.fits")), not_an_image,
-               dir.filePath(QStringLiteral("frame_0002.fits")), dir.filePath(QStringLiteral("frame_0003.fits"))});
+               dir.filePath(QStringLiteral("frame_0002.fits")), third});
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     EXPECT_TRUE(run.summary[QStringLiteral("ok")].toBool());
     EXPECT_EQ(run.summary[QStringLiteral("stacked")].toInt(), 3);
@@ -194,4 +199,59 @@ TEST(StackCommand, FramesThatDoNotKnowTheirExposureGiveNoTotal) {
     ASSERT_EQ(run.status, 0) << run.errors.toStdString();
     EXPECT_EQ(run.summary[QStringLiteral("stacked")].toInt(), 2);
     EXPECT_FALSE(run.summary.contains(QStringLiteral("total_exposure"))) << "unknown, not zero";
+}
+
+// Frames through a filter wheel: every filter's stack is written beside OUT.fits with its filter
+// in the name, and the account lists the filters with their frames.
+TEST(StackCommand, FramesThroughFiltersWriteEveryFiltersStack) {
+    QTemporaryDir home;
+    QStringList inputs;
+    for (const auto& [filter, count] : {std::pair{"L", "3"}, std::pair{"Ha", "2"}}) {
+        const QString frames = home.filePath(QLatin1String(filter));
+        const CliRun simulated =
+            run_cli(home, {QStringLiteral("simulate"), frames, QStringLiteral("--count"), QLatin1String(count),
+                           QStringLiteral("--size"), QStringLiteral("400x300"), QStringLiteral("--seed"),
+                           QStringLiteral("5"), QStringLiteral("--filter"), QLatin1String(filter)});
+        ASSERT_EQ(simulated.status, 0) << simulated.errors.toStdString();
+    }
+    for (const char* frame :
+         {"L/frame_0001.fits", "Ha/frame_0001.fits", "L/frame_0002.fits", "Ha/frame_0002.fits", "L/frame_0003.fits"})
+        inputs << home.filePath(QLatin1String(frame));
+
+    const QString output = home.filePath(QStringLiteral("m42.fits"));
+    const CliRun run = run_cli(
+        home,
+        QStringList{QStringLiteral("stack"), QStringLiteral("--solve-time"), QStringLiteral("0"), output} + inputs);
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.summary[QStringLiteral("ok")].toBool());
+    EXPECT_EQ(run.summary[QStringLiteral("stacked")].toInt(), 5);
+    EXPECT_DOUBLE_EQ(run.summary[QStringLiteral("total_exposure")].toDouble(), 50.0);
+    EXPECT_FALSE(QFile::exists(output)) << "each filter's stack stands in its place";
+    const QJsonArray filters = run.summary[QStringLiteral("filters")].toArray();
+    ASSERT_EQ(filters.size(), 2);
+    const struct {
+        const char* filter;
+        int frames;
+        const char* file;
+    } expected[] = {{"L", 3, "m42_L.fits"}, {"Ha", 2, "m42_Ha.fits"}};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject account = filters[i].toObject();
+        SCOPED_TRACE(expected[i].filter);
+        EXPECT_EQ(account[QStringLiteral("filter")].toString(), QLatin1String(expected[i].filter));
+        EXPECT_EQ(account[QStringLiteral("stacked")].toInt(), expected[i].frames);
+        EXPECT_DOUBLE_EQ(account[QStringLiteral("total_exposure")].toDouble(), 10.0 * expected[i].frames);
+        const QString path = home.filePath(QLatin1String(expected[i].file));
+        EXPECT_EQ(account[QStringLiteral("output")].toString(), path);
+        fitsfile* file = nullptr;
+        int status = 0;
+        fits_open_diskfile(&file, QFile::encodeName(path).constData(), READONLY, &status);
+        long combined = 0;
+        char filter[FLEN_VALUE] = {};
+        fits_read_key(file, TLONG, "NCOMBINE", &combined, nullptr, &status);
+        fits_read_key(file, TSTRING, "FILTER", filter, nullptr, &status);
+        fits_close_file(file, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(combined, expected[i].frames);
+        EXPECT_STREQ(filter, expected[i].filter);
+    }
 }

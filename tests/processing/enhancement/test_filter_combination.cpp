@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 using namespace nightloom;
@@ -68,9 +69,7 @@ TEST(FilterCombination, AnObjectTakesTheColourItsPaletteGivesItsFilter) {
         FilterStacks stacks;
         const char* palette;
         std::array<bool, 3> lit;  // red, green, blue
-        // The unlit channels' most, of the brightest: the stretch lifts what the luminance puts
-        // into every channel, so that L+RGB colours come out paler.
-        double unlit_below = 0.3;
+        double unlit_below = 0.1;  // the unlit channels' most, of the brightest
     } cases[] = {
         {"red object in R+G+B",
          {stack_of("R", 1, 600), stack_of("G", 0.9, 0), stack_of("B", 0.8, 0)},
@@ -79,8 +78,16 @@ TEST(FilterCombination, AnObjectTakesTheColourItsPaletteGivesItsFilter) {
         {"red object in L+RGB",
          {stack_of("L", 2, 600), stack_of("R", 1, 600), stack_of("G", 0.9, 0), stack_of("B", 0.8, 0)},
          "auto",
-         {true, false, false},
-         0.75},
+         {true, false, false}},
+        {"yellow object in L+RGB",
+         {stack_of("L", 2, 600), stack_of("R", 1, 600), stack_of("G", 0.9, 600), stack_of("B", 0.8, 0)},
+         "LRGB",
+         {true, true, false}},
+        // No colour filter sees it: the luminance's light without a colour of its own.
+        {"object in L alone is grey",
+         {stack_of("L", 2, 600), stack_of("R", 1, 0), stack_of("G", 0.9, 0), stack_of("B", 0.8, 0)},
+         "LRGB",
+         {true, true, true}},
         {"Ha object in HOO", {stack_of("Ha", 0.2, 600), stack_of("OIII", 0.1, 0)}, "HOO", {true, false, false}},
         {"Ha object in SHO",
          {stack_of("SII", 0.1, 0), stack_of("Ha", 0.2, 600), stack_of("OIII", 0.1, 0)},
@@ -106,6 +113,52 @@ TEST(FilterCombination, AnObjectTakesTheColourItsPaletteGivesItsFilter) {
                 EXPECT_LT(light[k], c.unlit_below * brightest) << c.name << " channel " << k;
         }
     }
+}
+
+// Pixels no frame covered and pixels without a value lie at the sky level, wherever they fall
+// in a row: in the vector lanes and in the few at its end.
+TEST(FilterCombination, UncoveredAndUnknownPixelsLieAtTheSky) {
+    const cv::Size size(23, 9);  // not a whole number of vectors
+    cv::Mat pixels(size, CV_32F);
+    cv::RNG(7).fill(pixels, cv::RNG::UNIFORM, 90.0, 110.0);
+    pixels.at<float>(2, 21) = 5000;  // some light, for a bright level
+    cv::Mat counts(size, CV_16U, cv::Scalar(4));
+    const std::vector<cv::Point> holes{{1, 3}, {22, 3}, {5, 6}, {21, 8}};
+    for (std::size_t i = 0; i < holes.size(); ++i) {
+        if (i % 2 == 0)
+            counts.at<std::uint16_t>(holes[i]) = 0;
+        else
+            pixels.at<float>(holes[i]) = std::numeric_limits<float>::quiet_NaN();
+    }
+    const FilterStacks stacks{{"L", pixels, counts, {}}, {"R", pixels, counts, {}}, {"G", pixels, counts, {}}};
+    for (const char* palette : {"RGB", "LRGB"}) {
+        const cv::Mat picture = combine_filter_stacks(stacks, palette_channels(palette, {"L", "R", "G"}));
+        for (int k = 0; k < 3; ++k) {
+            const cv::Mat plane(size, CV_32F, const_cast<uchar*>(picture.ptr(k)));
+            EXPECT_TRUE(cv::checkRange(plane)) << palette;
+            for (const cv::Point& hole : holes)
+                EXPECT_FLOAT_EQ(plane.at<float>(hole), COMBINED_SKY_LEVEL)
+                    << palette << " plane " << k << " at " << hole;
+        }
+    }
+}
+
+// A patch of sky darker than the median, by other amounts in each filter, has no colour to keep:
+// in L+RGB it stays grey.
+TEST(FilterCombination, SkyDarkerThanTheMedianStaysGreyInLRGB) {
+    const cv::Rect patch(4, 4, 12, 8);
+    const auto stack = [&](const char* filter, double dip) {
+        cv::Mat pixels(cv::Size(40, 30), CV_32F, cv::Scalar(100));
+        pixels(patch).setTo(100 - dip);
+        pixels.at<float>(25, 30) = 3000;  // a star, for a bright level
+        return FilterStack{filter, pixels, {}, {}};
+    };
+    const FilterStacks stacks{stack("L", 20), stack("R", 30), stack("G", 5), stack("B", 15)};
+    const cv::Mat picture = combine_filter_stacks(stacks, palette_channels("LRGB", {"L", "R", "G", "B"}));
+    const cv::Point inside(9, 7);
+    const float red = picture.ptr<float>(0, inside.y)[inside.x];
+    EXPECT_LT(red, COMBINED_SKY_LEVEL);
+    for (int k = 1; k < 3; ++k) EXPECT_FLOAT_EQ(picture.ptr<float>(k, inside.y)[inside.x], red) << "plane " << k;
 }
 
 TEST(FilterCombination, PalettesPickTheirFiltersAndAutoFollowsThosePresent) {

@@ -15,6 +15,7 @@
 #include "ui/dialogs/session_stop_dialog.h"
 #include "ui/dialogs/welcome_box.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +95,26 @@ TEST(ContinueStackDialog, TellsWhatThePathHoldsAndContinuesOnlyAStack) {
     dialog.findChild<QLineEdit*>()->setText(folder.filePath(QStringLiteral("elsewhere")));
     EXPECT_TRUE(summary().contains(QStringLiteral("does not exist"))) << summary().toStdString();
     EXPECT_FALSE(continue_button->isEnabled());
+
+    // A path typed and Return: the dialog continues, and no chooser opens over it.
+    ContinueStackDialog typed(folder.path());
+    typed.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&typed));
+    auto* path = typed.findChild<QLineEdit*>();
+    path->setFocus();
+    QTest::keyClicks(path, fits);
+    bool chooser_opened = false;
+    QTimer::singleShot(300, &typed, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &typed) {
+            chooser_opened = true;
+            modal->close();
+        }
+    });
+    QTest::keyClick(path, Qt::Key_Return);
+    QTest::qWait(400);
+    EXPECT_FALSE(chooser_opened);
+    EXPECT_EQ(typed.result(), QDialog::Accepted);
+    EXPECT_EQ(typed.path(), fits);
 }
 
 TEST(WelcomeBox, SaysWhatAScanFolderIsAndOffersTheDemo) {

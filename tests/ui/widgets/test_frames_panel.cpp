@@ -62,6 +62,7 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
     accepted.quality.shift_y = -3.41;
     accepted.quality.rotation = 0.052;
     accepted.quality.transparency = 0.934;
+    accepted.quality.transparency_baseline = 0.517;  // another night's, hazier than the reference's
     log.add(accepted);
     FrameReport rejected = report(QStringLiteral("m42_003.fits"), FrameVerdict::rejected, 4.9);
     rejected.reason = QStringLiteral("FWHM 4.90 px is above 1.5 times the running median 2.48 px");
@@ -120,6 +121,9 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
     EXPECT_EQ(shown.cell(0, C::TIME, Qt::ToolTipRole), QStringLiteral("m42_004.fits")) << "which frame came then";
     EXPECT_FALSE(shown.cell(3, C::TIME).isEmpty()) << "a report without a time arrived as it was logged";
     EXPECT_TRUE(shown.model->index(2, C::VERDICT).data(Qt::ToolTipRole).isNull());
+    EXPECT_EQ(shown.cell(2, C::TRANSPARENCY, Qt::ToolTipRole),
+              QStringLiteral("Against this night's first frames, whose stars shine at 0.52 of the reference's light"));
+    EXPECT_TRUE(shown.model->index(3, C::TRANSPARENCY).data(Qt::ToolTipRole).isNull());
 
     auto* drop = shown.panel.findChild<QPushButton*>(QStringLiteral("btn_drop_last_frame"));
     EXPECT_TRUE(drop->isEnabled());
@@ -128,6 +132,37 @@ TEST(FramesPanel, ShowsEachFramesFiguresAndTheCountsNewestFirst) {
     EXPECT_EQ(asked.count(), 1);
     shown.panel.refresh(log, false);
     EXPECT_FALSE(drop->isEnabled());
+}
+
+// A stack continued on another night says so, and what tonight's frames are judged against: from
+// the continue on, and from a frame log that only its frames' figures tell it by (a resume).
+TEST(FramesPanel, AContinuedStackSaysWhatTonightIsJudgedAgainst) {
+    const auto night_line = [](const FrameLog& log) {
+        Panel shown;
+        shown.panel.refresh(log, false);
+        auto* line = shown.panel.findChild<QLabel*>(QStringLiteral("lbl_frames_night"));
+        return line->isVisibleTo(&shown.panel) ? line->text() : QString();
+    };
+    FrameLog log;
+    FrameReport first_night = report(QStringLiteral("m42_001.fits"), FrameVerdict::accepted);
+    first_night.quality.transparency = 0.99;
+    log.add(first_night);
+    EXPECT_EQ(night_line(log), QString()) << "one night";
+
+    log.set_earlier_nights({6, 60, log.reports().size()});
+    EXPECT_EQ(night_line(log),
+              QStringLiteral("Earlier nights: 6 frames, 0:01:00\nJudged against tonight's first frames"));
+    FrameReport tonight = report(QStringLiteral("m42_101.fits"), FrameVerdict::accepted);
+    tonight.quality.transparency = 0.97;
+    tonight.quality.transparency_baseline = 0.503;
+    log.add(tonight);
+    log.add(report(QStringLiteral("m42_102.fits"), FrameVerdict::failed));
+    EXPECT_EQ(night_line(log),
+              QStringLiteral("Earlier nights: 6 frames, 0:01:00\nJudged against tonight's first frames (light 0.50)"));
+
+    FrameLog resumed;
+    resumed.add(tonight);
+    EXPECT_EQ(night_line(resumed), QStringLiteral("Judged against tonight's first frames (light 0.50)"));
 }
 
 TEST(FramesPanel, FramesOfOneNameInTwoFoldersAreTwoFramesShownWithTheirFolder) {

@@ -319,6 +319,14 @@ Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
 }
 
 void Stacker::_install(StackState state, std::map<QString, StackState> others) {
+    // Saved with its reference's plane: what the plane still has to give, then the plane freed.
+    const auto settle = [this](StackState& restored) {
+        if (restored.reference_plane.empty()) return;
+        _reference_anchors(restored);
+        _find_reference_stars(restored);
+    };
+    settle(state);
+    for (auto& [filter, other] : others) settle(other);
     int size = 0;
     {
         std::lock_guard work(_work_mutex);
@@ -366,10 +374,6 @@ void Stacker::continue_from(SavedStack saved) {
         // A stack shows far more stars than any frame finds again: no yardstick for a frame. Its
         // stars' light, even a sum's, is: the night's first frames set its scale.
         state.gate.restore({});
-    } else if (!state.reference_plane.empty()) {
-        // Saved with its reference's plane: what the plane still has to give, then the plane freed.
-        _reference_anchors(state);
-        _find_reference_stars(state);
     }
     state.gate.begin_night();
     _install(std::move(state), std::move(others));

@@ -129,7 +129,7 @@ private:
         int measured_frames = 0;
         StackRecord record;
         std::map<double, stelmatch::ControlPoints> reference_stars;  // per subset ratio
-        std::map<double, std::string> reference_star_failures;        // per subset ratio: why none
+        std::map<double, std::string> reference_star_failures;       // per subset ratio: why none
         std::optional<stelmatch::AnchorStars> reference_anchors;     // over the whole reference
         FrameReport reference_report;
         // The reference's stars' light, that later frames' transparency is measured against.

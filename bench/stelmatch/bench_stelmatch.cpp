@@ -6,10 +6,11 @@
 #include "star_field.h"
 
 #include <stelmatch/stelmatch.h>
+#include "model/array_utils.h"
 #include "stack/alignment.h"
 #include "stack/frame_measures.h"
 #include "stack/warp_combine.h"
-#include "model/array_utils.h"
+#include "stelmatch/bounded_warp.h"
 #include "stelmatch/cubic_warp.h"
 
 #include <benchmark/benchmark.h>
@@ -129,8 +130,8 @@ void BM_FrameMeasures(benchmark::State& state) {
     const cv::Mat green(FRAME, CV_32F, frame.data.ptr(1));
     nightloom::FrameQuality quality;
     for (auto _ : state) {
-        quality =
-            nightloom::measure_frame(frame, green, state.range(0) ? aligned.frame_stars : stelmatch::ControlPoints{}, {});
+        quality = nightloom::measure_frame(frame, green,
+                                           state.range(0) ? aligned.frame_stars : stelmatch::ControlPoints{}, {});
         benchmark::DoNotOptimize(quality);
     }
     state.counters["stars_measured"] = static_cast<double>(aligned.frame_stars.size());
@@ -150,34 +151,45 @@ void BM_FindTransformCachedTarget(benchmark::State& state) {
 BENCHMARK(BM_FindTransformCachedTarget)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The stacker warps the three planes of a colour frame one after the other.
-std::array<cv::Mat, 3> warp_planes(const SimilarityTransform& transform) {
+std::array<cv::Mat, 3> warp_planes(const SimilarityTransform& transform, WarpOptions options) {
     std::array<cv::Mat, 3> warped;
     for (int plane = 0; plane < 3; ++plane) {
-        warped[plane] = apply_transform(transform, frames().incoming[plane], FRAME);
+        warped[plane] = apply_transform(transform, frames().incoming[plane], FRAME, options);
     }
     return warped;
 }
 
+// The kernels, by argument: 0 cubic (the visual profile's), 1 bounded (the photo profile's).
+WarpKernel kernel_of(std::int64_t argument) { return argument ? WarpKernel::bounded : WarpKernel::cubic; }
+
 void BM_ApplyTransformThreePlanes(benchmark::State& state) {
     const SimilarityTransform transform(1.0, -0.004, {-14.2, 9.1});
-    for (auto _ : state) benchmark::DoNotOptimize(warp_planes(transform));
+    for (auto _ : state) benchmark::DoNotOptimize(warp_planes(transform, {kernel_of(state.range(0))}));
 }
-BENCHMARK(BM_ApplyTransformThreePlanes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ApplyTransformThreePlanes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The warp kernel alone on one plane, into a reused output, with each vector unit: 0 the
-// portable one every build has, 1 AVX2 (skipped where the processor lacks it).
-void BM_CubicWarpKernel(benchmark::State& state) {
-    const auto unit = static_cast<detail::VectorUnit>(state.range(0));
-    if (unit != detail::VectorUnit::portable && detail::best_vector_unit() != unit) {
+// A warp kernel alone on one plane, into a reused output: the first argument the kernel, the
+// second the vector unit, 0 pixel by pixel, 1 the one every build has, 2 AVX2 (skipped where the
+// processor lacks it).
+void BM_WarpKernel(benchmark::State& state) {
+    const auto unit = static_cast<detail::VectorUnit>(state.range(1));
+    if (unit == detail::VectorUnit::avx2 && detail::best_vector_unit() != unit) {
         state.SkipWithError("this processor lacks the vector unit");
         return;
     }
     const cv::Matx33d inverse = drift().inverse().params();
     const cv::Matx23d map(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
     cv::Mat warped(FRAME, CV_32F);
-    for (auto _ : state) detail::warp_cubic(frames().incoming[0], warped, map, 1000.f, unit);
+    const bool bounded = kernel_of(state.range(0)) == WarpKernel::bounded;
+    for (auto _ : state) {
+        if (bounded) {
+            detail::warp_bounded(frames().incoming[0], warped, map, 1000.0, unit);
+        } else {
+            detail::warp_cubic(frames().incoming[0], warped, map, 1000.f, unit);
+        }
+    }
 }
-BENCHMARK(BM_CubicWarpKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_WarpKernel)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Visual profile: align on the 10 % subset, warp, running mean of the stack so far.
 void BM_VisualStackingStep(benchmark::State& state) {
@@ -187,7 +199,7 @@ void BM_VisualStackingStep(benchmark::State& state) {
     const double n = 5.0;
     for (auto _ : state) {
         const TransformMatch match = find_transform(frames().incoming[1](subset), target, 1);
-        std::array<cv::Mat, 3> warped = warp_planes(match.transform);
+        std::array<cv::Mat, 3> warped = warp_planes(match.transform, {WarpKernel::cubic});
         for (int plane = 0; plane < 3; ++plane) {
             cv::addWeighted(stack[plane], n / (n + 1), warped[plane], 1 / (n + 1), 0.0, warped[plane]);
         }
@@ -200,8 +212,9 @@ BENCHMARK(BM_VisualStackingStep)->Unit(benchmark::kMillisecond)->MeasureProcessC
 // spare array and combined afterwards, 1 one pass in strips into the frame's own array, 2 the
 // same pass into the spare array. The
 // second argument is the frame's shift in rows: 0 has every band's results held back (the
-// frame barely moved), 15 lets them go straight into the frame.
+// frame barely moved), 15 lets them go straight into the frame. The third is the kernel.
 void BM_WarpIntoMean(benchmark::State& state) {
+    const WarpOptions options{kernel_of(state.range(2))};
     const bool one_pass = state.range(0) >= 1;
     const bool into_spare = state.range(0) == 2;
     const SimilarityTransform transform(1.0, -0.0005, {-3.2, static_cast<double>(state.range(1)) + 0.3});
@@ -224,11 +237,12 @@ void BM_WarpIntoMean(benchmark::State& state) {
         state.ResumeTiming();
         if (one_pass) {
             nightloom::combine::warp_and_combine(transform, source, stack, counts, new_counts, footprint,
-                                                 nightloom::combine::mean_scales(), into_spare ? spare : source);
+                                                 nightloom::combine::mean_scales(), into_spare ? spare : source,
+                                                 options);
         } else {
             for (int plane = 0; plane < 3; ++plane) {
                 cv::Mat warped = nightloom::arrays::plane(spare, plane);
-                apply_transform_into(transform, nightloom::arrays::plane(source, plane), warped);
+                apply_transform_into(transform, nightloom::arrays::plane(source, plane), warped, options);
             }
             nightloom::combine::mean(spare, stack, counts, new_counts, footprint);
         }
@@ -236,13 +250,15 @@ void BM_WarpIntoMean(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WarpIntoMean)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 15})
-    ->Args({1, 15})
-    ->Args({2, 15})
-    ->Args({1, -15})
-    ->Args({2, -15})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 15, 0})
+    ->Args({1, 15, 0})
+    ->Args({2, 15, 0})
+    ->Args({1, -15, 0})
+    ->Args({2, -15, 0})
+    ->Args({0, 15, 1})
+    ->Args({1, 15, 1})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
@@ -262,7 +278,7 @@ void BM_PhotoStackingStep(benchmark::State& state) {
     const double n = 5.0;
     for (auto _ : state) {
         const TransformMatch match = find_transform(frames().incoming[1](subset), target, 1);
-        std::array<cv::Mat, 3> x = warp_planes(match.transform);
+        std::array<cv::Mat, 3> x = warp_planes(match.transform, {WarpKernel::bounded});
         for (int plane = 0; plane < 3; ++plane) {
             cv::divide(variance[plane], n, bound);
             cv::sqrt(bound, bound);

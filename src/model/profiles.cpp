@@ -11,7 +11,7 @@ constexpr const char* LOGGER_NAME = "nightloom.model";
 RunningProfile::RunningProfile(std::vector<double> ratios, int pre_process_priority, int stacking_priority,
                                int post_process_priority, double file_read_size_polling_period,
                                std::optional<bool> sigma_clipping, bool sharp_demosaic, bool quality_gate,
-                               int frames_in_flight)
+                               int frames_in_flight, bool bounded_warp)
     : _ratios(std::move(ratios)),
       _pre_process_priority(pre_process_priority),
       _stacking_priority(stacking_priority),
@@ -20,7 +20,8 @@ RunningProfile::RunningProfile(std::vector<double> ratios, int pre_process_prior
       _sigma_clipping(sigma_clipping),
       _sharp_demosaic(sharp_demosaic),
       _quality_gate(quality_gate),
-      _frames_in_flight(frames_in_flight) {}
+      _frames_in_flight(frames_in_flight),
+      _bounded_warp(bounded_warp) {}
 
 RunningProfile::RunningProfile() : RunningProfile({}, -1, -1, -1, -1, std::nullopt) { NL_TRACE(this); }
 
@@ -33,7 +34,7 @@ VisualProfile::VisualProfile()
 
 PhotoProfile::PhotoProfile()
     : RunningProfile({1.0}, QThread::LowPriority, QThread::LowPriority, QThread::HighestPriority, 1.5, true, true, true,
-                     1) {
+                     1, true) {
     NL_TRACE(this);
 }
 

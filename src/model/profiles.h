@@ -28,11 +28,16 @@ public:
     // and a frame's worth of memory less. With two, the next is read while the one before is
     // aligned too, so that the quick stacking of the visual profile never waits for a reading.
     int frames_in_flight() const { return _frames_in_flight; }
+    // Whether frames are warped with the kernel that keeps every star's light and digs no dark
+    // ring beside it, at twice the cost, rather than bicubically: a photographer's stack keeps
+    // its faint surroundings of bright stars; an observer wants each frame at once.
+    bool prefers_bounded_warp() const { return _bounded_warp; }
 
 protected:
     RunningProfile(std::vector<double> ratios, int pre_process_priority, int stacking_priority,
                    int post_process_priority, double file_read_size_polling_period, std::optional<bool> sigma_clipping,
-                   bool sharp_demosaic = false, bool quality_gate = false, int frames_in_flight = 2);
+                   bool sharp_demosaic = false, bool quality_gate = false, int frames_in_flight = 2,
+                   bool bounded_warp = false);
 
 public:
     RunningProfile();
@@ -47,6 +52,7 @@ private:
     bool _sharp_demosaic;
     bool _quality_gate;
     int _frames_in_flight;
+    bool _bounded_warp;
 };
 
 class VisualProfile : public RunningProfile {

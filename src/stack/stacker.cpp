@@ -749,10 +749,10 @@ combine::Footprint Stacker::_warp(Image& frame, const StackState& state,
     if (frame.is_color()) {
         for (int k = 0; k < 3; ++k) {
             cv::Mat warped_plane = arrays::plane(warped, k);
-            stelmatch::apply_transform_into(transform, arrays::plane(frame.data, k), warped_plane);
+            stelmatch::apply_transform_into(transform, arrays::plane(frame.data, k), warped_plane, _warp_options());
         }
     } else {
-        stelmatch::apply_transform_into(transform, frame.data, warped);
+        stelmatch::apply_transform_into(transform, frame.data, warped, _warp_options());
     }
     frame.data = warped;
     apply_timer.stop();
@@ -781,7 +781,8 @@ void Stacker::_warp_and_combine(Image& frame, const StackState& state, StackingM
         result = _fitting_array(std::move(spare), stack);
     }
     const combine::Scales scales = mode == StackingMode::sum ? combine::sum_scales(state.size) : combine::mean_scales();
-    combine::warp_and_combine(transform, frame.data, stack, state.counts, new_counts, footprint, scales, result);
+    combine::warp_and_combine(transform, frame.data, stack, state.counts, new_counts, footprint, scales, result,
+                              _warp_options());
     frame.data = result;
     apply_timer.stop();
     logger().debug(QStringLiteral("Applied transformation for alignment of %1 in %2 ms")

@@ -226,6 +226,10 @@ private:
     bool _frame_gate_active() const {
         return _frame_settings.quality_gate.value_or(_profile.is_quality_gate_enabled_by_default());
     }
+    // The warp kernel the running profile asks for.
+    stelmatch::WarpOptions _warp_options() const {
+        return {_profile.prefers_bounded_warp() ? stelmatch::WarpKernel::bounded : stelmatch::WarpKernel::cubic};
+    }
     // The reference's anchor stars, found once per stack.
     static const stelmatch::AnchorStars& _reference_anchors(StackState& state);
     void _combine(Image& frame, StackState& state, StackingMode mode, const combine::Footprint& footprint,

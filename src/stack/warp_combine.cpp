@@ -66,7 +66,7 @@ void by_strips(cv::Range rows, Work work) {
 
 void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv::Mat& frame, const cv::Mat& stack,
                       const cv::Mat& counts, cv::Mat& new_counts, const Footprint& footprint, Scales scales,
-                      cv::Mat& result) {
+                      cv::Mat& result, stelmatch::WarpOptions warp_options) {
     CV_Assert(frame.type() == CV_32F && stack.type() == CV_32F && result.type() == CV_32F && result.isContinuous() &&
               arrays::shape(result) == arrays::shape(stack));
     const std::vector<cv::Mat> frame_planes = planes_of(frame);
@@ -83,7 +83,7 @@ void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv:
     // Every plane's fill is fixed here, before any of the frame's rows may be overwritten.
     std::vector<stelmatch::StripWarp> warps;
     warps.reserve(planes);
-    for (const cv::Mat& plane : frame_planes) warps.emplace_back(transform, plane, size);
+    for (const cv::Mat& plane : frame_planes) warps.emplace_back(transform, plane, size, warp_options);
 
     const int bands = (size.height + BAND_ROWS - 1) / BAND_ROWS;
     std::vector<cv::Range> read(static_cast<std::size_t>(bands));

@@ -16,9 +16,9 @@ namespace nightloom::combine {
 // onto the stack's shape and combined with the stack as combine_row does, into result: an
 // allocated, continuous 32-bit float array of the stack's shape, which may be the frame's own
 // array when the frame has that shape (the frame's values are then gone). counts are the stack's; new_counts (allocated when it does not fit) gets the result's.
-// The values are those of warping the whole frame and combining it afterwards.
+// The values are those of warping the whole frame (with warp_options) and combining it afterwards.
 void warp_and_combine(const stelmatch::SimilarityTransform& transform, const cv::Mat& frame, const cv::Mat& stack,
                       const cv::Mat& counts, cv::Mat& new_counts, const Footprint& footprint, Scales scales,
-                      cv::Mat& result);
+                      cv::Mat& result, stelmatch::WarpOptions warp_options = {});
 
 }  // namespace nightloom::combine

@@ -23,8 +23,8 @@ namespace {
 // one-dimensional cubic coefficients) and the same order of float sums. OpenCV's own float
 // kernel is scalar; here a group of output pixels is interpolated lane by lane whenever all
 // its taps lie inside the source, which is nearly everywhere.
-constexpr int AB_BITS = 10;
-constexpr int AB_SCALE = 1 << AB_BITS;
+constexpr int AB_BITS = POSITION_BITS;
+constexpr int AB_SCALE = POSITION_SCALE;
 constexpr int TAB_SIZE = cv::INTER_TAB_SIZE;
 constexpr int TAB_BITS = cv::INTER_BITS;
 constexpr int ROUND_DELTA = AB_SCALE / TAB_SIZE / 2;
@@ -103,6 +103,10 @@ void cubic_pixel(const CubicRow& row, int x) {
         }
     }
     row.out[x] = sum;
+}
+
+void cubic_row_by_pixel(const CubicRow& row) {
+    for (int x = 0; x < row.cols; ++x) cubic_pixel(row, x);
 }
 
 #if CV_SIMD128
@@ -263,14 +267,6 @@ __attribute__((target("avx2"))) void cubic_row_avx2(const CubicRow& row) {
 
 }  // namespace
 
-VectorUnit best_vector_unit() {
-#ifdef STELMATCH_HAS_AVX2_KERNEL
-    static const bool has_avx2 = __builtin_cpu_supports("avx2");
-    if (has_avx2) return VectorUnit::avx2;
-#endif
-    return VectorUnit::portable;
-}
-
 // A float32 source small enough for 16-bit coordinates and 32-bit offsets, and a map close to a
 // pure shift: only then are the taps of neighbouring output pixels side by side often enough.
 bool suits_cubic_kernel(const cv::Mat& data, const cv::Matx23d& map) {
@@ -281,15 +277,7 @@ bool suits_cubic_kernel(const cv::Mat& data, const cv::Matx23d& map) {
            std::abs(map(0, 1)) < NEAR_SHIFT && std::abs(map(1, 0)) < NEAR_SHIFT;
 }
 
-CubicColumns::CubicColumns(const cv::Matx23d& map, int cols)
-    : x_deltas(static_cast<std::size_t>(cols)), y_deltas(static_cast<std::size_t>(cols)) {
-    for (int x = 0; x < cols; ++x) {
-        x_deltas[static_cast<std::size_t>(x)] = cv::saturate_cast<int>(map(0, 0) * x * AB_SCALE);
-        y_deltas[static_cast<std::size_t>(x)] = cv::saturate_cast<int>(map(1, 0) * x * AB_SCALE);
-    }
-}
-
-void warp_cubic_rows(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, const CubicColumns& columns,
+void warp_cubic_rows(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, const KernelColumns& columns,
                      float fill, cv::Range rows, VectorUnit unit) {
     CV_Assert(suits_cubic_kernel(data, map) && warped.type() == CV_32F && warped.rows == rows.size() &&
               columns.x_deltas.size() == static_cast<std::size_t>(warped.cols));
@@ -299,7 +287,8 @@ void warp_cubic_rows(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& ma
 #ifdef STELMATCH_HAS_AVX2_KERNEL
         unit == VectorUnit::avx2 ? cubic_row_avx2 :
 #endif
-                                 cubic_row_portable;
+        unit == VectorUnit::none ? cubic_row_by_pixel
+                                 : cubic_row_portable;
     CubicRow row{};
     row.source = data.ptr<float>();
     row.source_cols = data.cols;
@@ -321,14 +310,9 @@ void warp_cubic_rows(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& ma
 }
 
 void warp_cubic(const cv::Mat& data, cv::Mat& warped, const cv::Matx23d& map, float fill, VectorUnit unit) {
-    const CubicColumns columns(map, warped.cols);
-    cv::parallel_for_(
-        cv::Range(0, warped.rows),
-        [&](const cv::Range& rows) {
-            cv::Mat strip = warped.rowRange(rows);
-            warp_cubic_rows(data, strip, map, columns, fill, rows, unit);
-        },
-        static_cast<double>(warped.total()) / (1 << 16));
+    const KernelColumns columns(map, warped.cols);
+    warp_in_parallel(
+        warped, [&](cv::Mat& strip, cv::Range rows) { warp_cubic_rows(data, strip, map, columns, fill, rows, unit); });
 }
 
 }  // namespace stelmatch::detail

@@ -1,4 +1,5 @@
 #include <stelmatch/stelmatch.h>
+#include "bounded_warp.h"
 #include "cubic_warp.h"
 #include "finite_median.h"
 #include "large_mat.h"
@@ -35,8 +36,9 @@ void check_destination(const cv::Mat& destination) {
 
 }  // namespace
 
-StripWarp::StripWarp(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size)
-    : _target_size(target_size) {
+StripWarp::StripWarp(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size,
+                     WarpOptions options)
+    : _kernel(options.kernel), _target_size(target_size) {
     check_source(source);
     if (target_size.empty()) throw InputTypeError(Side::target);
     _data = working_copy(source);
@@ -47,8 +49,13 @@ StripWarp::StripWarp(const SimilarityTransform& transform, const cv::Mat& source
     const cv::Matx33d inverse = transform.inverse().params();
     _output_to_source =
         cv::Matx23d(inverse(0, 0), inverse(0, 1), inverse(0, 2), inverse(1, 0), inverse(1, 1), inverse(1, 2));
-    if (detail::suits_cubic_kernel(_data, _output_to_source))
-        _kernel_columns = std::make_shared<const detail::CubicColumns>(_output_to_source, target_size.width);
+    // Only a map that enlarges or shrinks many times over, or a source too large for the
+    // kernels' coordinates (or, for the cubic one, a map far from a shift or a double source),
+    // is left to warpAffine: never two frames of one session.
+    const bool own_kernel = _kernel == WarpKernel::bounded ? detail::suits_bounded_kernel(_data, _output_to_source)
+                                                           : detail::suits_cubic_kernel(_data, _output_to_source);
+    if (own_kernel)
+        _kernel_columns = std::make_shared<const detail::KernelColumns>(_output_to_source, target_size.width);
 }
 
 cv::Range StripWarp::source_rows(cv::Range rows) const {
@@ -64,7 +71,7 @@ cv::Range StripWarp::source_rows(cv::Range rows) const {
             high = std::max(high, v);
         }
     }
-    // Bicubic taps reach from the row above to two below; one more row each side covers the
+    // Either kernel's taps reach from the row above to two below; one more row each side covers the
     // rounding of the position to the kernel's fixed point.
     const double limit = _data.rows + 4.0;
     const int first = std::max(0, static_cast<int>(std::floor(std::clamp(low, -limit, limit))) - 2);
@@ -76,6 +83,10 @@ cv::Range StripWarp::source_rows(cv::Range rows) const {
 void StripWarp::warp_rows(cv::Range rows, cv::Mat& destination) const {
     CV_Assert(rows.start >= 0 && rows.start < rows.end && rows.end <= _target_size.height);
     destination.create(rows.size(), _target_size.width, _data.type());
+    if (_kernel_columns && _kernel == WarpKernel::bounded) {
+        detail::warp_bounded_rows(_data, destination, _output_to_source, *_kernel_columns, _fill, rows);
+        return;
+    }
     if (_kernel_columns) {
         detail::warp_cubic_rows(_data, destination, _output_to_source, *_kernel_columns,
                                 cv::saturate_cast<float>(_fill), rows);
@@ -91,6 +102,10 @@ void StripWarp::warp_rows(cv::Range rows, cv::Mat& destination) const {
 
 void StripWarp::warp_all(cv::Mat& destination) const {
     destination.create(_target_size, _data.type());
+    if (_kernel_columns && _kernel == WarpKernel::bounded) {
+        detail::warp_bounded(_data, destination, _output_to_source, _fill);
+        return;
+    }
     if (_kernel_columns) {
         detail::warp_cubic(_data, destination, _output_to_source, cv::saturate_cast<float>(_fill));
         return;
@@ -99,22 +114,25 @@ void StripWarp::warp_all(cv::Mat& destination) const {
                    cv::BORDER_CONSTANT, cv::Scalar::all(_fill));
 }
 
-cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size) {
-    const StripWarp warp(transform, source, target_size);
+cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size,
+                        WarpOptions options) {
+    const StripWarp warp(transform, source, target_size, options);
     cv::Mat warped = large_mat(target_size, warp.type());
     warp.warp_all(warped);
     return warped;
 }
 
-cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, const cv::Mat& target) {
+cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, const cv::Mat& target,
+                        WarpOptions options) {
     if (target.dims > 2) throw InputTypeError(Side::target);
-    return apply_transform(transform, source, target.size());
+    return apply_transform(transform, source, target.size(), options);
 }
 
-void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source, cv::Mat& destination) {
+void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source, cv::Mat& destination,
+                          WarpOptions options) {
     check_source(source);
     check_destination(destination);
-    const StripWarp warp(transform, source, destination.size());
+    const StripWarp warp(transform, source, destination.size(), options);
     if (destination.type() == warp.type()) {
         // The output written in place: no frame-sized intermediate, no copy.
         warp.warp_all(destination);

@@ -1,6 +1,7 @@
 // One-shot colour sequences through the photo profile's demosaicing and stacking: stars of known
 // colour and flux, tiny and ordinary, must come out with their colour and their light, the
-// clipping must leave clean frames whole, and a bright trail must still vanish.
+// clipping must leave clean frames whole, no dark ring may lie beside them, and a bright trail
+// must still vanish.
 
 #include "step_stacker.h"
 
@@ -52,9 +53,8 @@ ColourSequence make_sequence(double star_sigma, int trail_frame = -1, double adu
             stelmatch::testing::colour_planes(FIELD, stelmatch::testing::transformed(sequence.stars, truth),
                                               {SKY, NOISE, star_sigma, static_cast<std::uint64_t>(50 + i)});
         if (adu_per_electron > 0) {
-            const std::vector<cv::Mat> light =
-                stelmatch::testing::colour_planes(FIELD, stelmatch::testing::transformed(sequence.stars, truth),
-                                                  {SKY, 0.0, star_sigma, 1});
+            const std::vector<cv::Mat> light = stelmatch::testing::colour_planes(
+                FIELD, stelmatch::testing::transformed(sequence.stars, truth), {SKY, 0.0, star_sigma, 1});
             cv::RNG shot(static_cast<std::uint64_t>(90 + i));
             for (std::size_t k = 0; k < planes.size(); ++k)
                 for (int y = 0; y < FIELD.height; ++y)
@@ -180,6 +180,16 @@ TEST_F(ColourStackingTest, StarsKeepTheirColourAndLightAndCleanFramesStayWhole) 
             EXPECT_LT(clipped.rejected[i], 0.002) << "frame " << i + 2;
         // As much noise gone on the stars as with the plain mean: no star left to a few frames.
         EXPECT_LT(star_core_noise(clipped, sequence, centres), star_core_noise(plain, sequence, centres) / 0.97);
+
+        // No dark ring beside any star: starlight only ever adds to the sky, so nowhere may the
+        // stack fall further below the sky than the sky's own noise reaches.
+        for (std::size_t k = 0; k < 3; ++k) {
+            cv::Scalar mean, sigma;
+            cv::meanStdDev(clipped.planes[k](INNER), mean, sigma, sequence.truth[k](INNER) < SKY + 1);
+            double lowest = 0;
+            cv::minMaxLoc(clipped.planes[k](INNER), &lowest);
+            EXPECT_GT(lowest, SKY - 8 * sigma[0]) << "plane " << k;
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <thread>
 
 using namespace nightloom;
@@ -252,6 +253,7 @@ struct SequenceOptions {
     int trail_frame = -1;  // index of a frame crossed by a bright trail
     int nan_frame = -1;    // index of a frame with a block of NaN in the middle
     std::vector<stelmatch::testing::Star> extra_stars;
+    double star_sigma = 1.3;
 };
 
 // Signed distance of a reference position from the trail's line y = 0.6·x + 30.
@@ -261,14 +263,15 @@ Sequence make_sequence(const SequenceOptions& options = {}) {
     auto stars = stelmatch::testing::random_stars(90, cv::Rect2d(-40, -40, 400, 320), 11);
     stars.insert(stars.end(), options.extra_stars.begin(), options.extra_stars.end());
     Sequence sequence;
-    sequence.truth = stelmatch::testing::render(FIELD, stars, {SKY, 0.0, 1.3, 1});
+    sequence.truth = stelmatch::testing::render(FIELD, stars, {SKY, 0.0, options.star_sigma, 1});
     cv::RNG rng(5);
     for (int i = 0; i < 12; ++i) {
         const auto truth = i == 0 ? stelmatch::SimilarityTransform()
                                   : stelmatch::testing::about_centre({160, 120}, rng.uniform(-0.004, 0.004), 1.0,
                                                                      {rng.uniform(-9.0, 9.0), rng.uniform(-9.0, 9.0)});
-        cv::Mat pixels = stelmatch::testing::render(FIELD, stelmatch::testing::transformed(stars, truth),
-                                                    {SKY, NOISE, 1.3, static_cast<std::uint64_t>(100 + i)});
+        cv::Mat pixels =
+            stelmatch::testing::render(FIELD, stelmatch::testing::transformed(stars, truth),
+                                       {SKY, NOISE, options.star_sigma, static_cast<std::uint64_t>(100 + i)});
         if (i == options.trail_frame) {
             // A satellite: about 700 sky sigmas at its core, a Gaussian profile a pixel wide,
             // along trail_offset_from_line = 0 in the reference's coordinates.
@@ -287,9 +290,10 @@ Sequence make_sequence(const SequenceOptions& options = {}) {
     return sequence;
 }
 
-cv::Mat stack_of(const Sequence& sequence, const RunningProfile& profile) {
+cv::Mat stack_of(const Sequence& sequence, const RunningProfile& profile, std::optional<bool> clipping = std::nullopt) {
     SignalingQueue queue;
     StepStacker stacker(queue, profile, with_minimum_match_count(8));
+    if (clipping) stacker.set_sigma_clipping(*clipping);
     QSignalSpy results(&stacker, &Stacker::new_result_signal);
     for (const ImagePtr& frame : sequence.frames) stacker.step(frame->clone());
     EXPECT_EQ(stacker.size(), static_cast<int>(sequence.frames.size()));
@@ -311,11 +315,31 @@ cv::Scalar sky_residual(const cv::Mat& stack, const cv::Mat& truth, const cv::Ma
 
 TEST_F(StackerTest, ClippingKeepsTheNoiseAndTheSkyOfThePlainMean) {
     const Sequence sequence = make_sequence();
-    const cv::Scalar plain = sky_residual(stack_of(sequence, visual), sequence.truth);
+    // The same profile both times: its warp kernel shapes the noise too.
+    const cv::Scalar plain = sky_residual(stack_of(sequence, photo, false), sequence.truth);
     const cv::Scalar clipped = sky_residual(stack_of(sequence, photo), sequence.truth);
     EXPECT_NEAR(clipped[1] / plain[1], 1.0, 0.02);
     EXPECT_LT(std::abs(clipped[0]), 0.1 * STACK_SIGMA);
     EXPECT_LT(std::abs(clipped[0] - plain[0]), 0.05 * STACK_SIGMA);
+}
+
+// Each profile's warp kernel reaches the stack: beside undersampled stars the photo profile's
+// stack never falls below the lowest pixel of its frames, while the visual profile's bicubic
+// warp, quicker, rings below it.
+TEST_F(StackerTest, EachProfileWarpsWithItsOwnKernel) {
+    const Sequence sequence = make_sequence({.star_sigma = 0.5});
+    double lowest = std::numeric_limits<double>::infinity();
+    for (const ImagePtr& frame : sequence.frames) {
+        double low = 0;
+        cv::minMaxLoc(frame->data, &low);
+        lowest = std::min(lowest, low);
+    }
+    double photo_low = 0;
+    cv::minMaxLoc(stack_of(sequence, photo)(INNER), &photo_low);
+    double visual_low = 0;
+    cv::minMaxLoc(stack_of(sequence, visual)(INNER), &visual_low);
+    EXPECT_GE(photo_low, lowest);
+    EXPECT_LT(visual_low, lowest);
 }
 
 TEST_F(StackerTest, ABrightTrailInAnyLaterFrameLeavesNeitherLightNorFringe) {

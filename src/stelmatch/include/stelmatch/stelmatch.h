@@ -30,7 +30,7 @@
 namespace stelmatch {
 
 namespace detail {
-struct CubicColumns;
+struct KernelColumns;
 }
 
 // At most this many stars (the brightest) are used per image.
@@ -189,21 +189,38 @@ struct StarShapes {
 };
 std::optional<StarShapes> measure_star_shapes(const cv::Mat& image, const ControlPoints& positions);
 
-// The source image warped by the transformation onto an array of target_size (bicubic,
-// through the inverse map); output pixels that come from outside the source take the median
-// of the finite pixels among an even sample of the source (about 65 536 of them; all of a
-// smaller source). Values keep the source's scale and are not clipped, so
-// interpolation may overshoot slightly around bright stars. The result is 64-bit float for a
-// 64-bit float source, 32-bit float otherwise.
+// How a warp interpolates between source pixels.
+enum class WarpKernel {
+    // Bicubic (A = -0.75, as warpAffine's): quick, but its negative lobes dig a dark ring beside
+    // every sharp star and may take a pixel below the source's lowest.
+    cubic,
+    // Each output pixel the mean over its area of a sharpened picture of the source that never
+    // dips below a pixel's neighbours: no dark ring beside a star, every star's light kept;
+    // a star's peak may rise slightly. About twice the cost of the cubic one.
+    bounded,
+};
+
+struct WarpOptions {
+    WarpKernel kernel = WarpKernel::cubic;
+};
+
+// The source image warped by the transformation onto an array of target_size (through the
+// inverse map, with the options' kernel); output pixels that come from outside the source take
+// the median of the finite pixels among an even sample of the source (about 65 536 of them; all
+// of a smaller source). Values keep the source's scale and are not clipped. The result is 64-bit
+// float for a 64-bit float source, 32-bit float otherwise.
 // Throws InputTypeError(source) for an empty, non-2-D or multi-channel source and
 // InputTypeError(target) for an empty target size.
-cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size);
+cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size,
+                        WarpOptions options = {});
 // The same onto the shape of target; its values are not used.
-cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, const cv::Mat& target);
+cv::Mat apply_transform(const SimilarityTransform& transform, const cv::Mat& source, const cv::Mat& target,
+                        WarpOptions options = {});
 // The same written into destination, an allocated 2-D single-channel array (a view into a
 // larger one is fine) whose size is the target size; values are converted to its depth. It
 // must not share memory with the source.
-void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source, cv::Mat& destination);
+void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& source, cv::Mat& destination,
+                          WarpOptions options = {});
 
 // The warp of apply_transform handed out strip by strip, for a caller that uses each strip at
 // once (a running mean, say) instead of holding a whole warped image: rows come out with the
@@ -215,7 +232,8 @@ void apply_transform_into(const SimilarityTransform& transform, const cv::Mat& s
 // Throws like apply_transform.
 class StripWarp {
 public:
-    StripWarp(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size);
+    StripWarp(const SimilarityTransform& transform, const cv::Mat& source, cv::Size target_size,
+              WarpOptions options = {});
 
     cv::Size target_size() const { return _target_size; }
     // The rows of the source that output rows [rows.start, rows.end) read, within the source;
@@ -232,9 +250,10 @@ public:
 private:
     cv::Mat _data;
     cv::Matx23d _output_to_source;
-    // The library's own cubic kernel's per-column offsets, when it takes this warp; else null
-    // and warpAffine does it.
-    std::shared_ptr<const detail::CubicColumns> _kernel_columns;
+    WarpKernel _kernel;
+    // The library's own kernel's per-column offsets, when it takes this warp; else null and
+    // warpAffine's cubic kernel does it.
+    std::shared_ptr<const detail::KernelColumns> _kernel_columns;
     double _fill = 0;
     cv::Size _target_size;
 };

@@ -291,8 +291,10 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
     };
     const std::vector<Case> cases{
         {"a starless first frame",
-         [&](const SessionSky& sky, const QDir& scan, const std::function<void(int)>&) {
+         [&](const SessionSky& sky, const QDir& scan, const std::function<void(int)>& wait_for_reports) {
+             // First in the session's eyes too: read after the good frames, it would only fail.
              fixtures::write_bytes(scan.filePath(QStringLiteral("light_0.fits")), sky.starless_frame_bytes(0));
+             wait_for_reports(1);
              good_frames(sky, scan, 1, 3);
              return 3;
          },
@@ -303,11 +305,11 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
         {"frames written anew in place",
          [&](const SessionSky& sky, const QDir& scan, const std::function<void(int)>& wait_for_reports) {
              good_frames(sky, scan, 0, 2);
-             // Once read and kept still for two listings (a second apart), copied over:
-             // another frame under light_1's name, and light_2's own bytes again. Copied
-             // before its first read, light_2 would rightly be one frame.
+             // Once read and kept still for two listings (a second apart, later on a loaded
+             // machine), copied over: another frame under light_1's name, and light_2's own
+             // bytes again. Copied before its first read, light_2 would rightly be one frame.
              wait_for_reports(3);
-             QThread::msleep(2500);
+             QThread::msleep(4000);
              fixtures::write_bytes(scan.filePath(QStringLiteral("light_1.fits")), sky.frame_bytes(3));
              fixtures::write_bytes(scan.filePath(QStringLiteral("light_2.fits")), sky.frame_bytes(2));
              return 4;

@@ -5,6 +5,10 @@
 
 #include <QLabel>
 
+#include <memory>
+
+class QTextDocument;
+
 namespace nightloom {
 
 class ElidedLabel : public QLabel {
@@ -18,7 +22,8 @@ public:
     // Where the text is cut: Qt::ElideLeft keeps its end (an address), for instance.
     void set_elide_mode(Qt::TextElideMode mode) { _elide_mode = mode; }
     // What the label shows, uncut, when its whole text does not fit: the same figures in fewer
-    // words. Empty: the text itself is cut. Plain text.
+    // words. Empty: the text itself is cut. A link in it stays a link (clickable, opened as the
+    // whole text's would be), so that the short form loses none of what the whole one offers.
     void set_short_text(const QString& text);
     // The short text's width when there is one; else the uncut width, or a few characters: the
     // rest can always be read in the tool tip.
@@ -35,9 +40,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    // While a shorter form shows, the clicks are its own: QLabel would answer them with the
+    // whole text's links where they would lie, not where anything is drawn.
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     int _text_width(const QString& text) const;
+    // The short form with its markup, laid out as painted; null unless that is what shows.
+    std::unique_ptr<QTextDocument> _rich_short_form(QPointF* origin) const;
+    QString _short_form_link_at(const QPoint& position) const;
 
     int _uncut_characters = 0;
     QString _short_text;

@@ -71,18 +71,21 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
     live_font.setPointSizeF(live_font.pointSizeF() * LIVE_FWHM_SCALE);
     live_font.setBold(true);
     _ui->lbl_live_fwhm->setFont(live_font);
+    // Room for the size on the sky from the start: the panel keeps its height once a field is solved.
+    _ui->lbl_live_fwhm->setMinimumHeight(2 * QFontMetrics(live_font).lineSpacing());
     connect(_ui->btn_drop_last_frame, &QPushButton::clicked, this, &FramesPanel::drop_last_frame_requested);
-    // Under the counts it acts on.
+    // Under the star size it judges by. Beside the counts: under the picture the panel is low,
+    // and one column of everything would push the plot's time axis out of sight.
     _gate = new QualityGateControls(this);
-    _ui->lyt_frame_counts->insertWidget(_ui->lyt_frame_counts->indexOf(_ui->lbl_filter_stacks) + 1, _gate);
+    _ui->lyt_frame_counts->insertWidget(_ui->lyt_frame_counts->indexOf(_ui->lbl_live_fwhm) + 1, _gate);
     connect(_gate, &QualityGateControls::settings_changed, this, &FramesPanel::quality_gate_changed);
-    // Beside the counts, as the log's own switch sits beside it.
+    // Beside the other command on the table, over it.
     _follow = new QPushButton(QCoreApplication::translate("FramesPanel", "follow"), this);
     _follow->setObjectName(QStringLiteral("btn_follow_frames"));
     _follow->setToolTip(QCoreApplication::translate("FramesPanel", "Keep the newest frame in sight as frames arrive"));
     _follow->setCheckable(true);
     _follow->setChecked(true);
-    _ui->lyt_frame_counts->insertWidget(_ui->lyt_frame_counts->indexOf(_ui->btn_drop_last_frame), _follow);
+    _ui->lyt_frame_buttons->insertWidget(0, _follow);
     connect(_follow, &QPushButton::toggled, table, [table](bool on) {
         if (on) table->scrollToTop();
     });
@@ -93,7 +96,9 @@ FramesPanel::FramesPanel(QWidget* parent) : QWidget(parent), _ui(std::make_uniqu
 FramesPanel::~FramesPanel() = default;
 
 void FramesPanel::set_stacked(bool stacked) {
-    _ui->lyt_frames_panel->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    for (QBoxLayout* layout : {_ui->lyt_frames_panel, _ui->lyt_frame_bar, _ui->lyt_frame_tally, _ui->lyt_frame_views})
+        layout->setDirection(direction);
     // Beside the plot the table could be squeezed below the figures a user acts on; one above
     // the other it has the panel's width, which the picture must not lose to it.
     QTableView* table = _ui->frame_table;

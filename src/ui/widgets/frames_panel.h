@@ -32,7 +32,8 @@ public:
 
     // Brings the panel up to date with the log; can_drop enables the drop command.
     void refresh(const FrameLog& log, bool can_drop);
-    // Counts, table and plot one above the other, for a narrow side panel; side by side otherwise.
+    // Everything one above the other, for a narrow side panel; otherwise side by side, as low
+    // as the panels under the picture are.
     void set_stacked(bool stacked);
     // Each filter's frames and exposure, while the stack has stacks per filter (else nothing).
     void show_filter_stacks(const FilterStacks* stacks);

@@ -334,9 +334,9 @@ void MainWindow::_refresh_states() {
         web_status = I18n::STOPPING();
     } else if (_live_data.web_server_is_running()) {
         const QString address = web_server_url(_live_data.web_server_ip(), config::get_www_server_port_number());
-        web_status =
-            I18n::RUNNING_M() + QStringLiteral(" : <a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
-        web_short = address;
+        // A link in the short form too, in the night palette's red, which is the day's as well.
+        web_short = QStringLiteral("<a href=\"%1\" style=\"color: #CC0000\">%1</a>").arg(address);
+        web_status = I18n::RUNNING_M() + QStringLiteral(" : ") + web_short;
     }
     const bool server_up = _live_data.web_server_is_running() && !_controller.is_www_stopping();
     _ui->action_qrcode->setEnabled(server_up);

@@ -46,12 +46,17 @@ void MainWindow::_arrange_panels(const QRect& window_geometry) {
             tabifyDockWidget(first, dock);
         }
         first->raise();
+        // Tabs on the outer side, where the panel's height gives every name its whole length:
+        // under the panel they would share its narrow width and be cut to a few letters.
+        setTabPosition(Qt::RightDockWidgetArea, QTabWidget::East);
         // The rows that would set the panel's width in the longer languages, one above the other.
         _ui->frames_panel->set_stacked(true);
         _ui->lyt_image_saver->setDirection(QBoxLayout::TopToBottom);
         // Narrow margins: the panel's every pixel is taken from the picture.
         for (QWidget* contents : {_ui->session_dock_contents, _ui->processing_dock_contents})
             contents->layout()->setContentsMargins(PANEL_MARGINS);
+        // The picture to the edges: the side tabs took their width from it.
+        _ui->lyt_central->setContentsMargins(QMargins());
     } else {
         // Beside the log, under the picture: the table wants width more than height.
         splitDockWidget(_ui->log_dock, _ui->frames_dock, Qt::Horizontal);
@@ -78,13 +83,15 @@ void MainWindow::_arrange_panels(const QRect& window_geometry) {
 
 void MainWindow::_size_panels() {
     if (dockWidgetArea(_ui->log_dock) == Qt::BottomDockWidgetArea) {
-        // The Frames panel whole, its plot's time axis included, where that leaves the picture
-        // most of the height; otherwise the picture keeps it, and the panel scrolls.
-        const int frames_height = _ui->frames_panel->sizeHint().height() +
-                                  (_ui->frames_dock->height() - _ui->frames_dock->widget()->height());
-        const bool frames_fit = frames_height <= height() * BOTTOM_PANELS_MOST_HEIGHT;
+        // The Frames panel as high as it would like where that leaves the picture most of the
+        // height, else as high as it must be to be seen whole, its plot's time axis included;
+        // only where even that is too much does the picture keep the height, and the panel scroll.
+        const int chrome = _ui->frames_dock->height() - _ui->frames_dock->widget()->height();
+        const int most = static_cast<int>(height() * BOTTOM_PANELS_MOST_HEIGHT);
+        int wanted = _ui->frames_panel->sizeHint().height() + chrome;
+        if (wanted > most) wanted = _ui->frames_panel->minimumSizeHint().height() + chrome;
         resizeDocks({_ui->log_dock},
-                    {frames_fit ? std::max(frames_height, LOG_DOCK_INITIAL_HEIGHT) : LOG_DOCK_INITIAL_HEIGHT},
+                    {std::clamp(wanted, LOG_DOCK_INITIAL_HEIGHT, std::max(most, LOG_DOCK_INITIAL_HEIGHT))},
                     Qt::Vertical);
         return;
     }

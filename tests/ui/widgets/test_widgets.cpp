@@ -9,9 +9,12 @@
 #include "ui/widgets/slider.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -252,4 +255,55 @@ TEST(ElidedLabel, ShowsItsShortFormWhereTheWholeTextDoesNotFitAndCutsOnlyBelowIt
     EXPECT_TRUE(label.shown_text().contains(QChar(0x2026))) << qPrintable(label.shown_text());
 }
 
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST(ElidedLabel, AShortFormLinkStaysALinkOpenedAsTheWholeTextsWould) {
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    ElidedLabel label;
+    label.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label.setOpenExternalLinks(true);
+    const QString address = QStringLiteral("http://10.0.0.2:8000");
+    const QString link = QStringLiteral(R"(<a href="%1" style="color: #CC0000">%1</a>)").arg(address);
+    label.setText(QStringLiteral("Web server : running : ") + link);
+    label.set_short_text(link);
+    label.resize(label.minimumSizeHint().width(), label.sizeHint().height());
+    label.show();
+    ASSERT_TRUE(label.is_elided());
+    ASSERT_FALSE(label.is_cut());
+    EXPECT_EQ(label.shown_text(), address);
+
+    // Drawn in the link's colour, where the label's own text is the palette's.
+    const QImage drawn = label.grab().toImage();
+    bool link_coloured = false;
+    for (int y = 0; y < drawn.height() && !link_coloured; ++y)
+        for (int x = 0; x < drawn.width() && !link_coloured; ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            link_coloured = pixel.red() > 150 && pixel.green() < 80 && pixel.blue() < 80;
+        }
+    EXPECT_TRUE(link_coloured);
+
+    // On the frame, beside the text: nothing.
+    QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(0, label.height() / 2));
+    EXPECT_TRUE(browser.opened.isEmpty());
+    QTest::mouseClick(&label, Qt::LeftButton, {}, label.rect().center());
+    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(address)});
+    // Or told, as QLabel tells of its links, where the owner opens them itself.
+    label.setOpenExternalLinks(false);
+    QSignalSpy activated(&label, &QLabel::linkActivated);
+    QTest::mouseClick(&label, Qt::LeftButton, {}, label.rect().center());
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toString(), address);
+    EXPECT_EQ(browser.opened.size(), 1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
 }  // namespace
+
+#include "test_widgets.moc"

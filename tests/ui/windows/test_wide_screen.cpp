@@ -50,12 +50,15 @@ TEST_P(WideScreen, TheFramesPanelIsSeenWholeWhereThePictureKeepsMostOfTheHeight)
     ASSERT_NE(scroll, nullptr);
     const QRect plot_place(plot->mapTo(scroll->viewport(), QPoint(0, 0)), plot->size());
     const bool whole = scroll->viewport()->rect().contains(plot_place);
+    EXPECT_TRUE(whole) << "the plot and its time axis in sight";
+    for (const char* name : {"lbl_live_fwhm", "lbl_frames_failed", "grp_quality_gate", "btn_drop_last_frame"}) {
+        const auto* part = fixture.child<QWidget>(name);
+        EXPECT_TRUE(
+            scroll->viewport()->rect().contains(QRect(part->mapTo(scroll->viewport(), QPoint(0, 0)), part->size())))
+            << name << " out of sight";
+    }
     const auto* log = fixture.child<QDockWidget>("log_dock");
-    if (window.height() >= 1000)
-        EXPECT_TRUE(whole) << "the plot and its time axis in sight";
-    else
-        EXPECT_LE(log->height(), 170) << "the picture keeps the height; the panel scrolls";
-    EXPECT_LE(log->height(), window.height() * 0.3 + 1);
+    EXPECT_LE(log->height(), window.height() * 0.3 + 1) << "the picture keeps the larger share";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WideScreen, ::testing::Values("en", "fr", "ru"));

@@ -19,8 +19,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
+#include <QTabBar>
+#include <QTest>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -152,9 +156,15 @@ TEST_P(WindowFit, TheStatusBarCutsNoLabel) {
     auto* scanner = fixture.child<ElidedLabel>("lbl_statusbar_scanner_status");
     EXPECT_FALSE(scanner->shown_text().contains(fixture.scan_folder()));
     EXPECT_TRUE(scanner->shown_text().endsWith(I18n::RUNNING_M())) << qPrintable(scanner->shown_text());
-    EXPECT_TRUE(fixture.child<ElidedLabel>("lbl_statusbar_web_server_status")
-                    ->shown_text()
-                    .contains(QStringLiteral("http://127.0.0.1:")));
+    auto* web = fixture.child<ElidedLabel>("lbl_statusbar_web_server_status");
+    EXPECT_TRUE(web->shown_text().contains(QStringLiteral("http://127.0.0.1:")));
+    // Short or whole, the address is a link. Told rather than opened: no browser here.
+    web->setOpenExternalLinks(false);
+    QSignalSpy activated(web, &QLabel::linkActivated);
+    for (int x = 0; x < web->width() && activated.isEmpty(); x += 8)
+        QTest::mouseClick(web, Qt::LeftButton, {}, QPoint(x, web->height() / 2));
+    ASSERT_EQ(activated.count(), 1) << qPrintable(web->shown_text());
+    EXPECT_TRUE(activated.at(0).at(0).toString().startsWith(QStringLiteral("http://127.0.0.1:")));
 }
 
 TEST_P(WindowFit, ThePictureHasMostOfA1024x600Window) {
@@ -178,6 +188,32 @@ TEST_P(WindowFit, ThePictureHasMostOfA1024x600Window) {
     EXPECT_TRUE(room.adjusted(-1, -1, 1, 1).contains(picture));
     EXPECT_TRUE(qAbs(picture.width() - room.width()) <= 6 || qAbs(picture.height() - room.height()) <= 6)
         << "fitted: touches two sides of the view";
+}
+
+TEST_P(WindowFit, EveryPanelsTabShowsItsWholeName) {
+    OnScreenWindow fixture{QLatin1String(GetParam())};
+    MainWindow& window = fixture.window();
+    window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    OnScreenWindow::settle();
+    QStringList names;
+    for (const QTabBar* tabs : window.findChildren<QTabBar*>()) {
+        if (!tabs->isVisible()) continue;
+        const bool upright = tabs->shape() == QTabBar::RoundedEast || tabs->shape() == QTabBar::RoundedWest;
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            names << tabs->tabText(tab);
+            // What the tab bar itself asks for a name it need not cut.
+            const int whole = tabs->fontMetrics().horizontalAdvance(tabs->tabText(tab)) +
+                              tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
+            const QSize room = tabs->tabRect(tab).size();
+            EXPECT_GE(upright ? room.height() : room.width(), whole) << qPrintable(tabs->tabText(tab)) << " is cut";
+            EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(tab))) << qPrintable(tabs->tabText(tab));
+        }
+    }
+    QStringList titles;
+    for (const QDockWidget* dock : window.findChildren<QDockWidget*>()) titles << dock->windowTitle();
+    names.sort();
+    titles.sort();
+    EXPECT_EQ(names, titles) << "one tab for each panel, under the panel's own name";
 }
 
 TEST(WindowFirstStart, TakesTheWholeScreen) {

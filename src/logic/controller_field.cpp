@@ -76,7 +76,7 @@ void Controller::_solve_field_when_due(const ImagePtr& stack) {
     request.hints = solve_hints(*stack, _reference_hints);
     request.size = {stack->width(), stack->height()};
     if (size == 1 && stack->reference_stars) request.stars = *stack->reference_stars;
-    if (request.stars.empty()) request.plane = stack->detection_plane().clone();
+    if (request.stars.empty()) request.plane = stack->detection_plane();
     request.optics = {config::get_pixel_size_um(), config::get_focal_length_mm(), config::get_pixel_scale_arcsec()};
     request.time_limit = config::get_solve_time_limit();
     request.index_folders = index_folders();

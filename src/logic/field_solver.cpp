@@ -39,6 +39,15 @@ FieldSolver::~FieldSolver() {
 void FieldSolver::request(FieldSolveRequest request) {
     {
         std::lock_guard lock(_mutex);
+        if (_busy && request.stars.empty()) {
+            // At the caller's priority, not the solver's lowest: a few hundredths of a second.
+            request.star_search = std::async(std::launch::async, [plane = request.plane]() mutable {
+                                      std::vector<cv::Point2d> stars = stars_of(plane);
+                                      plane.release();
+                                      return stars;
+                                  }).share();
+            request.plane.release();
+        }
         _pending = std::move(request);
     }
     _wake.notify_one();
@@ -86,18 +95,26 @@ void FieldSolver::run() {
             request = std::move(*_pending);
             _pending.reset();
             _cancel = false;
+            _busy = true;
         }
+        std::vector<cv::Point2d> stars = request.stars;
+        if (stars.empty()) stars = request.star_search.valid() ? request.star_search.get() : stars_of(request.plane);
+        // The plane has given its stars: the solve, which may last many frames, needs none of its pixels.
+        request.plane.release();
         if (!_indexes || request.index_folders != _loaded_folders) {
             auto loaded = std::make_unique<solving::IndexSet>(request.index_folders);
             std::lock_guard lock(_mutex);
             _indexes = std::move(loaded);
             _loaded_folders = request.index_folders;
         }
-        const std::vector<cv::Point2d> stars = request.stars.empty() ? stars_of(request.plane) : request.stars;
         const solving::SolveRequest solve =
             solving::field_request(request.hints, request.size, stars, request.optics, request.time_limit);
         const solving::SolveOutcome outcome = solving::solve_field(*_indexes, solve, &_cancel);
         const bool hopeless = _indexes->empty();
+        {
+            std::lock_guard lock(_mutex);
+            _busy = false;
+        }
         _release_indexes_when_idle();
         if (_cancel) continue;
         FieldSolveResult result;

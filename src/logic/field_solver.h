@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,10 +45,13 @@ struct FieldSolveRequest {
     cv::Size size;
     // Positions brightest first, as the alignment found them; empty: found on plane.
     std::vector<cv::Point2d> stars;
-    // The stack's detection plane, a copy, when the stars are to be found: a share of the stack's
-    // own pixels would keep the whole stack alive while the request waits and the solve runs,
-    // which may be many frames.
+    // The stack's detection plane when the stars are to be found, a share of the stack's pixels
+    // (never written again). The solver lets go of it once the stars are found, before the solve,
+    // and finds them at once when the request has to wait behind another solve: a share would
+    // keep the whole stack alive for what may be many frames.
     cv::Mat plane;
+    // The stars being found on plane while the request waits; the solver's own.
+    std::shared_future<std::vector<cv::Point2d>> star_search;
     solving::OpticsSettings optics;
     double time_limit = solving::DEFAULT_TIME_LIMIT;
     std::vector<std::filesystem::path> index_folders;
@@ -78,6 +82,7 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable _wake;
     std::optional<FieldSolveRequest> _pending;
+    bool _busy = false;  // a request taken and not yet answered
     bool _quitting = false;
     std::atomic<bool> _cancel{false};
     // The worker's own; kept from one solve to a waiting one with the same folders.

@@ -193,6 +193,7 @@ Stacker::StackState Stacker::_joined_stack(const StackState& reference, const QS
     joined.continued = reference.continued;
     joined.reference_plane = reference.reference_plane;
     joined.reference_stars = reference.reference_stars;
+    joined.reference_star_failures = reference.reference_star_failures;
     joined.reference_anchors = reference.reference_anchors;
     joined.pointing = reference.pointing;
     const Image& grid = *reference.last_result;
@@ -318,6 +319,14 @@ Stacker::StackState Stacker::_state_of(const SavedStack& saved) {
 }
 
 void Stacker::_install(StackState state, std::map<QString, StackState> others) {
+    // Saved with its reference's plane: what the plane still has to give, then the plane freed.
+    const auto settle = [this](StackState& restored) {
+        if (restored.reference_plane.empty()) return;
+        _reference_anchors(restored);
+        _find_reference_stars(restored);
+    };
+    settle(state);
+    for (auto& [filter, other] : others) settle(other);
     int size = 0;
     {
         std::lock_guard work(_work_mutex);
@@ -638,6 +647,23 @@ void Stacker::_measure_reference(const Image& reference, StackState& state, Fram
     report.reason.clear();
     state.reference_report = report;
     state.gate.note_reference(report.quality);
+    _find_reference_stars(state);
+}
+
+void Stacker::_find_reference_stars(StackState& state) const {
+    // All at once, while the plane is at hand: found only when a frame first needed a larger
+    // subset, they kept the plane alive all night in a session whose frames never did.
+    const cv::Size size = state.reference_plane.size();
+    for (const double ratio : _profile.ratios()) {
+        if (state.reference_stars.count(ratio) || state.reference_star_failures.count(ratio)) continue;
+        try {
+            state.reference_stars.emplace(
+                ratio, stelmatch::find_control_points(state.reference_plane(alignment::centred_subset(size, ratio))));
+        } catch (const std::exception& error) {
+            state.reference_star_failures.emplace(ratio, error.what());
+        }
+    }
+    state.reference_plane.release();
 }
 
 void Stacker::note_solved_field(const QString& reference, const StackPointing& field) {
@@ -789,14 +815,14 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
                            .arg(subset.height)
                            .arg(subset.width));
         try {
+            if (const auto failed = state.reference_star_failures.find(ratio);
+                failed != state.reference_star_failures.end())
+                throw std::runtime_error(failed->second);
             // The reference's stars do not change within a stack: detect them once per ratio.
             auto cached = state.reference_stars.find(ratio);
             if (cached == state.reference_stars.end())
                 cached =
                     state.reference_stars.emplace(ratio, stelmatch::find_control_points(reference_plane(subset))).first;
-            // With the stars of every subset and the anchors known, the plane has nothing more to give.
-            if (state.reference_stars.size() == ratios.size() && state.reference_anchors)
-                state.reference_plane.release();
             const stelmatch::TransformMatch match =
                 stelmatch::find_transform(frame_plane(frame_subset), cached->second);
             const auto match_count = static_cast<int>(match.match_count());

@@ -118,8 +118,8 @@ protected:
 private:
     struct StackState {
         // The reference's plane that stars are searched in: a copy, so that the rest of the
-        // reference frame is freed once later frames are stacked; itself freed once its stars
-        // are known for every subset.
+        // reference frame is freed once later frames are stacked; itself freed as soon as the
+        // reference is measured and its stars are known for every subset.
         cv::Mat reference_plane;
         ImagePtr last_result;
         // Per pixel, how many frames contributed to the stack (16-bit, rows by columns).
@@ -129,6 +129,7 @@ private:
         int measured_frames = 0;
         StackRecord record;
         std::map<double, stelmatch::ControlPoints> reference_stars;  // per subset ratio
+        std::map<double, std::string> reference_star_failures;       // per subset ratio: why none
         std::optional<stelmatch::AnchorStars> reference_anchors;     // over the whole reference
         FrameReport reference_report;
         // The reference's stars' light, that later frames' transparency is measured against.
@@ -152,6 +153,8 @@ private:
     // The state becomes the stack, with the other filters' beside it, after a frame in progress.
     void _install(StackState state, std::map<QString, StackState> others);
     // The reference's stars, its figures and its stars' light, from state.reference_plane.
+    // The stars of every subset not yet known, then frees the plane they were searched in.
+    void _find_reference_stars(StackState& state) const;
     void _measure_reference(const Image& reference, StackState& state, FrameReport& report,
                             const OpticsDefaults& optics);
     // Makes the stack of the filter the frame names the one frames go to, keeping the others:

@@ -122,6 +122,10 @@ TEST_F(ContinuedStackTest, AnotherNightWithTheCameraTurnedLandsOnTheSavedStars) 
     ASSERT_EQ(first.size(), FRAMES_PER_NIGHT);
     const SavedStack first_stack = first.saved_stack();
     const cv::Mat first_pixels = first_stack.pixels.clone();
+    // The reference's stars are known for every subset from the start, so its plane is not kept
+    // (nor saved) for a larger subset that the night's frames never needed.
+    EXPECT_TRUE(first_stack.reference_plane.empty());
+    EXPECT_EQ(first_stack.reference_stars.size(), visual.ratios().size());
 
     QTemporaryDir work;
     SavedSession session;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace nightloom {
@@ -82,6 +83,28 @@ TEST(FieldSolver, LetsGoOfTheIndexFilesOnceItHasAnswered) {
     const FieldSolveResult hopeless = solved(solver, {empty.path().toStdString()});
     EXPECT_TRUE(hopeless.hopeless);
     EXPECT_FALSE(solver.holds_indexes());
+}
+
+// The plane is a share of the stack's pixels: held through the solve, which may last many
+// frames, it would keep the whole stack alive long after the stacker let go of it.
+TEST(FieldSolver, LetsGoOfTheStackPlaneBeforeItAnswers) {
+    const QTemporaryDir empty;
+    FieldSolver solver;
+    cv::Mat plane(HEIGHT, WIDTH, CV_32F);
+    cv::randn(plane, 0.01, 0.002);
+    FieldSolveRequest request;
+    request.size = {WIDTH, HEIGHT};
+    request.plane = plane;
+    request.index_folders = {empty.path().toStdString()};
+    std::atomic<int> holders_at_answer{0};
+    // Read in the solver's own thread as it answers, before it leaves the request behind.
+    QObject::connect(
+        &solver, &FieldSolver::field_solved_signal, &solver,
+        [&](const FieldSolveResult&) { holders_at_answer = plane.u->refcount; }, Qt::DirectConnection);
+    QSignalSpy results(&solver, &FieldSolver::field_solved_signal);
+    solver.request(std::move(request));
+    ASSERT_TRUE(results.wait(60000));
+    EXPECT_EQ(holders_at_answer, 1);
 }
 
 }  // namespace

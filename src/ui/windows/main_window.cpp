@@ -345,7 +345,8 @@ void MainWindow::_refresh_states() {
     _web_key_while_stopping->setEnabled(_controller.is_www_stopping());
     _ui->lbl_web_server_status_main->setText(web_status);
     _lbl_statusbar_web_server_status->setText(I18n::WEB_SERVER() + QStringLiteral(" : ") + web_status);
-    _lbl_statusbar_web_server_status->set_short_text(web_short);
+    // Stopped or stopping, the state alone; the whole text is in the tip.
+    _lbl_statusbar_web_server_status->set_short_text(web_short.isEmpty() ? web_status : web_short);
 
     const Session& session = _live_data.session;
     const QString session_status = session_status_text(session);

@@ -165,6 +165,14 @@ TEST_P(WindowFit, TheStatusBarCutsNoLabel) {
         QTest::mouseClick(web, Qt::LeftButton, {}, QPoint(x, web->height() / 2));
     ASSERT_EQ(activated.count(), 1) << qPrintable(web->shown_text());
     EXPECT_TRUE(activated.at(0).at(0).toString().startsWith(QStringLiteral("http://127.0.0.1:")));
+
+    // A stopped server has no address to show, and its state still fits.
+    fixture.child<QPushButton>("btn_web_stop")->click();
+    for (int i = 0; i < 200 && fixture.live_data().web_server_is_running(); ++i) QTest::qWait(50);
+    ASSERT_FALSE(fixture.live_data().web_server_is_running());
+    OnScreenWindow::settle();
+    EXPECT_FALSE(web->is_cut()) << qPrintable(web->shown_text());
+    EXPECT_TRUE(web->shown_text().endsWith(I18n::STOPPED_M())) << qPrintable(web->shown_text());
 }
 
 TEST_P(WindowFit, ThePictureHasMostOfA1024x600Window) {

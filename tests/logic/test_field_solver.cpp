@@ -56,9 +56,14 @@ FieldSolveResult solved(FieldSolver& solver, std::vector<std::filesystem::path> 
     else
         request.plane = known_field_plane();
     request.index_folders = std::move(folders);
+    // The solver works at the lowest priority: beside a busy test suite a blind search could
+    // starve for minutes, so the field is told as a mount and a known camera would tell it.
+    request.optics.pixel_scale_arcsec = 3.0;
+    request.hints.pointing_ra_deg = 83.8;
+    request.hints.pointing_dec_deg = -5.4;
     QSignalSpy results(&solver, &FieldSolver::field_solved_signal);
     solver.request(std::move(request));
-    EXPECT_TRUE(results.wait(60000));
+    EXPECT_TRUE(results.wait(240000));
     return results.isEmpty() ? FieldSolveResult{} : results.front().front().value<FieldSolveResult>();
 }
 

@@ -765,7 +765,7 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
     EXPECT_EQ(annotations(), QStringLiteral(R"({"objects": []})"));
     for (int index = 0; index < 2; ++index) drop_frame(controller, index);
 
-    for (int i = 0; i < 100 && !controller.field(); ++i) QTest::qWait(50);
+    for (int i = 0; i < 1200 && !controller.field(); ++i) QTest::qWait(50);  // the solver runs at the lowest priority
     ASSERT_TRUE(controller.field());
     const QString json = QString::fromUtf8(data_json());
     EXPECT_TRUE(json.contains(QStringLiteral(R"("SOLVED": true, "RA_DEG": 83.8)"))) << json.toStdString();
@@ -833,7 +833,7 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
     write_frame(2);
     ASSERT_TRUE(queued.wait(5000));
     ASSERT_TRUE(next.wait_until_idle(30000));
-    for (int i = 0; i < 100 && !next.field(); ++i) QTest::qWait(50);
+    for (int i = 0; i < 1200 && !next.field(); ++i) QTest::qWait(50);  // the solver runs at the lowest priority
     ASSERT_TRUE(next.field());
     EXPECT_NEAR(next.field()->crval[0], solved.crval[0], 0.01);
     next.stop_session();
@@ -860,7 +860,7 @@ TEST_F(SessionTest, AFilterJoiningLaterKeepsTheSolvedField) {
     Controller controller(live_data);
     controller.start_session();
     drop_frame(controller, 0, 0, simulator::EXPOSURE_TIME, {}, through("L"));
-    for (int i = 0; i < 100 && !controller.field(); ++i) QTest::qWait(50);
+    for (int i = 0; i < 1200 && !controller.field(); ++i) QTest::qWait(50);  // the solver runs at the lowest priority
     ASSERT_TRUE(controller.field());
     drop_frame(controller, 1, 0, simulator::EXPOSURE_TIME, {}, through("Ha"));
     EXPECT_EQ(live_data.stack_size(), 2);

@@ -69,8 +69,62 @@ struct PlaneModel {
     NoiseGrowth noise;
 };
 
-// One row of the frame's excess over the stack, each against its own sky, and of the stack's
-// light above its sky; both zero where the frame brings no data.
+// Where a pixel of the frame brings data to the clipping: counted, finite in the frame and the stack.
+bool brings_data(ushort count, float x, float m) { return count != 0 && std::isfinite(x) && std::isfinite(m); }
+
+// The frame's excess over the stack, each against its own sky, and the stack's light above its
+// sky at one pixel that brings data.
+struct ExcessAndLight {
+    float excess = 0;
+    float light = 0;
+};
+ExcessAndLight excess_and_light(const PlaneModel& plane, float x, float m) {
+    const double above_sky = m - plane.stack_sky;
+    return {static_cast<float>((x - plane.frame_sky) - above_sky), static_cast<float>(std::max(0.0, above_sky))};
+}
+
+// The same at any pixel: zero where the frame brings no data.
+ExcessAndLight excess_and_light_at(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint, int y,
+                                   int i) {
+    const Span span = footprint[static_cast<std::size_t>(y)];
+    if (i < span.begin || i >= span.end) return {};
+    const float x = plane.frame.ptr<float>(y)[i];
+    const float m = plane.stack.ptr<float>(y)[i];
+    if (!brings_data(counts.ptr<ushort>(y)[i], x, m)) return {};
+    return excess_and_light(plane, x, m);
+}
+
+// The footprint's part of a row of excess_and_light_row in double lanes, the same operations in
+// the same order as excess_and_light, so equal results. Gives the column it reached.
+int excess_and_light_lanes(const PlaneModel& plane, const ushort* count, const float* x, const float* m, int begin,
+                           int end, float* e, float* light) {
+    int i = begin;
+#if CV_SIMD_64F
+    constexpr int lanes = cv::v_float32::nlanes;
+    const cv::v_float32 infinity = cv::vx_setall_f32(std::numeric_limits<float>::infinity()),
+                        zero = cv::vx_setzero_f32();
+    const cv::v_float64 frame_sky = cv::vx_setall_f64(plane.frame_sky), stack_sky = cv::vx_setall_f64(plane.stack_sky),
+                        none = cv::vx_setzero_f64();
+    for (; i + lanes <= end; i += lanes) {
+        const cv::v_float32 v = cv::vx_load(x + i), stacked = cv::vx_load(m + i);
+        const cv::v_float32 valid =
+            cv::v_reinterpret_as_f32(cv::vx_load_expand(count + i) != cv::vx_setzero_u32()) &
+            (cv::v_abs(v) < infinity) & (cv::v_abs(stacked) < infinity);  // false for NaN
+        const cv::v_float64 above_low = cv::v_cvt_f64(stacked) - stack_sky,
+                            above_high = cv::v_cvt_f64_high(stacked) - stack_sky;
+        const cv::v_float32 excess = cv::v_cvt_f32((cv::v_cvt_f64(v) - frame_sky) - above_low,
+                                                   (cv::v_cvt_f64_high(v) - frame_sky) - above_high);
+        const cv::v_float32 lit = cv::v_cvt_f32(cv::v_max(above_low, none), cv::v_max(above_high, none));
+        cv::v_store(e + i, cv::v_select(valid, excess, zero));
+        cv::v_store(light + i, cv::v_select(valid, lit, zero));
+    }
+#else
+    (void)plane, (void)count, (void)x, (void)m, (void)end, (void)e, (void)light;
+#endif
+    return i;
+}
+
+// One row of excess_and_light_at, all columns.
 void excess_and_light_row(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint, int y, float* e,
                           float* light) {
     std::fill(e, e + counts.cols, 0.f);
@@ -79,11 +133,13 @@ void excess_and_light_row(const PlaneModel& plane, const cv::Mat& counts, const 
     const ushort* count = counts.ptr<ushort>(y);
     const float* x = plane.frame.ptr<float>(y);
     const float* m = plane.stack.ptr<float>(y);
-    for (int i = span.begin; i < span.end; ++i) {
-        if (count[i] == 0 || !std::isfinite(x[i]) || !std::isfinite(m[i])) continue;
-        const double above_sky = m[i] - plane.stack_sky;
-        e[i] = static_cast<float>((x[i] - plane.frame_sky) - above_sky);
-        light[i] = static_cast<float>(std::max(0.0, above_sky));
+    const int begin = std::clamp(span.begin, 0, counts.cols);
+    const int end = std::clamp(span.end, begin, counts.cols);
+    for (int i = excess_and_light_lanes(plane, count, x, m, begin, end, e, light); i < end; ++i) {
+        if (!brings_data(count[i], x[i], m[i])) continue;
+        const ExcessAndLight pixel = excess_and_light(plane, x[i], m[i]);
+        e[i] = pixel.excess;
+        light[i] = pixel.light;
     }
 }
 
@@ -121,47 +177,22 @@ double shot_noise_slope(const std::vector<float>& square, const std::vector<floa
 NoiseGrowth noise_growth(const PlaneModel& plane, const cv::Mat& counts, const Footprint& footprint) {
     const int step = std::max(1, static_cast<int>(std::sqrt(counts.total() / NOISE_SAMPLES)));
     std::vector<float> sums, light_sums, variances;
-    // The excess rows around the sampled row, mirrored at the frame's edges as the strips'
-    // filters mirror them; sampled rows a step or two apart share rows, which are made once.
-    cv::Mat excess(NEIGHBOURHOOD, counts.cols, CV_32F), light(NEIGHBOURHOOD, counts.cols, CV_32F);
-    std::array<int, NEIGHBOURHOOD> held{-1, -1, -1};  // the source row in each slot
-    std::array<int, NEIGHBOURHOOD> row_slots{};
-    int filled_row = -1;
+    // Each sample's 3x3 pixels alone, mirrored at the frame's edges as the strips' filters
+    // mirror them: whole rows of the excess would be made for a few of their pixels.
     for_each_covered(counts, footprint, step, step, [&](int y, int i, int count) {
-        if (filled_row != y) {
-            std::array<int, NEIGHBOURHOOD> wanted{};
-            for (int d = 0; d < NEIGHBOURHOOD; ++d)
-                wanted[d] = cv::borderInterpolate(y + d - NEIGHBOURHOOD / 2, counts.rows, cv::BORDER_REFLECT_101);
-            const auto wanted_row = [&](int row) {
-                return std::find(wanted.begin(), wanted.end(), row) != wanted.end();
-            };
-            for (int d = 0; d < NEIGHBOURHOOD; ++d) {
-                const auto slot = std::find(held.begin(), held.end(), wanted[d]);
-                if (slot != held.end()) {
-                    row_slots[d] = static_cast<int>(slot - held.begin());
-                    continue;
-                }
-                // A slot whose row this sample does not need.
-                int free = 0;
-                while (wanted_row(held[free])) ++free;
-                excess_and_light_row(plane, counts, footprint, wanted[d], excess.ptr<float>(free),
-                                     light.ptr<float>(free));
-                held[free] = wanted[d];
-                row_slots[d] = free;
-            }
-            filled_row = y;
-        }
         double sum = 0, light_sum = 0;
-        const bool inside = i >= NEIGHBOURHOOD / 2 && i + NEIGHBOURHOOD / 2 < counts.cols;
+        constexpr int reach = NEIGHBOURHOOD / 2;
+        const bool inside = y >= reach && y + reach < counts.rows && i >= reach && i + reach < counts.cols;
+        const auto mirrored = [inside](int index, int length) {
+            return inside ? index : cv::borderInterpolate(index, length, cv::BORDER_REFLECT_101);
+        };
         for (int d = 0; d < NEIGHBOURHOOD; ++d) {
-            const float* excess_row = excess.ptr<float>(row_slots[d]);
-            const float* light_row = light.ptr<float>(row_slots[d]);
+            const int row = mirrored(y + d - reach, counts.rows);
             for (int c = 0; c < NEIGHBOURHOOD; ++c) {
-                const int column =
-                    inside ? i + c - NEIGHBOURHOOD / 2
-                           : cv::borderInterpolate(i + c - NEIGHBOURHOOD / 2, counts.cols, cv::BORDER_REFLECT_101);
-                sum += excess_row[column];
-                light_sum += light_row[column];
+                const int column = mirrored(i + c - reach, counts.cols);
+                const ExcessAndLight pixel = excess_and_light_at(plane, counts, footprint, row, column);
+                sum += pixel.excess;
+                light_sum += pixel.light;
             }
         }
         sums.push_back(static_cast<float>(sum));
@@ -195,7 +226,77 @@ NoiseGrowth noise_growth(const PlaneModel& plane, const cv::Mat& counts, const F
 
 // A strip's work arrays, kept from one strip to the next of the same thread.
 struct StripArrays {
-    cv::Mat excess, light, excess_sums, light_sums, brightest_light;
+    cv::Mat excess, light, excess_sums, light_sums;
+};
+
+// Whether a pixel's 3x3 sum of the excess stands more than k·σ above the stack (see ClipModel).
+class OutlierTest {
+public:
+    // A row of the strip: light_sums holds the strip's rows, of which this is the given one.
+    struct Row {
+        const ushort* count;
+        const float* excess_sums;
+        const cv::Mat& light_sums;
+        int strip_row;
+    };
+
+    OutlierTest(const PlaneModel& plane, const ClipModel& clip)
+        : _k2(clip.k * clip.k),
+          _star_fraction(clip.star_fraction),
+          _gain(plane.noise.gain),
+          _frame_variance(plane.frame_variance),
+          _stack_variance(plane.stack_variance),
+          _shot_per_light(plane.noise.shot * plane.noise.gain / (NEIGHBOURHOOD * NEIGHBOURHOOD)),
+          _least_outlier(static_cast<float>(0.999 * std::sqrt(std::max(0.0, _k2 * _gain * _frame_variance)))) {}
+
+    bool operator()(const Row& row, int i) const {
+        const ushort count = row.count[i];
+        const float e = row.excess_sums[i];
+        if (count == 0 || !(e > 0)) return false;
+        const double sky_and_light = _gain * (_frame_variance + _stack_variance / count) +
+                                     _shot_per_light * row.light_sums.ptr<float>(row.strip_row)[i];
+        const double square = double(e) * e;
+        // The star's part only adds to the variance: wanted only where the rest does not hold the sum.
+        if (!(square > _k2 * sky_and_light)) return false;
+        const double star = _star_fraction * brightest_nearby(row, i);
+        return square > _k2 * (sky_and_light + star * star);
+    }
+
+#if CV_SIMD
+    // Whether any of the lanes from column i on may be an outlier. The model's variance is never
+    // below the sky's own part, g² σx², so a sum that stays below k times its root (with a margin
+    // for rounding) is none: nearly every sky pixel is passed over with one comparison.
+    bool any_in_lanes(const Row& row, int i) const {
+        const cv::v_float32 e = cv::vx_load(row.excess_sums + i);
+        const cv::v_float32 counted =
+            cv::v_reinterpret_as_f32(cv::vx_load_expand(row.count + i) != cv::vx_setzero_u32());
+        return cv::v_check_any(cv::v_reinterpret_as_s32(counted & (e > cv::vx_setall_f32(_least_outlier))));
+    }
+#endif
+
+private:
+    // The brightest 3x3 sum of the light within the star's reach, of the strip's rows: a star's
+    // wings are judged against the star, not against their own faint light, which a slightly
+    // different centring or sharpness changes many times over.
+    static float brightest_nearby(const Row& row, int i) {
+        constexpr int reach = STAR_REACH / 2;
+        const cv::Mat& sums = row.light_sums;
+        const int left = std::max(0, i - reach), right = std::min(sums.cols - 1, i + reach);
+        float brightest = -std::numeric_limits<float>::infinity();
+        for (int y = std::max(0, row.strip_row - reach); y <= std::min(sums.rows - 1, row.strip_row + reach); ++y) {
+            const float* sum = sums.ptr<float>(y);
+            for (int x = left; x <= right; ++x) brightest = std::max(brightest, sum[x]);
+        }
+        return brightest;
+    }
+
+    double _k2;
+    double _star_fraction;
+    double _gain;
+    double _frame_variance;
+    double _stack_variance;
+    double _shot_per_light;
+    float _least_outlier;  // no sum at or below it is an outlier
 };
 
 // Marks 255 in rows [begin, end) of the mask where the plane's excess is an outlier; gives how
@@ -214,30 +315,29 @@ long long mark_strip(const PlaneModel& plane, const cv::Mat& counts, const Footp
     const cv::Size box(NEIGHBOURHOOD, NEIGHBOURHOOD);
     cv::boxFilter(work.excess, work.excess_sums, -1, box, cv::Point(-1, -1), false);
     cv::boxFilter(work.light, work.light_sums, -1, box, cv::Point(-1, -1), false);
-    // The brightest sum nearby: a star's wings are judged against the star, not against their
-    // own faint light, which a slightly different centring or sharpness changes many times over.
-    cv::dilate(work.light_sums, work.brightest_light,
-               cv::getStructuringElement(cv::MORPH_RECT, {STAR_REACH, STAR_REACH}));
-    const double k2 = clip.k * clip.k;
+    const OutlierTest test(plane, clip);
     long long found = 0;
     for (int y = begin; y < end; ++y) {
         const Span span = footprint[static_cast<std::size_t>(y)];
-        const ushort* count = counts.ptr<ushort>(y);
-        const float* e = work.excess_sums.ptr<float>(y - first);
-        const float* light = work.light_sums.ptr<float>(y - first);
-        const float* brightest = work.brightest_light.ptr<float>(y - first);
+        const OutlierTest::Row row{counts.ptr<ushort>(y), work.excess_sums.ptr<float>(y - first), work.light_sums,
+                                   y - first};
         uchar* marked = mask.ptr<uchar>(y);
-        for (int i = span.begin; i < span.end; ++i) {
-            if (count[i] == 0 || !(e[i] > 0)) continue;
-            const double star = clip.star_fraction * brightest[i];
-            const double variance = plane.noise.gain * (plane.frame_variance + plane.stack_variance / count[i]) +
-                                    plane.noise.shot * plane.noise.gain / (NEIGHBOURHOOD * NEIGHBOURHOOD) * light[i] +
-                                    star * star;
-            if (double(e[i]) * e[i] > k2 * variance) {
-                marked[i] = 255;
-                ++found;
-            }
-        }
+        const auto mark = [&](int i) {
+            if (!test(row, i)) return;
+            marked[i] = 255;
+            ++found;
+        };
+        const int span_begin = std::clamp(span.begin, 0, counts.cols);
+        const int span_end = std::clamp(span.end, span_begin, counts.cols);
+        int i = span_begin;
+#if CV_SIMD
+        // Outliers are rare: the lanes tell where one may be, the pixel's own test decides.
+        constexpr int lanes = cv::v_float32::nlanes;
+        for (; i + lanes <= span_end; i += lanes)
+            if (test.any_in_lanes(row, i))
+                for (int lane = i; lane < i + lanes; ++lane) mark(lane);
+#endif
+        for (; i < span_end; ++i) mark(i);
     }
     return found;
 }

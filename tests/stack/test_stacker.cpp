@@ -88,6 +88,37 @@ TEST_F(StackerTest, ClippingWorksFromTheSecondFrame) {
     EXPECT_FLOAT_EQ(result.at<float>(30, 40), (first_pixels.at<float>(30, 40) + second_pixels.at<float>(30, 40)) / 2);
 }
 
+TEST_F(StackerTest, ClippingFindsOutliersInAnyPlaneAtTheFramesEdges) {
+    // Rows are judged in strips and columns in lanes: corners, the last columns and the rows
+    // where one strip ends and the next begins are judged as any other pixel.
+    StepStacker stacker(queue, photo);
+    stacker.set_align_before_stack(false);
+    QSignalSpy results(&stacker, &Stacker::new_result_signal);
+    cv::RNG rng(5);
+    const auto noisy = [&rng] {
+        auto frame = constant_frame(0, {3, 70, 51});
+        rng.fill(frame->data, cv::RNG::NORMAL, 100, 5);
+        return frame;
+    };
+    const auto first = noisy();
+    const cv::Mat first_pixels = first->data.clone();
+    stacker.step(first);
+    const cv::Point outliers[] = {{0, 0}, {50, 69}, {1, 63}, {47, 64}, {50, 30}};
+    auto second = noisy();
+    for (std::size_t k = 0; k < std::size(outliers); ++k)
+        arrays::plane(second->data, static_cast<int>(k % 3)).at<float>(outliers[k]) = 20000.f;
+    const cv::Mat second_pixels = second->data.clone();
+    stacker.step(second);
+    const cv::Mat result = results.last().at(0).value<ImagePtr>()->data;
+    for (const cv::Point& outlier : outliers)
+        for (int p = 0; p < 3; ++p)
+            EXPECT_FLOAT_EQ(arrays::plane(result, p).at<float>(outlier), arrays::plane(first_pixels, p).at<float>(outlier))
+                << outlier << " plane " << p;
+    const cv::Point clean(25, 40);
+    EXPECT_FLOAT_EQ(arrays::plane(result, 1).at<float>(clean),
+                    (arrays::plane(first_pixels, 1).at<float>(clean) + arrays::plane(second_pixels, 1).at<float>(clean)) / 2);
+}
+
 TEST_F(StackerTest, FirstFrameIsPublishedUnchangedEvenWithoutStars) {
     StepStacker stacker(queue, visual);
     QSignalSpy sizes(&stacker, &Stacker::stack_size_changed_signal);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace nightloom {
 
@@ -796,6 +797,14 @@ cv::Mat Stacker::_fitting_array(cv::Mat spare, const cv::Mat& like) {
     return arrays::make(arrays::shape(like), CV_32F);
 }
 
+namespace {
+// The consensus search draws at random; drawn from the frame's own name, the same frames give
+// the same stack however often they are stacked, which a resumed session and a rerun rely on.
+stelmatch::Seed consensus_seed(const Image& frame) {
+    return std::hash<std::string>{}(frame.origin_text().toStdString());
+}
+}  // namespace
+
 alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& state) {
     Timer search_timer;
     const int minimum_match_count = _frame_settings.minimum_match_count;
@@ -824,7 +833,7 @@ alignment::Alignment Stacker::_find_alignment(const Image& frame, StackState& st
                 cached =
                     state.reference_stars.emplace(ratio, stelmatch::find_control_points(reference_plane(subset))).first;
             const stelmatch::TransformMatch match =
-                stelmatch::find_transform(frame_plane(frame_subset), cached->second);
+                stelmatch::find_transform(frame_plane(frame_subset), cached->second, consensus_seed(frame));
             const auto match_count = static_cast<int>(match.match_count());
             if (match_count < minimum_match_count)
                 throw StackingError(

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -222,6 +223,17 @@ TEST_F(DesktopProgram, AKilledDemoTakesItsSimulatorWithIt) {
     }
     EXPECT_TRUE(left.isEmpty()) << "still writing frames: " << qPrintable(left.join(' '));
     for (const QString& pid : left) ::kill(pid.toInt(), SIGKILL);
+
+    // The next demo clears the killed one's folders.
+    const QString killed = QFileInfo(scan).path();
+    ASSERT_TRUE(QDir(killed).exists());
+    program.start(QStringLiteral(NIGHTLOOM), {QStringLiteral("--demo")});
+    ASSERT_TRUE(program.waitForStarted());
+    for (int waited = 0; QDir(killed).exists() && waited < 20000; waited += 100) QTest::qWait(100);
+    EXPECT_FALSE(QDir(killed).exists());
+    EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("nightloom-demo-*")}, QDir::Dirs).size(), 1)
+        << "its own folders stay";
+    EXPECT_EQ(terminate(), 0) << errors.constData();
 }
 
 }  // namespace

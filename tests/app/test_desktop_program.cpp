@@ -231,8 +231,11 @@ TEST_F(DesktopProgram, AKilledDemoTakesItsSimulatorWithIt) {
     ASSERT_TRUE(program.waitForStarted());
     for (int waited = 0; QDir(killed).exists() && waited < 20000; waited += 100) QTest::qWait(100);
     EXPECT_FALSE(QDir(killed).exists());
-    EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("nightloom-demo-*")}, QDir::Dirs).size(), 1)
-        << "its own folders stay";
+    const QStringList demos = QDir(temp.path()).entryList({QStringLiteral("nightloom-demo-*")}, QDir::Dirs);
+    ASSERT_EQ(demos.size(), 1) << "its own folders stay";
+    // Asked to end once it is under way, not while it still sets up its signal handling.
+    const QString own_scan = QDir(QDir(temp.path()).filePath(demos.first())).filePath(QStringLiteral("scan"));
+    for (int waited = 0; processes_naming(own_scan).isEmpty() && waited < 60000; waited += 100) QTest::qWait(100);
     EXPECT_EQ(terminate(), 0) << errors.constData();
 }
 

@@ -5,18 +5,21 @@
 #include "app/program_live_data.h"
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/log.h"
 #include "core/messaging.h"
 #include "model/program_names.h"
 #include "solving/index_set.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace nightloom {
@@ -50,6 +53,27 @@ QStringList catalogue_arguments() {
             QString::number(demo_sky::FIELD_WIDTH_DEG)};
 }
 
+constexpr const char* OWNER_FILE = "demo.pid";
+const QString FOLDER_PATTERN = QStringLiteral("nightloom-demo-*");
+
+// A demo killed outright could not remove its folders: the next one does, once the process
+// that made them is gone. A folder whose maker still runs, or that names none, stays.
+void remove_abandoned_demos() {
+    const QDir temporary = QDir::temp();
+    for (const QString& name : temporary.entryList({FOLDER_PATTERN}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QDir folder(temporary.filePath(name));
+        QFile owner(folder.filePath(QLatin1String(OWNER_FILE)));
+        if (!owner.open(QIODevice::ReadOnly)) continue;
+        bool number = false;
+        const auto pid = static_cast<pid_t>(owner.readAll().trimmed().toLongLong(&number));
+        owner.close();
+        if (!number || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (folder.removeRecursively())
+            NightloomLogAdapter(LOGGER_NAME).info(QStringLiteral("Removed the folder of a demo that ended: %1").arg(
+                folder.path()));
+    }
+}
+
 // Beside this program once installed; in a build tree, where the build put it.
 QString simulator_path() {
     QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(SIMULATOR));
@@ -63,10 +87,13 @@ QString simulator_path() {
 }  // namespace
 
 Demo::Demo() : _root(QDir::temp().filePath(QStringLiteral("nightloom-demo-XXXXXX"))) {
+    remove_abandoned_demos();
     const QDir root(_root.path());
     if (!_root.isValid() || !root.mkdir(QStringLiteral("scan")) || !root.mkdir(QStringLiteral("work")) ||
         !root.mkdir(QStringLiteral("web")))
         throw NightloomException(QStringLiteral("The demonstration's folders could not be made"), _root.errorString());
+    QFile owner(root.filePath(QLatin1String(OWNER_FILE)));
+    if (owner.open(QIODevice::WriteOnly)) owner.write(QByteArray::number(static_cast<qint64>(::getpid())));
     config::redirect_saves_to(root.filePath(QStringLiteral("nightloom.cfg")));
     config::set_scan_folder_path(root.filePath(QStringLiteral("scan")));
     config::set_work_folder_path(root.filePath(QStringLiteral("work")));

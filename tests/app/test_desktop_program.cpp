@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -222,6 +223,20 @@ TEST_F(DesktopProgram, AKilledDemoTakesItsSimulatorWithIt) {
     }
     EXPECT_TRUE(left.isEmpty()) << "still writing frames: " << qPrintable(left.join(' '));
     for (const QString& pid : left) ::kill(pid.toInt(), SIGKILL);
+
+    // The next demo clears the killed one's folders.
+    const QString killed = QFileInfo(scan).path();
+    ASSERT_TRUE(QDir(killed).exists());
+    program.start(QStringLiteral(NIGHTLOOM), {QStringLiteral("--demo")});
+    ASSERT_TRUE(program.waitForStarted());
+    for (int waited = 0; QDir(killed).exists() && waited < 20000; waited += 100) QTest::qWait(100);
+    EXPECT_FALSE(QDir(killed).exists());
+    const QStringList demos = QDir(temp.path()).entryList({QStringLiteral("nightloom-demo-*")}, QDir::Dirs);
+    ASSERT_EQ(demos.size(), 1) << "its own folders stay";
+    // Asked to end once it is under way, not while it still sets up its signal handling.
+    const QString own_scan = QDir(QDir(temp.path()).filePath(demos.first())).filePath(QStringLiteral("scan"));
+    for (int waited = 0; processes_naming(own_scan).isEmpty() && waited < 60000; waited += 100) QTest::qWait(100);
+    EXPECT_EQ(terminate(), 0) << errors.constData();
 }
 
 }  // namespace

@@ -89,6 +89,8 @@ protected:
     }
 
     // Drops a frame in and waits until the scanner reported it and every worker is idle again.
+    bool look_at_orion();
+
     void drop_frame(Controller& controller, int index, std::uint64_t seed = 0,
                     double exposure = simulator::EXPOSURE_TIME, const simulator::TargetCards& target = {},
                     const std::optional<simulator::CaptureCards>& cards = std::nullopt) {
@@ -742,10 +744,11 @@ TEST_F(SessionTest, AStopNamesTheFramesInTheIntakeAndWaitingAsLateAndHoldsTheFin
     EXPECT_EQ(frame_slots.in_use(), 0) << "the frame read after the stop gave its slot back";
 }
 
-TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTheLinearFits) {
+// A 640x480 camera on the Orion Nebula, a degree wide, its up 40 degrees east of north: the
+// real stars there, and plate solving on. False when no index files are installed.
+bool SessionTest::look_at_orion() {
     const solving::IndexSet indexes({solving::SYSTEM_INDEX_FOLDER});
-    if (indexes.empty()) GTEST_SKIP() << "no index files installed";
-    // A 640x480 camera on the Orion Nebula, a degree wide, its up 40 degrees east of north.
+    if (indexes.empty()) return false;
     const solving::SkyPosition orion{83.82, -5.39};
     const solving::PlateSolution view = solving::pointing(orion, 3600.0 / 640, 40, false, 640, 480);
     auto real_stars = std::make_shared<std::vector<simulator::FixedStar>>();
@@ -755,6 +758,11 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
     stars.fixed_stars = real_stars;
     config::set_pixel_scale_arcsec(3600.0 / 640);
     config::set_plate_solving(true);
+    return true;
+}
+
+TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTheLinearFits) {
+    if (!look_at_orion()) GTEST_SKIP() << "no index files installed";
     Controller controller(live_data);
     QSignalSpy messages(&MESSAGE_HUB, &MessageHub::message_signal);
     controller.start_session();
@@ -842,17 +850,7 @@ TEST_F(SessionTest, TheFieldIsSolvedBesideTheStackingAndWrittenIntoDataJsonAndTh
 
 // A filter's first frame starts that filter's stack on the same reference: the field stays solved.
 TEST_F(SessionTest, AFilterJoiningLaterKeepsTheSolvedField) {
-    const solving::IndexSet indexes({solving::SYSTEM_INDEX_FOLDER});
-    if (indexes.empty()) GTEST_SKIP() << "no index files installed";
-    const solving::SkyPosition orion{83.82, -5.39};
-    const solving::PlateSolution view = solving::pointing(orion, 3600.0 / 640, 40, false, 640, 480);
-    auto real_stars = std::make_shared<std::vector<simulator::FixedStar>>();
-    for (const solving::CatalogStar& star : solving::catalog_stars(indexes, orion, 0.7))
-        if (const auto pixel = view.pixel_at(star.sky))
-            real_stars->push_back({{pixel->x, pixel->y}, 40000.0 * std::pow(10.0, -0.4 * (star.magnitude - 10.0))});
-    stars.fixed_stars = real_stars;
-    config::set_pixel_scale_arcsec(3600.0 / 640);
-    config::set_plate_solving(true);
+    if (!look_at_orion()) GTEST_SKIP() << "no index files installed";
     const auto through = [](const char* filter) {
         return simulator::CaptureCards{QStringLiteral("LIGHT"), -10, 100, QDateTime::currentDateTimeUtc(),
                                        QLatin1String(filter)};

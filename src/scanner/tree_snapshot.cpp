@@ -177,7 +177,8 @@ void TreeSnapshot::_rescan_folder(const QString& folder, Pending& pending, Chang
             continue;
         }
         if (it->is_directory) continue;
-        if (_settled_anew(*before, *it, steady_now, wall_now)) pending.modified.push_back(_child_path(folder, it.key()));
+        if (_settled_anew(*before, *it, steady_now, wall_now))
+            pending.modified.push_back(_child_path(folder, it.key()));
         busy = busy || it->written_since_report || !it->same_content_as(*before);
     }
     if (busy) changes.busy_folders.push_back(folder);

@@ -1,7 +1,8 @@
 #pragma once
 // What the tree watcher tells its handler: a path that appeared in the watched tree, either
 // new ("created") or arriving under a new name ("moved", the same file under another path), or
-// a file written anew in place ("modified": its content changed after it had kept still).
+// a file written anew in place ("modified": its content changed since it was last reported,
+// told once it keeps still).
 
 #include <QString>
 

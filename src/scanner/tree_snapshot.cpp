@@ -22,7 +22,14 @@ const NightloomLogAdapter& log_adapter() {
     return adapter;
 }
 
-double now_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double steady_now_s() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t wall_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 QString without_trailing_slashes(QString path) {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
@@ -31,7 +38,7 @@ QString without_trailing_slashes(QString path) {
 }  // namespace
 
 TreeSnapshot::TreeSnapshot(const QString& root, std::chrono::milliseconds still)
-    : _root(without_trailing_slashes(root)), _still_s(std::chrono::duration<double>(still).count()) {
+    : _root(without_trailing_slashes(root)), _still(still) {
     Listing listing;
     int error = 0;
     if (!_list(_root, listing, error))
@@ -42,6 +49,9 @@ TreeSnapshot::TreeSnapshot(const QString& root, std::chrono::milliseconds still)
     Changes unused;
     for (auto it = listing.cbegin(); it != listing.cend(); ++it)
         if (it->is_directory) _add_subtree(_child_path(_root, it.key()), ignored, unused);
+    // Never reported, so whatever they become is a new version.
+    for (auto& [folder, entries] : _listings)
+        for (Entry& entry : entries) entry.still_since_report = true;
 }
 
 std::vector<QString> TreeSnapshot::folders() const {
@@ -69,7 +79,7 @@ bool TreeSnapshot::_list(const QString& folder, Listing& listing, int& error) {
         error = errno;
         return false;
     }
-    const double now = now_s();
+    const double now = steady_now_s();
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
@@ -88,7 +98,7 @@ bool TreeSnapshot::_list(const QString& folder, Listing& listing, int& error) {
                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
             }
         }
-        item.first_seen_s = item.last_seen_s = now;
+        item.unchanged_since_s = now;
         listing.insert(QFile::decodeName(entry->d_name), item);
         errno = 0;
     }
@@ -157,15 +167,21 @@ void TreeSnapshot::_rescan_folder(const QString& folder, Pending& pending, Chang
         changes.new_folders.push_back(folder);
     }
     const Listing previous = known->second;
+    bool busy = false;
+    const double steady_now = steady_now_s();
+    const std::int64_t wall_now = wall_now_ns();
     for (auto it = fresh.begin(); it != fresh.end(); ++it) {
         const auto before = previous.constFind(it.key());
-        if (before == previous.cend() || before->inode != it->inode || it->is_directory) continue;
-        if (it->same_content_as(*before)) {
-            it->first_seen_s = before->first_seen_s;
-        } else if (before->last_seen_s - before->first_seen_s >= _still_s) {
-            pending.modified.push_back(_child_path(folder, it.key()));
+        if (before == previous.cend() || before->inode != it->inode) {
+            busy = busy || !it->is_directory;
+            continue;
         }
+        if (it->is_directory) continue;
+        if (_settled_anew(*before, *it, steady_now, wall_now))
+            pending.modified.push_back(_child_path(folder, it.key()));
+        busy = busy || it->written_since_report || !it->same_content_as(*before);
     }
+    if (busy) changes.busy_folders.push_back(folder);
     known->second = fresh;
     for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
         const auto now = fresh.constFind(it.key());
@@ -181,6 +197,31 @@ void TreeSnapshot::_rescan_folder(const QString& folder, Pending& pending, Chang
         pending.created.emplace_back(path, *it);
         if (it->is_directory) _add_subtree(path, pending, changes);
     }
+}
+
+bool TreeSnapshot::_settled_anew(const Entry& before, Entry& now, double steady_now_s, std::int64_t wall_now_ns) const {
+    now.still_since_report = before.still_since_report;
+    now.written_since_report = before.written_since_report;
+    if (!now.same_content_as(before)) {
+        // A write in progress only ever adds, without a pause as long as a keeping still; the
+        // same length or a shorter one under a new time is a copy over the file, even one caught
+        // halfway. Listings that came late may miss a pause: then a frame is told twice rather
+        // than lost, and the reader knows a state it has read.
+        const bool reported_write_going_on = !before.still_since_report && now.size > before.size &&
+                                             now.modified_ns - before.modified_ns < _still.count();
+        if (!reported_write_going_on) now.written_since_report = true;
+        return false;
+    }
+    now.unchanged_since_s = before.unchanged_since_s;
+    // Its time says so at once; listings tell it too where a share's clock is off.
+    const bool still = wall_now_ns - now.modified_ns >= _still.count() ||
+                       steady_now_s - now.unchanged_since_s >= std::chrono::duration<double>(_still).count();
+    if (!still) return false;
+    now.still_since_report = true;
+    // Told as it is now: the reader waits for its own settling anyway.
+    const bool settled_anew = now.written_since_report;
+    now.written_since_report = false;
+    return settled_anew;
 }
 
 TreeSnapshot::Changes TreeSnapshot::rescan(const std::vector<QString>& folders) {

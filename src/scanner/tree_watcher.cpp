@@ -9,7 +9,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -23,7 +25,7 @@ constexpr std::chrono::milliseconds SETTLE_DELAY{2};
 class TreeWatcher::Worker : public QThread {
 public:
     Worker(const QString& root, TreeWatcherOptions options, std::function<void(const FileSystemEvent&)> dispatch)
-        : _snapshot(root, options.polling_period), _options(options), _dispatch(std::move(dispatch)) {
+        : _snapshot(root, options.still), _options(options), _dispatch(std::move(dispatch)) {
         setObjectName(QStringLiteral("FolderWatcher"));
     }
 
@@ -57,10 +59,25 @@ protected:
             _apply(_snapshot.rescan_all());
         });
         poll.start();
+        // A folder where frames arrive or are written anew is listed often for a while: a
+        // capture loop may overwrite one name faster than the polling period, and each
+        // version must be seen keeping still before the next one comes.
+        QTimer busy;
+        busy.setInterval(std::max(_options.polling_period / 10, std::chrono::milliseconds(1)));
+        QObject::connect(&busy, &QTimer::timeout, &busy, [this, &busy] {
+            const auto now = std::chrono::steady_clock::now();
+            std::erase_if(_busy_until, [now](const auto& folder) { return folder.second < now; });
+            std::vector<QString> folders;
+            for (const auto& [folder, until] : _busy_until) folders.push_back(folder);
+            _apply(_snapshot.rescan(folders));
+            if (_busy_until.empty()) busy.stop();
+        });
+        _busy_timer = &busy;
         // What arrived between the starting listing and the first watch.
         _apply(_snapshot.rescan_all());
         exec();
         _notifier = nullptr;
+        _busy_timer = nullptr;
     }
 
 private:
@@ -90,6 +107,10 @@ private:
             _unwatch(changes.gone_folders);
             _watch(changes.new_folders);
         }
+        const auto until = std::chrono::steady_clock::now() + 2 * _options.polling_period;
+        for (const QString& folder : changes.busy_folders) _busy_until[folder] = until;
+        for (const QString& folder : changes.gone_folders) _busy_until.erase(folder);
+        if (!_busy_until.empty() && _busy_timer != nullptr && !_busy_timer->isActive()) _busy_timer->start();
         for (const FileSystemEvent& event : changes.events) _dispatch(event);
     }
 
@@ -98,6 +119,8 @@ private:
     std::function<void(const FileSystemEvent&)> _dispatch;
     QFileSystemWatcher* _notifier = nullptr;
     std::set<QString> _dirty;
+    std::map<QString, std::chrono::steady_clock::time_point> _busy_until;
+    QTimer* _busy_timer = nullptr;
     std::unordered_set<QString> _watched;
     bool _told_about_polling = false;
     NightloomLogAdapter _log{"nightloom.streams.input"};

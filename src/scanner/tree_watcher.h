@@ -18,6 +18,9 @@ namespace nightloom {
 struct TreeWatcherOptions {
     std::chrono::milliseconds polling_period{1000};
     bool use_change_notification = true;
+    // How long a file keeps still before it is taken as written: longer than a writer's pause
+    // between pieces, shorter than a capture loop's time between frames under one name.
+    std::chrono::milliseconds still{250};
 };
 
 class TreeWatcher {

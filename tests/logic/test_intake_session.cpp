@@ -305,17 +305,29 @@ TEST(IntakeSession, ABadFirstFrameOrACopyOntoAShareSpoilsNothing) {
         {"frames written anew in place",
          [&](const SessionSky& sky, const QDir& scan, const std::function<void(int)>& wait_for_reports) {
              good_frames(sky, scan, 0, 2);
-             // Once read and kept still for two listings (a second apart, later on a loaded
-             // machine), copied over: another frame under light_1's name, and light_2's own
-             // bytes again. Copied before its first read, light_2 would rightly be one frame.
+             // Once read and seen keeping still, copied over: another frame under light_1's
+             // name, and light_2's own bytes again. Copied before a listing saw it whole,
+             // light_2 would rightly be one frame.
              wait_for_reports(3);
-             QThread::msleep(4000);
+             QThread::msleep(1000);
              fixtures::write_bytes(scan.filePath(QStringLiteral("light_1.fits")), sky.frame_bytes(3));
              fixtures::write_bytes(scan.filePath(QStringLiteral("light_2.fits")), sky.frame_bytes(2));
              return 4;
          },
          {QStringLiteral("holds the same pixels as")},
          5},
+        {"frames overwritten under one name every half second",
+         [&](const SessionSky& sky, const QDir& scan, const std::function<void(int)>&) {
+             std::vector<QByteArray> frames;
+             for (int i = 0; i < 6; ++i) frames.push_back(sky.frame_bytes(i));
+             for (const QByteArray& frame : frames) {
+                 fixtures::write_bytes(scan.filePath(QStringLiteral("live.fits")), frame);
+                 QThread::msleep(500);
+             }
+             return 6;
+         },
+         {},
+         6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

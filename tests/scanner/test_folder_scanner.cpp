@@ -178,6 +178,48 @@ TEST_F(FolderScannerTest, AFrameWrittenAnewInPlaceIsReportedAgainOneStillBeingWr
               QStringList({path("light.fits"), path("slow.fits"), path("before.fits"), path("light.fits")}));
 }
 
+// A capture loop overwriting one name: each version that keeps still is a frame of its own,
+// however soon it follows the one before (the listings here come every 100 ms).
+TEST(FolderScannerRewriteTest, EachVersionOfAFileWrittenOverInPlaceIsReportedOnceItKeepsStill) {
+    struct Case {
+        const char* name;
+        std::vector<std::chrono::milliseconds> pauses;  // before each version after the first
+        int reports;
+    };
+    const std::vector<Case> cases{
+        {"rewritten a fifth of a listing later", {20ms}, 2},
+        {"rewritten most of a listing later", {80ms}, 2},
+        {"rewritten a listing and a half later", {150ms}, 2},
+        {"rewritten three listings later", {300ms}, 2},
+        {"rewritten three times quickly, then still", {20ms, 20ms, 20ms}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        QTemporaryDir scan;
+        config::set_scan_folder_path(scan.path());
+        FolderScanner scanner(TreeWatcherOptions{100ms, true});
+        ScanRecorder recorder;
+        recorder.listen_to(scanner);
+        scanner.start();
+        const QString light = scan.filePath(QStringLiteral("light.fits"));
+        write_file(light, "version 0");
+        recorder.wait_for(1);
+        for (std::size_t i = 0; i < c.pauses.size(); ++i) {
+            std::this_thread::sleep_for(c.pauses[i]);
+            // Frames under one name have one length; the bytes differ.
+            write_file(light, QByteArray("version ") + QByteArray::number(static_cast<int>(i + 1)));
+        }
+        const auto after_the_last_write = recorder.settled(0ms).size();
+        recorder.wait_for(c.reports);
+        EXPECT_EQ(recorder.settled(), QStringList(c.reports, light));
+        if (c.pauses.size() > 1) {
+            EXPECT_LE(after_the_last_write, 1) << "only the final state is reported";
+        }
+        scanner.stop();
+    }
+}
+
 TEST_F(FolderScannerTest, EachFileOfABurstOfAThousandIsReportedExactlyOnce) {
     scanner.start();
     std::set<QString> expected;

@@ -36,17 +36,17 @@ struct FilterFrame {
 
 class FilterStacksTest : public ::testing::Test {
 protected:
-    ImagePtr frame(const FilterFrame& spec, int index) {
-        std::vector<Star> stars =
-            stelmatch::testing::transformed(_stars, stelmatch::testing::about_centre({180, 135}, 0.0, 1.0, spec.shift));
+    ImagePtr frame(const FilterFrame& wanted, int index) {
+        std::vector<Star> stars = stelmatch::testing::transformed(
+            _stars, stelmatch::testing::about_centre({180, 135}, 0.0, 1.0, wanted.shift));
         for (std::size_t i = 0; i < stars.size(); ++i)
-            stars[i].flux *= spec.filter.isEmpty() ? 1.0 : passed(spec.filter, i);
-        const double sky = spec.filter.isEmpty() ? 200 : 200 * passed(spec.filter, 0);
+            stars[i].flux *= wanted.filter.isEmpty() ? 1.0 : passed(wanted.filter, i);
+        const double sky = wanted.filter.isEmpty() ? 200 : 200 * passed(wanted.filter, 0);
         auto image = std::make_shared<Image>(
             stelmatch::testing::render(FIELD, stars, {sky, 3.0, 1.6, static_cast<std::uint64_t>(100 + index)}));
         image->origin = QStringLiteral("frame %1").arg(index);
         image->exposure_time = 60;
-        if (!spec.filter.isEmpty()) image->filter = spec.filter;
+        if (!wanted.filter.isEmpty()) image->filter = wanted.filter;
         return image;
     }
 
